@@ -1,0 +1,49 @@
+// The decoded current command and the lines it came from and goes to: ARG_RECORD, filled by the
+// command reader and read by every command handler; INPUT_LINE, the line typed or read; and
+// LINE_BUFFER, into which every listing is written before the output path shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/one_based.h"
+#include "platform/text/fixed_text.h"
+
+namespace tarvo {
+
+inline constexpr int ARG_SLOTS = 10;
+inline constexpr int LONG_TEXTS = 4;
+inline constexpr int INPUT_LINE_LENGTH = 256;
+inline constexpr int LINE_BUFFER_LINES = 400;
+inline constexpr int LINE_BUFFER_WIDTH = 260;
+
+struct ArgRecord {
+  std::int32_t command = 0;                       // command number of the decoded command
+  OneBased<double, ARG_SLOTS> ARG_VALUE;          // numeric value of argument k
+  OneBased<FixedText<16>, ARG_SLOTS> ARG_TEXT;    // text of argument k
+  std::int32_t ARG_PRESET_COUNT = 0;              // defaults a handler has preset before asking for arguments
+  std::int32_t ARG_COUNT = 0;                     // argument count of the decoded command (0 after a cancel)
+  std::int32_t ARG_GIVEN_BITS = 0;                // bit k−1 set when argument k was given in the statement
+  OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT;           // long texts of number-or-text arguments
+  OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT_UNFOLDED;  // the same before case folding
+  OneBased<std::int32_t, LONG_TEXTS> LONG_TEXT_LENGTH;      // their used lengths
+  std::int32_t click_diagram = 0;                 // diagram number of the last graphics click
+  std::int32_t click_buttons = 0;                 // button and key state of the last graphics click
+};
+
+// The command input line.
+using InputLine = FixedText<INPUT_LINE_LENGTH>;
+
+// Lines of a listing. Column 1 of each line is a control column that the command window does
+// not show. Producers write from line 1 with one formatted write into the buffer as an internal
+// file of LINE_BUFFER_LINES records of LINE_BUFFER_WIDTH characters.
+struct LineBuffer {
+  std::array<char, LINE_BUFFER_LINES * LINE_BUFFER_WIDTH> chars;
+  LineBuffer() { chars.fill(' '); }
+  // Line k (1..LINE_BUFFER_LINES) as a view of its LINE_BUFFER_WIDTH characters.
+  std::string_view line(int k) const { return {chars.data() + (k - 1) * LINE_BUFFER_WIDTH, LINE_BUFFER_WIDTH}; }
+  char* line_data(int k) { return chars.data() + (k - 1) * LINE_BUFFER_WIDTH; }
+  void set_line(int k, std::string_view text) { assign_text(line_data(k), LINE_BUFFER_WIDTH, text); }
+};
+
+}  // namespace tarvo

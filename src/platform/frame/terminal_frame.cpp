@@ -1,0 +1,499 @@
+// Terminal frame: the command window on a pair of streams, graphics kept as recorded operations,
+// and every question a desktop would ask with a dialog answered from an input line instead.
+#include "platform/frame/terminal_frame.h"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/text/latin1.h"
+
+namespace tarvo {
+
+namespace {
+
+// The frame window as a terminal reports it: 1280 x 1024 pixels in character cells of 8 x 12.
+constexpr int FRAME_WIDTH = 1280;
+constexpr int FRAME_HEIGHT = 1024;
+constexpr int CELL_WIDTH = 8;
+constexpr int CELL_HEIGHT = 12;
+
+WindowConfig default_config() {
+  WindowConfig c;
+  c.numxpixels = FRAME_WIDTH;
+  c.numypixels = FRAME_HEIGHT;
+  c.numtextcols = FRAME_WIDTH / CELL_WIDTH;
+  c.numtextrows = FRAME_HEIGHT / CELL_HEIGHT;
+  c.numcolors = 256;
+  c.fontsize = pack_font_size(CELL_WIDTH, CELL_HEIGHT);
+  c.title = std::string_view("\0", 1);
+  c.bitsperpixel = 24;
+  c.numvideopages = 1;
+  c.mode = 0;
+  c.adapter = 0;
+  c.monitor = 0;
+  c.memory = 0;
+  c.environment = 0;
+  c.extendfontname = std::string_view("\0", 1);
+  c.extendfontsize = pack_font_size(CELL_WIDTH, CELL_HEIGHT);
+  c.extendfontattributes = 0;
+  return c;
+}
+
+DrawOp make_op(DrawKind kind, int unit) {
+  DrawOp op;
+  op.kind = kind;
+  op.unit = unit;
+  return op;
+}
+
+std::vector<std::string> split_answer(std::string_view line) {
+  std::vector<std::string> items;
+  std::string current;
+  for (char c : line) {
+    if (c == ',' || c == ' ' || c == '\t') {
+      if (!current.empty()) items.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) items.push_back(current);
+  return items;
+}
+
+std::optional<int> parse_int(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  int value = 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (s[0] == '-' || s[0] == '+') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return std::nullopt;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9' || value > 100000000) return std::nullopt;
+    value = value * 10 + (s[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+TerminalFrame::TerminalFrame(std::istream& in, std::ostream& out) : in_(in), out_(out) {
+  windows_[0].config = default_config();
+}
+
+TerminalFrame::Window& TerminalFrame::window(int unit) {
+  auto [it, inserted] = windows_.try_emplace(unit);
+  if (inserted) it->second.config = default_config();
+  return it->second;
+}
+
+bool TerminalFrame::is_command_window(int unit) const {
+  auto it = windows_.find(unit);
+  return it == windows_.end() || !it->second.child;
+}
+
+const std::vector<DrawOp>& TerminalFrame::drawing(int unit) const {
+  static const std::vector<DrawOp> none;
+  auto it = windows_.find(unit);
+  return it == windows_.end() ? none : it->second.ops;
+}
+
+const std::vector<std::string>& TerminalFrame::window_text(int unit) const {
+  static const std::vector<std::string> none;
+  auto it = windows_.find(unit);
+  return it == windows_.end() ? none : it->second.text;
+}
+
+const std::map<int, RgbColour>& TerminalFrame::palette(int unit) const {
+  static const std::map<int, RgbColour> none;
+  auto it = windows_.find(unit);
+  return it == windows_.end() ? none : it->second.palette;
+}
+
+bool TerminalFrame::open_child(int unit, std::string_view /*name*/, bool focus_on_io) {
+  Window& w = window(unit);
+  w.child = true;
+  w.focus_on_io = focus_on_io;
+  return true;
+}
+
+bool TerminalFrame::is_open(int unit) const {
+  auto it = windows_.find(unit);
+  return it != windows_.end() && it->second.child;
+}
+
+void TerminalFrame::focus(int unit) {
+  window(unit);
+  focus_ = unit;
+}
+
+WindowConfig TerminalFrame::get_config() { return window(focus_).config; }
+
+bool TerminalFrame::set_config(WindowConfig& config) {
+  const WindowConfig full = default_config();
+  const int cell_w = config.fontsize > 0 ? font_width(config.fontsize) : CELL_WIDTH;
+  const int cell_h = config.fontsize > 0 ? font_height(config.fontsize) : CELL_HEIGHT;
+  if (config.numtextcols < 0)
+    config.numtextcols = static_cast<std::int16_t>((config.numxpixels > 0 ? config.numxpixels : full.numxpixels) / cell_w);
+  if (config.numtextrows < 0)
+    config.numtextrows = static_cast<std::int16_t>((config.numypixels > 0 ? config.numypixels : full.numypixels) / cell_h);
+  if (config.numxpixels < 0) config.numxpixels = static_cast<std::int16_t>(config.numtextcols * cell_w);
+  if (config.numypixels < 0) config.numypixels = static_cast<std::int16_t>(std::min(config.numtextrows * cell_h, 32767));
+  if (config.numcolors < 0) config.numcolors = full.numcolors;
+  if (config.bitsperpixel < 0) config.bitsperpixel = full.bitsperpixel;
+  if (config.fontsize < 0) config.fontsize = full.fontsize;
+  if (config.extendfontsize < 0) config.extendfontsize = config.fontsize;
+  window(focus_).config = config;
+  return true;
+}
+
+WindowPlacement TerminalFrame::get_size(int unit) {
+  if (unit < 0) return {4, 0, 0, FRAME_HEIGHT, FRAME_WIDTH};
+  return window(unit).placement;
+}
+
+void TerminalFrame::set_size(int unit, const WindowPlacement& placement) { window(unit).placement = placement; }
+
+void TerminalFrame::clear(int unit) {
+  Window& w = window(unit);
+  w.ops.clear();
+  w.pixels.clear();
+  w.ops.push_back(make_op(DrawKind::Clear, unit));
+  if (w.child) w.text.clear();
+}
+
+void TerminalFrame::show_text_cursor(int /*unit*/, bool /*on*/) {}
+
+void TerminalFrame::remap_palette(int unit, int index, RgbColour colour) { window(unit).palette[index] = colour; }
+
+void TerminalFrame::set_background_rgb(int unit, RgbColour colour) { window(unit).background = colour; }
+
+void TerminalFrame::set_background_index(int unit, int index) {
+  Window& w = window(unit);
+  auto it = w.palette.find(index);
+  w.background = it == w.palette.end() ? 0 : it->second;
+}
+
+void TerminalFrame::set_text_colour_rgb(int unit, RgbColour colour) { window(unit).text_colour = colour; }
+
+void TerminalFrame::set_text_colour_index(int unit, int index) {
+  Window& w = window(unit);
+  auto it = w.palette.find(index);
+  w.text_colour = it == w.palette.end() ? 0 : it->second;
+}
+
+int TerminalFrame::load_fonts() { return 1; }
+
+int TerminalFrame::choose_font(int unit, std::string_view description) {
+  DrawOp op = make_op(DrawKind::Font, unit);
+  op.text = description;
+  window(unit).ops.push_back(std::move(op));
+  return 0;
+}
+
+void TerminalFrame::write_text(int unit, std::string_view latin1, bool end_line) {
+  if (!is_command_window(unit)) {
+    Window& w = window(unit);
+    if (w.text.empty() || w.text.back().empty() || end_line) w.text.emplace_back();
+    w.text.back() += latin1;
+    return;
+  }
+  if (end_line) {
+    // Trailing blanks of a finished line are not visible in a window; the terminal drops them.
+    const std::size_t last = latin1.find_last_not_of(' ');
+    latin1 = last == std::string_view::npos ? latin1.substr(0, 0) : latin1.substr(0, last + 1);
+  }
+  out_ << latin1_to_utf8(latin1);
+  if (end_line) {
+    out_ << '\n';
+    line_open_ = false;
+  } else {
+    line_open_ = true;
+  }
+  out_.flush();
+}
+
+void TerminalFrame::end_open_line(int unit) {
+  if (!is_command_window(unit) || !line_open_) return;
+  out_ << '\n';
+  out_.flush();
+  line_open_ = false;
+}
+
+void TerminalFrame::say(std::string_view latin1_line) {
+  if (line_open_) out_ << '\n';
+  out_ << latin1_to_utf8(latin1_line) << '\n';
+  out_.flush();
+  line_open_ = false;
+}
+
+void TerminalFrame::run_posted() {
+  while (!posted_.empty()) {
+    auto task = std::move(posted_.front());
+    posted_.pop_front();
+    task();
+  }
+}
+
+std::optional<std::string> TerminalFrame::next_input_line() {
+  run_posted();
+  std::string line;
+  if (!std::getline(in_, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (echo_input_) {
+    out_ << line << '\n';
+    out_.flush();
+  } else if (line_open_) {
+    // The answer was typed after the prompt; the terminal already shows the line break.
+  }
+  line_open_ = false;
+  return utf8_to_latin1(line);
+}
+
+std::optional<std::string> TerminalFrame::read_line(int /*unit*/, std::size_t max_length) {
+  auto line = next_input_line();
+  if (line && line->size() > max_length) line->resize(max_length);
+  return line;
+}
+
+void TerminalFrame::set_colour_rgb(int unit, RgbColour colour) {
+  Window& w = window(unit);
+  w.colour = colour;
+  DrawOp op = make_op(DrawKind::Colour, unit);
+  op.colour = colour;
+  w.ops.push_back(std::move(op));
+}
+
+void TerminalFrame::set_line_style(int unit, int mask) {
+  DrawOp op = make_op(DrawKind::LineStyle, unit);
+  op.style = mask;
+  window(unit).ops.push_back(std::move(op));
+}
+
+void TerminalFrame::move_to(int unit, Point p) {
+  Window& w = window(unit);
+  w.pen = p;
+  DrawOp op = make_op(DrawKind::MoveTo, unit);
+  op.at = p;
+  w.ops.push_back(std::move(op));
+}
+
+void TerminalFrame::line_to(int unit, Point p) {
+  Window& w = window(unit);
+  w.pen = p;
+  DrawOp op = make_op(DrawKind::LineTo, unit);
+  op.at = p;
+  op.colour = w.colour;
+  w.ops.push_back(std::move(op));
+}
+
+void TerminalFrame::polygon(int unit, const std::vector<Point>& points, bool filled) {
+  Window& w = window(unit);
+  DrawOp op = make_op(DrawKind::Polygon, unit);
+  op.points = points;
+  op.filled = filled;
+  op.colour = w.colour;
+  w.ops.push_back(std::move(op));
+}
+
+void TerminalFrame::set_text_rotation(int unit, int tenths_of_degree) { window(unit).rotation = tenths_of_degree; }
+
+void TerminalFrame::draw_text(int unit, Point at, std::string_view latin1) {
+  Window& w = window(unit);
+  DrawOp op = make_op(DrawKind::Text, unit);
+  op.at = at;
+  op.text = latin1;
+  op.rotation = w.rotation;
+  op.colour = w.colour;
+  w.ops.push_back(std::move(op));
+}
+
+int TerminalFrame::text_extent(int /*unit*/, std::string_view latin1) {
+  return static_cast<int>(latin1.size()) * CELL_WIDTH;
+}
+
+void TerminalFrame::set_pixel(int unit, Point p, RgbColour colour) {
+  Window& w = window(unit);
+  w.pixels[p.y * 65536 + p.x] = colour;
+  DrawOp op = make_op(DrawKind::Pixel, unit);
+  op.at = p;
+  op.colour = colour;
+  w.ops.push_back(std::move(op));
+}
+
+RgbColour TerminalFrame::get_pixel(int unit, Point p) {
+  Window& w = window(unit);
+  auto it = w.pixels.find(p.y * 65536 + p.x);
+  return it == w.pixels.end() ? w.background : it->second;
+}
+
+std::optional<MouseEvent> TerminalFrame::wait_mouse(int unit, int mask) {
+  for (;;) {
+    run_posted();
+    while (!clicks_.empty()) {
+      MouseEvent e = clicks_.front();
+      clicks_.pop_front();
+      if (e.unit == unit && (e.event & mask) != 0) return e;
+    }
+    say(" click: x y [button 1 left, 2 right]");
+    auto line = next_input_line();
+    if (!line) return std::nullopt;
+    auto items = split_answer(*line);
+    if (items.size() < 2) continue;
+    auto x = parse_int(items[0]);
+    auto y = parse_int(items[1]);
+    if (!x || !y) continue;
+    const int button = items.size() > 2 ? parse_int(items[2]).value_or(1) : 1;
+    MouseEvent e;
+    e.unit = unit;
+    e.event = button == 2 ? MOUSE_RBUTTONDOWN : MOUSE_LBUTTONDOWN;
+    e.key_state = button == 2 ? KEY_RBUTTON : KEY_LBUTTON;
+    e.x = *x;
+    e.y = *y;
+    if ((e.event & mask) != 0) return e;
+  }
+}
+
+bool TerminalFrame::append_menu(int menu, std::string_view text, int flags, MenuCallback callback) {
+  menus_[menu].push_back({std::string(text), flags, std::move(callback)});
+  return true;
+}
+
+bool TerminalFrame::insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) {
+  auto& items = menus_[menu];
+  if (item < 1 || item > static_cast<int>(items.size()) + 1) return false;
+  items.insert(items.begin() + (item - 1), {std::string(text), flags, std::move(callback)});
+  return true;
+}
+
+bool TerminalFrame::delete_menu(int menu, int item) {
+  auto it = menus_.find(menu);
+  if (it == menus_.end()) return false;
+  if (item == 0) {
+    menus_.erase(it);
+    return true;
+  }
+  if (item < 1 || item > static_cast<int>(it->second.size())) return false;
+  it->second.erase(it->second.begin() + (item - 1));
+  return true;
+}
+
+bool TerminalFrame::modify_menu_flags(int menu, int item, int flags) {
+  auto it = menus_.find(menu);
+  if (it == menus_.end() || item < 1 || item > static_cast<int>(it->second.size())) return false;
+  it->second[item - 1].flags = flags;
+  return true;
+}
+
+bool TerminalFrame::trigger_menu(int menu, int item) {
+  auto it = menus_.find(menu);
+  if (it == menus_.end() || item < 1 || item > static_cast<int>(it->second.size())) return false;
+  const MenuItem& entry = it->second[item - 1];
+  if (!entry.callback || (entry.flags & MENU_GRAYED) != 0) return false;
+  const bool checked = (entry.flags & MENU_CHECKED) != 0;
+  post([callback = entry.callback, checked] { callback(checked); });
+  return true;
+}
+
+bool TerminalFrame::register_mouse(int unit, int mask, MouseCallback callback) {
+  window(unit).mouse.emplace_back(mask, std::move(callback));
+  return true;
+}
+
+void TerminalFrame::unregister_mouse(int unit, int mask) {
+  auto& handlers = window(unit).mouse;
+  std::erase_if(handlers, [mask](const auto& h) { return (h.first & mask) != 0; });
+}
+
+bool TerminalFrame::trigger_mouse(const MouseEvent& event) {
+  for (const auto& [mask, callback] : window(event.unit).mouse) {
+    if ((mask & event.event) != 0 && callback) {
+      post([callback = callback, event] { callback(event); });
+      return true;
+    }
+  }
+  return false;
+}
+
+void TerminalFrame::post(std::function<void()> task) { posted_.push_back(std::move(task)); }
+
+MessageBoxAnswer TerminalFrame::message_box(std::string_view text, std::string_view caption, MessageBoxKind kind) {
+  say(std::string(caption) + ": " + std::string(text));
+  if (kind == MessageBoxKind::Ok) return MessageBoxAnswer::Ok;
+  const bool yes_no = kind != MessageBoxKind::OkCancel;
+  say(yes_no ? " answer: y(es) / n(o)" : " answer: o(k) / c(ancel)");
+  auto line = next_input_line();
+  if (!line) return MessageBoxAnswer::Cancel;
+  const char c = upper_ascii(line->empty() ? ' ' : (*line)[0]);
+  if (yes_no) {
+    if (c == 'Y' || c == 'J') return MessageBoxAnswer::Yes;
+    if (c == 'N') return MessageBoxAnswer::No;
+    return kind == MessageBoxKind::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Cancel;
+  }
+  return c == 'O' || c == ' ' ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+}
+
+std::optional<std::string> TerminalFrame::file_dialog(const FileDialogRequest& request) {
+  std::string prompt = request.save ? " file to save" : " file to open";
+  if (!request.title.empty()) prompt += " (" + request.title + ")";
+  for (const auto& [name, pattern] : request.filters) prompt += " [" + name + " " + pattern + "]";
+  say(prompt + ":");
+  auto line = next_input_line();
+  if (!line) return std::nullopt;
+  const std::size_t first = line->find_first_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  const std::size_t last = line->find_last_not_of(' ');
+  return line->substr(first, last - first + 1);
+}
+
+int TerminalFrame::show_modal(Dialog& dialog) {
+  // The dialog is shown as lines; the answer line holds "id=value" settings and the id of the
+  // push button that closes the dialog. An empty answer presses the default push button.
+  say(" " + dialog.title);
+  int default_button = DIALOG_OK;
+  for (const auto& c : dialog.controls) {
+    if (c.kind == ControlKind::DefaultPushButton) default_button = c.id;
+    std::ostringstream line;
+    line << "   " << c.id << ": " << c.text;
+    if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox) line << (c.state ? " [x]" : " [ ]");
+    if (!c.enabled) line << " (disabled)";
+    say(line.str());
+  }
+  for (;;) {
+    auto answer = next_input_line();
+    if (!answer) return DIALOG_CANCEL;
+    int pressed = 0;
+    for (const std::string& item : split_answer(*answer)) {
+      const std::size_t eq = item.find('=');
+      auto id = parse_int(std::string_view(item).substr(0, eq));
+      DialogControl* c = id ? dialog.control(*id) : nullptr;
+      if (eq != std::string::npos) {
+        if (c == nullptr) continue;
+        const std::string value = item.substr(eq + 1);
+        if (c->kind == ControlKind::Edit || c->kind == ControlKind::Static)
+          dialog.change_text(*id, value);
+        else
+          dialog.change_state(*id, parse_int(value).value_or(value == "on" ? 1 : 0));
+      } else if (c != nullptr && (c->kind == ControlKind::RadioButton || c->kind == ControlKind::CheckBox)) {
+        dialog.change_state(*id, 1);  // a bare radio or check box id selects it
+      } else if (id) {
+        pressed = *id;
+      }
+    }
+    if (pressed == 0 && answer->find_first_not_of(' ') == std::string::npos) pressed = default_button;
+    if (pressed != 0) return pressed;
+  }
+}
+
+bool TerminalFrame::show_modeless(Dialog& dialog) {
+  say(" " + dialog.title);
+  return true;
+}
+
+void TerminalFrame::close_modeless(Dialog& /*dialog*/) {}
+
+}  // namespace tarvo

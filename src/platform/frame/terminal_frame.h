@@ -1,0 +1,126 @@
+// The frame for terminals, pipes and tests: the command window is a pair of streams (UTF-8 on the
+// outside, Latin-1 inside), graphics are recorded as drawing operations per window, and clicks,
+// file dialogs and dialog boxes take their answers from input lines.
+#pragma once
+
+#include <deque>
+#include <iosfwd>
+#include <map>
+
+#include "platform/frame/frame.h"
+
+namespace tarvo {
+
+class TerminalFrame : public Frame {
+public:
+  // Units that are the command window: output to them goes to `out`. Any unit not opened as a
+  // child window counts as the command window too.
+  TerminalFrame(std::istream& in, std::ostream& out);
+
+  // Echo each line read back to the output (useful when input comes from a pipe).
+  void set_echo_input(bool on) { echo_input_ = on; }
+
+  // --- what tests and scripts can read or feed ---
+  const std::vector<DrawOp>& drawing(int unit) const;
+  const std::vector<std::string>& window_text(int unit) const;  // lines written to a child window
+  const std::map<int, RgbColour>& palette(int unit) const;
+  void queue_click(const MouseEvent& event) { clicks_.push_back(event); }
+  // Queues the callback of a menu item as a menu selection does.
+  bool trigger_menu(int menu, int item);
+  // Queues the registered mouse callback of the event's window when its mask matches.
+  bool trigger_mouse(const MouseEvent& event);
+  struct MenuItem {
+    std::string text;
+    int flags = 0;
+    MenuCallback callback;
+  };
+  const std::map<int, std::vector<MenuItem>>& menus() const { return menus_; }
+
+  // --- Frame ---
+  bool open_child(int unit, std::string_view name, bool focus_on_io) override;
+  bool is_open(int unit) const override;
+  void focus(int unit) override;
+  int focused_unit() const override { return focus_; }
+  WindowConfig get_config() override;
+  bool set_config(WindowConfig& config) override;
+  WindowPlacement get_size(int unit) override;
+  void set_size(int unit, const WindowPlacement& placement) override;
+  void clear(int unit) override;
+  void show_text_cursor(int unit, bool on) override;
+
+  void remap_palette(int unit, int index, RgbColour colour) override;
+  void set_background_rgb(int unit, RgbColour colour) override;
+  void set_background_index(int unit, int index) override;
+  void set_text_colour_rgb(int unit, RgbColour colour) override;
+  void set_text_colour_index(int unit, int index) override;
+  int load_fonts() override;
+  int choose_font(int unit, std::string_view description) override;
+
+  void write_text(int unit, std::string_view latin1, bool end_line) override;
+  void end_open_line(int unit) override;
+  std::optional<std::string> read_line(int unit, std::size_t max_length) override;
+
+  void set_colour_rgb(int unit, RgbColour colour) override;
+  void set_line_style(int unit, int mask) override;
+  void move_to(int unit, Point p) override;
+  void line_to(int unit, Point p) override;
+  void polygon(int unit, const std::vector<Point>& points, bool filled) override;
+  void set_text_rotation(int unit, int tenths_of_degree) override;
+  void draw_text(int unit, Point at, std::string_view latin1) override;
+  int text_extent(int unit, std::string_view latin1) override;
+  void set_pixel(int unit, Point p, RgbColour colour) override;
+  RgbColour get_pixel(int unit, Point p) override;
+  std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
+
+  bool append_menu(int menu, std::string_view text, int flags, MenuCallback callback) override;
+  bool insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) override;
+  bool delete_menu(int menu, int item) override;
+  bool modify_menu_flags(int menu, int item, int flags) override;
+  bool register_mouse(int unit, int mask, MouseCallback callback) override;
+  void unregister_mouse(int unit, int mask) override;
+  void post(std::function<void()> task) override;
+
+  MessageBoxAnswer message_box(std::string_view text, std::string_view caption, MessageBoxKind kind) override;
+  void set_about_text(std::string_view text) override { about_text_ = text; }
+  std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
+  int show_modal(Dialog& dialog) override;
+  bool show_modeless(Dialog& dialog) override;
+  void close_modeless(Dialog& dialog) override;
+
+private:
+  struct Window {
+    bool child = false;
+    bool focus_on_io = false;
+    WindowConfig config;
+    WindowPlacement placement;
+    std::map<int, RgbColour> palette;
+    RgbColour background = 0xFFFFFF;
+    RgbColour text_colour = 0;
+    RgbColour colour = 0;
+    int rotation = 0;
+    Point pen;
+    std::vector<DrawOp> ops;
+    std::vector<std::string> text;
+    std::map<int, RgbColour> pixels;  // key y * 65536 + x
+    std::vector<std::pair<int, MouseCallback>> mouse;
+  };
+
+  Window& window(int unit);
+  bool is_command_window(int unit) const;
+  void run_posted();
+  std::optional<std::string> next_input_line();
+  void say(std::string_view latin1_line);
+
+  std::istream& in_;
+  std::ostream& out_;
+  bool echo_input_ = false;
+  bool line_open_ = false;  // a prompt is waiting for its answer on the current output line
+  int focus_ = 0;
+  std::map<int, Window> windows_;
+  std::map<int, std::vector<MenuItem>> menus_;
+  std::deque<std::function<void()>> posted_;
+  std::deque<MouseEvent> clicks_;
+  std::string about_text_;
+};
+
+}  // namespace tarvo

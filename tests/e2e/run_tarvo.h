@@ -1,0 +1,29 @@
+// Runs a built Tarvo program as a person at a terminal would, with its input from a text and
+// its output captured, in a folder of its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvo::e2e {
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// A fresh empty folder, removed at the end of the test.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder();
+  ~ScratchFolder();
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+};
+
+RunResult run_tarvo(const std::string& binary, const std::vector<std::string>& arguments, const std::string& input,
+                    const std::filesystem::path& folder);
+
+}  // namespace tarvo::e2e

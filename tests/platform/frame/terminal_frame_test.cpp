@@ -1,0 +1,139 @@
+#include "platform/frame/terminal_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tarvo {
+namespace {
+
+struct Terminal {
+  std::istringstream in;
+  std::ostringstream out;
+  TerminalFrame frame{in, out};
+  explicit Terminal(const std::string& input = {}) : in(input) {}
+};
+
+TEST(TerminalFrame, CommandWindowConvertsBetweenLatin1AndUtf8) {
+  Terminal t("Gr\xC3\xBC\xC3\x9F" "e\nzweite\n");
+  t.frame.write_text(0, " Gr\xFC\xDF" "e", true);
+  EXPECT_EQ(t.out.str(), " Grüße\n");
+  EXPECT_EQ(t.frame.read_line(0, 256), std::optional<std::string>("Gr\xFC\xDF" "e"));
+  EXPECT_EQ(t.frame.read_line(0, 3), std::optional<std::string>("zwe"));
+  EXPECT_EQ(t.frame.read_line(0, 256), std::nullopt);
+}
+
+TEST(TerminalFrame, PromptStaysOnItsLine) {
+  Terminal t("5\n");
+  t.frame.write_text(0, " Element-Nr.:", false);
+  EXPECT_EQ(t.out.str(), " Element-Nr.:");
+  EXPECT_EQ(t.frame.read_line(0, 256), std::optional<std::string>("5"));
+}
+
+TEST(TerminalFrame, SetConfigFillsFieldsLeftToTheFrame) {
+  Terminal t;
+  WindowConfig full = t.frame.get_config();
+  EXPECT_GT(full.numtextrows, 0);
+  WindowConfig c = full;
+  c.numxpixels = -1;
+  c.numypixels = -1;
+  c.numtextcols = 105;
+  c.numtextrows = 501;
+  c.fontsize = pack_font_size(8, 12);
+  ASSERT_TRUE(t.frame.set_config(c));
+  EXPECT_EQ(c.numxpixels, 105 * 8);
+  EXPECT_EQ(c.numtextcols, 105);
+  EXPECT_GT(c.numypixels, 0);
+  EXPECT_EQ(t.frame.get_config().numtextcols, 105);
+}
+
+TEST(TerminalFrame, GraphicsAreRecordedPerWindow) {
+  Terminal t;
+  ASSERT_TRUE(t.frame.open_child(3, "USER", true));
+  t.frame.set_colour_rgb(3, rgb(255, 0, 0));
+  t.frame.move_to(3, {10, 20});
+  t.frame.line_to(3, {30, 40});
+  t.frame.draw_text(3, {5, 5}, "Q1");
+  const auto& ops = t.frame.drawing(3);
+  ASSERT_EQ(ops.size(), 4u);
+  EXPECT_EQ(ops[2].kind, DrawKind::LineTo);
+  EXPECT_EQ(ops[2].at.x, 30);
+  EXPECT_EQ(ops[2].colour, 0x0000FFu);  // red in the low byte
+  EXPECT_EQ(ops[3].text, "Q1");
+  t.frame.clear(3);
+  ASSERT_EQ(t.frame.drawing(3).size(), 1u);
+  EXPECT_TRUE(t.frame.drawing(0).empty());
+  EXPECT_EQ(t.out.str(), "");  // nothing of it reaches the command window
+}
+
+TEST(TerminalFrame, MenuAndMouseCallbacksRunWhileWaitingForALine) {
+  Terminal t("line\n");
+  std::vector<std::string> trace;
+  t.frame.append_menu(1, "Datei", MENU_ENABLED, {});
+  t.frame.append_menu(1, "Status", MENU_ENABLED, [&](bool) { trace.push_back("menu"); });
+  t.frame.register_mouse(3, MOUSE_LBUTTONDOWN, [&](const MouseEvent& e) { trace.push_back("click " + std::to_string(e.x)); });
+  EXPECT_TRUE(t.frame.trigger_menu(1, 2));
+  EXPECT_FALSE(t.frame.trigger_menu(1, 9));
+  EXPECT_TRUE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 7, 8}));
+  EXPECT_FALSE(t.frame.trigger_mouse({3, MOUSE_RBUTTONDOWN, KEY_RBUTTON, 7, 8}));
+  EXPECT_TRUE(trace.empty());  // queued, not run on the caller's stack
+  EXPECT_EQ(t.frame.read_line(0, 256), std::optional<std::string>("line"));
+  EXPECT_EQ(trace, (std::vector<std::string>{"menu", "click 7"}));
+}
+
+TEST(TerminalFrame, ClicksComeFromTheQueueOrFromInputLines) {
+  Terminal t("oops\n120 45 2\n");
+  t.frame.queue_click({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 1, 2});
+  auto first = t.frame.wait_mouse(3, MOUSE_LBUTTONDOWN | MOUSE_RBUTTONDOWN);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->x, 1);
+  auto second = t.frame.wait_mouse(3, MOUSE_LBUTTONDOWN | MOUSE_RBUTTONDOWN);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->x, 120);
+  EXPECT_EQ(second->event, MOUSE_RBUTTONDOWN);
+  EXPECT_EQ(t.frame.wait_mouse(3, MOUSE_LBUTTONDOWN), std::nullopt);  // end of input
+}
+
+TEST(TerminalFrame, FileDialogAnswersFromALineAndCancelsAtEndOrBlank) {
+  Terminal t("  /tmp/a b.mak \n\n");
+  FileDialogRequest r;
+  r.filters = {{"Makro", "*.mak"}};
+  EXPECT_EQ(t.frame.file_dialog(r), std::optional<std::string>("/tmp/a b.mak"));
+  EXPECT_EQ(t.frame.file_dialog(r), std::nullopt);
+  EXPECT_EQ(t.frame.file_dialog(r), std::nullopt);
+}
+
+TEST(TerminalFrame, ModalDialogTakesSettingsAndButtonFromALine) {
+  Terminal t("1237=12 1242 1228\n\n");
+  Dialog d;
+  d.title = "Status";
+  auto control = [](int id, ControlKind kind, std::string text) {
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.text = std::move(text);
+    return c;
+  };
+  d.controls = {control(1228, ControlKind::DefaultPushButton, "OK"), control(1227, ControlKind::PushButton, "Abbruch"),
+                control(1242, ControlKind::RadioButton, "Wolken"), control(1237, ControlKind::Edit, "")};
+  std::vector<int> changed;
+  d.callbacks.push_back({1237, [&](Dialog&, int id, int) { changed.push_back(id); }});
+  d.callbacks.push_back({1242, [&](Dialog&, int id, int) { changed.push_back(id); }});
+  EXPECT_EQ(t.frame.show_modal(d), 1228);
+  EXPECT_EQ(d.control(1237)->text, "12");
+  EXPECT_EQ(d.control(1242)->state, 1);
+  EXPECT_EQ(changed, (std::vector<int>{1237, 1242}));
+  EXPECT_EQ(t.frame.show_modal(d), 1228);          // empty answer: the default button
+  EXPECT_EQ(t.frame.show_modal(d), DIALOG_CANCEL);  // end of input
+}
+
+TEST(TerminalFrame, MessageBoxAnswers) {
+  Terminal t("j\nn\n");
+  EXPECT_EQ(t.frame.message_box("Datei überschreiben?", "Tarvo", MessageBoxKind::YesNo), MessageBoxAnswer::Yes);
+  EXPECT_EQ(t.frame.message_box("x", "Tarvo", MessageBoxKind::YesNo), MessageBoxAnswer::No);
+  EXPECT_EQ(t.frame.message_box("x", "Tarvo", MessageBoxKind::OkCancel), MessageBoxAnswer::Cancel);
+  EXPECT_EQ(t.frame.message_box("x", "Tarvo", MessageBoxKind::Ok), MessageBoxAnswer::Ok);
+}
+
+}  // namespace
+}  // namespace tarvo
