@@ -8,6 +8,11 @@ namespace tarvo {
 Program::Program(Frame& frame_, BuildVariant variant_) : frame(frame_), variant(variant_) {
   std::error_code ec;
   program_folder = std::filesystem::current_path(ec).string();
+  // Records written to the command-window unit by number (trace lines, free-format output) go to
+  // the frame's command window.
+  units.connect_sink(
+      COMMAND_WINDOW_UNIT, [this](std::string_view record) { frame.write_text(COMMAND_WINDOW_UNIT, record, true); },
+      [this](std::string_view text) { frame.write_text(COMMAND_WINDOW_UNIT, text, false); });
 }
 
 }  // namespace tarvo

@@ -52,3 +52,18 @@ TEST(LineBuffer, LinesAreFixedWidthRecords) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST(Program, CommandWindowUnitWritesToTheFrame) {
+  std::istringstream in;
+  std::ostringstream out;
+  TerminalFrame frame(in, out);
+  auto p = Program::create(frame);
+  EXPECT_EQ(p->units.write_list(COMMAND_WINDOW_UNIT, {std::int32_t{3}, 2.5}), 0);
+  EXPECT_EQ(out.str(), "           3   2.5000000000000000\n");
+}
+
+}  // namespace
+}  // namespace tarvo
