@@ -17,18 +17,33 @@ inline constexpr int INPUT_LINE_LENGTH = 256;
 inline constexpr int LINE_BUFFER_LINES = 400;
 inline constexpr int LINE_BUFFER_WIDTH = 260;
 
+// What the command reader hands to the command handlers, and what a handler hands back before it
+// asks for arguments or for a line. One name per field; the comment says what it holds.
 struct ArgRecord {
-  std::int32_t command = 0;                       // command number of the decoded command
-  OneBased<double, ARG_SLOTS> ARG_VALUE;          // numeric value of argument k
-  OneBased<FixedText<16>, ARG_SLOTS> ARG_TEXT;    // text of argument k
-  std::int32_t ARG_PRESET_COUNT = 0;              // defaults a handler has preset before asking for arguments
-  std::int32_t ARG_COUNT = 0;                     // argument count of the decoded command (0 after a cancel)
-  std::int32_t ARG_GIVEN_BITS = 0;                // bit k−1 set when argument k was given in the statement
-  OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT;           // long texts of number-or-text arguments
+  std::int32_t command = 0;  // command number of the last accepted keyword: 1..180, 181..200 stored procedures
+  OneBased<double, ARG_SLOTS> ARG_VALUE;        // numeric value of argument k
+  OneBased<FixedText<16>, ARG_SLOTS> ARG_TEXT;  // text of argument k (the first 16 characters of a quoted text)
+  // Set by the dispatcher or a handler before it asks for arguments: entries 1..ARG_PRESET_COUNT of
+  // ARG_VALUE/ARG_TEXT become the command's defaults first (0 = none). The reader never changes it.
+  std::int32_t ARG_PRESET_COUNT = 0;
+  // Number of argument entries the last decode delivered: the command's argument count, 0 after a
+  // cancel item "*" or for a command without arguments.
+  std::int32_t ARG_GIVEN_COUNT = 0;
+  // Bit k−1 set when argument k was given by a value item in the statement; cleared at the start of
+  // every argument decode, left alone by the raw-line request.
+  std::int32_t ARG_GIVEN_BITS = 0;
+  // Long texts of number-or-text arguments, numbered in the order the statement gives them: the
+  // item from its second character on (for a quoted text, the text), blank-padded.
+  OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT;
   OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT_UNFOLDED;  // the same before case folding
-  OneBased<std::int32_t, LONG_TEXTS> LONG_TEXT_LENGTH;      // their used lengths
-  std::int32_t click_diagram = 0;                 // diagram number of the last graphics click
-  std::int32_t click_buttons = 0;                 // button and key state of the last graphics click
+  OneBased<std::int32_t, LONG_TEXTS> LONG_TEXT_LENGTH;      // characters of the text (the item's text length)
+  // Set by a handler before it asks for one raw line (a state from 200 to 299); the answer comes
+  // back in INPUT_LINE.
+  FixedText<256> LINE_PROMPT;         // the prompt to show
+  std::int32_t LINE_PROMPT_LEN = 0;   // characters of LINE_PROMPT to show, taken as 1..255
+  std::int32_t LINE_MAX_LEN = 0;      // characters of the answer recorded in the input protocol, taken as 1..255
+  std::int32_t click_diagram = 0;     // diagram number of the last graphics click
+  std::int32_t click_buttons = 0;     // button and key state of the last graphics click
 };
 
 // The command input line.

@@ -1,0 +1,223 @@
+// The argument decode of GETANW_NEXT: turns the items after a keyword into the arguments of the
+// current command, keeps every argument's last value as its default in the command table, prompts
+// when no argument follows the keyword, answers "?" items with help and copies the arguments into
+// ARG_RECORD. Also the handlers' access to the argument slots, GETANW_ARG.
+#include <algorithm>
+
+#include "interp/command_table.h"
+#include "interp/output_path.h"
+#include "interp/reader_internal.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+int continue_after_first_item(Program& p, int c);
+
+bool ends_argument_list(std::int16_t kind) {
+  return kind == KIND_WORD || kind == KIND_HELP_WORD || kind == KIND_MACRO_CALL;
+}
+
+int first_slot(Program& p, int c) { return current_command_record(p).ARG_START[c]; }
+
+// Stores the item just scanned in argument slot `slot` and rewrites the slot's kind letter; a
+// number-or-text argument also fills long text j.
+void store_item(Program& p, int slot, int& j) {
+  CommandRecord& r = current_command_record(p);
+  const ItemRecord& item = p.READER_STATE.item;
+  const bool text = item.ITEM_CLASS == 'C';
+  if (text) {
+    r.ARG_DEFAULTS[slot].set_text(item.ITEM_TEXT.view());
+  } else {
+    r.ARG_DEFAULTS[slot].set_number(item.ITEM_VALUE);
+  }
+  char& kind = r.ARG_KINDS[slot];
+  if (kind == 'R' || kind == 'S') {
+    kind = text ? 'S' : 'R';
+  } else if (kind == 'C' || kind == 'D') {
+    kind = text ? 'C' : 'D';
+  } else {
+    kind = text ? 'X' : 'V';
+    if (j <= LONG_TEXTS) {
+      ArgRecord& a = p.ARG_RECORD;
+      a.LONG_TEXT[j] = std::string(item.ITEM_FULL.view().substr(1)) + "  ";
+      a.LONG_TEXT_UNFOLDED[j] = std::string(item.ITEM_UNFOLDED.view().substr(1)) + "  ";
+      a.LONG_TEXT_LENGTH[j] = item.ITEM_TEXT_LENGTH;
+    }
+    ++j;
+  }
+}
+
+// Proposed values of the dispatcher or handler become the defaults of the first arguments.
+void apply_presets(Program& p, int c, int n) {
+  const int presets = std::min(p.ARG_RECORD.ARG_PRESET_COUNT, n);
+  if (n <= 0 || presets <= 0) return;
+  CommandRecord& r = current_command_record(p);
+  for (int a = 1; a <= presets; ++a) {
+    const int slot = first_slot(p, c) + a - 1;
+    char& kind = r.ARG_KINDS[slot];
+    if (kind == 'D') kind = 'C';
+    if (kind == 'S') kind = 'R';
+    if (kind == 'R') {
+      r.ARG_DEFAULTS[slot].set_number(p.ARG_RECORD.ARG_VALUE[a]);
+    } else {
+      r.ARG_DEFAULTS[slot].set_text(p.ARG_RECORD.ARG_TEXT[a].view());
+    }
+  }
+}
+
+// The argument loop from argument 1, with the first item already scanned. Returns whether the last
+// item handled was a help item.
+bool argument_loop(Program& p, int c, int n) {
+  ReaderState& s = p.READER_STATE;
+  int j = 1;
+  bool last_was_help = false;
+  for (int a = 1; a <= n; ++a) {
+    if (a > 1) {
+      s.label_position = a;
+      TESTST(p);
+    }
+    const std::int16_t kind = s.item.ITEM_KIND;
+    if (ends_argument_list(kind)) break;  // the item stays on the line as the next statement
+    if (kind == KIND_VALUE) {
+      store_item(p, first_slot(p, c) + a - 1, j);
+      p.ARG_RECORD.ARG_GIVEN_BITS |= 1 << (a - 1);
+    } else if (kind == KIND_HELP) {
+      argument_help(p, c);
+    } else if (kind == KIND_CANCEL) {
+      s.decoded_arg_count = 0;
+    }
+    last_was_help = kind == KIND_HELP;
+    consume_item(p);
+    if (kind == KIND_CANCEL || s.item.ITEM_END == ';') break;
+  }
+  return last_was_help;
+}
+
+// The arguments into ARG_RECORD, by the kind letter of each slot.
+int copy_arguments(Program& p, int c) {
+  ReaderState& s = p.READER_STATE;
+  ArgRecord& a = p.ARG_RECORD;
+  CommandRecord& r = current_command_record(p);
+  a.ARG_GIVEN_COUNT = s.decoded_arg_count;
+  for (int k = 1; k <= s.decoded_arg_count && k <= ARG_SLOTS; ++k) {
+    const ArgSlot& slot = r.ARG_DEFAULTS[first_slot(p, c) + k - 1];
+    switch (r.ARG_KINDS[first_slot(p, c) + k - 1]) {
+      case 'C':
+        a.ARG_TEXT[k] = slot.text();
+        break;
+      case 'R':
+        a.ARG_VALUE[k] = slot.number();
+        break;
+      case 'D':
+        a.ARG_TEXT[k].clear();
+        break;
+      case 'S': {
+        const int m = label_number(p, slot.text());
+        std::int32_t& offset = s.item.LABEL_OFFSETS[static_cast<std::size_t>(k)];
+        if (m == 0) offset = 0;
+        a.ARG_VALUE[k] = m + offset;
+        break;
+      }
+      default:
+        break;  // "X" and "V": the handler takes the slot or the long text
+    }
+  }
+  clear_prompt_pending(p);
+  return READER_DONE;
+}
+
+// Shows the command's prompt and asks for the argument line of the current level.
+int request_argument_line(Program& p, int c) {
+  ReaderState& s = p.READER_STATE;
+  const std::string_view prompt = current_command_record(p).prompt_with_colon(c);
+  s.arg_prompt_length = std::min<int>(static_cast<int>(prompt.size()), READER_LINE_LENGTH);
+  s.ARG_PROMPT = prompt.substr(0, static_cast<std::size_t>(s.arg_prompt_length));
+  s.line_offset = 1;
+  for (;;) {
+    refresh_status_line(p);
+    if (s.at_keyboard) {
+      HPTEXF(p, 0, 1, s.ARG_PROMPT.view(), s.arg_prompt_length);
+      record_dialogue(p, s.ARG_PROMPT.view().substr(0, static_cast<std::size_t>(s.arg_prompt_length)), 2);
+    }
+    bool parked = false;
+    INSTR(p, TOKEN_ARGUMENT_LINE, parked);
+    if (parked) return READER_LINE;
+    // From a macro file the line is there already. A file that ended leaves the calling level's
+    // argument line, which may hold nothing: then the prompt comes again.
+    if (line_in_use(p).used_up()) continue;
+    s.label_position = 1;
+    TESTST(p);
+    if (ends_argument_list(s.item.ITEM_KIND)) continue;  // the line is dropped, the prompt comes again
+    return continue_after_first_item(p, c);
+  }
+}
+
+// The argument loop with the first item scanned, then the re-reads after help items, then the copy.
+int continue_after_first_item(Program& p, int c) {
+  ReaderState& s = p.READER_STATE;
+  const int n = current_command_record(p).argument_count(c);
+  for (;;) {
+    const bool help = argument_loop(p, c, n);
+    if (!help || s.decoded_arg_count == 0) return copy_arguments(p, c);
+    // After help the arguments are read again from the first; what was stored is now the default.
+    if (line_in_use(p).used_up()) return request_argument_line(p, c);
+    s.label_position = 1;
+    TESTST(p);
+    if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
+  }
+}
+
+}  // namespace
+
+int decode_arguments(Program& p) {
+  if (!reader_initialised(p)) return READER_DONE;
+  ReaderState& s = p.READER_STATE;
+  const int c = s.current_command;
+  if (c < 1 || c > current_command_record(p).slot_count) return READER_DONE;
+  const int n = current_command_record(p).argument_count(c);
+  p.ARG_RECORD.ARG_GIVEN_BITS = 0;
+  s.decoded_arg_count = n;
+  apply_presets(p, c, n);
+  if (n == 0) return copy_arguments(p, c);
+  if (line_in_use(p).used_up()) return request_argument_line(p, c);
+  s.label_position = 1;
+  TESTST(p);
+  if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
+  return continue_after_first_item(p, c);
+}
+
+int continue_with_argument_line(Program& p) {
+  ReaderState& s = p.READER_STATE;
+  const int c = s.current_command;
+  if (line_in_use(p).used_up()) return request_argument_line(p, c);
+  s.label_position = 1;
+  TESTST(p);
+  if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
+  return continue_after_first_item(p, c);
+}
+
+int GETANW_ARG(Program& p, int n, char want, double& value, FixedText<16>& text, char& type) {
+  const ReaderState& s = p.READER_STATE;
+  if (n < 1 || n > s.decoded_arg_count || (want != ' ' && want != 'R' && want != 'C')) {
+    type = ' ';
+    return 0;
+  }
+  const CommandRecord& r = current_command_record(p);
+  const int slot = r.ARG_START[s.current_command] + n - 1;
+  const ArgSlot& contents = r.ARG_DEFAULTS[slot];
+  const char kind = r.ARG_KINDS[slot];
+  if (want == 'R') {
+    value = (kind == 'R' || kind == 'D') ? contents.number() : 0.0;
+  } else if (want == 'C') {
+    text = (kind == 'C' || kind == 'S') ? contents.text() : std::string_view();
+  } else {
+    value = contents.number();
+    text = contents.text();
+  }
+  type = kind;
+  return 0;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,18 @@
+// File-name substitution for typed file names: "&" stands for the current system's name, and a
+// name without an extension gets the extension of its kind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+class Program;
+
+// out := `name` (up to its used length) with each "&" replaced by the current system's name (its
+// used part; a blank name counts as one blank) and ".ext" appended when the part after the last
+// path separator has no "." and the name neither ends with a separator nor holds "]". The result is
+// cut at `out_length` characters. Returns the number of "&" replaced.
+int AMPER(Program& p, std::string_view name, std::string& out, std::string_view ext, std::size_t out_length = 260);
+
+}  // namespace tarvo
