@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "common/one_based.h"
 #include "model/constants.h"
@@ -57,6 +58,46 @@ struct ElementTable {
   static constexpr int parameter_of_slot(int slot) {
     constexpr int parameters[] = {0, 5, 4, 6, 7, 8};
     return (slot >= 1 && slot <= 5) ? parameters[slot] : 0;
+  }
+
+  // The four code words of an element by name.
+  std::int32_t& type(int element) { return ELEMENT_CODES[element][0]; }
+  std::int32_t type(int element) const { return ELEMENT_CODES[element][0]; }
+  std::int32_t& subtype(int element) { return ELEMENT_CODES[element][1]; }
+  std::int32_t subtype(int element) const { return ELEMENT_CODES[element][1]; }
+  std::int32_t& coupling(int element) { return ELEMENT_CODES[element][2]; }
+  std::int32_t coupling(int element) const { return ELEMENT_CODES[element][2]; }
+  std::int32_t& link(int element) { return ELEMENT_CODES[element][3]; }
+  std::int32_t link(int element) const { return ELEMENT_CODES[element][3]; }
+
+  // Type code of element i, or 0 for a position outside 1..count (no element there).
+  std::int32_t type_or_none(int element) const {
+    return (element >= 1 && element <= count) ? ELEMENT_CODES[element][0] : 0;
+  }
+
+  FixedText<16>& second_text(int element) { return ELEMENT_TEXT[element].second_text; }
+  const FixedText<16>& second_text(int element) const { return ELEMENT_TEXT[element].second_text; }
+
+  // The whole record of an element (codes, parameters, texts, device name) moves as one.
+  void copy_element(int from, int to) {
+    if (from == to) return;
+    ELEMENT_CODES[to] = ELEMENT_CODES[from];
+    ELEMENT_PARAMS[to] = ELEMENT_PARAMS[from];
+    ELEMENT_TEXT[to] = ELEMENT_TEXT[from];
+    ELEMENT_NOMEN[to] = ELEMENT_NOMEN[from];
+  }
+  void swap_elements(int a, int b) {
+    std::swap(ELEMENT_CODES[a], ELEMENT_CODES[b]);
+    std::swap(ELEMENT_PARAMS[a], ELEMENT_PARAMS[b]);
+    std::swap(ELEMENT_TEXT[a], ELEMENT_TEXT[b]);
+    std::swap(ELEMENT_NOMEN[a], ELEMENT_NOMEN[b]);
+  }
+  // Every field of the record cleared: codes and parameters 0, texts blank, lengths 0.
+  void clear_element(int element) {
+    ELEMENT_CODES[element] = {};
+    ELEMENT_PARAMS[element] = {};
+    ELEMENT_TEXT[element] = ElementText{};
+    ELEMENT_NOMEN[element].clear();
   }
 
   std::int32_t& code(int element, int word) { return ELEMENT_CODES[element][word - 1]; }

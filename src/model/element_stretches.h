@@ -1,0 +1,34 @@
+// Structural edits of the element table: copying, moving, deleting and overwriting stretches of
+// elements, reversing a stretch, and the cyclic shift of a ring. They move whole element records
+// (codes, parameters, texts, device name) and clear the undo journal before their first change,
+// since the journal addresses elements by table index. All arguments are table indices.
+#pragma once
+
+namespace tarvo {
+
+class Program;
+
+// Copies from..to behind `after` (the copies end at the new end element). Result: 0 done or
+// nothing to do, 1 `after` within from..to−1, 2 no room (more than 20000 elements).
+int COPELE(Program& p, int from, int to, int after);
+// Moves from..to behind `after`; needs room for a second copy of the stretch. Results as COPELE.
+int COPELE_MOVE(Program& p, int from, int to, int after);
+// Deletes from..to; the end element follows its element. ref, keep and flag keep a note of the
+// last deletion (ref 0 clears it; an odd flag also stores keep).
+void COPELE_DELETE(Program& p, int from, int to, int ref = 0, int keep = 0, int flag = -1);
+// Copies from..to over the elements from `target` on, in rising order (the line grows when the
+// copy runs past its end). Result: 0 done or nothing to do, 1 target within from+1..to.
+int COPELE_OVERWRITE(Program& p, int from, int to, int target);
+
+// Reverses from..to in place, keeping blocks and tool boxes well formed. Result: 0 reversed,
+// 1 nothing to reverse, 2 refused because the stretch cuts a block or a tool box.
+int SPIGEL(Program& p, int from, int to);
+// Swaps the element records at a and b.
+void TAUSCHEL(Program& p, int a, int b);
+
+// Turns a ring so that it begins at element i, or at the point s mm behind i's entrance (the
+// element there is cut in two). Returns 0 when done or nothing to do, 148 when the table has no
+// room for the shift (nothing changed; the caller prints the message).
+int ZYKL(Program& p, int i, double s);
+
+}  // namespace tarvo

@@ -1,0 +1,48 @@
+// CALC_CONTROL: the control words of the optics calculation. Only the words that the element
+// table, the preparation pass and the undo journal read or write are declared so far; each says
+// what it holds and who writes it.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvo {
+
+struct CalcControl {
+  std::int32_t END_ELEMENT = 0;            // last element of a calculation (the end element); COPY, MOVE, TEIL, LINK ... set it
+  std::int32_t START_ELEMENT = 1;          // element at which a run starts; 1 = the line start
+  std::int32_t RUN_LIMIT = 1000000000;     // running element count after which a run stops; 10^9 = none
+  std::int32_t RANDOM_SEED = 1234567;      // start value of the random generator; the pass reseeds with it (command KZUF)
+  std::int32_t FIRST_VARIABLE = 1;         // first element that a fit or a block can change; 1 = from the start
+  std::int32_t FIT_ROW_COUNT = 0;          // rows of FIT_CONSTRAINTS in use (at most 6); the pass counts them
+  bool HIGH_MULTIPOLE = false;             // the pass met a multipole of order 2 or more
+  std::int32_t MARKER_ELEMENT = 0;         // type-16 element of subtype 9 that drives the sinusoidal pattern; 0 = none
+  bool CALL_REVERSED = false;              // the walk follows a reference with coupling code −1: strengths change sign
+  std::int16_t COMPRESSION_STATE = 0;      // 0 none, 1 KOMP, 2 DRAHT, 3 SPARTA, 4 HIGHMAT
+  std::int32_t PERIOD_FIRST = 0;           // first element of the normal period; 1 or less: none defined
+  std::int32_t PERIOD_LAST = 0;            // last element of the normal period
+  std::int16_t SUPERPERIODS = 0;           // the whole machine is this many copies of the line (pass)
+  std::int16_t RING_PERIODS = 0;           // normal periods in the whole ring (pass)
+  std::int16_t PERIOD_COUNT = 0;           // how often the engine walks the line; the pass raises it to at least 1
+  bool RESULTS_STALE = false;              // recalculation flag: the results must be computed again
+  bool MATRICES_STALE = false;             // recalculation flag: the line needs a full engine run
+  bool CLOUD_STALE = false;                // recalculation flag: the particle cloud must be transported again
+  bool FIT_RESULT = false;                 // set by the fit engine after a completed fit; editing commands clear it
+  std::int16_t DIAGRAM_KIND = 1;           // current diagram kind 1..8 of the envelope window (aperture kind of mode 0)
+  bool DIPOLE_APERTURE_SWITCH = false;     // dipoles show their vertical aperture; the pass turns it off
+  std::int32_t APERTURE_PLOT_STATE = 0;    // state word of the aperture plot; the pass resets it
+  std::int16_t DATA_VERSION = 0;           // data version of the loaded system (e.g. 503), set by the library reader
+  bool SEPARATE_PARTICLE = false;          // the beam particle differs from the reference particle
+  std::int32_t CALCULATION_MODE = 0;       // 0 ellipse, 1 single particle, 2 particle cloud
+  std::int16_t CALC_DIMENSION = 4;         // dimension of the transfer matrices, 4 or 6 (DIM4, DIM6)
+  std::int16_t ACTIVE_FIT_SET = 1;         // fit set in use, 1 or 2 (FIT1, FIT2)
+  bool INPUT_LISTING_SWITCH = false;       // PROT's first argument 1: value-entry commands and KELE list what they stored
+};
+
+// Sets the three recalculation flags, so that the next calculation runs the engine and the cloud again.
+inline void mark_for_recalculation(CalcControl& c) {
+  c.RESULTS_STALE = true;
+  c.MATRICES_STALE = true;
+  c.CLOUD_STALE = true;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,17 @@
+// The program and beam defaults (INITB) and the fit routines that the dispatcher's continuations
+// call (FITN_UNDO, AVAR). The optics issue builds them; until then each reports that it is not
+// available and changes nothing.
+#pragma once
+
+namespace tarvo {
+
+class Program;
+
+// Sets the program and beam defaults (start-up and batch run).
+void INITB(Program& p);
+// Takes back the last recorded set of fit changes when fit rows exist.
+void FITN_UNDO(Program& p);
+// Lists the fit variables.
+void AVAR(Program& p, int mode);
+
+}  // namespace tarvo
