@@ -1,0 +1,196 @@
+// Dialog boxes from dialog records: one widget per control, placed in dialog units.
+#include "platform/frame/qt/dialog_box.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "platform/frame/qt/qt_text.h"
+
+namespace tarvo {
+
+namespace {
+
+QStringList to_qstrings(const std::vector<std::string>& items) {
+  QStringList list;
+  for (const std::string& item : items) list << to_qstring(item);
+  return list;
+}
+
+QStringList items_of(const QListWidget* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+  return items;
+}
+
+QStringList items_of(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
+}
+
+}  // namespace
+
+DialogBox::DialogBox(int key, const DialogView& view, Report report, QWidget* parent)
+    : QDialog(parent), key_(key), report_(std::move(report)) {
+  const QFontMetrics metrics(font());
+  base_units_ = {metrics.averageCharWidth(), metrics.height()};
+  setWindowTitle(to_qstring(view.title));
+  setFixedSize(view.width * base_units_.x() / 4, view.height * base_units_.y() / 8);
+  for (const DialogControl& control : view.controls) build(control);
+  // Group boxes lie behind the controls they frame.
+  for (const auto& [id, widget] : widgets_)
+    if (kinds_[id] == ControlKind::GroupBox) widget->lower();
+  show_changes(view.controls, view.title);
+}
+
+QRect DialogBox::place(const DialogControl& c) const {
+  return {c.x * base_units_.x() / 4, c.y * base_units_.y() / 8, c.width * base_units_.x() / 4,
+          c.height * base_units_.y() / 8};
+}
+
+QWidget* DialogBox::control_widget(int id) const {
+  const auto it = widgets_.find(id);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void DialogBox::report(DialogEvent::Kind kind, int id, int state, const QString& text) {
+  if (showing_) return;
+  report_(DialogEvent{key_, kind, id, state, to_latin1(text)});
+}
+
+void DialogBox::reject() {
+  report(DialogEvent::Kind::Closed, 0, 0);
+  QDialog::reject();
+}
+
+void DialogBox::build(const DialogControl& c) {
+  using Kind = DialogEvent::Kind;
+  const int id = c.id;
+  QWidget* widget = nullptr;
+  if (c.kind != ControlKind::RadioButton) open_group_ = nullptr;
+  switch (c.kind) {
+    case ControlKind::Static: {
+      auto* label = new QLabel(this);
+      label->setWordWrap(true);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      widget = label;
+      break;
+    }
+    case ControlKind::GroupBox:
+      widget = new QGroupBox(this);
+      break;
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton: {
+      auto* button = new QPushButton(this);
+      button->setAutoDefault(false);
+      button->setDefault(c.kind == ControlKind::DefaultPushButton);
+      connect(button, &QPushButton::clicked, this, [this, id] { report(Kind::Pressed, id, 0); });
+      widget = button;
+      break;
+    }
+    case ControlKind::RadioButton: {
+      auto* button = new QRadioButton(this);
+      if (open_group_ == nullptr) open_group_ = new QButtonGroup(this);
+      open_group_->addButton(button);
+      radio_groups_[id] = open_group_;
+      connect(button, &QRadioButton::clicked, this, [this, id] { report(Kind::State, id, 1); });
+      widget = button;
+      break;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(this);
+      connect(box, &QCheckBox::clicked, this, [this, id](bool on) { report(Kind::State, id, on ? 1 : 0); });
+      widget = box;
+      break;
+    }
+    case ControlKind::Edit: {
+      auto* edit = new QLineEdit(this);
+      connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) { report(Kind::Text, id, 0, text); });
+      widget = edit;
+      break;
+    }
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget(this);
+      connect(list, &QListWidget::currentRowChanged, this, [this, id](int row) { report(Kind::State, id, row + 1); });
+      widget = list;
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(this);
+      connect(combo, &QComboBox::activated, this, [this, id](int index) { report(Kind::State, id, index + 1); });
+      widget = combo;
+      break;
+    }
+    case ControlKind::ScrollBar: {
+      auto* bar = new QScrollBar(c.width >= c.height ? Qt::Horizontal : Qt::Vertical, this);
+      connect(bar, &QScrollBar::valueChanged, this, [this, id](int value) { report(Kind::State, id, value); });
+      widget = bar;
+      break;
+    }
+  }
+  widget->setObjectName(QString::number(id));
+  widget->setGeometry(place(c));
+  widgets_[id] = widget;
+  kinds_[id] = c.kind;
+}
+
+void DialogBox::show_changes(const std::vector<DialogControl>& changed, const std::string& title) {
+  showing_ = true;
+  setWindowTitle(to_qstring(title));
+  for (const DialogControl& control : changed) show_control(control);
+  showing_ = false;
+}
+
+void DialogBox::show_control(const DialogControl& c) {
+  QWidget* widget = control_widget(c.id);
+  if (widget == nullptr) return;
+  widget->setEnabled(c.enabled);
+  const QString text = to_qstring(c.text);
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(text);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(text);
+  } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+    radio->setText(text);
+    QButtonGroup* buttons = radio_groups_[c.id];
+    // An exclusive group keeps its checked button: lift that for a moment to turn one off.
+    buttons->setExclusive(c.state != 0);
+    radio->setChecked(c.state != 0);
+    buttons->setExclusive(true);
+  } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    box->setText(text);
+    box->setChecked(c.state != 0);
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setText(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (edit->text() != text) edit->setText(text);
+  } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    const QStringList items = to_qstrings(c.items);
+    if (items_of(list) != items) {
+      list->clear();
+      list->addItems(items);
+    }
+    list->setCurrentRow(c.state - 1);
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    const QStringList items = to_qstrings(c.items);
+    if (items_of(combo) != items) {
+      combo->clear();
+      combo->addItems(items);
+    }
+    combo->setCurrentIndex(c.state - 1);
+  } else if (auto* bar = qobject_cast<QScrollBar*>(widget)) {
+    bar->setRange(c.range_min, c.range_max);
+    bar->setValue(c.state);
+  }
+}
+
+}  // namespace tarvo

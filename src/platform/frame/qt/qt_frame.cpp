@@ -1,0 +1,320 @@
+// The desktop frame's calls carried between the program thread and the window thread. Calls
+// with a result wait for the window thread; calls without one are queued in order. Waiting for
+// a line, a click or a dialog's answer runs the tasks the window thread hands over.
+#include "platform/frame/qt/qt_frame.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <type_traits>
+
+#include "platform/frame/qt/dialog_view.h"
+#include "platform/frame/qt/frame_window.h"
+#include "platform/frame/qt/menu_bar.h"
+#include "platform/frame/qt/qt_text.h"
+
+namespace tarvo {
+
+template <class F>
+auto QtFrame::on_window(F&& f) const {
+  using Result = std::invoke_result_t<F&>;
+  if (QThread::currentThread() == window_thread_) return f();
+  if constexpr (std::is_void_v<Result>) {
+    QMetaObject::invokeMethod(window_.get(), [&f] { f(); }, Qt::BlockingQueuedConnection);
+  } else {
+    std::optional<Result> result;
+    QMetaObject::invokeMethod(window_.get(), [&] { result.emplace(f()); }, Qt::BlockingQueuedConnection);
+    return std::move(*result);
+  }
+}
+
+template <class F>
+void QtFrame::later_on_window(F&& f) const {
+  if (QThread::currentThread() == window_thread_) {
+    f();
+    return;
+  }
+  QMetaObject::invokeMethod(window_.get(), std::forward<F>(f), Qt::QueuedConnection);
+}
+
+QtFrame::QtFrame(QtFrameOptions options) : window_thread_(QThread::currentThread()) {
+  FrameWindow::Hooks hooks;
+  hooks.post = [this](std::function<void()> task, int merge_key) { inbox_.post(std::move(task), merge_key); };
+  hooks.line_typed = [this](std::string line) {
+    inbox_.post([this, line = std::move(line)] { typed_lines_.push_back(line); });
+  };
+  hooks.clicked = [this](const MouseEvent& event) { inbox_.post([this, event] { click_ = event; }); };
+  hooks.dialog_event = [this](const DialogEvent& event) { inbox_.post([this, event] { dialog_event(event); }); };
+  hooks.closed = [this] { inbox_.close(); };
+  window_ = std::make_unique<FrameWindow>(std::move(hooks), options.screenshot_file);
+}
+
+QtFrame::~QtFrame() = default;
+
+// --- child windows ---
+
+bool QtFrame::open_child(int unit, std::string_view name, bool focus_on_io) {
+  return on_window([&] { return window_->open_child(unit, to_qstring(name), focus_on_io); });
+}
+
+bool QtFrame::is_open(int unit) const {
+  return on_window([&] { return window_->is_open(unit); });
+}
+
+void QtFrame::focus(int unit) {
+  later_on_window([this, unit] { window_->focus(unit); });
+}
+
+int QtFrame::focused_unit() const {
+  return on_window([&] { return window_->focused_unit(); });
+}
+
+WindowConfig QtFrame::get_config() {
+  return on_window([&] { return window_->get_config(); });
+}
+
+bool QtFrame::set_config(WindowConfig& config) {
+  return on_window([&] { return window_->set_config(config); });
+}
+
+WindowPlacement QtFrame::get_size(int unit) {
+  return on_window([&] { return window_->get_size(unit); });
+}
+
+void QtFrame::set_size(int unit, const WindowPlacement& placement) {
+  later_on_window([this, unit, placement] { window_->set_size(unit, placement); });
+}
+
+void QtFrame::clear(int unit) {
+  later_on_window([this, unit] { window_->clear(unit); });
+}
+
+void QtFrame::show_text_cursor(int /*unit*/, bool /*on*/) {
+  // The command window's input line always shows its cursor; graphics windows have none.
+}
+
+// --- colours and fonts ---
+
+void QtFrame::remap_palette(int unit, int index, RgbColour colour) {
+  later_on_window([this, unit, index, colour] { window_->remap_palette(unit, index, colour); });
+}
+
+void QtFrame::set_background_rgb(int unit, RgbColour colour) {
+  later_on_window([this, unit, colour] { window_->set_background(unit, colour); });
+}
+
+void QtFrame::set_background_index(int unit, int index) {
+  later_on_window([this, unit, index] { window_->set_background_index(unit, index); });
+}
+
+void QtFrame::set_text_colour_rgb(int unit, RgbColour colour) {
+  later_on_window([this, unit, colour] { window_->set_text_colour(unit, colour); });
+}
+
+void QtFrame::set_text_colour_index(int unit, int index) {
+  later_on_window([this, unit, index] { window_->set_text_colour_index(unit, index); });
+}
+
+int QtFrame::load_fonts() {
+  return on_window([&] { return window_->load_fonts(); });
+}
+
+int QtFrame::choose_font(int unit, std::string_view description) {
+  return on_window([&] { return window_->choose_font(unit, description); });
+}
+
+// --- text ---
+
+void QtFrame::write_text(int unit, std::string_view latin1, bool end_line) {
+  later_on_window([this, unit, text = to_qstring(latin1), end_line] { window_->write_text(unit, text, end_line); });
+}
+
+void QtFrame::end_open_line(int unit) {
+  later_on_window([this, unit] { window_->end_open_line(unit); });
+}
+
+std::optional<std::string> QtFrame::read_line(int /*unit*/, std::size_t max_length) {
+  later_on_window([this] { window_->begin_line_wait(); });
+  if (!inbox_.run_until([this] { return !typed_lines_.empty(); })) return std::nullopt;
+  std::string line = std::move(typed_lines_.front());
+  typed_lines_.pop_front();
+  if (line.size() > max_length) line.resize(max_length);
+  later_on_window([this, shown = to_qstring(line)] { window_->line_taken(shown); });
+  return line;
+}
+
+// --- graphics ---
+
+void QtFrame::set_colour_rgb(int unit, RgbColour colour) {
+  later_on_window([this, unit, colour] { window_->set_colour(unit, colour); });
+}
+
+void QtFrame::set_line_style(int unit, int mask) {
+  later_on_window([this, unit, mask] { window_->set_line_style(unit, mask); });
+}
+
+void QtFrame::move_to(int unit, Point p) {
+  later_on_window([this, unit, p] { window_->move_to(unit, p); });
+}
+
+void QtFrame::line_to(int unit, Point p) {
+  later_on_window([this, unit, p] { window_->line_to(unit, p); });
+}
+
+void QtFrame::polygon(int unit, const std::vector<Point>& points, bool filled) {
+  later_on_window([this, unit, points, filled] { window_->polygon(unit, points, filled); });
+}
+
+void QtFrame::set_text_rotation(int unit, int tenths_of_degree) {
+  later_on_window([this, unit, tenths_of_degree] { window_->set_text_rotation(unit, tenths_of_degree); });
+}
+
+void QtFrame::draw_text(int unit, Point at, std::string_view latin1) {
+  later_on_window([this, unit, at, text = to_qstring(latin1)] { window_->draw_text(unit, at, text); });
+}
+
+int QtFrame::text_extent(int unit, std::string_view latin1) {
+  return on_window([&] { return window_->text_extent(unit, to_qstring(latin1)); });
+}
+
+void QtFrame::set_pixel(int unit, Point p, RgbColour colour) {
+  later_on_window([this, unit, p, colour] { window_->set_pixel(unit, p, colour); });
+}
+
+RgbColour QtFrame::get_pixel(int unit, Point p) {
+  return on_window([&] { return window_->get_pixel(unit, p); });
+}
+
+std::optional<MouseEvent> QtFrame::wait_mouse(int unit, int mask) {
+  click_.reset();
+  later_on_window([this, unit, mask] { window_->expect_click(unit, mask); });
+  if (!inbox_.run_until([this] { return click_.has_value(); })) return std::nullopt;
+  const MouseEvent event = *click_;
+  click_.reset();
+  return event;
+}
+
+// --- menus and mouse callbacks ---
+
+bool QtFrame::append_menu(int menu, std::string_view text, int flags, MenuCallback callback) {
+  return on_window([&] { return window_->menus().append(menu, text, flags, std::move(callback)); });
+}
+
+bool QtFrame::insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) {
+  return on_window([&] { return window_->menus().insert(menu, item, text, flags, std::move(callback)); });
+}
+
+bool QtFrame::delete_menu(int menu, int item) {
+  return on_window([&] { return window_->menus().remove(menu, item); });
+}
+
+bool QtFrame::modify_menu_flags(int menu, int item, int flags) {
+  return on_window([&] { return window_->menus().modify_flags(menu, item, flags); });
+}
+
+bool QtFrame::register_mouse(int unit, int mask, MouseCallback callback) {
+  return on_window([&] { return window_->register_mouse(unit, mask, std::move(callback)); });
+}
+
+void QtFrame::unregister_mouse(int unit, int mask) {
+  later_on_window([this, unit, mask] { window_->unregister_mouse(unit, mask); });
+}
+
+void QtFrame::post(std::function<void()> task) { inbox_.post(std::move(task)); }
+
+// --- boxes and dialogs ---
+
+MessageBoxAnswer QtFrame::message_box(std::string_view text, std::string_view caption, MessageBoxKind kind) {
+  if (inbox_.closed()) {
+    if (kind == MessageBoxKind::Ok) return MessageBoxAnswer::Ok;
+    return kind == MessageBoxKind::YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Cancel;
+  }
+  return on_window([&] { return window_->message_box(to_qstring(text), to_qstring(caption), kind); });
+}
+
+void QtFrame::set_about_text(std::string_view text) {
+  later_on_window([this, about = to_qstring(text)] { window_->set_about_text(about); });
+}
+
+std::optional<std::string> QtFrame::file_dialog(const FileDialogRequest& request) {
+  if (inbox_.closed()) return std::nullopt;
+  return on_window([&] { return window_->file_dialog(request); });
+}
+
+int QtFrame::open_dialog(Dialog& dialog, bool modal) {
+  const int key = next_dialog_key_++;
+  dialogs_[key] = ShownDialog{&dialog, modal, std::nullopt};
+  later_on_window([this, key, view = view_of(dialog), modal] { window_->open_dialog(key, view, modal); });
+  return key;
+}
+
+int QtFrame::show_modal(Dialog& dialog) {
+  if (inbox_.closed()) return DIALOG_CANCEL;
+  const int key = open_dialog(dialog, true);
+  inbox_.run_until([this, key] { return dialogs_.at(key).result.has_value(); });
+  const int result = dialogs_.at(key).result.value_or(DIALOG_CANCEL);
+  dialogs_.erase(key);
+  later_on_window([this, key] { window_->close_dialog(key); });
+  return result;
+}
+
+bool QtFrame::show_modeless(Dialog& dialog) {
+  for (const auto& [key, shown] : dialogs_) {
+    if (shown.dialog != &dialog || shown.modal) continue;
+    later_on_window([this, key = key, controls = dialog.controls, title = dialog.title] {
+      window_->show_dialog_changes(key, controls, title);
+    });
+    return true;
+  }
+  open_dialog(dialog, false);
+  return true;
+}
+
+void QtFrame::close_modeless(Dialog& dialog) {
+  for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
+    if (it->second.dialog != &dialog || it->second.modal) continue;
+    const int key = it->first;
+    dialogs_.erase(it);
+    later_on_window([this, key] { window_->close_dialog(key); });
+    return;
+  }
+}
+
+void QtFrame::dialog_event(const DialogEvent& event) {
+  auto it = dialogs_.find(event.key);
+  if (it == dialogs_.end()) return;  // closed meanwhile
+  ShownDialog& shown = it->second;
+  Dialog& dialog = *shown.dialog;
+  switch (event.kind) {
+    case DialogEvent::Kind::Closed:
+      if (shown.modal)
+        shown.result = DIALOG_CANCEL;
+      else
+        close_modeless(dialog);
+      return;
+    case DialogEvent::Kind::Pressed:
+      if (!has_callback(dialog, event.control)) {
+        if (shown.modal)
+          shown.result = event.control;
+        else
+          close_modeless(dialog);
+        return;
+      }
+      break;
+    case DialogEvent::Kind::State:
+    case DialogEvent::Kind::Text:
+      take_user_change(dialog, event);
+      break;
+  }
+  const std::vector<DialogControl> before = dialog.controls;
+  const std::string title_before = dialog.title;
+  dialog.run_callback(event.control);
+  if (dialogs_.count(event.key) == 0) return;  // the callback closed the dialog
+  std::vector<DialogControl> changed = changed_controls(before, dialog.controls);
+  if (changed.empty() && dialog.title == title_before) return;
+  later_on_window([this, key = event.key, changed = std::move(changed), title = dialog.title] {
+    window_->show_dialog_changes(key, changed, title);
+  });
+}
+
+}  // namespace tarvo

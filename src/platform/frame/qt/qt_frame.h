@@ -1,0 +1,122 @@
+// The desktop frame: the Frame interface on Qt 6 Widgets. Qt's event loop owns the main thread
+// (the window thread); the program runs on a thread of its own. Every call the program makes is
+// carried over to the window thread, and what the user does (typed lines, clicks, menu choices,
+// dialog changes) comes back as tasks that the program thread runs while it waits for input.
+// So the program's records are only ever touched by the program thread.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/frame/frame.h"
+#include "platform/frame/qt/program_inbox.h"
+
+class QThread;
+
+namespace tarvo {
+
+class FrameWindow;
+struct DialogEvent;
+
+struct QtFrameOptions {
+  // When not empty: save the main window to this PNG file as soon as the program first waits
+  // for a typed line, then close the window (which ends the program's input).
+  std::string screenshot_file;
+};
+
+class QtFrame : public Frame {
+public:
+  // Made on the window thread, after the QApplication; shows the main window.
+  explicit QtFrame(QtFrameOptions options = {});
+  ~QtFrame() override;
+
+  // The main window, for the launcher and for tests; use it on the window thread only.
+  FrameWindow& window() { return *window_; }
+
+  // --- Frame; called on the program thread (the non-waiting ones also work on the window thread) ---
+  bool open_child(int unit, std::string_view name, bool focus_on_io) override;
+  bool is_open(int unit) const override;
+  void focus(int unit) override;
+  int focused_unit() const override;
+  WindowConfig get_config() override;
+  bool set_config(WindowConfig& config) override;
+  WindowPlacement get_size(int unit) override;
+  void set_size(int unit, const WindowPlacement& placement) override;
+  void clear(int unit) override;
+  void show_text_cursor(int unit, bool on) override;
+
+  void remap_palette(int unit, int index, RgbColour colour) override;
+  void set_background_rgb(int unit, RgbColour colour) override;
+  void set_background_index(int unit, int index) override;
+  void set_text_colour_rgb(int unit, RgbColour colour) override;
+  void set_text_colour_index(int unit, int index) override;
+  int load_fonts() override;
+  int choose_font(int unit, std::string_view description) override;
+
+  void write_text(int unit, std::string_view latin1, bool end_line) override;
+  void end_open_line(int unit) override;
+  std::optional<std::string> read_line(int unit, std::size_t max_length) override;
+
+  void set_colour_rgb(int unit, RgbColour colour) override;
+  void set_line_style(int unit, int mask) override;
+  void move_to(int unit, Point p) override;
+  void line_to(int unit, Point p) override;
+  void polygon(int unit, const std::vector<Point>& points, bool filled) override;
+  void set_text_rotation(int unit, int tenths_of_degree) override;
+  void draw_text(int unit, Point at, std::string_view latin1) override;
+  int text_extent(int unit, std::string_view latin1) override;
+  void set_pixel(int unit, Point p, RgbColour colour) override;
+  RgbColour get_pixel(int unit, Point p) override;
+  std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
+
+  bool append_menu(int menu, std::string_view text, int flags, MenuCallback callback) override;
+  bool insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) override;
+  bool delete_menu(int menu, int item) override;
+  bool modify_menu_flags(int menu, int item, int flags) override;
+  bool register_mouse(int unit, int mask, MouseCallback callback) override;
+  void unregister_mouse(int unit, int mask) override;
+  void post(std::function<void()> task) override;
+
+  MessageBoxAnswer message_box(std::string_view text, std::string_view caption, MessageBoxKind kind) override;
+  void set_about_text(std::string_view text) override;
+  std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
+  // Push buttons with a change callback run it; any other push button closes the dialog.
+  int show_modal(Dialog& dialog) override;
+  // Showing a dialog that is already shown brings the program's changes to its controls.
+  bool show_modeless(Dialog& dialog) override;
+  void close_modeless(Dialog& dialog) override;
+
+private:
+  // A dialog the program shows, as the program thread keeps it.
+  struct ShownDialog {
+    Dialog* dialog = nullptr;
+    bool modal = false;
+    std::optional<int> result;  // the id that closed a modal dialog
+  };
+
+  // Runs `f` on the window thread and waits for its result.
+  template <class F>
+  auto on_window(F&& f) const;
+  // Hands `f` to the window thread without waiting (calls without a result keep their order).
+  template <class F>
+  void later_on_window(F&& f) const;
+
+  // Program thread: a user's change in a shown dialog, then its callback.
+  void dialog_event(const DialogEvent& event);
+  int open_dialog(Dialog& dialog, bool modal);
+
+  QThread* window_thread_;
+  ProgramInbox inbox_;  // the only thing both threads touch; it locks itself
+  std::unique_ptr<FrameWindow> window_;
+
+  // --- program thread only ---
+  std::deque<std::string> typed_lines_;
+  std::optional<MouseEvent> click_;
+  std::map<int, ShownDialog> dialogs_;  // by key
+  int next_dialog_key_ = 1;
+};
+
+}  // namespace tarvo

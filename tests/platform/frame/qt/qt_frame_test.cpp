@@ -1,0 +1,464 @@
+// The desktop frame under a running event loop, offscreen: the test thread is the window thread
+// and plays the user; each test's program body runs on a program thread as in the real program.
+#include "platform/frame/qt/qt_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "platform/frame/qt/canvas_window.h"
+#include "platform/frame/qt/command_window.h"
+#include "platform/frame/qt/dialog_box.h"
+#include "platform/frame/qt/font_choice.h"
+#include "platform/frame/qt/frame_window.h"
+#include "platform/frame/qt/menu_bar.h"
+
+// The font library keeps a cache that it never frees; sanitized builds are told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace tarvo {
+namespace {
+
+class QtFrameTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tarvo_frame_qt_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives as long as the test program
+  }
+
+  // A body that still waits is ended by closing the frame, so that no test hangs.
+  void TearDown() override {
+    if (!program_.joinable()) return;
+    frame_->window().close();
+    if (!finish()) {
+      ADD_FAILURE() << "the program thread did not end";
+      std::abort();
+    }
+    program_.join();
+  }
+
+  void start(std::function<void(Frame&)> body) {
+    program_ = std::thread([this, body = std::move(body)] {
+      body(*frame_);
+      finished_ = true;
+    });
+    program_id_ = program_.get_id();
+  }
+
+  // Runs the event loop until `done` holds; false when that takes longer than `ms`.
+  static bool pump_until(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);  // what the body queued last
+    return true;
+  }
+
+  bool finish() { return pump_until([this] { return finished_.load(); }); }
+  bool wait_for_line() { return pump_until([this] { return frame_->window().waiting_for_line(); }); }
+
+  void type_line(const QString& text) {
+    QLineEdit* input = frame_->window().command_window()->input();
+    input->setText(text);
+    QTest::keyClick(input, Qt::Key_Return);
+  }
+
+  QString command_text() { return frame_->window().command_window()->text(); }
+
+  std::unique_ptr<QtFrame> frame_ = std::make_unique<QtFrame>();
+  std::thread program_;
+  std::thread::id program_id_;
+  std::atomic<bool> finished_{false};
+};
+
+TEST_F(QtFrameTest, TypedLinesReachTheProgramThreadInLatin1) {
+  std::vector<std::optional<std::string>> lines;
+  std::thread::id reader;
+  start([&](Frame& f) {
+    reader = std::this_thread::get_id();
+    lines.push_back(f.read_line(0, 256));
+    lines.push_back(f.read_line(0, 3));
+    lines.push_back(f.read_line(0, 256));
+    lines.push_back(f.read_line(0, 256));  // after the window is closed: end of input
+  });
+  ASSERT_TRUE(wait_for_line());
+  type_line(QString::fromUtf8("Größe 1"));
+  type_line("zweite");  // typed ahead of the program
+  type_line("dritte");
+  ASSERT_TRUE(pump_until([this] { return command_text().contains("dritte"); }));
+  frame_->window().close();
+  ASSERT_TRUE(finish());
+
+  EXPECT_NE(reader, std::this_thread::get_id());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], std::optional<std::string>("Gr\xF6\xDF" "e 1"));
+  EXPECT_EQ(lines[1], std::optional<std::string>("zwe"));
+  EXPECT_EQ(lines[2], std::optional<std::string>("dritte"));
+  EXPECT_EQ(lines[3], std::nullopt);
+  EXPECT_EQ(command_text(), QString::fromUtf8("Größe 1\nzwe\ndritte\n"));
+}
+
+TEST_F(QtFrameTest, PromptStaysOnItsLineUntilTheAnswerComes) {
+  start([](Frame& f) {
+    f.write_text(0, " Element-Nr.: ", false);
+    const auto answer = f.read_line(0, 256);
+    f.write_text(0, " Antwort " + answer.value_or("?") + "   ", true);
+    f.write_text(0, " Befehl:", false);
+    f.end_open_line(0);
+    f.end_open_line(0);  // nothing is open any more
+    f.write_text(0, " Gr\xFC\xDF" "e", true);
+  });
+  ASSERT_TRUE(wait_for_line());
+  EXPECT_EQ(command_text(), " Element-Nr.: ");
+  type_line("5");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(command_text(), QString::fromUtf8(" Element-Nr.: 5\n Antwort 5\n Befehl:\n Grüße\n"));
+}
+
+TEST_F(QtFrameTest, CommandWindowConfigurationAndPlacementFollowTheFont) {
+  WindowConfig full, chosen, read_back;
+  WindowPlacement frame_size, placed;
+  bool accepted = false;
+  start([&](Frame& f) {
+    full = f.get_config();
+    frame_size = f.get_size(-1);
+    chosen = full;
+    chosen.numxpixels = -1;
+    chosen.numypixels = -1;
+    chosen.numtextcols = 105;
+    chosen.numtextrows = 501;
+    chosen.fontsize = pack_font_size(8, 12);
+    chosen.extendfontname = std::string_view("Lucida Console\0", 15);
+    chosen.extendfontsize = pack_font_size(8, 12);
+    accepted = f.set_config(chosen);
+    read_back = f.get_config();
+    f.set_size(6, {4, 0, 0, 20, 105});
+    placed = f.get_size(6);
+  });
+  ASSERT_TRUE(finish());
+
+  const QSize cell = cell_size(make_font(FontRequest{"Lucida Console", 12}));
+  EXPECT_EQ(full.numxpixels, frame_size.width);
+  EXPECT_EQ(full.numypixels, frame_size.height);
+  EXPECT_GT(full.numtextcols, 0);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(chosen.numxpixels, 105 * cell.width());
+  EXPECT_EQ(chosen.numypixels, 501 * cell.height());
+  EXPECT_EQ(chosen.fontsize, pack_font_size(8, 12));  // given, so kept
+  EXPECT_EQ(read_back.numtextcols, 105);
+  EXPECT_EQ(read_back.numtextrows, 501);
+  EXPECT_EQ(placed.width, 105);
+  EXPECT_EQ(placed.height, 20);
+}
+
+TEST_F(QtFrameTest, DrawingStaysInTheGraphicsImage) {
+  WindowConfig config;
+  bool accepted = false;
+  RgbColour on_line = 0, corner = 0, marked = 0;
+  int extent = 0;
+  start([&](Frame& f) {
+    f.open_child(3, "USER", true);
+    f.focus(3);
+    config = f.get_config();
+    config.numxpixels = 200;
+    config.numypixels = 100;
+    config.numtextcols = -1;
+    config.numtextrows = -1;
+    config.title = "Graphikfenster";
+    accepted = f.set_config(config);
+    f.remap_palette(3, 32, rgb(255, 255, 255));
+    f.set_background_index(3, 32);
+    f.clear(3);
+    f.set_colour_rgb(3, rgb(255, 0, 0));
+    f.move_to(3, {10, 20});
+    f.line_to(3, {60, 20});
+    f.set_colour_rgb(3, rgb(0, 0, 255));
+    f.polygon(3, {{100, 10}, {140, 10}, {140, 50}, {100, 50}}, true);
+    f.set_colour_rgb(3, rgb(0, 128, 0));
+    f.set_line_style(3, 0xAAAA);
+    f.move_to(3, {10, 80});
+    f.line_to(3, {41, 80});
+    f.set_pixel(3, {5, 5}, rgb(1, 2, 3));
+    on_line = f.get_pixel(3, {30, 20});
+    corner = f.get_pixel(3, {0, 0});
+    marked = f.get_pixel(3, {5, 5});
+    extent = f.text_extent(3, "Q1");
+  });
+  ASSERT_TRUE(finish());
+
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(config.numtextcols, 200 / cell_size(make_font(FontRequest{"Lucida Console", 12})).width());
+  EXPECT_EQ(on_line, rgb(255, 0, 0));
+  EXPECT_EQ(corner, rgb(255, 255, 255));
+  EXPECT_EQ(marked, rgb(1, 2, 3));
+  EXPECT_GT(extent, 0);
+
+  CanvasWindow* canvas = frame_->window().canvas(3);
+  ASSERT_NE(canvas, nullptr);
+  const QImage& image = canvas->image();
+  ASSERT_EQ(image.size(), QSize(200, 100));
+  for (int x : {10, 35, 60}) EXPECT_EQ(image.pixelColor(x, 20), QColor(255, 0, 0)) << x;
+  EXPECT_EQ(image.pixelColor(35, 21), QColor(255, 255, 255));
+  EXPECT_EQ(image.pixelColor(120, 30), QColor(0, 0, 255));
+  for (int x = 10; x < 40; ++x)  // the dotted style draws every other pixel
+    EXPECT_EQ(image.pixelColor(x, 80), x % 2 == 0 ? QColor(0, 128, 0) : QColor(255, 255, 255)) << x;
+  EXPECT_EQ(frame_->window().sub_window(3)->windowTitle(), "Graphikfenster");
+
+  // Shrinking and growing the window loses nothing, and the window shows the picture.
+  frame_->window().sub_window(3)->resize(60, 40);
+  QCoreApplication::processEvents();
+  frame_->window().sub_window(3)->resize(400, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(canvas->grab().toImage().pixelColor(35, 20), QColor(255, 0, 0));
+}
+
+TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
+  std::vector<bool> results;
+  std::thread::id callback_thread;
+  bool checked = false;
+  bool grey_ran = false;
+  std::optional<std::string> line;
+  start([&](Frame& f) {
+    results = {
+        f.insert_menu(1, 0, "Datei", MENU_ENABLED, {}),  // before the frame's own menus
+        f.append_menu(1, "Status", MENU_ENABLED,
+                      [&](bool on) {
+                        callback_thread = std::this_thread::get_id();
+                        checked = on;
+                        f.write_text(0, " Status gew\xE4hlt", true);
+                      }),
+        f.append_menu(1, "Grau", MENU_GRAYED, [&](bool) { grey_ran = true; }),
+        f.modify_menu_flags(1, 1, MENU_CHECKED),
+        f.insert_menu(9, 0, "zu weit", MENU_ENABLED, {}),
+        f.append_menu(1, "", MENU_SEPARATOR, {}),
+        f.delete_menu(1, 3),
+    };
+    line = f.read_line(0, 256);
+  });
+  ASSERT_TRUE(wait_for_line());
+  MenuBar& menus = frame_->window().menus();
+  EXPECT_EQ(menus.action(1, 0)->text(), "Datei");
+  EXPECT_EQ(menus.action(1, 3), nullptr);
+  menus.action(1, 2)->trigger();  // grayed: nothing happens
+  menus.action(1, 1)->trigger();
+  ASSERT_TRUE(pump_until([this] { return command_text().contains(QString::fromUtf8("Status gewählt")); }));
+  type_line("weiter");
+  ASSERT_TRUE(finish());
+
+  EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, false, true, true}));
+  EXPECT_EQ(callback_thread, program_id_);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(menus.action(1, 1)->isChecked());  // the program sets check marks, not the click
+  EXPECT_FALSE(grey_ran);
+  EXPECT_EQ(line, std::optional<std::string>("weiter"));
+}
+
+TEST_F(QtFrameTest, FileDialogIsAnsweredOrCancelled) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("beam.mak");
+  std::optional<std::string> chosen = std::string("not yet");
+  std::optional<std::string> cancelled = std::string("not yet");
+  start([&, dir = folder.path().toStdString()](Frame& f) {
+    chosen = f.file_dialog({false, "TARVO-Makro", {{"mak-Files", "*.mak"}, {"Alle Files(*.*)", "*.*"}}, dir, ""});
+    cancelled = f.file_dialog({true, "Report-File", {{"ps-Files", "*.ps"}}, dir, "report.ps"});
+  });
+
+  // Plays the user: answers the open dialog with a file and cancels the save dialog. An answer
+  // given while the dialog still reads its folder may not take; the next tick gives it again.
+  QStringList filters;
+  QString title;
+  bool save_dialog_seen = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (dialog->acceptMode() == QFileDialog::AcceptOpen) {
+      filters = dialog->nameFilters();
+      title = dialog->windowTitle();
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      save_dialog_seen = true;
+      dialog->reject();
+    }
+  });
+  user.start(10);
+  ASSERT_TRUE(finish());
+
+  EXPECT_EQ(chosen, std::optional<std::string>(path.toStdString()));
+  EXPECT_EQ(cancelled, std::nullopt);
+  EXPECT_EQ(filters, (QStringList{"mak-Files (*.mak)", "Alle Files(*.*)"}));
+  EXPECT_EQ(title, "TARVO-Makro");
+  EXPECT_TRUE(save_dialog_seen);
+}
+
+TEST_F(QtFrameTest, ModalDialogReturnsThePushedButtonAndRunsCallbacksOnTheProgramThread) {
+  auto control = [](int id, ControlKind kind, const char* text, int y, int state = 0, bool enabled = true) {
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.text = text;
+    c.x = 10;
+    c.y = y;
+    c.width = 120;
+    c.height = 12;
+    c.state = state;
+    c.enabled = enabled;
+    return c;
+  };
+  Dialog dialog;
+  dialog.title = "Status";
+  dialog.width = 200;
+  dialog.height = 140;
+  dialog.controls = {
+      control(1228, ControlKind::DefaultPushButton, "OK", 5),
+      control(1227, ControlKind::PushButton, "Abbruch", 20),
+      control(1240, ControlKind::RadioButton, "Ellipsen", 35, 1),
+      control(1242, ControlKind::RadioButton, "Wolken", 50),
+      control(1237, ControlKind::Edit, "", 65, 0, false),
+      control(1243, ControlKind::RadioButton, "komprimieren", 80, 1),
+      control(1244, ControlKind::RadioButton, "lassen", 95),
+  };
+  std::vector<int> called;
+  std::vector<std::thread::id> threads;
+  auto note = [&](int id) {
+    called.push_back(id);
+    threads.push_back(std::this_thread::get_id());
+  };
+  dialog.callbacks = {
+      {1242, [&](Dialog& d, int id, int) {
+         note(id);
+         d.control(1237)->enabled = true;
+         d.control(1237)->text = "5";
+       }},
+      {1237, [&](Dialog&, int id, int) { note(id); }},
+  };
+  int pushed = 0, closed = 0;
+  start([&](Frame& f) {
+    pushed = f.show_modal(dialog);
+    closed = f.show_modal(dialog);
+  });
+
+  DialogBox* box = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    box = dynamic_cast<DialogBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible();
+  }));
+  auto* turns = box->findChild<QLineEdit*>("1237");
+  ASSERT_NE(turns, nullptr);
+  EXPECT_FALSE(turns->isEnabled());
+  box->findChild<QRadioButton*>("1242")->click();
+  // The callback ran on the program thread and its changes reached the window.
+  ASSERT_TRUE(pump_until([&] { return turns->isEnabled() && turns->text() == "5"; }));
+  EXPECT_FALSE(box->findChild<QRadioButton*>("1240")->isChecked());
+  QTest::keyClicks(turns, "7");
+  box->findChild<QRadioButton*>("1244")->click();
+  box->findChild<QPushButton*>("1228")->click();
+
+  DialogBox* second = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    second = dynamic_cast<DialogBox*>(QApplication::activeModalWidget());
+    return second != nullptr && second != box && second->isVisible();
+  }));
+  second->reject();  // closed by Escape or the window's close button
+  ASSERT_TRUE(finish());
+
+  EXPECT_EQ(pushed, 1228);
+  EXPECT_EQ(closed, DIALOG_CANCEL);
+  EXPECT_EQ(called, (std::vector<int>{1242, 1237}));
+  for (const auto& id : threads) EXPECT_EQ(id, program_id_);
+  EXPECT_EQ(dialog.control(1240)->state, 0);
+  EXPECT_EQ(dialog.control(1242)->state, 1);
+  EXPECT_EQ(dialog.control(1243)->state, 0);
+  EXPECT_EQ(dialog.control(1244)->state, 1);
+  EXPECT_EQ(dialog.control(1237)->text, "57");
+}
+
+TEST_F(QtFrameTest, ClickEndsTheWaitAndMouseCallbacksFollowTheirMasks) {
+  std::optional<MouseEvent> click;
+  std::vector<MouseEvent> called;
+  std::thread::id callback_thread;
+  start([&](Frame& f) {
+    f.open_child(3, "USER", true);
+    f.register_mouse(3, MOUSE_RBUTTONDOWN, [&](const MouseEvent& e) {
+      called.push_back(e);
+      callback_thread = std::this_thread::get_id();
+    });
+    click = f.wait_mouse(3, MOUSE_LBUTTONDOWN);
+  });
+  ASSERT_TRUE(pump_until([this] { return frame_->window().waiting_for_click(); }));
+  CanvasWindow* canvas = frame_->window().canvas(3);
+  QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, QPoint(7, 8));
+  ASSERT_TRUE(finish());
+
+  ASSERT_TRUE(click.has_value());
+  EXPECT_EQ(click->unit, 3);
+  EXPECT_EQ(click->event, MOUSE_LBUTTONDOWN);
+  EXPECT_EQ(click->key_state, KEY_LBUTTON | KEY_SHIFT);
+  EXPECT_EQ(click->x, 7);
+  EXPECT_EQ(click->y, 8);
+  ASSERT_EQ(called.size(), 1u);  // the release is not in the callback's mask
+  EXPECT_EQ(called[0].event, MOUSE_RBUTTONDOWN);
+  EXPECT_EQ(called[0].x, 5);
+  EXPECT_EQ(called[0].y, 6);
+  EXPECT_EQ(callback_thread, program_id_);
+}
+
+TEST_F(QtFrameTest, ScreenshotIsSavedWhenTheProgramFirstWaitsForALine) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("shot.png");
+  frame_ = std::make_unique<QtFrame>(QtFrameOptions{path.toStdString()});
+  std::optional<std::string> line = std::string("not yet");
+  start([&](Frame& f) {
+    f.write_text(0, " Guten Morgen!", true);
+    line = f.read_line(0, 256);  // the window closes after the picture: end of input
+  });
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(line, std::nullopt);
+  const QImage shot(path);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GE(shot.width(), 200);
+}
+
+TEST(FontDescription, OptionTextsAreReadLetterByLetter) {
+  const auto info = parse_font_description("t'Lucida Console'h12b");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->family, "Lucida Console");
+  EXPECT_EQ(info->height, 12);
+  EXPECT_FALSE(info->bold);  // b asks for the best fit
+  const auto arial = parse_font_description("t'Arial'h 8be");  // sizes come right-aligned
+  ASSERT_TRUE(arial.has_value());
+  EXPECT_EQ(arial->height, 8);
+  EXPECT_TRUE(arial->bold);
+  EXPECT_FALSE(parse_font_description("t'Arial'h**b").has_value());  // a size too large to write
+  EXPECT_FALSE(parse_font_description("t'Arial").has_value());
+}
+
+}  // namespace
+}  // namespace tarvo
