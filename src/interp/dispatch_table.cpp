@@ -1,0 +1,85 @@
+// The dispatch table: each command number and the handler it jumps to, with its preset class.
+#include "interp/dispatch_table.h"
+
+#include <array>
+
+#include "interp/command_table.h"
+#include "interp/commands/handlers.h"
+#include "interp/dispatcher.h"
+#include "platform/fio/items.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// The line of a command whose handler is not built yet, in the two dialog languages (formats).
+constexpr std::string_view NOT_AVAILABLE_GERMAN =
+    "(' +++ Fehler: Anweisung \"',A,'\" ist in diesem Programmstand noch nicht verf\xFC" "gbar')";
+constexpr std::string_view NOT_AVAILABLE_ENGLISH = "(' +++ error: command \"',A,'\" is not available yet in this build')";
+
+struct Binding {
+  int number;
+  CommandHandler handler;
+};
+
+// The handlers that are built; every other command from 1 to 164 and STOP answers that it is not
+// available yet.
+constexpr Binding BUILT[] = {
+    {1, commands::KELE},    {15, commands::TEXT},   {26, commands::PROT},   {36, commands::ZEIT},
+    {40, commands::PRO},    {41, commands::END},    {42, commands::LISP},   {44, commands::SAVP},
+    {45, commands::LESP},   {46, commands::PLAK},   {47, commands::KPRO},   {68, commands::MODE},
+    {81, commands::CONT},   {150, commands::DEFINE}, {151, commands::ASYM}, {152, commands::DSYM},
+    {157, commands::LANG},  {163, commands::EXIT},  {180, commands::STOP},
+};
+
+constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
+constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
+
+std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
+  std::array<DispatchRow, LAST_COMMAND + 1> rows{};
+  for (int n : PREFILL_ALL) rows[static_cast<std::size_t>(n)].prefill = Prefill::All;
+  for (int n : PREFILL_REST) rows[static_cast<std::size_t>(n)].prefill = Prefill::Rest;
+  for (const Binding& b : BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
+  return rows;
+}
+
+const std::array<DispatchRow, LAST_COMMAND + 1>& table() {
+  static const std::array<DispatchRow, LAST_COMMAND + 1> rows = make_table();
+  return rows;
+}
+
+}  // namespace
+
+const DispatchRow& dispatch_row(int n) { return table()[static_cast<std::size_t>(n >= 1 && n <= LAST_COMMAND ? n : 1)]; }
+
+bool command_available(int n) { return dispatch_row(n).handler != nullptr; }
+
+int command_not_available(Program& p) {
+  const std::string keyword = p.SESSION_LOOP_STATE.CUR_KEYWORD.trimmed();
+  const std::string_view format = p.MESSAGE_TABLE.letter == 'E' ? NOT_AVAILABLE_ENGLISH : NOT_AVAILABLE_GERMAN;
+  show_formatted(p, format, {std::string_view(keyword)}, 1);
+  return END_COMMAND(p);
+}
+
+void build_argument_tables(Program& p) {
+  SessionLoopState& s = p.SESSION_LOOP_STATE;
+  const CommandRecord& r = current_command_record(p);
+  for (int n = 1; n <= LAST_COMMAND; ++n) {
+    s.ARG_COUNT[n] = r.argument_count(n);
+    s.NO_ARG_ACTION[n] = s.ARG_COUNT[n] == 0 ? 0 : 1;
+  }
+  s.ARG_COUNT[14] = 0;                 // RECH reads its one argument in its own question
+  s.ARG_COUNT[53] = -s.ARG_COUNT[53];  // SKIP and PENV ask for their arguments themselves
+  s.ARG_COUNT[63] = -s.ARG_COUNT[63];
+  s.ARG_COUNT[81] = 0;                 // CONT reads its loop value in its own question
+  s.NO_ARG_ACTION[81] = 0;
+  s.NO_ARG_ACTION[1] = 3;   // KELE: an empty answer closes the undo step
+  s.NO_ARG_ACTION[14] = 0;  // RECH
+  s.NO_ARG_ACTION[26] = 0;  // PROT acts on the values its slots still hold
+  s.NO_ARG_ACTION[31] = 2;  // VSTD has its own case without arguments
+  s.NO_ARG_ACTION[57] = 0;  // INPU
+}
+
+}  // namespace tarvo

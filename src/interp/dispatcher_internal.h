@@ -1,0 +1,24 @@
+// Steps of the dispatcher that its files share (dispatcher.cpp, dispatcher_startup.cpp,
+// continuation_states.cpp). Not for use outside the dispatcher.
+#pragma once
+
+namespace tarvo {
+
+class Program;
+
+// The dispatch of command n (1..180): protocol line, argument preset, argument reading or the
+// values of the running procedure, then the jump to the handler.
+int dispatch_command(Program& p, int n);
+// The jump to the handler of command n with RUN_MODE_WORD set to 3; a number outside 1..180 runs
+// the handler of KELE.
+int jump_to_handler(Program& p, int n);
+// The work of continuation states 101..109 and 201..207.
+int resume_command(Program& p, int state);
+// The step after every system selection, by SELECT_RESULT and RUN_MODE_WORD.
+int SYSTEM_SELECT_OUTCOME(Program& p);
+// The start-up path.
+int start_up(Program& p);
+// The rest of the STOP handler after its first step: the close-down with mode 2.
+int close_down_declined(Program& p);
+
+}  // namespace tarvo
