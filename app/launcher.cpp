@@ -1,48 +1,70 @@
-// Options, frame choice and the run of the program on it.
+// Options, frame choice and the run of the program on it: the desktop frame when a display is
+// there, the terminal frame otherwise or when asked for.
 #include "launcher.h"
 
+#include <unistd.h>
+
 #include <iostream>
+#include <string>
 #include <string_view>
 
+#include "platform/frame/qt/desktop_run.h"
 #include "platform/frame/terminal_frame.h"
+#include "shell/start_hook.h"
 
 namespace tarvo {
 
 namespace {
 
-int run_on(Frame& frame, BuildVariant variant) {
+// The program's body, the same on either frame. Under the desktop frame it runs on the program
+// thread, under the terminal frame on the main thread. The run ends in the close-down, which
+// throws ProgramStop.
+int run_program(Frame& frame, BuildVariant variant) {
   auto program = Program::create(frame, variant);
-  // The command language is not built yet: every line read is answered plainly.
-  while (auto line = program->frame.read_line(0, INPUT_LINE_LENGTH)) {
-    program->INPUT_LINE = *line;
-    if (program->INPUT_LINE.is_blank()) continue;
-    program->frame.write_text(0, " The command language is not available yet.", true);
+  Program& p = *program;
+  p.MAIN_PROGRAM.dispatcher = TARVO;
+  try {
+    INITIALSETTINGS(p);
+    TARVO_QW(p);
+  } catch (const ProgramStop& stop) {
+    return stop.exit_code;
   }
-  return 0;
 }
 
 void usage(std::ostream& out, std::string_view name) {
-  out << "usage: " << name << " [--terminal]\n"
-      << "  --terminal  run in this terminal: commands from standard input, listings to standard output\n";
+  out << "usage: " << name << " [--terminal] [--screenshot FILE]\n"
+      << "  --terminal         run in this terminal: commands from standard input, listings to standard output\n"
+      << "  --screenshot FILE  desktop form: save the main window as a PNG image when the program first\n"
+      << "                     waits for a typed line, then end\n";
 }
 
 }  // namespace
 
 int launch(int argc, char** argv, BuildVariant variant) {
   const std::string_view name = argc > 0 ? argv[0] : "tarvo";
+  bool terminal = false;
+  DesktopOptions desktop;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--terminal") continue;
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--terminal") {
+      terminal = true;
+    } else if (arg == "--screenshot" && i + 1 < argc) {
+      desktop.screenshot_file = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
       usage(std::cout, name);
       return 0;
+    } else {
+      std::cerr << name << ": unknown option " << arg << "\n";
+      usage(std::cerr, name);
+      return 2;
     }
-    std::cerr << name << ": unknown option " << arg << "\n";
-    usage(std::cerr, name);
-    return 2;
   }
+  if (!terminal && display_available())
+    return run_desktop(argc, argv, desktop, [variant](Frame& frame) { return run_program(frame, variant); });
   TerminalFrame frame(std::cin, std::cout);
-  return run_on(frame, variant);
+  // Lines that come from a pipe or a file are shown behind their prompts, as typed lines are.
+  frame.set_echo_input(isatty(STDIN_FILENO) == 0);
+  return run_program(frame, variant);
 }
 
 }  // namespace tarvo

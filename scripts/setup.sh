@@ -7,7 +7,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="${TARVO_BUILD_DIR:-$top/build}"
 
 # Packages to build and run the program; test.sh adds its own with TARVO_EXTRA_PACKAGES.
-packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
 # shellcheck disable=SC2206
 packages+=(${TARVO_EXTRA_PACKAGES:-})
 

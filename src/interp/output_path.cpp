@@ -62,11 +62,6 @@ void take_time_stamp(Program& p) {
 
 }  // namespace
 
-std::string_view message_text(const Program& p, int k) {
-  if (k < 1 || k > MESSAGE_COUNT) return {};
-  return p.MESSAGE_TABLE.text[k];
-}
-
 void HPTEXF(Program& p, int /*k1*/, int reserve, std::string_view text, int nmax, char /*cc*/) {
   if (reserve < 0) return;
   const int n = std::min({COMMAND_WINDOW_COLUMNS - reserve, nmax, static_cast<int>(text.size())});

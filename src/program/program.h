@@ -6,12 +6,49 @@
 #include <memory>
 #include <string>
 
+#include "interp/command_reader.h"
 #include "interp/command_records.h"
+#include "interp/command_table.h"
+#include "interp/dispatcher.h"
+#include "interp/file_dialogs.h"
+#include "interp/input_protocol.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
+#include "interp/language_selection.h"
+#include "interp/main_program.h"
+#include "interp/nested_runner.h"
 #include "interp/output_path.h"
+#include "interp/path_names.h"
 #include "interp/run_flags.h"
+#include "interp/small_utilities.h"
+#include "interp/status_step.h"
+#include "interp/stored_procedures.h"
+#include "interp/symbols.h"
+#include "interp/time_helpers.h"
+#include "interp/version_banner.h"
+#include "interp/work_file.h"
+#include "model/attribute_sets.h"
+#include "model/element_aux.h"
 #include "model/element_table.h"
+#include "model/element_walk.h"
+#include "model/function_generators.h"
+#include "model/model_state.h"
+#include "optics/beam_state.h"
+#include "optics/calc_control.h"
+#include "optics/external_matrices.h"
+#include "optics/fit_constraints.h"
+#include "optics/undo_journal.h"
+#include "plotlib/plot_device.h"
+#include "plotlib/screen_driver.h"
+#include "plots/floor_plan.h"
+#include "plots/plot_range_set.h"
+#include "plots/plot_settings.h"
+#include "plots/status_line.h"
+#include "shell/shell_records.h"
+#include "shell/start_hook.h"
+#include "store/library_directory.h"
+#include "store/result_buffer.h"
+#include "store/settings_variables.h"
 #include "platform/fio/unit_table.h"
 #include "platform/frame/frame.h"
 #include "platform/system/clock.h"
@@ -44,6 +81,32 @@ public:
 
   // --- element table and beam-line model ---
   ElementTable ELEMENT_TABLE;
+  ElementAux ELEMENT_AUX;
+  ElementRecord2 ELEMENT_RECORD2;
+  TimeState TIME_STATE;
+  ElementWalk ELEMENT_WALK;
+  AttributeSets ATTRIBUTE_SETS;
+  FgenTable FGEN_TABLE;
+  FgenCounts FGEN_COUNTS;
+  ModelState MODEL_STATE;  // saved state of the editing routines (batch insertion, LINK, BUSLAZ, STRI_POS)
+
+  // --- optics engine ---
+  BeamState BEAM_STATE;
+  CalcControl CALC_CONTROL;
+  FitConstraints FIT_CONSTRAINTS;
+  ExternalMatrices EXTERNAL_MATRICES;
+  UndoJournal UNDO_JOURNAL;
+
+  // --- system library ---
+  SystemLibraryDirectory SYSTEM_LIBRARY_DIRECTORY;
+  ResultBuffer RESULT_BUFFER;
+  SettingsVariables SETTINGS_VARIABLES;
+  SystemTitle SYSTEM_TITLE;
+
+  // --- beam-line plots ---
+  ElementPosition ELEMENT_POSITION;
+  StatusLineState STATUS_LINE;
+  PlotRangeSet PLOT_RANGE_SET;
 
   // --- command interpreter ---
   ArgRecord ARG_RECORD;
@@ -53,6 +116,34 @@ public:
   RunFlags RUN_FLAGS;
   UnitNumbers UNIT_TABLE;
   OutputPathState OUTPUT_PATH;
+  ReaderState READER_STATE;
+  CommandTable COMMAND_TABLE;
+  PathNames PATH_NAMES;
+  FileDialogState FILE_DIALOGS;
+  RandomState RANDOM_STATE;
+  LanguageHooks LANGUAGE_HOOKS;
+  // --- dispatcher, stored procedures, symbols, input protocol ---
+  ProgramTitle PROGRAM_TITLE;
+  SessionLoopState SESSION_LOOP_STATE;
+  StatusFlags STATUS_FLAGS;
+  StatusStepState STATUS_STEP;
+  ProcedureStore PROCEDURE_STORE;
+  SymbolTable SYMBOL_TABLE;
+  InputProtocolState INPUT_PROTOCOL;
+  WorkFileState WORK_FILE;
+  // --- main program, nested command runs, file slots, banner ---
+  MainProgramState MAIN_PROGRAM;
+  MacroQueue MACRO_QUEUE;
+  FileSlotTable FILE_SLOT_TABLE;
+  VersionBannerState STARTM_STATE;
+  TypfelState TYPFEL_STATE;
+  // --- plot library and shell records that the start-up and the main loop use ---
+  PlotSettings PLOT_SETTINGS;
+  PlotScreenState PLOT_SCREEN;
+  PlotDeviceState PLOT_DEVICE;
+  InfoBoxState INFO_BOX_STATE;
+  ClickState CLICK_STATE;
+  MenuState MENU_STATE;
 };
 
 }  // namespace tarvo

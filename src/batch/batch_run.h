@@ -1,0 +1,12 @@
+// The batch run of the recorded cases. The batch issue builds it; until then it reports that it is
+// not available.
+#pragma once
+
+namespace tarvo {
+
+class Program;
+
+// Runs every batch case recorded in the case file (file slot 6) and deletes the file at its end.
+void DAZUVOV(Program& p);
+
+}  // namespace tarvo

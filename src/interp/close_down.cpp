@@ -1,0 +1,95 @@
+// The close-down of a run.
+#include "interp/close_down.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "interp/file_slots.h"
+#include "interp/language.h"
+#include "interp/output_path.h"
+#include "interp/path_names.h"
+#include "interp/version_banner.h"
+#include "platform/fio/internal_file.h"
+#include "plotlib/plot_device.h"
+#include "program/program.h"
+#include "store/library_file.h"
+#include "store/settings_file.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int DIRECTORY_SET = 101;    // data set of the library's directory
+constexpr int DIRECTORY_WORDS = 102;  // 100 names, the number of entries, the current system
+
+// The directory record as the library stores it: the 100 four-character names (a free entry holds
+// "ENDE"), the number of entries and the name of the current system.
+std::vector<unsigned char> directory_record(const Program& p) {
+  const SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
+  std::vector<unsigned char> words(4 * DIRECTORY_WORDS);
+  for (int k = 1; k <= LIBRARY_SLOTS; ++k) {
+    const FixedText<4> name = k <= d.slot_count ? d.names[k] : FixedText<4>("ENDE");
+    std::memcpy(words.data() + 4 * (k - 1), name.data(), 4);
+  }
+  const std::int32_t entries = LIBRARY_SLOTS;
+  std::memcpy(words.data() + 4 * LIBRARY_SLOTS, &entries, 4);
+  std::memcpy(words.data() + 4 * (LIBRARY_SLOTS + 1), d.CURRENT_SYSTEM.data(), 4);
+  return words;
+}
+
+void farewell(Program& p) {
+  if (p.RUN_FLAGS.protocol_on())
+    p.OUTPUT_PATH.IO_STATUS = p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], message_text(p, 158), {});
+  fio::InternalFile buffer{p.LINE_BUFFER.chars.data(), LINE_BUFFER_WIDTH, LINE_BUFFER_LINES};
+  p.OUTPUT_PATH.IO_STATUS = fio::write_internal(buffer, message_text(p, 158), {}, nullptr, &p.units.format_cache());
+  ZEISIG(p, 5, 0);
+}
+
+// Stores the directory; a failed write is reported, so that nobody takes the library for saved.
+void store_directory(Program& p) {
+  const std::vector<unsigned char> record = directory_record(p);
+  int status = 0;
+  RAMDAT_PUT(p, DIRECTORY_SET, record, DIRECTORY_WORDS, status);
+  if (status != 0) show_message(p, 160, {std::string_view("NULBOK"), status}, 0);
+}
+
+void library_report(Program& p) {
+  int used = 0;
+  int capacity = 0;
+  RAMDAT_CLOSE(p, used, capacity);
+  const std::string name = p.PATH_NAMES.slot[PATH_LIBRARY_FILE].trimmed();
+  fio::InternalFile line1{p.LINE_BUFFER.line_data(1), LINE_BUFFER_WIDTH, 1};
+  p.OUTPUT_PATH.IO_STATUS = fio::write_internal(line1, message_text(p, 159), {std::string_view(name), used, capacity},
+                                                nullptr, &p.units.format_cache());
+  BSL2SL(p, 1);
+  ZEISIG(p, 1, 0);
+  if (p.RUN_FLAGS.protocol_on())
+    p.OUTPUT_PATH.IO_STATUS =
+        p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], message_text(p, 159), {std::string_view(name), used, capacity});
+}
+
+}  // namespace
+
+void NULBOK(Program& p, int mode) {
+  if (mode == 1) farewell(p);
+  std::string library;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_LIBRARY, library, unit);
+  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library;
+  store_directory(p);
+  library_report(p);
+  HPMONF(0);
+  if (p.UNIT_TABLE[UNIT_BATCH_PENDING] == 2) {
+    INIT_CLOSE(p, SLOT_BATCH_CASES);
+    DAZUVOV(p);
+  }
+  HPBOX(p, "    ", 0, " ");
+  HPCDWN();
+  INIT_CLOSE_ALL(p);
+  TARVOINF(p, 2, 1);
+  STARTM_STOP(p);
+}
+
+}  // namespace tarvo

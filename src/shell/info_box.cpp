@@ -1,0 +1,36 @@
+// Drawing of the info window's text.
+#include "shell/info_box.h"
+
+#include <algorithm>
+
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int TEXT_LEFT = 4;      // pixels from the window's left edge
+constexpr int FIRST_BASELINE = 16;
+constexpr int LINE_HEIGHT = 14;   // the window's font is 12 pixels high
+
+}  // namespace
+
+void INFOUT(Program& p, int /*k*/, const InfoBoxState& box) {
+  Frame& f = p.frame;
+  f.focus(INFO_WINDOW_UNIT);
+  f.clear(INFO_WINDOW_UNIT);
+  const int length = std::clamp<int>(box.line_length, 0, INFO_TEXT_LENGTH);
+  if (length == 0) return;
+  const int lines = std::clamp<int>(box.line_count, 0, INFO_TEXT_LENGTH / length);
+  const std::string_view text = box.text.view();
+  for (int i = 0; i < lines; ++i) {
+    const std::string_view line = text.substr(static_cast<std::size_t>(i * length), static_cast<std::size_t>(length));
+    f.draw_text(INFO_WINDOW_UNIT, Point{TEXT_LEFT, FIRST_BASELINE + i * LINE_HEIGHT}, line);
+  }
+}
+
+void INFO_MAUS(Program& /*p*/, const MouseEvent& /*event*/) {
+  // The buttons of the info window come with the shell issue; a click has nothing to act on yet.
+}
+
+}  // namespace tarvo

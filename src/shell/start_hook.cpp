@@ -1,0 +1,77 @@
+// The start hook: folders, file names, settings and the menu layout of the edition.
+#include "shell/start_hook.h"
+
+#include <string>
+
+#include "interp/file_dialogs.h"
+#include "interp/file_slots.h"
+#include "interp/path_names.h"
+#include "platform/system/environment.h"
+#include "program/program.h"
+#include "store/settings_file.h"
+
+namespace tarvo {
+
+namespace {
+
+struct EditionMenus {
+  std::int32_t standard;
+  std::int32_t macro;
+  std::int32_t extra;
+};
+
+EditionMenus menus_of_edition(int edition) {
+  switch (edition) {
+    case 1: return {4, 3, 1};
+    case 2: return {9, 1, 0};
+    case 3: return {5, 3, 1};
+    case 4: return {4, 3, 1};
+    default: return {0, 0, 0};
+  }
+}
+
+// "TMP" is asked first, "TEMP" only when it gives nothing.
+std::string temporary_folder() {
+  for (const char* name : {"TMP", "TEMP"}) {
+    const std::optional<std::string> value = sys::environment(name);
+    if (value && !value->empty()) return *value;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool INITIALSETTINGS(Program& p) {
+  PathNames& names = p.PATH_NAMES;
+  const std::string folder = program_folder_with_separator(p);
+  names.slot[PATH_PROGRAM_FOLDER] = folder;
+  for (int slot : {PATH_HELP_FOLDER, PATH_EXPORT_FOLDER, PATH_IMPORT_FOLDER, PATH_MACRO_FOLDER, PATH_POSTSCRIPT_FOLDER,
+                   PATH_IMPORT2_FOLDER})
+    names.slot[slot] = folder;
+  names.slot[PATH_SETTINGS_FILE] = folder + "tarvo.inf";
+  names.slot[PATH_POINT_PREFIX] = "Punkt-";
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_LIBRARY, folder + "rivad", unit);
+
+  const std::string temp = temporary_folder();
+  names.slot[PATH_TEMP_FOLDER] = temp;
+  if (!temp.empty()) {
+    std::string page_file;
+    INIT_GETNAME(p, SLOT_PAGE_FILE, page_file, unit);
+    INIT_SETNAME(p, SLOT_PAGE_FILE, temp + "/" + std::string(used_part(page_file.substr(0, 80))), unit);
+  }
+
+  TARVOINF(p, 1, 0);
+
+  // The frame window's placement (set for editions 2 and 3, maximised otherwise) is the desktop
+  // frame's own choice; the frame has no request for it.
+  const EditionMenus m = menus_of_edition(p.SETTINGS_VARIABLES.xversion);
+  p.MENU_STATE.standard = m.standard;
+  p.MENU_STATE.macro = m.macro;
+  p.MENU_STATE.extra = m.extra;
+  // Editions 2 and 3 connect to the control-system interface library here. It does not exist on
+  // this platform, which the start takes as the library being absent: no instance, no message.
+  return true;
+}
+
+}  // namespace tarvo

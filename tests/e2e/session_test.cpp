@@ -1,0 +1,146 @@
+// Whole runs of the built program on the terminal: the start-up, commands typed and read from
+// macro files, and the close-down in both dialog languages, compared with the text a user sees.
+// Lines of routines that later issues build (they say " Internal Error: ... not available yet")
+// are left out of the comparison, so that the texts here stay true when those routines arrive.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+std::string without_internal_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Internal Error:") == std::string::npos) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Whether `block` stands in `text` as whole lines.
+::testing::AssertionResult has_lines(const std::string& text, const std::string& block) {
+  if (("\n" + text).find("\n" + block) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing:\n" << block << "\nin:\n" << text;
+}
+
+struct Session : ::testing::Test {
+  ScratchFolder folder;
+  RunResult run(const std::string& input, const char* binary = TARVO_BINARY) {
+    RunResult r = run_tarvo(binary, {"--terminal"}, input, folder.path);
+    r.output = without_internal_lines(r.output);
+    return r;
+  }
+  std::string run_log() {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Tarvo-log-", 0) == 0) return folder.read(name);
+    }
+    return {};
+  }
+};
+
+const std::string ENGLISH_FAREWELL =
+    "\n\n +--------------------------------------------------------+\n"
+    " :  I hope you enjoyed using \"tarvo\" - have a nice day !  :\n"
+    " +--------------------------------------------------------+\n";
+const std::string END_LINE = " end TARVO  - Version  7.07.07-W  vom  03.03.2015\n";
+
+TEST_F(Session, StartUpLines) {
+  const RunResult r = run("");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.output.substr(0, 15), " Guten Morgen!\n");
+  EXPECT_TRUE(has_lines(r.output,
+                        " Start TARVO  - Version  7.07.07-W  vom  03.03.2015\n"
+                        " xversion=1, devicemode=1\n"));
+  EXPECT_TRUE(has_lines(r.output, " enter command: \n"));
+}
+
+TEST_F(Session, UnknownCommandIsReportedAndTheNextOneRead) {
+  const RunResult r = run("QQQQ\n");
+  EXPECT_TRUE(has_lines(r.output,
+                        " enter command: QQQQ\n"
+                        "  +++ error: \"QQQQ\" is an unknown command\n"
+                        " enter command: \n"));
+}
+
+TEST_F(Session, ExitInEnglishWithTheRunLog) {
+  const RunResult r = run("LANG,'E'\nEXIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " enter command: LANG,'E'\n enter command: EXIT\n" + ENGLISH_FAREWELL));
+  EXPECT_TRUE(has_lines(r.output, " +++ error: NULBOK ended with rc=1 from \"ramdat\"\n"));
+  EXPECT_EQ(r.output.substr(r.output.size() - END_LINE.size()), END_LINE);
+
+  const std::string log = run_log();
+  EXPECT_NE(log.find("  Start Tarvo-log  "), std::string::npos);
+  EXPECT_NE(log.find(" enter command: LANG,'E'\n enter command: EXIT\n"), std::string::npos);
+  EXPECT_NE(log.find("   Stop Tarvo-log  "), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 5), "_\n\n\n\n");
+  EXPECT_NE(folder.read("tarvo.inf").find("sprache=E ! Dialogsprache"), std::string::npos);
+
+  // A second start on the same day adds to the same log.
+  run("EXIT\n");
+  const std::string second = run_log();
+  EXPECT_EQ(second.substr(0, log.size()), log);
+  EXPECT_NE(second.find("  Start Tarvo-log  ", log.size()), std::string::npos);
+}
+
+TEST_F(Session, ExitInGermanFromTheSettingsFile) {
+  folder.write("tarvo.inf", "sprache=D ! Dialogsprache D=deutsch, E=englisch\n");
+  const RunResult r = run("EXIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output,
+                        " Gib Anweisungen: EXIT\n"
+                        "\n\n Das Programm dankt für dieses Gespräch - auf Wiederrechnen!\n\n\n"
+                        " +++ Fehler: NULBOK mit ierr=1 aus ramdat beendet\n"));
+  EXPECT_TRUE(has_lines(r.output, " Ende TARVO  - Version  7.07.07-W  vom  03.03.2015\n"));
+}
+
+TEST_F(Session, EndOfInputClosesDownLikeExit) {
+  const RunResult r = run("ZEIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " enter command: \n" + ENGLISH_FAREWELL));
+  EXPECT_EQ(r.output.substr(r.output.size() - END_LINE.size()), END_LINE);
+  EXPECT_NE(run_log().find("   Stop Tarvo-log  "), std::string::npos);
+}
+
+TEST_F(Session, EndOfInputWhileACommandWaitsForAnAnswer) {
+  const RunResult r = run("LANG\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " dialog language ('D'=german, 'E'=english): \n" + ENGLISH_FAREWELL));
+}
+
+TEST_F(Session, StartMacroAndNestedMacroRunBeforeTheTypedCommands) {
+  folder.write("auto_makro.mak", "LANG,'D'\n@outer.mak\n");
+  folder.write("outer.mak", "ZEIT\n@inner.mak\nTEXT,'nach inner'\n");
+  folder.write("inner.mak", "ZEIT\n");
+  const RunResult r = run("EXIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output,
+                        " Makro file: \"auto_makro.mak\"\n"
+                        " Makro-File: \"outer.mak\"\n"));
+  const std::size_t outer = r.output.find("\"outer.mak\"");
+  const std::size_t inner = r.output.find("\"inner.mak\"");
+  const std::size_t typed = r.output.find(" Gib Anweisungen: EXIT");
+  ASSERT_NE(inner, std::string::npos);
+  ASSERT_NE(typed, std::string::npos);
+  EXPECT_LT(outer, inner);
+  EXPECT_LT(inner, typed);
+  int cpu_lines = 0;
+  for (std::size_t at = r.output.find(" cpu-Zeit:"); at != std::string::npos; at = r.output.find(" cpu-Zeit:", at + 1))
+    ++cpu_lines;
+  EXPECT_EQ(cpu_lines, 2);
+}
+
+TEST_F(Session, EarlierBuildHasNoExitAndNoRunLog) {
+  const RunResult r = run("EXIT\nSTOP\n", TARVO_2011_BINARY);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, "  +++ error: \"EXIT\" is an unknown command\n enter command: STOP\n" + ENGLISH_FAREWELL));
+  EXPECT_EQ(run_log(), "");
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
