@@ -34,9 +34,19 @@ struct WaitingInput {
   std::int32_t no_arg_action = 0;
 };
 
-void refuse(Program& p, std::string_view what, std::string_view text) {
+// The refusals of the nested runner, in both dialog languages.
+enum class Refusal { TooDeep, QueueFull };
+
+void refuse(Program& p, Refusal why, std::string_view text) {
+  const bool german = p.MESSAGE_TABLE.letter == 'D';
+  std::string_view what;
+  if (why == Refusal::TooDeep)
+    what = german ? "es laufen schon 32 verschachtelte Aufrufe, abgelehnt: " : "32 runs are nested already, refused: ";
+  else
+    what = german ? "es warten schon 31 Texte, abgelehnt: " : "31 texts are queued already, refused: ";
   show_formatted(p, "(A,A,A)",
-                 {std::string_view(" +++ Error: TARVO_CALL: "), what, std::string_view(used_part(text.substr(0, 60)))},
+                 {std::string_view(german ? " +++ Fehler: TARVO_CALL: " : " +++ Error: TARVO_CALL: "), what,
+                  std::string_view(used_part(text.substr(0, 60)))},
                  0);
 }
 
@@ -111,14 +121,14 @@ int TARVO_CALL(Program& p, int mode, std::string_view text) {
   switch (mode) {
     case 1:
       if (q.runs >= QUEUE_LEVELS) {
-        refuse(p, "32 runs are nested already, refused: ", text);
+        refuse(p, Refusal::TooDeep, text);
         return -1;
       }
       q.queued.emplace_back(text);
       return run_queued(p);
     case 0:
       if (level >= QUEUE_LEVELS - 1) {
-        refuse(p, "31 texts are queued already, refused: ", text);
+        refuse(p, Refusal::QueueFull, text);
         return -level;
       }
       q.queued.emplace_back(text);

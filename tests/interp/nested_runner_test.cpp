@@ -59,7 +59,7 @@ TEST_F(NestedRuns, QueueLevelsOfTheQueueingModes) {
   for (int k = 1; k <= 30; ++k) ASSERT_EQ(TARVO_CALL(p, 0, "ZEIT"), k);
   EXPECT_EQ(TARVO_CALL(p, 0, "ZEIT"), -31);
   EXPECT_EQ(TARVO_CALL(p, 0, "AELE"), -31);  // refused, not written over entry 31
-  EXPECT_NE(t.output().find("31 texts are queued already, refused: AELE"), std::string::npos);
+  EXPECT_NE(t.output().find("es warten schon 31 Texte, abgelehnt: AELE"), std::string::npos);
   EXPECT_EQ(p.MACRO_QUEUE.queued.back().trimmed(), "ZEIT");
   EXPECT_EQ(TARVO_CALL(p, -1, ""), 30);
   EXPECT_EQ(TARVO_CALL(p, -2, ""), 0);
@@ -86,7 +86,7 @@ TEST_F(NestedRuns, ThirtyThirdNestedRunIsRefused) {
   on_command = [&](int) { TARVO_CALL(p, 1, "ZEIT"); };
   EXPECT_EQ(TARVO_CALL(p, 1, "ZEIT"), 0);
   EXPECT_EQ(commands.size(), 32u);
-  EXPECT_NE(t.output().find("32 runs are nested already, refused: ZEIT"), std::string::npos);
+  EXPECT_NE(t.output().find("es laufen schon 32 verschachtelte Aufrufe, abgelehnt: ZEIT"), std::string::npos);
   EXPECT_EQ(p.MACRO_QUEUE.runs, 0);
 }
 
