@@ -1,6 +1,5 @@
-// CALC_CONTROL: the control words of the optics calculation. Only the words that the element
-// table, the preparation pass and the undo journal read or write are declared so far; each says
-// what it holds and who writes it.
+// CALC_CONTROL: the control words of the optics calculation: of the element table, the
+// preparation pass, the undo journal and the matrix engine. Each says what it holds and who writes it.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +31,32 @@ struct CalcControl {
   std::int32_t APERTURE_PLOT_STATE = 0;    // state word of the aperture plot; the pass resets it
   std::int16_t DATA_VERSION = 0;           // data version of the loaded system (e.g. 503), set by the library reader
   bool SEPARATE_PARTICLE = false;          // the beam particle differs from the reference particle
+  bool SEPARATE_PARTICLE_CHOICE = false;   // the separate-particle flag as the user last chose it (command, system load)
   std::int32_t CALCULATION_MODE = 0;       // 0 ellipse, 1 single particle, 2 particle cloud
   std::int16_t CALC_DIMENSION = 4;         // dimension of the transfer matrices, 4 or 6 (DIM4, DIM6)
   std::int16_t ACTIVE_FIT_SET = 1;         // fit set in use, 1 or 2 (FIT1, FIT2)
   bool INPUT_LISTING_SWITCH = false;       // PROT's first argument 1: value-entry commands and KELE list what they stored
+  // --- words of the matrix engine (DIAGRAM_KIND above is also the engine's listing kind 1..8) ---
+  std::int32_t LISTING_FIRST = 0;          // first element (table index) of the request-mode-2 listing; up to 2: from 1
+  std::int32_t LISTING_LAST = 0;           // last element of that listing, clamped to the element count
+  std::int16_t CALC_ORDER = 4;             // highest order taken into account (also of multipoles); below 3: first order only
+  std::int32_t MULTIPOLE_ORDER_WORD = 0;   // |order| of the last MORD command; ring code uses it as a counter
+  std::int32_t REQUEST_MODE = 0;           // what a run records besides the matrices (0..7); callers set it and reset it to 0
+  std::int32_t TERM_SELECTOR = 0;          // matrix term of diagram kind 8 (listing-mode argument − 800)
+  std::int32_t LISTED_FIT_ROWS = 6;        // rows of FIT_CONSTRAINTS that the status printout lists
+  std::int32_t RESULT_COUNT = 0;           // values the last ring or scan computation stored in RESULT_BUFFER from value 1 on
+  std::int32_t LISTING_ELEMENT_NUMBER = 0; // current element − 1 as listings show it (engine)
+  std::int32_t LOSS_ELEMENT = 0;           // 0 slits not tested; −1 armed by the cloud transport; > 0 element that stopped the particle
+  std::int32_t BUNCH_NUMBER = 0;           // argument of the bunch command; 0 none
+  std::int32_t EMERGENCY_STOP_ELEMENT = 0; // element at which a multipole kick drove |x'| or |y'| above 10 (or NaN); 0 at each run start
+  std::int16_t SAVED_PERIOD_COUNT = 0;     // superperiods before the compression (for the expansion)
+  std::int16_t SAVED_END_ELEMENT = 0;      // end element before the compression
+  bool FIELD_INDEX_MODE = false;           // dipole parameter 6 is the field index (type-16 subtype ±1); reset at every run set-up and pass
+  bool BARE_RUN = false;                   // request mode 0 without space charge: one slice per element, beam formed at the end (engine)
+  bool SPACE_CHARGE = false;               // the space-charge term is applied (beam-intensity flag, KRAU; ellipse mode)
+  bool UNCOUPLED = false;                  // the cumulative matrix has no x–y coupling (engine, coupling elements)
+  bool EXACT_BRANCH = false;               // a dipole ran its exact reference-trajectory branch (dipole handler; the pass clears it)
+  bool LIST_AFTER_CHANGE = false;          // beam commands list the beam after a change
 };
 
 // Sets the three recalculation flags, so that the next calculation runs the engine and the cloud again.

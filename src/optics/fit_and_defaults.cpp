@@ -1,11 +1,9 @@
-// Stand-ins for the program defaults and the fit routines until the optics issue builds them.
+// Stand-ins for the fit routines until the fit issue builds them.
 #include "optics/fit_and_defaults.h"
 
 #include "interp/small_utilities.h"
 
 namespace tarvo {
-
-void INITB(Program& p) { report_not_available(p, "INITB"); }
 
 void FITN_UNDO(Program& p) { report_not_available(p, "FITN_UNDO"); }
 

@@ -1,20 +1,369 @@
-// Narrow stand-ins for the matrix engine: every entry reports plainly that the engine is not
-// available yet and returns a failure status, never a result that looks like a calculation.
+// The run entries of the matrix engine (MATRIX, MATRIX_RUN, MATRIX_TRACK), the run set-up that
+// loads the start state, the start-state control MATRIX_SETSTART and the partial run MATRVB.
 #include "optics/matrix_engine.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "interp/small_utilities.h"
+#include "model/field_values.h"
+#include "optics/beam_transport.h"
+#include "optics/element_listing.h"
+#include "optics/element_loop.h"
+#include "optics/elements/element_handlers.h"
+#include "optics/engine_messages.h"
+#include "optics/matrix_algebra.h"
+#include "optics/particle_kinematics.h"
+#include "optics/undo_journal.h"
+#include "program/program.h"
 
 namespace tarvo {
 
-int MATRIX(Program& p) {
-  report_not_available(p, "MATRIX");
-  return 1;
+namespace {
+
+constexpr double SPACE_CHARGE_CONSTANT = 6.46027e-14;
+constexpr double u_GeV = 0.931494043;
+
+bool particle_defined(double charge, double velocity) {
+  return charge != 0.0 && velocity != 0.0 && std::fabs(velocity) < 100.0 && std::isfinite(velocity);
 }
 
-int MATRIX_RUN(Program& p, int /*element*/, int /*mode*/) {
-  report_not_available(p, "MATRIX_RUN");
-  return 1;
+// Re-applies the sinusoidal strength pattern with the current parameters of its element. The
+// settings are no changes of the user and are not recorded for undo.
+void apply_pattern(Program& p) {
+  const int e = p.CALC_CONTROL.MARKER_ELEMENT;
+  if (e < 1 || e > p.ELEMENT_TABLE.count) return;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const double A = t.param(e, 4);
+  const double B = t.param(e, 6);
+  const double k = p.ELEMENT_RECORD2[e].third;
+  if (!(k > 0.0)) return;
+  UndoSuspension no_undo(p);
+  int member = p.ELEMENT_RECORD2[e].component_first;
+  for (int guard = 0; member > 0 && member <= MAX_ELEMENTS && guard < MAX_ELEMENTS; ++guard) {
+    const double s = p.ELEMENT_RECORD2[member].third;
+    ELTESS(p, member, 0.0, A * std::sin(k * s) + B);
+    member = p.ELEMENT_RECORD2[member].component_first;
+  }
 }
+
+// The particle records of the run from the particle definitions: the reference record from the
+// reference particle and, in separate-particle mode, the beam-particle record from its set; their
+// working copies start equal to them.
+void load_particles(Program& p) {
+  BeamState& b = p.BEAM_STATE;
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  double velocity = b.velocity;
+  double rigidity = 0.0, energy = 0.0, deviation = 0.0;
+  SOLTAU(p, b.reference_record, b.beam_particle_record, b.mass_number, b.charge_state, velocity, rigidity,
+         b.momentum_per_charge, energy, deviation, GIVEN_VELOCITY, 0);
+  e.reference_species = ParticleSet{b.mass_number, b.charge_state, energy, b.velocity};
+  if (p.CALC_CONTROL.SEPARATE_PARTICLE) {
+    ParticleSet& s = b.SEPARATE_PARTICLE;
+    double v = s.velocity, brho = 0.0, pq = 0.0, T = 0.0, dev = 0.0;
+    SOLTAU(p, b.reference_record, b.beam_particle_record, s.mass_number, s.charge_state, v, brho, pq, T, dev,
+           GIVEN_VELOCITY, -1);
+    s.energy = T;
+    e.beam_species = ParticleSet{s.mass_number, s.charge_state, T, s.velocity};
+    b.changed_beam_particle_record = b.beam_particle_record;
+  } else {
+    e.beam_species = e.reference_species;
+    b.changed_beam_particle_record = b.reference_record;
+  }
+  b.changed_reference_record = b.reference_record;
+  // Space-charge factor 6.46027e-14 (m/Q)² (u/p)³ of the particle the run follows.
+  const ParticleRecord& r = b.changed_beam_particle_record;
+  const double mq = r[PR_ION_MASS] / r[PR_CHARGE];
+  const double up = u_GeV / r[PR_MOMENTUM];
+  b.space_charge_factor = SPACE_CHARGE_CONSTANT * mq * mq * up * up * up;
+}
+
+void load_start_state(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  TransferMatrices& m = p.TRANSFER_MATRICES;
+  BeamState& b = p.BEAM_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  const StartState& s = e.start_state;
+  if (s.valid) {
+    m.CUMULATIVE_MATRIX = s.FROZEN_MATRIX;
+    if (!e.no_beam) m.CURRENT_BEAM = s.FROZEN_BEAM;
+    for (int i = 1; i <= 6; ++i) {
+      double x = s.FROZEN_OFFSET[static_cast<std::size_t>(i - 1)];
+      for (int j = 1; j <= 6; ++j) x += s.FROZEN_MATRIX(i, j) * b.start_trajectory[static_cast<std::size_t>(j - 1)];
+      b.running_trajectory[static_cast<std::size_t>(i - 1)] = x;
+    }
+    c.UNCOUPLED = s.frozen_uncoupled;
+  } else {
+    m.CUMULATIVE_MATRIX = Matrix6::identity();
+    if (!e.no_beam) m.CURRENT_BEAM = m.START_BEAM;
+    b.running_trajectory = b.start_trajectory;
+    c.UNCOUPLED = true;
+  }
+}
+
+}  // namespace
+
+bool run_setup(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  if (!particle_defined(b.charge_state, b.velocity)) {
+    engine_message(p, EngineText::NoParticle);
+    return false;
+  }
+  if (c.SEPARATE_PARTICLE && !particle_defined(b.SEPARATE_PARTICLE.charge_state, b.SEPARATE_PARTICLE.velocity)) {
+    engine_message(p, EngineText::NoSeparateParticle);
+    return false;
+  }
+  // The start dp/p of the trajectory, as the start state gives it.
+  double dp = b.start_trajectory[5];
+  if (e.start_state.valid) {
+    dp = e.start_state.FROZEN_OFFSET[5];
+    for (int j = 1; j <= 6; ++j) dp += e.start_state.FROZEN_MATRIX(6, j) * b.start_trajectory[static_cast<std::size_t>(j - 1)];
+  }
+  if (!(dp > -1.0)) {
+    engine_message(p, EngineText::MomentumDeviation);
+    return false;
+  }
+
+  // Part 1: flags and run constants.
+  e.status = ENGINE_DONE;
+  c.EMERGENCY_STOP_ELEMENT = 0;
+  c.RESULTS_STALE = e.no_beam;
+  c.MATRICES_STALE = false;
+  c.CALL_REVERSED = false;
+  c.FIELD_INDEX_MODE = false;
+  e.linear_only = c.CALC_ORDER < 3;
+  e.exact_dipole = p.RUN_FLAGS.EXACT_DIPOLE;
+  e.piece = PieceState{};
+  apply_pattern(p);
+  e.default_field_index = 0.0;
+  e.fringe_k1 = b.FRINGE_INTEGRALS[0];
+  e.fringe_k2 = b.FRINGE_INTEGRALS[1];
+  e.highest_external_matrix = c.COMPRESSION_STATE == 1 ? 1000 : 10;
+  e.exact_mask.fill(false);
+  e.dp_restore = false;
+  e.listing_not_begun = true;
+  e.pending_pole_face = 0;
+  e.entrance = DipoleEntrance{};
+  e.exit = DipoleExit{};
+  e.single_element_call = false;
+  e.reference_label.clear();
+  e.step = 1;
+  e.direction = 1;
+  e.open_stretches = 0;
+  e.particle_warning_given = false;
+  e.stretch_warning_given = false;
+  e.deviation_change = 0.0;
+  e.beam_follows_reference = !c.SEPARATE_PARTICLE;
+  e.record_seam_reported = false;
+  e.beam_current = b.BEAM_CURRENT;
+  e.momentum_ratio = 1.0;
+  e.deviation_applied = 0.0;
+  ElementWalk& w = p.ELEMENT_WALK;
+  w.WALK_MATRIX_REF_LEVEL = 0;
+  if (!e.element_run) {
+    for (int d = std::min(w.WALK_DEPTH, WALK_LEVELS); d >= 1; --d) w.WALK_RETURN[d] = 0;
+    w.WALK_DEPTH = 0;
+  }
+
+  // Part 2: the start state and the particles.
+  load_start_state(p);
+  load_particles(p);
+
+  // Part 3: run constants from the start trajectory.
+  const auto& X = b.running_trajectory;
+  const bool axis = X[0] == 0.0 && X[1] == 0.0 && X[2] == 0.0 && X[3] == 0.0;
+  e.chromatic_scaling =
+      !e.linear_only && (c.CALC_DIMENSION == 6 || c.SEPARATE_PARTICLE) && (X[5] != 0.0 || p.RUN_FLAGS.STRIPPER2_SEEN);
+  e.on_axis = axis && !e.chromatic_scaling && X[5] == 0.0;
+  e.chromatic_factor = std::sqrt(1.0 / (1.0 + X[5]));
+  c.BARE_RUN = !c.SPACE_CHARGE && c.REQUEST_MODE == 0;
+  b.path_position = 0.0;
+  b.flight_time = b.start_time;
+
+  // Part 4: what a request mode records.
+  if (c.REQUEST_MODE != 0) {
+    e.external_matrix_marks.fill(false);
+    TRANS(p, -1);
+    write_run_header(p);
+    set_record_count(p, 0);
+  }
+  return true;
+}
+
+namespace {
+
+int enter(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  if (e.RESUME_STATE > 0) return run_engine(p, EngineStage::LoopHead);
+  if (e.RESUME_STATE < 0) return run_engine(p, EngineStage::SliceOutput);
+  if (!run_setup(p)) return ENGINE_REFUSED;
+  return run_engine(p, EngineStage::Begin);
+}
+
+}  // namespace
+
+int MATRIX(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  e.tracking_status = nullptr;
+  if (e.RESUME_STATE == RESUME_NEW_RUN) {
+    e.element_run = false;
+    e.no_beam = false;
+    e.turn_counting = false;
+    e.tracking = false;
+    if (p.CALC_CONTROL.REQUEST_MODE == 2) ZEILIM_SETPAGE(p, 0, 1);
+  }
+  return enter(p);
+}
+
+int MATRIX_RUN(Program& p, int element, int mode) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  e.tracking_status = nullptr;
+  CalcControl& c = p.CALC_CONTROL;
+  if (e.RESUME_STATE != RESUME_NEW_RUN)
+    e.current_element = element - e.step;
+  else
+    c.START_ELEMENT = element;
+  switch (mode) {
+    case 1:
+      c.RUN_LIMIT = 0;
+      c.END_ELEMENT = MAX_ELEMENTS;
+      break;
+    case 2:
+      c.RUN_LIMIT = RUN_LIMIT_NONE;
+      c.END_ELEMENT = element;
+      break;
+    case 3:
+      c.RUN_LIMIT = RUN_LIMIT_NONE;
+      break;
+    default:
+      break;
+  }
+  if (e.RESUME_STATE == RESUME_NEW_RUN) {
+    e.element_run = true;
+    e.no_beam = false;
+    e.turn_counting = false;
+    e.tracking = false;
+    if (c.REQUEST_MODE == 2) ZEILIM_SETPAGE(p, 0, 1);
+  }
+  return enter(p);
+}
+
+int MATRIX_TRACK(Program& p, int mode, int& status) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  e.tracking_status = &status;
+  if (e.RESUME_STATE == RESUME_NEW_RUN) {
+    e.tracking = true;
+    e.no_beam = !p.CALC_CONTROL.SPACE_CHARGE;
+    e.element_run = false;
+    e.turn_counting = (mode == 1);
+    if (e.turn_counting) {
+      e.r12_negative = e.start_state.FROZEN_MATRIX(1, 2) < 0.0;
+      e.r34_negative = e.start_state.FROZEN_MATRIX(3, 4) < 0.0;
+      p.BEAM_STATE.TUNE_COUNTS = {0.0, 0.0};
+      e.last_count_position = 0.0;
+    }
+    status = 0;
+  }
+  const int result = enter(p);
+  e.tracking_status = nullptr;  // only the call that supplied it is ever told of a loss
+  return result;
+}
+
+void MATRIX_SETSTART(Program& p, int mode) {
+  StartState& s = p.ENGINE_RUN_STATE.start_state;
+  switch (mode) {
+    case 2:
+      s.FROZEN_MATRIX = Matrix6::identity();
+      s.valid = false;
+      s.saved_valid = false;
+      return;
+    case 3:
+      s.valid = false;
+      return;
+    case 4:
+      s.valid = s.saved_valid;
+      return;
+    default:
+      break;
+  }
+  const TransferMatrices& m = p.TRANSFER_MATRICES;
+  const BeamState& b = p.BEAM_STATE;
+  const CalcControl& c = p.CALC_CONTROL;
+  const Matrix6& C = m.CUMULATIVE_MATRIX;
+  for (int i = 1; i <= 6; ++i) {
+    double x = 0.0;
+    for (int j = 1; j <= 6; ++j) x += C(i, j) * b.start_trajectory[static_cast<std::size_t>(j - 1)];
+    s.FROZEN_OFFSET[static_cast<std::size_t>(i - 1)] = b.running_trajectory[static_cast<std::size_t>(i - 1)] - x;
+  }
+  s.FROZEN_MATRIX = C;
+  bool beam_done = false;
+  if (p.RUN_FLAGS.STRAGGLING_SEEN && c.CALCULATION_MODE == 0) {
+    // The start beam that C maps onto the beam present here: C⁻¹·S·C⁻ᵀ over the run dimension.
+    const int n = c.CALC_DIMENSION;
+    Matrix6 W = Matrix6::identity();
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) W(i, j) = C(i, j);
+    if (invert_block(W, 6) != 0.0) {
+      Matrix6 T, U;
+      MATTRN(T, W, n, n);
+      MATMAL(U, m.CURRENT_BEAM, T, n, n, n);
+      MATMAL(s.FROZEN_BEAM, W, U, n, n, n);
+      beam_done = true;
+    }
+  }
+  if (!beam_done) s.FROZEN_BEAM = m.START_BEAM;
+  s.valid = true;
+  s.saved_valid = true;
+  s.frozen_uncoupled = c.UNCOUPLED;
+}
+
+void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind) {
+  CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  const int kept_dimension = c.CALC_DIMENSION;
+  const int kept_end = c.END_ELEMENT;
+  if (dimension > 0) c.CALC_DIMENSION = static_cast<std::int16_t>(dimension);
+  const bool mode_changed = c.CALCULATION_MODE != calc_mode;
+  const int kept_mode = c.CALCULATION_MODE;
+  c.CALCULATION_MODE = calc_mode;
+  MATRIX_SETSTART(p, 3);
+  if (mode_changed) EKEL_START(p);
+  const std::array<double, 6> kept_ray = b.start_trajectory;
+  if (from > 2) {
+    c.END_ELEMENT = from - 1;
+    MATRIX(p);
+    b.start_trajectory = b.running_trajectory;
+  }
+  const int kept_start = c.START_ELEMENT;
+  c.START_ELEMENT = from > 0 ? from : 1;
+  c.END_ELEMENT = to > 0 ? to : kept_end;
+  int status = 0;
+  switch (kind) {
+    case 1:
+      MATRIX(p);
+      break;
+    case 2:
+      MATRIX_TRACK(p, 0, status);
+      break;
+    case 3:
+      report_not_available(p, "MATRIK");
+      break;
+    default:
+      break;
+  }
+  c.CALCULATION_MODE = kept_mode;
+  MATRIX_SETSTART(p, 4);
+  if (mode_changed) EKEL_START(p);
+  c.CALC_DIMENSION = static_cast<std::int16_t>(kept_dimension);
+  c.START_ELEMENT = kept_start;
+  c.END_ELEMENT = kept_end;
+  if (from > 2) b.start_trajectory = kept_ray;
+  mark_for_recalculation(c);
+}
+
+// --- seams of the next issue: the matrix cache and the beam store ---
 
 int MATROSE_TRANS(Program& p, int /*element*/, const std::array<double, 6>& /*ray_in*/,
                   std::array<double, 6>& /*ray_out*/) {
@@ -24,11 +373,6 @@ int MATROSE_TRANS(Program& p, int /*element*/, const std::array<double, 6>& /*ra
 
 int SAVLES(Program& p, int /*mode*/, KeptBeam& /*store*/) {
   report_not_available(p, "SAVLES");
-  return 1;
-}
-
-int EKEL_START(Program& p) {
-  report_not_available(p, "EKEL_START");
   return 1;
 }
 

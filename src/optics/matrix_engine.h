@@ -1,22 +1,40 @@
-// Entry points of the matrix engine that the element table calls. The engine itself is built by
-// its own issue; until then each entry reports that it is not available and returns status 1.
+// The matrix engine: its run entries, the start-state control and the partial runs. A run walks
+// the line from the start element to the end element of CALC_CONTROL (once per period) and
+// computes the cumulative first-order matrix, the running trajectory and the beam, recording and
+// listing per slice as the request mode asks. A run stops resumably at the run limit; the next call
+// of any run entry continues it (ENGINE_RUN_STATE).
 #pragma once
 
 #include <array>
 #include <vector>
 
+#include "optics/start_beam.h"
+
 namespace tarvo {
 
 class Program;
 
-// Full recalculation of the transfer matrices and the beam along the line (or continuation of a
-// stopped run). Returns 0 when the run was made.
+// A new run from the start element in the current request mode, or the continuation of a stopped
+// run. Returns an EngineStatus: 0 when the run ended or stopped at the run limit.
 int MATRIX(Program& p);
-// Continues a stopped run at `element`, or starts one there; mode 1: stop after one element,
-// end element 20000; mode 2: run to `element`; mode 3: no run limit. Returns 0 when the run was made.
+// With a stopped run: continues it at `element`; otherwise a new run from `element`. Mode 1: stop
+// after one element, end element 20000; mode 2: run to `element` and end there; mode 3: no run
+// limit. The end element stays as the mode left it.
 int MATRIX_RUN(Program& p, int element, int mode);
+// A tracking run: the beam matrix is carried only with space charge; mode 1 counts betatron
+// turns. `status` is set to 0 when a new run starts and to 1 when the tracked particle is lost.
+int MATRIX_TRACK(Program& p, int mode, int& status);
+// Start-state control (MATRIX_START_STATE): 1 (and every value but 2, 3, 4) freezes the state
+// reached as the start of later runs; 2 discards it; 3 switches it off; 4 switches it back.
+void MATRIX_SETSTART(Program& p, int mode);
+// Runs the engine over elements from..to with a temporary calculation mode and dimension
+// (dimension ≤ 0 keeps it); from > 2 first moves the start ray to the end of element from − 1.
+// kind 1 MATRIX, 2 MATRIX_TRACK(0), 3 the compressed-line tracker. Puts every setting back and
+// marks the results for recalculation.
+void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind);
+
 // ray_out := cached transfer from the line start to the end of `element` applied to ray_in.
-// Returns 0 when the cache was used.
+// Returns 0 when the cache was used. (The matrix cache is built by a later issue.)
 int MATROSE_TRANS(Program& p, int element, const std::array<double, 6>& ray_in, std::array<double, 6>& ray_out);
 
 // The beam as SAVLES keeps it for its caller.
@@ -24,9 +42,7 @@ struct KeptBeam {
   std::vector<double> values;  // beam matrix, start ray, emittances and particle data
 };
 // mode 1: keep the beam in `store`; mode 3: install the kept beam as start beam with the direction
-// of motion reversed. Returns 0 when done.
+// of motion reversed. Returns 0 when done. (The beam store is built by a later issue.)
 int SAVLES(Program& p, int mode, KeptBeam& store);
-// Reloads the start beam into the engine (after the calculation mode changed). Returns 0 when done.
-int EKEL_START(Program& p);
 
 }  // namespace tarvo

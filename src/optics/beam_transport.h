@@ -1,0 +1,25 @@
+// TRANS: the beam transport of one slice of the matrix engine. It advances the path position and
+// the flight time, carries the beam (the 6x6 beam matrix, or the ray of single-particle mode)
+// through the slice matrix with the space-charge kick, adds the phase advance and records the
+// quantities of the listing kind into RESULT_BUFFER as the request mode asks.
+#pragma once
+
+namespace tarvo {
+
+class Program;
+
+// mode −1: reset the phase sums only; 0 (and below −1): a step without transport; 1 (and above 2):
+// a full step; 2: a full step whose point request mode 3 does not record.
+void TRANS(Program& p, int mode);
+
+// The record view of RESULT_BUFFER that TRANS writes: a record count after the tag, then
+// single-precision slots; record k of the list is slots 5k − 4 .. 5k.
+inline constexpr int RESULT_RECORDS_MAX = 44036;
+int record_count(const Program& p);
+void set_record_count(Program& p, int n);
+float result_slot(const Program& p, int k);
+void set_result_slot(Program& p, int k, float value);
+// The acceptance view (request mode 4): the two size factors Fx, Fy.
+double acceptance_factor(const Program& p, int plane);
+
+}  // namespace tarvo

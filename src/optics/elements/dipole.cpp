@@ -1,0 +1,239 @@
+// Horizontal and vertical dipole (types 5, 6): a sector magnet with field index n. The first-order
+// matrix of one slice: the bending plane focuses with K = 1 − n, the other plane with K = n; in
+// dimension 6 the dispersion column and the path-length row with the 1/γ² term. With the exact
+// switch on and the trajectory off the reference, the trajectory is followed exactly along
+// circular arcs between the entrance and exit faces.
+#include <algorithm>
+#include <cmath>
+
+#include "optics/elements/element_handlers.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// What the exact trajectory gives for one visit (the whole dipole or one piece).
+struct ExactResult {
+  bool hit = false;         // the ray's circle reaches the exit face
+  double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
+  double phi = 0.0;         // the ray's bend over the visit, rad
+  double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
+  double path = 0.0;        // the ray's l at the exit face
+};
+
+// The exact trajectory (positive-bend frame: inputs and outputs multiplied by s). `in` is the
+// entrance state, psi the exit face angle, delta the shifted dp/p, f the field ratio.
+ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double s, double psi, double rho0,
+                             double theta, int N, double delta, double f) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  ExactResult r;
+  const double q0 = e.chromatic_factor;
+  const double R0 = s * rho0;
+  const double rho = (rho0 / (q0 * q0)) / f;
+  const double R1 = s * rho;
+  const double Theta = N * (theta * s);
+  const double sT = std::sin(Theta), cT = std::cos(Theta);
+  const double sa = in.sin_alpha, ca = in.cos_alpha, sb = in.sin_face, cb = in.cos_face;
+  const double xe = in.offset;
+  const double D = std::sqrt((R1 * R1 + xe * xe) - (ca * cb - sa * sb) * (2.0 * xe * R1));
+  if (!(D > 0.0)) return r;
+  const double u = (sa * cb + ca * sb) * (xe / D);
+  const double v = std::sqrt(std::max(0.0, 1.0 - u * u));
+  const double G = (v * ca - u * sa) * D;
+  double C2 = (R0 * R0 + D * D) - 2.0 * R0 * G;
+  if (C2 < 0.0) C2 = 0.0;
+  const double C = C2 > 0.0 ? std::sqrt(C2) : 0.0;
+  double w1 = C > 0.0 ? (u * ca + v * sa) * (D / C) : 0.0;
+  double w2 = 0.0;
+  if (w1 > 1.0)
+    w1 = 1.0;
+  else if (w1 < -1.0)
+    w1 = -1.0;
+  else
+    w2 = std::sqrt(1.0 - w1 * w1);
+  if (G > R0) w2 = -w2;
+  const double F = std::sqrt((R0 * R0 + C2) - (w1 * sT + w2 * cT) * (2.0 * C * R0));
+  if (!(F > 0.0)) return r;
+  const double y1 = (w2 * sT - w1 * cT) * (C / F);
+  const double y2 = std::sqrt(std::max(0.0, 1.0 - y1 * y1));
+  const double sp = std::sin(psi), cp = std::cos(psi);
+  const double z = (sp * y2 + cp * y1) * (F / R1);
+  double eps = 0.0;
+  if (z != sp) {
+    // A circle that does not reach the exit face has no exit angle: the caller falls back.
+    if (!(std::fabs(z) <= 1.0)) return r;
+    eps = psi - std::asin(z);
+  }
+  const double se = std::sin(eps), ce = std::cos(eps);
+  const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * R1) / (sp * y2 + cp * y1);
+  r.exit_offset = ((se * sp + ce * cp) * H) / ce;
+  r.face_path = (sp * H) / ce;
+  r.exit_slope = se / ce;
+  r.exit_angle = eps;
+  r.phi = (std::atan(in.slope) + Theta) - eps;
+  r.path = (in.path + delta * (r.phi * R1 * e.inv_gamma_sq)) - ((delta * r.phi + r.phi) - Theta) * R0;
+  r.rho = rho;
+  r.hit = std::isfinite(r.exit_offset) && std::isfinite(r.exit_slope) && std::isfinite(r.path) && std::isfinite(r.phi);
+  return r;
+}
+
+// The 2x2 block of plane j for the focusing coefficient K over the slice length L.
+void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
+  if (K > 0.0) {
+    const double w = std::sqrt(K) / rho;
+    R(j, j) = std::cos(L * w);
+    R(j + 1, j + 1) = R(j, j);
+    R(j, j + 1) = std::sin(L * w) / w;
+    R(j + 1, j) = -(w * R(j, j + 1) * w);
+  } else if (K == 0.0) {
+    R(j, j + 1) = L;
+  } else {
+    const double w = std::sqrt(-K) / rho;
+    R(j, j) = std::cosh(L * w);
+    R(j + 1, j + 1) = R(j, j);
+    R(j, j + 1) = std::sinh(L * w) / w;
+    R(j + 1, j) = w * R(j, j + 1) * w;
+  }
+}
+
+// Slice matrix of a sector dipole with field index n: radius rho, slice bend theta, slice length L.
+void dipole_matrix(Program& p, double n, double rho, double theta, double L) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  const int bp = e.first_plane, q = e.second_plane;
+  focusing_block(R, q, n, rho, L);
+  focusing_block(R, bp, 1.0 - n, rho, L);
+  if (p.CALC_CONTROL.CALC_DIMENSION == 4) return;
+  const double c = (1.0 - n) / rho;
+  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
+  if (c == 0.0) {
+    R(bp, 6) = theta * 0.5 * theta * rho;
+    R(bp + 1, 6) = theta;
+    path_term = L * theta * theta / 6.0;
+  } else {
+    R(bp, 6) = (1.0 - R(bp, bp)) / c;
+    R(bp + 1, 6) = R(bp, bp + 1) / rho;
+    path_term = (L - R(bp, bp + 1)) / (rho * c);
+  }
+  R(5, bp) = -R(bp + 1, 6);
+  R(5, bp + 1) = -R(bp, 6);
+  R(5, 6) = e.inv_gamma_sq * L - path_term;
+}
+
+void shift_dp(Program& p, double f) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  double& d = p.BEAM_STATE.running_trajectory[5];
+  e.dp_restore = true;
+  e.dp_restore_value = d;
+  d = (1.0 / f + d) - 1.0;
+}
+
+}  // namespace
+
+HandlerExit dipole_handler(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int i = e.current_element;
+  if (e.step != 0) e.direction = std::clamp(e.step, -1, 1);
+  const int d = e.direction;
+
+  const bool cut = p.ELEMENT_RECORD2[i].component_first > 0;
+  if (cut) {
+    HandlerExit exit = HandlerExit::LoopHead;
+    if (cut_into_pieces(p, exit)) return exit;
+  }
+  const bool first_piece = !cut || e.piece.counter == 1;
+  if (c.REQUEST_MODE == 4 && e.slice_count < 2) e.slice_count = 2;
+  const int N = e.slice_count;
+  const double A = length_parameter(p, i);
+  const double rho0 = e.strength;
+  double theta = b.degree_factor * A / N;
+  if (theta != 0.0 && rho0 == 0.0) return refuse_element(p, EngineText::ZeroRadius, i);
+
+  // Field ratio from the entrance pole face: the radius it holds is the circle of the reference
+  // particle in the present field. It holds for every piece of a cut dipole.
+  double f = 1.0;
+  if (first_piece) {
+    if (e.pending_pole_face > 0) {
+      const int P = e.pending_pole_face;
+      const int named = std::clamp(t.subtype(P), 1, MAX_ELEMENTS);
+      const double rhoP = t.param(named, 5);
+      if (!e.on_axis && rhoP != 0.0 && rho0 != 0.0) f = rho0 / rhoP;
+      e.pending_pole_face = 0;
+    }
+    if (cut) e.piece.field_ratio = f;
+  } else {
+    f = e.piece.field_ratio;
+  }
+
+  // Pole faces of the dipole's own plane next to it in the walk (a missing neighbour is none;
+  // while the dipole is cut, the entrance face acts on the first and the exit face on the last piece).
+  const int face_type = e.dispatch_code + 2;
+  const bool hide_before = cut && e.piece.hide_before;
+  const bool hide_after = cut && e.piece.hide_after;
+  const bool face_before = !hide_before && d != 0 && type_at(p, i - d) == face_type;
+  const bool face_after = !hide_after && d != 0 && type_at(p, i + d) == face_type && t.subtype(i + d) >= 0;
+
+  double rho = rho0;
+  const bool exact = theta != 0.0 && e.exact_dipole && !e.on_axis && !c.FIELD_INDEX_MODE;
+  bool exact_done = false;
+  if (exact) {
+    const double s = theta > 0.0 ? 1.0 : -1.0;
+    const auto& X = b.running_trajectory;
+    const int bp = e.first_plane;
+    DipoleEntrance in;
+    double fe = f;
+    if (face_before && e.entrance.for_dipole == i) {
+      in = e.entrance;
+    } else {
+      in.offset = s * X[static_cast<std::size_t>(bp - 1)];
+      in.slope = s * X[static_cast<std::size_t>(bp)];
+      in.path = X[4];
+      in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
+      in.sin_alpha = in.slope * in.cos_alpha;
+      in.sin_face = 0.0;
+      in.cos_face = 1.0;
+      fe = 1.0;
+    }
+    const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
+    const double delta = (1.0 / fe + X[5]) - 1.0;
+    const ExactResult r = exact_trajectory(p, in, s, psi, rho0, theta, N, delta, fe);
+    if (r.hit) {
+      c.EXACT_BRANCH = true;
+      shift_dp(p, fe);
+      e.exact_mask[static_cast<std::size_t>(bp - 1)] = !face_after;
+      e.exact_mask[static_cast<std::size_t>(bp)] = !face_after;
+      e.exact_mask[4] = !face_after;
+      e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = r.exit_offset * s;
+      e.exact_end_ray[static_cast<std::size_t>(bp)] = r.exit_slope * s;
+      e.exact_end_ray[4] = r.path;
+      if (face_after) e.exit = DipoleExit{i, r.exit_offset, r.exit_slope, r.exit_angle, r.face_path, r.path};
+      theta = (r.phi * s) / N;
+      rho = r.rho;
+      exact_done = true;
+    } else if (e.tracking) {
+      // The tracked particle leaves the dipole without reaching its exit face: it is lost.
+      if (e.tracking_status != nullptr) *e.tracking_status = 1;
+      e.status = ENGINE_PARTICLE_LOST;
+      return HandlerExit::Abort;
+    } else if (!e.particle_warning_given) {
+      e.particle_warning_given = true;
+      engine_message(p, EngineText::ExitFaceMissed, t.label(i).view(), i - 1);
+    }
+  }
+  e.entrance.for_dipole = 0;
+  if (!exact_done) shift_dp(p, f);
+
+  const double L = theta * rho;
+  b.slice_length = L;
+  b.slice_flight_time = slice_time(p, L);
+  if (theta == 0.0) return HandlerExit::Common;  // no bend: the identity, also in dimension 6
+  const double n = c.FIELD_INDEX_MODE ? t.param(i, 6) : e.default_field_index;
+  dipole_matrix(p, n, rho, theta, L);
+  return HandlerExit::Common;
+}
+
+}  // namespace tarvo

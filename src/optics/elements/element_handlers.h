@@ -1,0 +1,99 @@
+// The contract between the element loop of the matrix engine and the handler of each element
+// kind. The loop enters a handler with the slice matrix set to the identity of the run dimension,
+// the offset vector zero, slice length, time and path lengthening zero, the exact-ray mask clear,
+// the slice count and transport mode from the slicing rules, the 1/γ² factor of the element, and
+// for paired codes the plane pair and the strength copy. The handler leaves the matrix of ONE
+// slice, the slice count, length and flight time, optionally the offset vector and an exact end
+// ray with its mask, and says by its exit where the loop goes on.
+#pragma once
+
+#include "optics/engine_messages.h"
+#include "optics/engine_state.h"
+
+namespace tarvo {
+
+class Program;
+
+enum class HandlerExit {
+  Common,            // the common step applies the slice (normal exit)
+  CommonZeroLength,  // the common step with slice length and time 0
+  CommonZeroSlices,  // the same with slice count 0 (one pass)
+  AfterElement,      // straight to the after-element step (the handler changed what it had to itself)
+  LoopHead,          // straight to the next element (passed over; end of a cut element)
+  EndOfRun,          // the user stopped a listing: the run ends after this element
+  Abort,             // the run stops without its end work (error, emergency stop); status already set
+  LostParticle,      // the tracked particle was stopped: the run returns at once
+};
+
+using ElementHandler = HandlerExit (*)(Program&);
+
+// Handler of a dispatch code; nullptr for codes without a transfer matrix (after-element step).
+ElementHandler element_handler(int dispatch_code);
+
+// --- handlers (one file per element kind under optics/elements/) ---
+HandlerExit thin_lens_handler(Program& p);          // 1
+HandlerExit drift_handler(Program& p);              // 2
+HandlerExit quadrupole_handler(Program& p);         // 3, 4
+HandlerExit dipole_handler(Program& p);             // 5, 6
+HandlerExit pole_face_handler(Program& p);          // 7, 8
+HandlerExit electric_pole_face_handler(Program& p); // 27, 28
+HandlerExit plane_matrix_handler(Program& p);       // 9, 10
+HandlerExit rotation_handler(Program& p);           // 11
+HandlerExit external_matrix_handler(Program& p);    // 12
+HandlerExit block_definition_handler(Program& p);   // 13
+HandlerExit reference_handler(Program& p);          // 14
+HandlerExit buncher_handler(Program& p);            // 15
+HandlerExit control_element_handler(Program& p);    // 16
+HandlerExit slit_handler(Program& p);               // 17, 18
+HandlerExit misalignment_handler(Program& p);       // 19, 20
+HandlerExit multipole_handler(Program& p);          // 21, 22
+HandlerExit solenoid_handler(Program& p);           // 23
+HandlerExit wien_filter_handler(Program& p);        // 24
+HandlerExit electric_deflector_handler(Program& p); // 25, 26
+HandlerExit monitor_handler(Program& p);            // 29, 30
+HandlerExit tool_box_handler(Program& p);           // 31
+HandlerExit transport_matrix_handler(Program& p);   // 32
+HandlerExit stripper_handler(Program& p);           // 33
+HandlerExit straggling_handler(Program& p);         // 34
+HandlerExit degrader_handler(Program& p);           // 35, 36
+
+// --- routines the handlers share ---
+
+// Applies multipole `element` of order n (1..9) with `strength` as a thin kick to the running
+// trajectory, the cumulative matrix and the beam, and writes its listing line in request modes 1,
+// 2 and 6. Returns 1 when the user stopped the listing at the pager, else 0.
+int MULTIPOL(Program& p, int element, int order, double strength);
+// In a bare run, forms the beam at the current element from the cumulative matrix and ends the
+// bare run (only when parameter 6 or 7 of the element is not 0).
+void ENDLNUL(Program& p);
+// Widens the beam by parameters 6 (angles) and 7 (momentum) of the current element: the beam
+// matrix in ellipse mode, random kicks of the trajectory in cloud mode.
+void EMMANDA(Program& p);
+// New reference particle of the run: mass number A (0 keeps), charge state Q (0 keeps), energy E
+// (> 0 the new energy in MeV/u, else a change). Returns false (with an error line) when the
+// energy would fall to 0 or below; nothing is changed then.
+bool NEUMALADEN_D(Program& p, double A, double Q, double E);
+// New beam particle of the run, the same way; shifts dp/p of the trajectory by the change of its
+// deviation from the reference (ellipse and single-particle modes) and renews the chromatic factor.
+bool NEUMALADEN_S(Program& p, double A, double Q, double E);
+
+// --- helpers of the handlers ---
+
+// Flight time in s of a path of `length` mm at the reference velocity.
+double slice_time(const Program& p, double length);
+// Parameter 4 of element i as the handler sees it: the piece length (or angle) while i is cut.
+double length_parameter(const Program& p, int i);
+// Type code of element i, 0 outside the line: a missing neighbour counts as no element.
+int type_at(const Program& p, int i);
+// The particle the run follows: the beam particle in separate-particle mode, else the reference.
+const ParticleRecord& tracked_particle(const Program& p);
+// Stops the run at element i with the error line of text k (status ENGINE_REFUSED).
+HandlerExit refuse_element(Program& p, EngineText text, int i);
+// The drift part shared by drifts, slits and field-free solenoids and Wien filters.
+HandlerExit drift_slices(Program& p, double length);
+// The piece logic of a quadrupole or dipole with attached multipoles. Returns true when the
+// handler is to return `exit` at once (the restoring visit); otherwise the handler computes the
+// current piece, whose parameter 4 length_parameter() gives.
+bool cut_into_pieces(Program& p, HandlerExit& exit);
+
+}  // namespace tarvo

@@ -1,0 +1,33 @@
+// Helpers that the element handlers share: flight times, the parameter 4 of a cut magnet, the
+// neighbour test at the ends of the line, the tracked particle and the refusal of an element.
+#include <cmath>
+
+#include "optics/elements/element_handlers.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+double slice_time(const Program& p, double length) {
+  // The run set-up refuses a run without a velocity, so the division is defined.
+  return length / (std::fabs(p.BEAM_STATE.velocity) * SPEED_OF_LIGHT) / 10.0;
+}
+
+double length_parameter(const Program& p, int i) {
+  const PieceState& s = p.ENGINE_RUN_STATE.piece;
+  if (s.counter > 0 && s.element == i) return s.piece_value;
+  return p.ELEMENT_TABLE.param(i, 4);
+}
+
+int type_at(const Program& p, int i) { return p.ELEMENT_TABLE.type_or_none(i); }
+
+const ParticleRecord& tracked_particle(const Program& p) {
+  return p.BEAM_STATE.changed_beam_particle_record;
+}
+
+HandlerExit refuse_element(Program& p, EngineText text, int i) {
+  engine_message(p, text, p.ELEMENT_TABLE.label(i).view(), i - 1);
+  p.ENGINE_RUN_STATE.status = ENGINE_REFUSED;
+  return HandlerExit::Abort;
+}
+
+}  // namespace tarvo

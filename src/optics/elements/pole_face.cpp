@@ -1,0 +1,130 @@
+// Pole-face rotations (types 7, 8) of the dipoles, and the pole faces of the electric deflectors
+// (types 27, 28), which have no optical effect. A face gives the thin edge focusing tan ψ/ρ in
+// the bending plane and −tan(ψ − ψc)/ρ in the other, ψc the fringe-field correction
+// k1·(g/ρ)·(1 + sin²ψ)/cos ψ·(1 − k1·k2·(g/ρ)·tan ψ) with the full gap g. It announces itself to
+// the dipole behind it and, with the exact trajectory, hands the entrance state to the dipole or
+// applies the dipole's exit results.
+#include <algorithm>
+#include <cmath>
+
+#include "model/attribute_sets.h"
+#include "optics/elements/element_handlers.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// k1 and k2 of the element's attribute set, or the run's values where the set gives none. The
+// set that was current before is current again afterwards.
+void fringe_integrals(Program& p, int i, double& k1, double& k2) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  const int previous = GET_ATTR(p, p.ELEMENT_AUX.ATTRIBUTE_HANDLE[static_cast<std::size_t>(i)]);
+  const AttributeSet& set = p.ATTRIBUTE_SETS.current();
+  k1 = set[A_k1] >= 0.0f ? static_cast<double>(set[A_k1]) : e.fringe_k1;
+  k2 = set[A_k2] >= 0.0f ? static_cast<double>(set[A_k2]) : e.fringe_k2;
+  GET_ATTR(p, previous);
+}
+
+}  // namespace
+
+HandlerExit pole_face_handler(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  const CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int i = e.current_element;
+  if (t.subtype(i) < 0) return HandlerExit::AfterElement;
+  double psi = b.degree_factor * t.param(i, 4);
+  const double rho_face = t.param(std::clamp(t.subtype(i), 1, MAX_ELEMENTS), 5);
+  double ell = 0.0;
+  int drift_first = 0;
+  const int d = std::clamp(e.step, -1, 1);
+  const int dipole_type = e.dispatch_code - 2;
+  const bool dipole_behind = d != 0 && type_at(p, i + d) == dipole_type;
+  const bool dipole_before = d != 0 && type_at(p, i - d) == dipole_type;
+  if (dipole_behind) {
+    e.pending_pole_face = i;
+    if (t.param(i + d, 5) != rho_face) e.on_axis = false;
+  }
+
+  if (e.exact_dipole && !e.on_axis && !c.FIELD_INDEX_MODE) {
+    const double sigma = rho_face < 0.0 ? -1.0 : 1.0;
+    const int bp = e.first_plane;
+    auto& X = b.running_trajectory;
+    if (dipole_behind) {
+      DipoleEntrance& in = e.entrance;
+      const double x0 = sigma * X[static_cast<std::size_t>(bp - 1)];
+      in.slope = sigma * X[static_cast<std::size_t>(bp)];
+      in.cos_alpha = 1.0 / std::sqrt(1.0 + in.slope * in.slope);
+      in.sin_alpha = in.slope * in.cos_alpha;
+      const double psi1 = sigma * psi;
+      in.sin_face = std::sin(psi1);
+      in.cos_face = std::cos(psi1);
+      const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
+      if (denominator == 0.0) return refuse_element(p, EngineText::PoleFaceSingular, i);
+      const double lambda = x0 / denominator;
+      in.offset = in.cos_alpha * lambda;
+      ell = in.sin_face * lambda;
+      in.path = X[4] - ell;
+      in.for_dipole = i + d;
+      psi += X[static_cast<std::size_t>(bp)];
+      drift_first = 1;
+    } else if (dipole_before) {
+      // The exit results apply only when the dipole before computed them in this walk; otherwise
+      // the face acts with its nominal angle.
+      if (e.exit.from_dipole == i - d) {
+        e.exact_mask.fill(false);
+        e.exact_mask[static_cast<std::size_t>(bp - 1)] = true;
+        e.exact_mask[static_cast<std::size_t>(bp)] = true;
+        e.exact_mask[4] = true;
+        e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = sigma * e.exit.offset;
+        e.exact_end_ray[static_cast<std::size_t>(bp)] = sigma * e.exit.slope;
+        ell = e.exit.face_path;
+        e.exact_end_ray[4] = e.exit.path - e.exit.face_path;
+        psi -= sigma * e.exit.angle;
+      }
+      e.exit.from_dipole = 0;
+    } else {
+      return HandlerExit::AfterElement;
+    }
+  }
+
+  const double sp = std::sin(psi), cp = std::cos(psi);
+  double rho = rho_face;
+  if (e.chromatic_scaling) rho = rho / (e.chromatic_factor * e.chromatic_factor);
+  if (cp == 0.0 || rho == 0.0) return refuse_element(p, EngineText::PoleFaceSingular, i);
+  const double tp = sp / cp;
+  const double A = (1.0 + sp * sp) / cp;
+  double k1 = 0.0, k2 = 0.0;
+  fringe_integrals(p, i, k1, k2);
+  const double G = k1 * 2.0 * t.param(i, 7) / rho;
+  const double psi_c = (G - G * k2 * G * tp) * A;
+  const double hp = tp / rho;
+  const double hq = -std::tan(psi - psi_c) / rho;
+  const double kx = e.dispatch_code == 7 ? hp : hq;
+  const double ky = e.dispatch_code == 7 ? hq : hp;
+
+  const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
+  if (e.on_axis && c.BARE_RUN && c.UNCOUPLED) {
+    Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+    for (int j = 1; j <= n; ++j) {
+      C(2, j) += kx * C(1, j);
+      C(4, j) += ky * C(3, j);
+    }
+    return HandlerExit::AfterElement;
+  }
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  R(2, 1) = kx;
+  R(1, 2) = ell;
+  R(1 + drift_first, 1 + drift_first) = 1.0 + ell * kx;
+  R(4, 3) = ky;
+  R(3, 4) = ell;
+  R(3 + drift_first, 3 + drift_first) = 1.0 + ell * ky;
+  if (n == 6) R(5, 6) = e.inv_gamma_sq * ell;
+  return HandlerExit::CommonZeroSlices;
+}
+
+HandlerExit electric_pole_face_handler(Program& /*p*/) { return HandlerExit::Common; }
+
+}  // namespace tarvo

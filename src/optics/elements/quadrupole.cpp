@@ -1,0 +1,128 @@
+// Thin lens (type 1), zero-length quadrupole and thick quadrupole (types 3, 4). The thick lens
+// focuses in the first plane of its pair (cos/sin) and defocuses in the second (cosh/sinh); with
+// a calculation order of 3 or more it also computes the exact end ray and the second-order
+// lengthening of the path.
+#include <cmath>
+
+#include "optics/elements/element_handlers.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// A thin kick x' += kx·x, y' += ky·y. In a bare run on the reference ray it goes into the
+// cumulative matrix directly (rows 2 and 4 take kx and ky times rows 1 and 3).
+HandlerExit thin_kick(Program& p, double kx, double ky) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  const CalcControl& c = p.CALC_CONTROL;
+  const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
+  if (e.on_axis && c.BARE_RUN && c.UNCOUPLED) {
+    Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+    for (int j = 1; j <= n; ++j) {
+      C(2, j) += kx * C(1, j);
+      C(4, j) += ky * C(3, j);
+    }
+    return HandlerExit::AfterElement;
+  }
+  e.slice_count = 1;
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  R(2, 1) = kx;
+  R(4, 3) = ky;
+  return HandlerExit::CommonZeroLength;
+}
+
+bool exact_run(const Program& p) { return !p.ENGINE_RUN_STATE.linear_only && p.CALC_CONTROL.CALC_ORDER >= 3; }
+
+// Exact end ray over the whole length L0 and the path lengthening ∫(x'² + y'²)/2 ds.
+void exact_end_ray(Program& p, double k, double L0) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  const auto& X = p.BEAM_STATE.running_trajectory;
+  const int i = e.current_element;
+  double dL = 0.0;
+  e.exact_mask.fill(false);
+  if (k == 0.0) {
+    e.exact_end_ray[0] = X[0] + L0 * X[1];
+    e.exact_end_ray[2] = X[2] + L0 * X[3];
+    dL = 0.5 * L0 * (X[1] * X[1] + X[3] * X[3]);
+    e.exact_mask[0] = e.exact_mask[2] = e.exact_mask[4] = true;
+  } else {
+    const int fp = e.first_plane, q = e.second_plane;
+    const double u = X[static_cast<std::size_t>(fp - 1)], up = X[static_cast<std::size_t>(fp)];
+    const double v = X[static_cast<std::size_t>(q - 1)], vp = X[static_cast<std::size_t>(q)];
+    const double phi = k * L0;
+    const double c = std::cos(phi), s = std::sin(phi), ch = std::cosh(phi), sh = std::sinh(phi);
+    e.exact_end_ray[static_cast<std::size_t>(fp - 1)] = c * u + (s / k) * up;
+    e.exact_end_ray[static_cast<std::size_t>(fp)] = c * up - k * s * u;
+    e.exact_end_ray[static_cast<std::size_t>(q - 1)] = ch * v + (sh / k) * vp;
+    e.exact_end_ray[static_cast<std::size_t>(q)] = ch * vp + k * sh * v;
+    dL = 0.25 * (u * u * (k * k * L0 - k * s * c) - 2.0 * s * s * u * up + up * up * (s * c / k + L0) +
+                 v * v * (k * sh * ch - k * k * L0) + 2.0 * sh * sh * v * vp + vp * vp * (sh * ch / k + L0));
+    const double limit = p.ELEMENT_TABLE.param(i, 6);
+    if (dL > limit) dL = limit;
+    for (int m = 0; m < 5; ++m) e.exact_mask[static_cast<std::size_t>(m)] = true;
+  }
+  if (p.CALC_CONTROL.CALC_DIMENSION != 4) e.exact_end_ray[4] = X[4] + X[5] * e.inv_gamma_sq * L0 - dL;
+  e.path_lengthening = dL;
+}
+
+HandlerExit thick_quadrupole(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  const CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  const int i = e.current_element;
+  const double L0 = length_parameter(p, i);
+  double k = e.strength;
+  if (e.chromatic_scaling) k *= e.chromatic_factor;
+  if (exact_run(p)) exact_end_ray(p, k, L0);
+  if (c.REQUEST_MODE == 4 && e.slice_count < 2) e.slice_count = 2;
+  const int n = e.slice_count;
+  // z and the flight time follow the lengthened path; the first-order matrix is that of the
+  // geometric length (the lengthening is of second order and already in the exact end ray).
+  b.slice_length = (L0 + e.path_lengthening) / n;
+  b.slice_flight_time = slice_time(p, b.slice_length);
+  const double l = L0 / n;
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  if (k == 0.0) {
+    R(1, 2) = l;
+    R(3, 4) = l;
+  } else {
+    const int fp = e.first_plane, q = e.second_plane;
+    const double phi = k * l;
+    const double cs = std::cos(phi), sn = std::sin(phi), ch = std::cosh(phi), sh = std::sinh(phi);
+    R(fp, fp) = R(fp + 1, fp + 1) = cs;
+    R(fp, fp + 1) = sn / k;
+    R(fp + 1, fp) = -k * sn;
+    R(q, q) = R(q + 1, q + 1) = ch;
+    R(q, q + 1) = sh / k;
+    R(q + 1, q) = k * sh;
+  }
+  if (c.CALC_DIMENSION != 4) R(5, 6) = e.inv_gamma_sq * l;
+  return HandlerExit::Common;
+}
+
+}  // namespace
+
+HandlerExit thin_lens_handler(Program& p) {
+  const double S = p.ELEMENT_TABLE.param(p.ENGINE_RUN_STATE.current_element, 5);
+  return thin_kick(p, S, S);
+}
+
+HandlerExit quadrupole_handler(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int i = e.current_element;
+  if (t.param(i, 4) == 0.0) {
+    double kx = t.param(i, 5);
+    if (e.chromatic_scaling) kx *= e.chromatic_factor * e.chromatic_factor;
+    return thin_kick(p, kx, -kx);
+  }
+  // Only type-3 quadrupoles get attached multipoles from the preparation pass.
+  if (std::abs(t.type(i)) == 3 && p.ELEMENT_RECORD2[i].component_first > 0) {
+    HandlerExit exit = HandlerExit::LoopHead;
+    if (cut_into_pieces(p, exit)) return exit;
+  }
+  return thick_quadrupole(p);
+}
+
+}  // namespace tarvo

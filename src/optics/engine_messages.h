@@ -1,0 +1,30 @@
+// The engine's own error and warning lines for inputs that the message table has no text for
+// (a run refused for want of a particle, a singular element, a ray that misses a dipole's exit
+// face ...). Both dialog languages; the current language chooses.
+#pragma once
+
+#include <string_view>
+
+namespace tarvo {
+
+class Program;
+
+enum class EngineText {
+  NoParticle,           // no reference particle defined: the run is refused
+  NoSeparateParticle,   // separate-particle mode without a defined beam particle
+  MomentumDeviation,    // dp/p of the start trajectory at or below −1
+  ZeroRadius,           // a dipole or electric deflector with a bend and radius 0
+  PoleFaceSingular,     // a pole face with field radius 0, or a face angle of 90 degrees
+  ExitFaceMissed,       // warning: an exact dipole ray misses the exit face; linear treatment
+  EnergyBelowZero,      // a stripper or degrader takes more energy than the particle has
+  FringeLensLength,     // a fringe-field lens (multipole order 9) of length 0
+  BuncherFrequency,     // a buncher with harmonic frequency and no line length
+  StretchLimit,         // warning: an eleventh misaligned stretch is ignored
+  NotFinite,            // a value of the run is not a finite number: the run stops
+  ZeroWidthPlane,       // EKEL: a plane with emittance but entered width 0 is left unchanged
+};
+
+// Prints the line of text k; label and number (element index − 1) where the text names an element.
+void engine_message(Program& p, EngineText k, std::string_view label = {}, int number = 0);
+
+}  // namespace tarvo

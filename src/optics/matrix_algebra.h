@@ -1,0 +1,43 @@
+// Dense matrix operations shared by the whole optics side: products, copies, identity, transpose
+// on 6x6 storage (using the leading block of the stated size), and the in-place inversion DMINV
+// with its determinant. The operations keep nothing between calls.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "optics/transfer_matrices.h"
+
+namespace tarvo {
+
+// C := A·B by GMULT with `size`; the second and third sizes are accepted and not used.
+// C must be distinct from A and B.
+void MATMAL(Matrix6& C, const Matrix6& A, const Matrix6& B, int size, int size2, int size3);
+// n = 4: the leading 4x4 product, rows and columns 5 and 6 of C untouched; any other n: 6x6.
+void GMULT(Matrix6& C, const Matrix6& A, const Matrix6& B, int n);
+// C(i, j) := Σ_k A(i, k)·B(k, j), k = 1..inner, for i = 1..rows, j = 1..cols.
+void MATMALU(Matrix6& C, const Matrix6& A, const Matrix6& B, int rows, int inner, int cols);
+// C(i, j) := Σ_k A(i, k)·B(j, k): the product with the transposed second factor.
+void MATMALT(Matrix6& C, const Matrix6& A, const Matrix6& B, int rows, int inner, int cols);
+// B(i, j) := A(i, j) for i = 1..n, j = 1..m.
+void MATEQU(Matrix6& B, const Matrix6& A, int n, int m);
+// The leading n x n block := identity; the rest untouched.
+void MATIDN(Matrix6& A, int n);
+// B(i, j) := A(j, i) for i = 1..n, j = 1..m. B must be distinct from A.
+void MATTRN(Matrix6& B, const Matrix6& A, int n, int m);
+// Gauss-Jordan inversion in place of the packed n x n matrix A (leading dimension n) with complete
+// pivoting; D := determinant, 0 when a pivot is exactly zero (A is then left partly reduced).
+// L and M receive the pivot rows and columns (at least n entries each).
+void DMINV(std::span<double> A, int n, double& D, std::span<int> L, std::span<int> M);
+// The leading n x n block of A inverted in place through DMINV; returns the determinant. A
+// singular block (determinant 0) is left unchanged.
+double invert_block(Matrix6& A, int n);
+
+// M := R·M over the leading n x n block (n = 4, else 6), formed column by column in place;
+// each entry is the sum over k in increasing order, as MATMAL forms it.
+void multiply_left(Matrix6& M, const Matrix6& R, int n);
+// S := R·S·Rᵀ over the leading n x n block for a symmetric S (a beam matrix): the result is
+// formed once per pair (i, j) and is exactly symmetric.
+void transform_symmetric(Matrix6& S, const Matrix6& R, int n);
+
+}  // namespace tarvo

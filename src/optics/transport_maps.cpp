@@ -1,0 +1,37 @@
+// TRANSMAT and TRANSTRA: the stored transport matrices of HIGHER_ORDER.
+#include "optics/transport_maps.h"
+
+#include "program/program.h"
+
+namespace tarvo {
+
+void TRANSMAT(const Program& p, Matrix6& M, int k) {
+  if (k < 1 || k > HIGHER_ORDER_SLOTS) return;
+  if (p.HIGHER_ORDER.SLOT_ORDER[static_cast<std::size_t>(k)] >= 1) M = p.HIGHER_ORDER.FIRST_ORDER[static_cast<std::size_t>(k)];
+}
+
+void TRANSTRA(const Program& p, std::array<double, 6>& X, int k, int order) {
+  if (k < 1 || k > HIGHER_ORDER_SLOTS) return;
+  const HigherOrder& h = p.HIGHER_ORDER;
+  const int slot_order = h.SLOT_ORDER[static_cast<std::size_t>(k)];
+  if (slot_order < 1) return;
+  const std::array<double, 6> X0 = X;
+  const Matrix6& R = h.FIRST_ORDER[static_cast<std::size_t>(k)];
+  for (int i = 1; i <= 6; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= 6; ++j) s += R(i, j) * X0[static_cast<std::size_t>(j - 1)];
+    X[static_cast<std::size_t>(i - 1)] = s;
+  }
+  if (order <= 2 || slot_order < 2) return;
+  for (int i = 1; i <= 5; ++i) {
+    double s = 0.0;
+    for (int q = 1; q <= SECOND_ORDER_PAIRS; ++q) {
+      const IndexPair pr = PAIR_TABLE[static_cast<std::size_t>(q - 1)];
+      const double term = h.T(k, i, q) * X0[static_cast<std::size_t>(pr.j - 1)] * X0[static_cast<std::size_t>(pr.k - 1)];
+      s += pr.j == pr.k ? term : 2.0 * term;
+    }
+    X[static_cast<std::size_t>(i - 1)] += s;
+  }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,22 @@
+// The stored transport matrices of HIGHER_ORDER as transport matrix elements apply them: the
+// first-order matrix of a slot for the cumulative matrix and the beam, and the ray transport
+// through its first- and second-order terms.
+#pragma once
+
+#include <array>
+
+#include "optics/transfer_matrices.h"
+
+namespace tarvo {
+
+class Program;
+
+// M := the first-order matrix of slot k (1..10) when the slot holds at least first order;
+// otherwise M stays as it is.
+void TRANSMAT(const Program& p, Matrix6& M, int k);
+// X := R_k·X0 over all six coordinates when slot k holds at least first order; when moreover
+// `order` > 2 and the slot holds second order, coordinates 1..5 gain Σ T_k(i, (a, b))·X0(a)·X0(b),
+// doubled for a ≠ b. An empty slot, or k outside 1..10, leaves X unchanged.
+void TRANSTRA(const Program& p, std::array<double, 6>& X, int k, int order);
+
+}  // namespace tarvo

@@ -1,0 +1,566 @@
+// Runs of the matrix engine over whole lines: a FODO cell against the textbook product, stops at
+// the run limit and their continuation, blocks, mirrored blocks and references against the
+// flattened line, misaligned stretches, the exact dipole trajectory, particle changes, the start
+// beam and the refusals.
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "optics/elements/element_handlers.h"
+#include "optics/matrix_algebra.h"
+#include "optics/optics_line.h"
+#include "optics/generator_values.h"
+#include "optics/start_beam.h"
+
+namespace tarvo::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+using EngineRun = OpticsLine;
+
+void expect_same(const Matrix6& a, const Matrix6& b, double tolerance = 1e-12) {
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) EXPECT_NEAR(a(i, j), b(i, j), tolerance * (1.0 + std::fabs(b(i, j)))) << i << "," << j;
+}
+
+Matrix6 drift_matrix(double L, double g) {
+  Matrix6 M = Matrix6::identity();
+  M(1, 2) = M(3, 4) = L;
+  M(5, 6) = g * L;
+  return M;
+}
+
+Matrix6 quad_matrix(double K, double L, double g) {  // K > 0 focuses in x
+  Matrix6 M = Matrix6::identity();
+  textbook_block(M, 1, K, L);
+  textbook_block(M, 3, -K, L);
+  M(5, 6) = g * L;
+  return M;
+}
+
+TEST_F(EngineRun, FodoCellIsTheProductOfTheTextbookMatrices) {
+  quad(-0.002, 200.0);  // focusing in x
+  drift(1500.0);
+  quad(0.002, 200.0);  // defocusing in x
+  drift(1500.0);
+  ASSERT_EQ(run(), 0);
+  const double g = inv_gamma_sq(), K = 0.002 * 0.002;
+  Matrix6 M = quad_matrix(K, 200.0, g);
+  M = product(drift_matrix(1500.0, g), M);
+  M = product(quad_matrix(-K, 200.0, g), M);
+  M = product(drift_matrix(1500.0, g), M);
+  expect_same(R(), M);
+  EXPECT_EQ(b.path_position, 3400.0);
+  EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, 0);
+  EXPECT_EQ(c.RUN_LIMIT, RUN_LIMIT_NONE);
+}
+
+TEST_F(EngineRun, BareRunFormsTheBeamAtTheEndAsTheTransportedBeam) {
+  quad(-0.002, 200.0);
+  drift(800.0);
+  add(23, 300.0, 0.001);  // a coupling solenoid
+  drift(100.0);
+  b.horizontal_emittance = 10.0;
+  b.vertical_emittance = 20.0;
+  b.S(1, 7) = 4.0;
+  b.S(2, 7) = 0.5;
+  b.S(3, 7) = 9.0;
+  b.S(4, 7) = -1.0;
+  b.S(5, 7) = 1.0;
+  b.S(6, 7) = 1e-6;
+  EKEL(p);
+  EKEL_START(p);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 bare = p.TRANSFER_MATRICES.CURRENT_BEAM;
+  Matrix6 Rt;
+  MATTRN(Rt, R(), 6, 6);
+  expect_same(bare, product(R(), product(p.TRANSFER_MATRICES.START_BEAM, Rt)), 1e-12);
+  // The same beam carried slice by slice (request mode 3 slices every element).
+  c.REQUEST_MODE = 3;
+  for (int i = 2; i <= table.count; ++i) table.subtype(i) = 3;
+  ASSERT_EQ(run(), 0);
+  c.REQUEST_MODE = 0;
+  expect_same(p.TRANSFER_MATRICES.CURRENT_BEAM, bare, 1e-10);
+}
+
+TEST_F(EngineRun, RunStopsAtTheRunLimitAndResumesElementByElement) {
+  for (int k = 0; k < 5; ++k) quad(k % 2 == 0 ? -0.001 : 0.001, 100.0 + 10 * k);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 full = R();
+  c.RUN_LIMIT = 0;
+  ASSERT_EQ(MATRIX(p), 0);
+  EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, RESUME_AT_LOOP_HEAD);
+  EXPECT_EQ(c.RUN_LIMIT, 1);
+  std::vector<int> stops;
+  for (int guard = 0; guard < 20 && p.ENGINE_RUN_STATE.RESUME_STATE != 0; ++guard) {
+    stops.push_back(c.RUN_LIMIT);
+    MATRIX(p);
+  }
+  EXPECT_THAT(stops, ::testing::ElementsAre(1, 2, 3, 4, 5, 6));
+  expect_same(R(), full);
+  EXPECT_EQ(c.RUN_LIMIT, RUN_LIMIT_NONE);
+}
+
+TEST_F(EngineRun, RequestModeFiveStopsAfterEachSliceAndResumesWithItsRecording) {
+  add(2, 300.0, 0.0, 3);
+  c.REQUEST_MODE = 5;
+  c.RUN_LIMIT = 0;
+  VARUS(p);
+  ASSERT_EQ(MATRIX(p), 0);
+  EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, RESUME_IN_SLICE);
+  EXPECT_EQ(b.path_position, 0.0);  // element 1 (the start) was one slice of length 0
+  std::vector<double> positions;
+  for (int guard = 0; guard < 20 && p.ENGINE_RUN_STATE.RESUME_STATE != 0; ++guard) {
+    MATRIX(p);
+    positions.push_back(b.path_position);
+  }
+  c.REQUEST_MODE = 0;
+  // Three slices of the drift, each a stop, then the stop after the element and the end of the line.
+  EXPECT_THAT(positions, ::testing::ElementsAre(0.0, 100.0, 200.0, 300.0, 300.0, 300.0));
+}
+
+TEST_F(EngineRun, MatrixRunTakesOneElementOrRunsToAnElement) {
+  for (int k = 0; k < 6; ++k) drift(100.0);
+  VARUS(p);
+  const int saved_end = c.END_ELEMENT;
+  ASSERT_EQ(MATRIX_RUN(p, 3, 1), 0);  // one element, the end element is lifted to 20000
+  EXPECT_EQ(c.RUN_LIMIT, 3);
+  EXPECT_EQ(b.path_position, 100.0);
+  ASSERT_EQ(MATRIX_RUN(p, 6, 2), 0);  // continues at 6 (4 and 5 passed over) and ends there
+  EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, 0);
+  EXPECT_EQ(b.path_position, 200.0);
+  EXPECT_EQ(c.END_ELEMENT, 6);
+  c.END_ELEMENT = saved_end;
+}
+
+// Blocks, mirrored blocks and references walk the same elements as the line written out.
+struct BlockLine : OpticsLine {
+  // Elements a (focusing quad), b (drift), c (defocusing quad), as in the flattened line.
+  void body() {
+    quad(-0.002, 150.0);
+    drift(700.0);
+    quad(0.0015, 120.0);
+  }
+  Matrix6 flat(const std::vector<int>& order) {
+    table.count = 1;
+    for (int k : order) {
+      if (k == 0) quad(-0.002, 150.0);
+      if (k == 1) drift(700.0);
+      if (k == 2) quad(0.0015, 120.0);
+    }
+    run();
+    return R();
+  }
+};
+
+TEST_F(BlockLine, RepeatedBlockIsTheLineWrittenOutThreeTimes) {
+  add(13, 0.0, 0.0, 3);
+  body();
+  add(13);
+  drift(50.0);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 blocked = R();
+  const double z = b.path_position;
+  Matrix6 expected = flat({0, 1, 2, 0, 1, 2, 0, 1, 2});
+  expected = product(drift_matrix(50.0, inv_gamma_sq()), expected);
+  expect_same(blocked, expected);
+  EXPECT_EQ(z, 3 * 970.0 + 50.0);
+}
+
+TEST_F(BlockLine, MirroredBlockWalksForwardAndBack) {
+  add(13, 0.0, 0.0, -1);
+  body();
+  add(13);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 mirrored = R();
+  expect_same(mirrored, flat({0, 1, 2, 2, 1, 0}));
+}
+
+TEST_F(BlockLine, ReferencesCallABlockOrOneElementAndReversePolarity) {
+  // A reference names its target by the target's number (table index − 1) in its subtype; the
+  // preparation pass links them, and pairs the tool box around the block.
+  auto line = [&](int coupling) {
+    table.count = 1;
+    add(31, 0.0, 0.0, 1);  // tool box: the walk jumps over the block it holds
+    const int opening = add(13, 0.0, 0.0, 1);
+    body();
+    add(13);
+    add(31);
+    const int call = add(14, 0.0, 0.0, opening - 1);
+    table.coupling(call) = coupling;
+    add(14, 0.0, 0.0, opening + 2 - 1);  // the drift of the block, alone
+    return run();
+  };
+  ASSERT_EQ(line(0), 0);
+  const Matrix6 called = R();
+  expect_same(called, flat({0, 1, 2, 1}));
+  // With the third code −1 the called block's type-3 quadrupoles exchange their planes.
+  ASSERT_EQ(line(-1), 0);
+  const Matrix6 reversed = R();
+  table.count = 1;
+  quad(0.002, 150.0);
+  drift(700.0);
+  quad(-0.0015, 120.0);
+  drift(700.0);
+  run();
+  expect_same(reversed, R());
+}
+
+TEST_F(BlockLine, ReferenceToAnUnpairedBlockIsRefused) {
+  const int opening = add(13, 0.0, 0.0, 2);  // no closing bracket: VARUS links it to itself
+  drift(100.0);
+  add(14, 0.0, 0.0, opening - 1);
+  drift(100.0);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(b.path_position, 200.0);  // walked once in line, the call made nothing
+  EXPECT_EQ(p.ELEMENT_WALK.WALK_DEPTH, 0);
+}
+
+TEST_F(EngineRun, MisalignedStretchIsTakenBackAfterItsElements) {
+  c.CALCULATION_MODE = 1;
+  const int m = add(20, 2.0, 0.001, 2);  // vertical misalignment over the two drifts after it
+  drift(1000.0);
+  drift(1000.0);
+  drift(500.0);
+  ASSERT_EQ(run(), 0);
+  EXPECT_NEAR(b.running_trajectory[2], 0.0, 1e-12);
+  EXPECT_NEAR(b.running_trajectory[3], 0.0, 1e-15);
+  table.subtype(m) = 0;  // never taken back
+  run();
+  EXPECT_NEAR(b.running_trajectory[2], 2.0 + 2500.0 * 0.001, 1e-12);
+  EXPECT_NEAR(b.running_trajectory[3], 0.001, 1e-15);
+  expect_same(R(), product(drift_matrix(2500.0, inv_gamma_sq()), Matrix6::identity()));
+}
+
+TEST_F(EngineRun, ExactDipoleTrajectoryFollowsTheCircle) {
+  p.RUN_FLAGS.EXACT_DIPOLE = true;
+  dipole(30.0, 1000.0);
+  b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  ASSERT_EQ(run(), 0);
+  EXPECT_NEAR(b.running_trajectory[0], 0.865900404, 1e-9);
+  EXPECT_NEAR(b.running_trajectory[1], -0.000500000063, 1e-12);
+  EXPECT_NEAR(b.running_trajectory[4], -0.500000021, 1e-9);
+  EXPECT_TRUE(c.EXACT_BRANCH);
+  // A pole face of 10° behind it applies the exit values at its own end: the offset in the
+  // reference exit plane, the slope tan ε and l less the straight stretch k5 behind the face.
+  add(7, 10.0, 0.0);
+  ASSERT_EQ(run(), 0);
+  EXPECT_NEAR(b.running_trajectory[0], 0.865912061, 1e-9);
+  EXPECT_NEAR(b.running_trajectory[1], std::tan(-0.000347306997), 1e-12);
+  EXPECT_NEAR(b.running_trajectory[4], -0.347306997 - 0.152693019, 1e-8);
+}
+
+TEST_F(EngineRun, ExactTrajectoryThatMissesTheExitFaceFallsBackWithAWarning) {
+  p.RUN_FLAGS.EXACT_DIPOLE = true;
+  dipole(90.0, 100.0);
+  b.start_trajectory = {500.0, 0.0, 0.0, 0.0, 0.0, 0.0};  // its circle lies wholly outside the exit face
+  ASSERT_EQ(run(), 0);
+  EXPECT_THAT(output(), HasSubstr("trifft die Austrittskante"));
+  for (double x : b.running_trajectory) EXPECT_TRUE(std::isfinite(x));
+  // In a tracking run the particle is lost.
+  int status = 0;
+  EXPECT_EQ(MATRIX_TRACK(p, 0, status), ENGINE_PARTICLE_LOST);
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(EngineRun, FieldRatioOfTheEntranceFaceShiftsDpOnlyWhileTheDipoleActs) {
+  c.CALCULATION_MODE = 1;
+  const int face = add(7, 0.0, 1010.0);
+  dipole(10.0, 1000.0);
+  drift(100.0);
+  b.start_trajectory = {0.0, 0.0, 0.5, 0.0, 0.0, 0.0};
+  for (const int dim : {6, 4}) {
+    c.CALC_DIMENSION = static_cast<std::int16_t>(dim);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(b.running_trajectory[5], 0.0) << "dimension " << dim;
+  }
+  EXPECT_EQ(table.subtype(face), face);
+}
+
+TEST_F(EngineRun, CutQuadrupoleWithAZeroMultipoleIsTheWholeQuadrupole) {
+  quad(-0.002, 300.0);
+  run();
+  const Matrix6 whole = R();
+  table.count = 1;
+  add(21, 0.0, 0.0, -3);  // attached sextupole of strength 0
+  const int q = quad(-0.002, 300.0);
+  table.subtype(q) = 5;
+  ASSERT_EQ(run(), 0);
+  expect_same(R(), whole);
+  EXPECT_EQ(table.param(q, 4), 300.0);
+  EXPECT_EQ(table.subtype(q), 5);
+  EXPECT_EQ(p.ENGINE_RUN_STATE.step, 1);
+  // With strength, the kicks act between the pieces: as five quadrupoles of 60 mm with four
+  // stand-alone sextupoles of a quarter of the strength between them.
+  table.param(2, 5) = 0.01;
+  b.start_trajectory = {1.0, 0.0, 0.5, 0.0, 0.0, 0.0};
+  ASSERT_EQ(run(), 0);
+  const auto cut = b.running_trajectory;
+  table.count = 1;
+  for (int k = 0; k < 5; ++k) {
+    if (k > 0) add(21, 0.0, 0.0025, 3);
+    quad(-0.002, 60.0);
+  }
+  ASSERT_EQ(run(), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.running_trajectory[static_cast<std::size_t>(k)], cut[static_cast<std::size_t>(k)], 1e-12);
+}
+
+TEST_F(EngineRun, InPlaceRoadsOfTheBareRunGiveTheElementStepsMatrix) {
+  // Drifts, thin lenses and pole faces of a bare run on the reference change the cumulative
+  // matrix in place; a run that transports the beam takes every element through the element step.
+  add(7, 8.0, 0.0);
+  table.param(2, 7) = 15.0;
+  dipole(20.0, 3000.0);
+  add(7, 8.0, 0.0);
+  drift(400.0);
+  add(1, 0.0, -0.0004);
+  quad(0.0012, 0.0);
+  drift(900.0);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 bare = R();
+  c.REQUEST_MODE = 5;
+  ASSERT_EQ(run(), 0);
+  c.REQUEST_MODE = 0;
+  expect_same(R(), bare, 1e-13);
+}
+
+TEST_F(EngineRun, CutDipoleKeepsItsPoleFacesAtItsEnds) {
+  add(7, 6.0, 0.0);
+  dipole(24.0, 2000.0);
+  add(7, -4.0, 0.0);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 whole = R();
+  table.count = 1;
+  add(21, 0.0, 0.0, -2);  // attached quadrupole kick of strength 0
+  add(7, 6.0, 0.0);
+  const int d = dipole(24.0, 2000.0);
+  table.subtype(d) = 3;
+  add(7, -4.0, 0.0);
+  ASSERT_EQ(run(), 0);
+  expect_same(R(), whole);
+  EXPECT_EQ(table.param(d, 4), 24.0);
+}
+
+TEST_F(EngineRun, ArmedSlitStopsAParticleOutsideItsJaws) {
+  c.CALCULATION_MODE = 1;
+  const int slit = add(17, 100.0, 0.0);
+  table.param(slit, 6) = 2.0;
+  table.param(slit, 7) = 3.0;
+  drift(100.0);
+  b.start_trajectory = {1.0, 0.015, 0.0, 0.0, 0.0, 0.0};  // reaches 2.5 at the exit
+  ASSERT_EQ(run(), 0);  // not armed: a drift (the path grows by the slope's second-order excess)
+  EXPECT_NEAR(b.path_position, 200.0 + 0.015 * 0.015 * 100.0, 1e-12);
+  c.LOSS_ELEMENT = -1;
+  EXPECT_EQ(run(), ENGINE_PARTICLE_LOST);
+  EXPECT_EQ(c.LOSS_ELEMENT, slit);
+  EXPECT_EQ(p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(slit)], 1);
+  c.LOSS_ELEMENT = -1;
+  b.start_trajectory = {-2.9, 0.0, 0.0, 0.0, 0.0, 0.0};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(c.LOSS_ELEMENT, -1);
+}
+
+TEST_F(EngineRun, StragglingWidensTheUncorrelatedSpreadsAndEndsTheBareRun) {
+  b.horizontal_emittance = 2.0;
+  b.vertical_emittance = 2.0;
+  b.S(1, 7) = 4.0;
+  b.S(3, 7) = 4.0;
+  b.S(6, 7) = 1e-6;
+  EKEL(p);
+  EKEL_START(p);
+  const int s = add(34);
+  table.param(s, 6) = 0.001;
+  table.param(s, 7) = 0.001;
+  ASSERT_EQ(run(), 0);
+  EXPECT_FALSE(c.BARE_RUN);
+  const Matrix6& S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+  EXPECT_NEAR(S(2, 2), 4e-6, 1e-18);
+  EXPECT_NEAR(S(4, 4), 4e-6, 1e-18);
+  EXPECT_NEAR(S(6, 6), 4e-6, 1e-18);
+}
+
+TEST_F(EngineRun, EmergencyStopEndsTheRunWithItsStatusAndLine) {
+  add(21, 0.0, 20.0, 1, "ABC");  // a dipole kick of 20 rad
+  drift(100.0);
+  EXPECT_EQ(run(), ENGINE_STOPPED);
+  EXPECT_EQ(c.EMERGENCY_STOP_ELEMENT, 2);
+  EXPECT_THAT(output(), HasSubstr(" --- Notbremse in matrix bei:ABC              (    1)"));
+  EXPECT_EQ(b.path_position, 0.0);
+  EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, 0);
+  // A trajectory that is not a number stops it too.
+  table.param(2, 5) = 0.0;
+  b.start_trajectory = {NAN, 0.0, 0.0, 0.0, 0.0, 0.0};
+  EXPECT_NE(run(), 0);
+}
+
+TEST_F(EngineRun, RunWithoutParticleIsRefused) {
+  drift(100.0);
+  b.velocity = 0.0;
+  EXPECT_EQ(run(), ENGINE_REFUSED);
+  EXPECT_THAT(output(), HasSubstr("kein Teilchen definiert"));
+  EXPECT_EQ(b.path_position, 0.0);
+}
+
+TEST_F(EngineRun, StrippersScaleTheRunsCurrentNotTheEnteredOne) {
+  b.BEAM_CURRENT = 1000.0;
+  const int s = add(33, 0.0, 0.0, 1);
+  table.param(s, 7) = 28.0;  // new charge state
+  table.param(s, 6) = 0.0;
+  b.charge_state = 10.0;
+  b.mass_number = 40.0;
+  drift(100.0);
+  ASSERT_EQ(run(), 0);
+  EXPECT_NEAR(p.ENGINE_RUN_STATE.beam_current, 2800.0, 1e-9);
+  ASSERT_EQ(run(), 0);
+  EXPECT_NEAR(p.ENGINE_RUN_STATE.beam_current, 2800.0, 1e-9);
+  EXPECT_EQ(b.BEAM_CURRENT, 1000.0);
+  // The momentum per charge fell with the charge state (and the ion mass by the stripped electrons).
+  const double me = ELECTRON_MASS_U;
+  EXPECT_NEAR(b.changed_reference_record[PR_MOMENTUM] / b.reference_record[PR_MOMENTUM],
+              (10.0 / 28.0) * (40.0 - 28.0 * me) / (40.0 - 10.0 * me), 1e-12);
+}
+
+TEST_F(EngineRun, DegraderScalesSlopesByTheMomentumRatio) {
+  c.CALCULATION_MODE = 1;
+  b.velocity = 40.0;
+  add(35, -10.0, 0.0, 1);
+  ASSERT_EQ(run(), 0);
+  const double r = b.reference_record[PR_MOMENTUM] / b.changed_reference_record[PR_MOMENTUM];
+  EXPECT_GT(r, 1.0);
+  EXPECT_NEAR(R()(2, 2), r, 1e-12);
+  EXPECT_NEAR(b.changed_reference_record[PR_ENERGY], b.reference_record[PR_ENERGY] - 10e6, 1e-3);
+  // Degraders of subtype 2 make only the beam particle slower: dp/p takes each change of its
+  // deviation once, and the slopes and dp/p scale by the beam particle's momentum ratio.
+  table.subtype(2) = 2;
+  table.param(2, 4) = -5.0;
+  add(35, -5.0, 0.0, 2);
+  b.start_trajectory = {};
+  ASSERT_EQ(run(), 0);
+  const double u = 931.494043, m = 12.0 - 6.0 * ELECTRON_MASS_U;
+  const double E0 = (1.0 / std::sqrt(1.0 - 0.16) - 1.0) * u;
+  auto pq = [&](double E) { return std::sqrt((E + 2.0 * u) * E) * m * 0.001 / 6.0; };
+  const double d1 = pq(E0 - 5.0) / pq(E0) - 1.0, d2 = pq(E0 - 10.0) / pq(E0) - 1.0;
+  const double r1 = pq(E0) / pq(E0 - 5.0), r2 = pq(E0 - 5.0) / pq(E0 - 10.0);
+  EXPECT_NEAR(b.running_trajectory[5], r2 * (r1 * d1 + (d2 - d1)), 1e-12);
+  // More energy than the particle has is refused.
+  table.param(3, 4) = -1e6;
+  EXPECT_EQ(run(), ENGINE_REFUSED);
+  EXPECT_THAT(output(), HasSubstr("Energie unter 0"));
+}
+
+TEST_F(EngineRun, FrozenStartStateStartsLaterRunsFromTheFreezePoint) {
+  quad(-0.002, 200.0);
+  drift(500.0);
+  run();
+  const Matrix6 first = R();
+  MATRIX_SETSTART(p, 1);
+  drift(300.0);
+  c.START_ELEMENT = 4;
+  ASSERT_EQ(run(), 0);
+  expect_same(R(), product(drift_matrix(300.0, inv_gamma_sq()), first));
+  MATRIX_SETSTART(p, 2);
+  c.START_ELEMENT = 1;
+  EXPECT_FALSE(p.ENGINE_RUN_STATE.start_state.valid);
+}
+
+TEST_F(EngineRun, PartialRunPutsEverySettingBack) {
+  for (int k = 0; k < 4; ++k) drift(100.0);
+  VARUS(p);
+  b.start_trajectory = {1.0, 0.001, 0.0, 0.0, 0.0, 0.0};
+  c.CALC_DIMENSION = 6;
+  MATRVB(p, 4, 5, 1, 4, 1);
+  // The stretch 4..5 from the ray at the end of element 3, in dimension 4 and single-particle mode.
+  EXPECT_NEAR(b.running_trajectory[0], 1.0 + 400.0 * 0.001, 1e-12);
+  EXPECT_EQ(c.CALC_DIMENSION, 6);
+  EXPECT_EQ(c.CALCULATION_MODE, 0);
+  EXPECT_EQ(c.START_ELEMENT, 1);
+  EXPECT_EQ(c.END_ELEMENT, 5);
+  EXPECT_EQ(b.start_trajectory[0], 1.0);
+  EXPECT_TRUE(c.MATRICES_STALE);
+}
+
+TEST(FunctionGenerator, SegmentsAreSearchedFromTheLastOne) {
+  TestProgram t;
+  Program& p = t.p();
+  FgenTable& f = p.FGEN_TABLE;
+  f.segment[1] = FgenSegment{-NO_VALUE, 10.0, 1, 5.0};
+  f.segment[2] = FgenSegment{10.0, NO_VALUE, 2, 5.0, 0.1};
+  f.FGEN_CURSOR[1] = 1;
+  EXPECT_EQ(TFUN(p, 1, 10.0), 5.0);
+  EXPECT_NEAR(TFUN(p, 1, 20.0), 7.0, 1e-12);
+  EXPECT_NEAR(TFUN(p, 1, 10.0), 6.0, 1e-12);  // coming from above the later segment holds the boundary
+  EXPECT_NEAR(TFUN(p, 1, 3.33e40), 5.0 + 0.1 * NO_VALUE, 1e20);
+  p.RUN_FLAGS.FGEN_TIME_MODE = 0;
+  p.BEAM_STATE.fixed_generator_time = 0.0;
+  EXPECT_EQ(TFUN(p, 1, 20.0), 5.0);
+}
+
+TEST(StartBeam, EmittancesBuildTheSecondMoments) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  BeamState& b = p.BEAM_STATE;
+  b.horizontal_emittance = 2.0;
+  b.vertical_emittance = 3.0;
+  b.S(1, 7) = 4.0;
+  b.S(2, 7) = 1.0;
+  b.S(3, 7) = 9.0;
+  b.S(4, 7) = 0.0;
+  b.S(5, 7) = 0.0;
+  b.S(6, 7) = 0.0;
+  EKEL(p);
+  EXPECT_EQ(b.S(1, 1), 4.0);
+  EXPECT_EQ(b.S(2, 1), 1.0);
+  EXPECT_NEAR(b.S(2, 2), 0.250001, 1e-15);
+  EXPECT_NEAR(b.S(1, 1) * b.S(2, 2) - b.S(1, 2) * b.S(1, 2), 4e-6, 1e-15);  // ε²·1e-6
+  EXPECT_NEAR(b.S(4, 4), 1e-6, 1e-18);
+  p.CALC_CONTROL.CALCULATION_MODE = 0;
+  EKEL_START(p);
+  EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(2, 2), b.S(2, 2));
+  EXPECT_EQ(b.start_half_widths[0], 2.0);
+  EXPECT_EQ(b.start_half_widths[4], 0.0010000000474974513);
+  // Single-particle mode: the start ray in column 1 and the dispersion from it.
+  for (int j = 1; j <= 6; ++j) b.S(7, j) = j == 1 ? 1.0 : (j == 6 ? 2.0 : 0.0);
+  p.CALC_CONTROL.CALCULATION_MODE = 1;
+  EKEL_START(p);
+  EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(1, 1), 1.0);
+  EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(2, 2), 0.0);
+  EXPECT_EQ(b.start_dispersion[0], 500.0);
+  EXPECT_EQ(b.dispersion_scale, 0.001);
+  // A plane with emittance and no width is refused.
+  b.S(1, 7) = 0.0;
+  EKEL(p);
+  EXPECT_THAT(t.output(), HasSubstr("Emittanz ohne Strahlbreite"));
+  EXPECT_EQ(b.S(1, 1), 4.0);
+}
+
+TEST(ProgramDefaults, InitbSetsTheEngineDefaults) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'E');
+  p.ELEMENT_TABLE.label(5) = "Q1";
+  p.EXTERNAL_MATRICES.at(11, 1, 1) = 3.0;
+  INITB(p);
+  INITB(p);
+  const CalcControl& c = p.CALC_CONTROL;
+  EXPECT_EQ(c.CALC_DIMENSION, 6);
+  EXPECT_EQ(c.CALC_ORDER, 4);
+  EXPECT_EQ(c.CALCULATION_MODE, 0);
+  EXPECT_EQ(c.START_ELEMENT, 1);
+  EXPECT_EQ(c.RUN_LIMIT, 1000000000);
+  EXPECT_EQ(c.RANDOM_SEED, 1234567);
+  EXPECT_EQ(c.DIAGRAM_KIND, 1);
+  EXPECT_EQ(p.BEAM_STATE.degree_factor, std::acos(0.0) / 90.0);
+  EXPECT_EQ(p.BEAM_STATE.dispersion_scale, 0.001);
+  EXPECT_EQ(p.BEAM_STATE.derivative_step_factors[5], 1.0);
+  EXPECT_EQ(p.EXTERNAL_MATRICES.at(10, 6, 6), 1.0);
+  EXPECT_EQ(p.EXTERNAL_MATRICES.at(11, 1, 1), 0.0);
+  EXPECT_TRUE(p.ELEMENT_TABLE.label(5).is_blank());
+  EXPECT_EQ(p.ELEMENT_TABLE.subtype(1), 1);
+  EXPECT_EQ(p.HIGHER_ORDER.UNIT_FACTORS[5], 0.01);
+  EXPECT_EQ(p.ATTRIBUTE_SETS.set(-3)[A_k1], -1.0f);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
