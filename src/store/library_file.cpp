@@ -1,53 +1,342 @@
-// Stand-ins for the library-file routines until the library issue builds them: each reports
-// plainly that it is not available and returns a failure status.
+// RAMDAT: the record layer of the system library file. It keeps the index and one record of the
+// file in memory; every record transfer goes through the unit of file slot 1, and every store
+// pushes its records out of the run-time buffer before it returns.
 #include "store/library_file.h"
 
-#include "interp/small_utilities.h"
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "interp/file_slots.h"
+#include "interp/output_path.h"
+#include "platform/fio/iostat.h"
+#include "program/program.h"
 
 namespace tarvo {
 
-void RAMDAT_GET(Program& p, int /*set*/, std::span<unsigned char> /*buffer*/, int& length, int& status) {
-  report_not_available(p, "RAMDAT_GET");
-  length = 0;
-  status = 1;
+namespace {
+
+constexpr int FULL_INDEX_RECORDS = LIBRARY_INDEX_WORDS / LIBRARY_RECORD_WORDS;  // 15
+constexpr int FIRST_DATA_WORD = LIBRARY_INDEX_WORDS + 1;                         // 4005
+
+std::uint32_t get_word(std::span<const unsigned char> bytes, std::size_t w) {
+  const unsigned char* b = bytes.data() + 4 * w;
+  return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+         (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-void RAMDAT_PUT(Program& p, int /*set*/, std::span<const unsigned char> /*buffer*/, int /*length*/, int& status) {
-  report_not_available(p, "RAMDAT_PUT");
-  status = 1;
+void put_word(std::span<unsigned char> bytes, std::size_t w, std::uint32_t v) {
+  unsigned char* b = bytes.data() + 4 * w;
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-void RAMDAT(Program& p, int /*slot*/, int /*mode*/, int& state) {
-  report_not_available(p, "RAMDAT");
-  state = -1;
+// Record r of the file into the cache (zeros where the file holds no such record); a record the
+// cache already holds is not read again.
+void load_record(Program& p, int r) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  if (x.cached_record == r) return;
+  std::array<std::byte, 4 * LIBRARY_RECORD_WORDS> bytes{};
+  if (p.units.read_unformatted(x.unit, bytes, r) != fio::IOSTAT_OK) bytes.fill(std::byte{0});
+  const std::span<const unsigned char> b(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  for (std::size_t w = 0; w < LIBRARY_RECORD_WORDS; ++w) x.cache[w] = get_word(b, w);
+  x.cached_record = r;
 }
 
-void RAMDAT_CLOSE(Program& p, int& used, int& capacity) {
-  report_not_available(p, "RAMDAT");
-  used = -1;
-  capacity = 400;
+// Writes the cache as record r (the rest of the 4096 bytes zero). Returns the I/O status.
+int write_record(Program& p, int r) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  std::array<unsigned char, 4 * LIBRARY_RECORD_WORDS> bytes{};
+  for (std::size_t w = 0; w < LIBRARY_RECORD_WORDS; ++w) put_word(bytes, w, x.cache[w]);
+  x.cached_record = r;
+  return p.units.write_unformatted(x.unit, std::as_bytes(std::span<const unsigned char>(bytes)), r);
 }
 
-void RAMCOM(Program& p, int /*mode*/, int& result) {
-  report_not_available(p, "RAMCOM");
-  result = 1;
+int record_of(int position) { return (position - 1) / LIBRARY_RECORD_WORDS + 1; }
+int place_of(int position) { return (position - 1) % LIBRARY_RECORD_WORDS; }  // 0-based
+
+std::int32_t word_at(Program& p, int position) {
+  load_record(p, record_of(position));
+  return static_cast<std::int32_t>(p.SYSTEM_LIBRARY_INDEX.cache[static_cast<std::size_t>(place_of(position))]);
 }
 
-void ORKUSINIT(Program& p, int /*n*/) { report_not_available(p, "ORKUSINIT"); }
-
-void KARIN(Program& p, std::string_view /*key*/, int /*number*/, FixedText<52>& /*title*/,
-           std::span<double> /*values*/, std::span<std::int32_t> /*blocks*/, int& nvalues, int& nblocks,
-           int& status) {
-  report_not_available(p, "KARIN");
-  nvalues = 0;
-  nblocks = 0;
-  status = -1;
+// Index words first..last as they go into a record of the file (the next free word positive).
+void index_into_cache(SystemLibraryIndex& x, int first, int last) {
+  for (int w = first; w <= last; ++w) x.cache[static_cast<std::size_t>(w - first)] = static_cast<std::uint32_t>(x.words[static_cast<std::size_t>(w)]);
 }
 
-int GETELE(Program& p, std::string_view /*name*/, int /*n*/, FixedText<16>& /*label*/,
-           std::span<double, 7> /*values*/) {
-  report_not_available(p, "GETELE");
-  return 1;
+void fresh_index(SystemLibraryIndex& x) {
+  x.words.fill(0);
+  x.words[1] = FIRST_DATA_WORD;
+  x.words[2] = LIBRARY_INDEX_WORDS;
+}
+
+// Reads the index from records 1, 2, ...; the stored index length governs after record 1, and a
+// negative next free word (the rebuild mark) ends the reading after record 1.
+void read_index(Program& p) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  x.words.fill(0);
+  int length = LIBRARY_INDEX_WORDS;
+  for (int r = 1, first = 1; first <= length; ++r, first += LIBRARY_RECORD_WORDS) {
+    load_record(p, r);
+    const int last = std::min(first + LIBRARY_RECORD_WORDS - 1, length);
+    for (int w = first; w <= last; ++w) x.words[static_cast<std::size_t>(w)] = static_cast<std::int32_t>(x.cache[static_cast<std::size_t>(w - first)]);
+    if (r == 1) {
+      // A stored length beyond the index this program keeps is read as far as it goes.
+      length = std::clamp(x.words[2], 2, LIBRARY_INDEX_WORDS);
+      if (x.words[1] < 0) break;
+    }
+  }
+}
+
+void open_library(Program& p, int mode, int& status) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  x.cached_record = 0;
+  int st = 0;
+  INIT(p, SLOT_LIBRARY, 3, st);
+  if (st == 0) INIT(p, SLOT_LIBRARY, 2, st);
+  if (st == 0) {
+    status = -1;
+    x.state = LIBRARY_CLOSED;
+    return;
+  }
+  std::string name;
+  INIT_GETNAME(p, SLOT_LIBRARY, name, x.unit);
+  x.state = LIBRARY_WRITABLE;
+  status = 0;
+  bool fresh = st == SLOT_CREATED || mode < 0;
+  if (!fresh) {
+    read_index(p);
+    if (x.words[1] == 0) {
+      fresh = true;
+    } else if (x.words[1] < 0) {
+      // The index was being rebuilt when the program stopped: it is emptied, and the caller
+      // finishes the compress from its backup.
+      for (std::size_t w = 3; w <= LIBRARY_INDEX_WORDS; ++w) x.words[w] = 0;
+      x.words[2] = LIBRARY_INDEX_WORDS;
+      status = 1;
+    }
+  }
+  if (fresh) {
+    fresh_index(x);
+    index_into_cache(x, 1, LIBRARY_RECORD_WORDS);
+    // A fresh index for a compress carries the rebuild mark until the compress flushes it.
+    if (mode < 0) x.cache[0] = static_cast<std::uint32_t>(-FIRST_DATA_WORD);
+    if (write_record(p, 1) != fio::IOSTAT_OK || p.units.flush(x.unit) != fio::IOSTAT_OK) x.state = LIBRARY_READ_ONLY;
+  }
+  x.words[1] = std::abs(x.words[1]);
+  x.cached_record = 0;
+}
+
+void flush_index(Program& p, int& records, int& status) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  status = LIBRARY_CAPACITY_RECORDS;
+  if (x.state != LIBRARY_WRITABLE) {
+    records = -1;
+    return;
+  }
+  for (int r = 1; r <= FULL_INDEX_RECORDS; ++r) {
+    const int first = (r - 1) * LIBRARY_RECORD_WORDS + 1;
+    index_into_cache(x, first, first + LIBRARY_RECORD_WORDS - 1);
+    if (write_record(p, r) != fio::IOSTAT_OK) {
+      x.state = LIBRARY_READ_ONLY;
+      records = -2;
+      return;
+    }
+  }
+  // The last index record also holds the first data words: they are kept.
+  const int r = FULL_INDEX_RECORDS + 1;
+  x.cached_record = 0;
+  load_record(p, r);
+  const int first = FULL_INDEX_RECORDS * LIBRARY_RECORD_WORDS + 1;
+  for (int w = first; w <= LIBRARY_INDEX_WORDS; ++w) {
+    x.cache[static_cast<std::size_t>(w - first)] = static_cast<std::uint32_t>(x.words[static_cast<std::size_t>(w)]);
+  }
+  if (write_record(p, r) != fio::IOSTAT_OK || p.units.flush(x.unit) != fio::IOSTAT_OK) {
+    x.state = LIBRARY_READ_ONLY;
+    records = -3;
+    return;
+  }
+  records = (x.words[1] - 2) / LIBRARY_RECORD_WORDS + 1;
+  x.cached_record = 0;
+}
+
+bool valid_set(int m) { return m >= FIRST_DATA_SET && m <= LAST_DATA_SET; }
+
+// The lack of room for a wanted reservation R: 6 when a compress that keeps every reservation makes
+// room, 7 when one that shrinks the reservations to the stored lengths does, else 3.
+int classify_no_room(Program& p, int R) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  long long used = x.words[2] + 1;
+  for (int j = 1; j <= LAST_DATA_SET - 100; ++j) {
+    if (x.start(j) > 0) used += x.reservation(j);
+  }
+  if (used + R <= LIBRARY_CAPACITY_WORDS) return LIB_COMPRESS;
+  long long excess = used + R - LIBRARY_CAPACITY_WORDS;
+  for (int j = 1; j <= LAST_DATA_SET - 100; ++j) {
+    if (x.start(j) <= 0) continue;
+    excess -= x.reservation(j) - word_at(p, x.start(j));
+    if (excess <= 0) return LIB_COMPRESS_TIGHT;
+  }
+  return LIB_FULL;
+}
+
+// Writes `length` words of `buffer` behind the length word at the start of set k's area. Records
+// that the area covers completely are written without being read first.
+int write_set(Program& p, int k, std::span<const unsigned char> buffer, int length) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  const int start = x.start(k);
+  const int area_end = start + x.reservation(k);
+  int r = record_of(start);
+  int place = place_of(start);
+  load_record(p, r);
+  x.cache[static_cast<std::size_t>(place)] = static_cast<std::uint32_t>(length);
+  for (int j = 1; j <= length; ++j) {
+    if (place < LIBRARY_RECORD_WORDS - 1) {
+      ++place;
+    } else {
+      if (write_record(p, r) != fio::IOSTAT_OK) return fio::ERR_OS;
+      ++r;
+      place = 0;
+      if (record_of(area_end) == r) {
+        x.cached_record = 0;
+        load_record(p, r);
+      } else {
+        x.cache.fill(0);
+        x.cached_record = r;
+      }
+    }
+    x.cache[static_cast<std::size_t>(place)] = get_word(buffer, static_cast<std::size_t>(j - 1));
+  }
+  if (write_record(p, r) != fio::IOSTAT_OK) return fio::ERR_OS;
+  return p.units.flush(x.unit);
+}
+
+}  // namespace
+
+void RAMDAT(Program& p, int mode, int& records, int& status) {
+  if (mode == 0) {
+    flush_index(p, records, status);
+    return;
+  }
+  open_library(p, mode, status);
+}
+
+void RAMDAT_CLOSE(Program& p, int& used, int& capacity) { flush_index(p, used, capacity); }
+
+void RAMDAT_GET(Program& p, int n, std::span<unsigned char> buffer, int& length, int& status) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  if (x.state == LIBRARY_CLOSED) {
+    status = LIB_NOT_OPEN;
+    return;
+  }
+  const int m = std::abs(n);
+  const int extra = n < 0 ? 3 : 0;
+  // The room asked for never passes the buffer handed over.
+  const int room = std::min(length, static_cast<int>(buffer.size() / 4) - extra);
+  if (room < 1 || !valid_set(m)) {
+    status = LIB_BAD_REQUEST;
+    length = 0;
+    return;
+  }
+  const int k = m - 100;
+  const int start = x.start(k);
+  if (start < 1) {
+    status = LIB_MISSING;
+    length = 0;
+    return;
+  }
+  const int stored = word_at(p, start);
+  length = std::min(std::max(stored, 0), room);
+  int position = start;
+  for (int j = 1; j <= length; ++j) {
+    ++position;
+    put_word(buffer, static_cast<std::size_t>(j - 1), static_cast<std::uint32_t>(word_at(p, position)));
+  }
+  if (n < 0) {
+    put_word(buffer, static_cast<std::size_t>(length), static_cast<std::uint32_t>(x.reservation(k)));
+    put_word(buffer, static_cast<std::size_t>(length + 1), static_cast<std::uint32_t>(start));
+    put_word(buffer, static_cast<std::size_t>(length + 2), static_cast<std::uint32_t>(start + x.reservation(k)));
+  }
+  status = stored <= room ? LIB_DONE : LIB_TOO_LONG;
+}
+
+void RAMDAT_PUT(Program& p, int n, std::span<const unsigned char> buffer, int length, int& status) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  if (x.state != LIBRARY_WRITABLE) {
+    status = LIB_NOT_OPEN;
+    return;
+  }
+  const int m = std::abs(n);
+  const int words = static_cast<int>(buffer.size() / 4);
+  if (length < 0 || !valid_set(m) || length > words || (n < 0 && length + 1 > words)) {
+    status = LIB_BAD_REQUEST;
+    return;
+  }
+  int R = length;
+  if (n < 0) R = std::max(R, static_cast<int>(get_word(buffer, static_cast<std::size_t>(length))));
+  const int k = m - 100;
+  if (length == 0) {
+    // Deleted: the area and its reservation stay booked until a compress.
+    x.start(k) = -std::abs(x.start(k));
+    status = LIB_DONE;
+    return;
+  }
+  if (x.start(k) != 0 && x.reservation(k) >= R) {
+    x.start(k) = std::abs(x.start(k));
+  } else if (x.next_free() + R <= LIBRARY_CAPACITY_WORDS) {
+    x.reservation(k) = R;
+    x.start(k) = x.next_free();
+    x.next_free() += R + 1;
+  } else {
+    status = classify_no_room(p, R);
+    return;
+  }
+  if (write_set(p, k, buffer, length) != fio::IOSTAT_OK) {
+    x.state = LIBRARY_READ_ONLY;
+    status = LIB_NOT_OPEN;
+    return;
+  }
+  status = LIB_DONE;
+}
+
+int library_state(const Program& p) { return p.SYSTEM_LIBRARY_INDEX.state; }
+
+std::array<unsigned char, 4 * DIRECTORY_WORDS> directory_words(const Program& p) {
+  const SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
+  std::array<unsigned char, 4 * DIRECTORY_WORDS> words{};
+  for (int k = 1; k <= LIBRARY_SLOTS; ++k) std::memcpy(words.data() + 4 * (k - 1), d.SYSTEM_NAMES[static_cast<std::size_t>(k)].data(), 4);
+  put_word(words, LIBRARY_SLOTS, static_cast<std::uint32_t>(d.SLOT_COUNT));
+  std::memcpy(words.data() + 4 * (LIBRARY_SLOTS + 1), d.STORED_NAME.data(), 4);
+  return words;
+}
+
+void take_directory_words(Program& p, std::span<const unsigned char> words, int length) {
+  SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
+  const auto text = [&](int w) { return std::string_view(reinterpret_cast<const char*>(words.data()) + 4 * (w - 1), 4); };
+  for (int k = 1; k <= std::min(length, LIBRARY_SLOTS); ++k) d.SYSTEM_NAMES[static_cast<std::size_t>(k)] = text(k);
+  if (length >= LIBRARY_SLOTS + 1) d.SLOT_COUNT = static_cast<std::int32_t>(get_word(words, LIBRARY_SLOTS));
+  if (length >= DIRECTORY_WORDS) d.STORED_NAME = text(DIRECTORY_WORDS);
+}
+
+int flush_library(Program& p, std::string_view who) {
+  int records = 0;
+  int total = 0;
+  RAMDAT(p, 0, records, total);
+  if (records >= 0) return LIB_DONE;
+  if (library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {who, LIB_NOT_OPEN}, 0);
+  return LIB_NOT_OPEN;
+}
+
+int store_directory(Program& p, std::string_view who) {
+  const auto words = directory_words(p);
+  int status = 0;
+  RAMDAT_PUT(p, DIRECTORY_SET, words, DIRECTORY_WORDS, status);
+  if (status != LIB_DONE) {
+    if (library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {who, status}, 0);
+    return status;
+  }
+  return flush_library(p, who);
 }
 
 }  // namespace tarvo

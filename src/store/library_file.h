@@ -1,49 +1,101 @@
-// Access to the system library file and the card file that the element table uses. The library
-// issue builds these; until then each reports that it is not available and fails.
+// The record layer of the system library file (file slot 1, "rivad"): the file as 2001 numbered
+// data sets 101..2101 of 4-byte words, with an index of where each set lies. Records are 4096 bytes
+// in the file, of which the first 1024 (256 words) carry data; word p of the file is word
+// (p − 1) mod 256 + 1 of record (p − 1) div 256 + 1, least significant byte first. Words 1..4004 are
+// the index (SYSTEM_LIBRARY_INDEX); data follow from word 4005 on.
+//
+// The index in the file is brought up to date by a flush. The callers that change what the library
+// holds (SAVE, SCRA, a new system, the stores of procedures and quadrupole settings) flush right
+// after the store, so nothing they report as stored is lost when the program ends without its
+// close-down.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "platform/text/fixed_text.h"
+#include "common/one_based.h"
 
 namespace tarvo {
 
 class Program;
 
-// Reads data set `set` of the system library into `buffer` as 4-byte words. `length`: in, the room
-// in words; out, the words read. `status`: 0 on success, other values on failure.
-void RAMDAT_GET(Program& p, int set, std::span<unsigned char> buffer, int& length, int& status);
+inline constexpr int LIBRARY_INDEX_WORDS = 4004;     // 4204 − 2 × 100
+inline constexpr int LIBRARY_RECORD_WORDS = 256;     // words of a record that carry data
+inline constexpr int LIBRARY_CAPACITY_WORDS = 102400;  // 400 records
+inline constexpr int LIBRARY_CAPACITY_RECORDS = 400;
+inline constexpr int FIRST_DATA_SET = 101;
+inline constexpr int LAST_DATA_SET = 2101;
 
-// Writes `length` words of `buffer` as data set `set` of the system library and updates its index;
-// a length of 0 deletes the data set. status 0 on success.
-void RAMDAT_PUT(Program& p, int set, std::span<const unsigned char> buffer, int length, int& status);
+// Library states.
+enum LibraryState : int {
+  LIBRARY_CLOSED = 0,     // never opened, or the last open failed
+  LIBRARY_READ_ONLY = 1,  // a record write failed: reads go on, stores are refused
+  LIBRARY_WRITABLE = 2,
+};
 
-// Opens the system library file of file slot 1 (mode `mode`) and reads its index. state −1: no
-// library file could be opened; 1: the index shows an interrupted compression; 0: the library is open.
-void RAMDAT(Program& p, int slot, int mode, int& state);
+// Library statuses of the reads and stores.
+enum LibraryStatus : int {
+  LIB_DONE = 0,
+  LIB_NOT_OPEN = 1,     // read: not open; store: not open for writing, or a record write failed
+  LIB_MISSING = 2,      // the data set was never stored or is deleted
+  LIB_FULL = 3,         // no room, not even after a compress
+  LIB_BAD_REQUEST = 4,  // data set number outside 101..2101, or a bad length
+  LIB_TOO_LONG = 5,     // the set is longer than the room given: its first words were delivered
+  LIB_COMPRESS = 6,     // no room, but a compress keeping every reservation makes room
+  LIB_COMPRESS_TIGHT = 7,  // no room unless a compress also shrinks the reservations
+};
 
-// The close step of RAMDAT (RAMDAT with 0 as its first argument): writes the library's index back
-// into the file; `used` := the 256-word records in use (−1 when the library is not open for
-// writing, −2 or −3 when the index could not be written), `capacity` := the records it can hold.
+// SYSTEM_LIBRARY_INDEX and the rest of the record layer's saved state.
+struct SystemLibraryIndex {
+  std::int32_t state = LIBRARY_CLOSED;  // LibraryState
+  std::int32_t unit = 0;                // unit of file slot 1 while open
+  // Index words 1..4004: 1 next free word (positive in memory), 2 index length, 3..2003 the start
+  // of data set 100 + k (0 never stored, negative deleted), 2004..4004 its reservation in words.
+  OneBased<std::int32_t, LIBRARY_INDEX_WORDS> words;
+  std::array<std::uint32_t, LIBRARY_RECORD_WORDS> cache{};  // the words of one record of the file
+  std::int32_t cached_record = 0;                            // the record the cache holds; 0 none
+
+  std::int32_t& next_free() { return words[1]; }
+  std::int32_t& start(int k) { return words[static_cast<std::size_t>(2 + k)]; }
+  std::int32_t& reservation(int k) { return words[static_cast<std::size_t>(2003 + k)]; }
+};
+
+// mode 1 (any positive): opens file slot 1 (created when missing) and reads its index; mode −1 (any
+// negative): opens it with a fresh, empty index marked as being rebuilt. status: 0 opened, 1 the
+// stored index carried the rebuild mark and has been emptied, −1 the file can be neither opened nor
+// created. mode 0 flushes: writes the index back; records := records in use, or −1 when the
+// library is not open for writing, −2 or −3 when writing the index failed; status := 400.
+void RAMDAT(Program& p, int mode, int& records, int& status);
+
+// The flush of RAMDAT (mode 0): used := records in use (or −1, −2, −3), capacity := 400.
 void RAMDAT_CLOSE(Program& p, int& used, int& capacity);
 
-// Continues an interrupted compression from the backup copy (mode 1), or compresses the library
-// (modes 6 and 7). result 0 when done, another value when there is no backup copy.
-void RAMCOM(Program& p, int mode, int& result);
+// Reads data set |n| into `buffer` (4-byte words). `length`: in, the room in words; out, the words
+// delivered. With n < 0 three more words follow the data: the reservation, the start and start +
+// reservation. status: LibraryStatus (0, 1, 2, 4, 5).
+void RAMDAT_GET(Program& p, int n, std::span<unsigned char> buffer, int& length, int& status);
 
-// Sets up example system `n` (2: the first one, in memory only).
-void ORKUSINIT(Program& p, int n);
+// Stores the first `length` words of `buffer` as data set |n|; length 0 deletes the set. With n < 0
+// the word after the data asks for at least that reservation. status: LibraryStatus (0, 1, 3, 4,
+// 6, 7); with 3, 6 and 7 nothing is written.
+void RAMDAT_PUT(Program& p, int n, std::span<const unsigned char> buffer, int length, int& status);
 
-// Finds the card-file record with `key` and `number`: its title, its values (`nvalues` in: room,
-// out: delivered) and its blocks of 18 integers (`nblocks` likewise). status 0 on success, −1 when
-// the card file cannot be opened, above 0 when the record is not found.
-void KARIN(Program& p, std::string_view key, int number, FixedText<52>& title, std::span<double> values,
-           std::span<std::int32_t> blocks, int& nvalues, int& nblocks, int& status);
+// The state of the record layer: LibraryState.
+int library_state(const Program& p);
 
-// Reads element n of the stored system `name`: label and values (coupling code, type, subtype,
-// parameters 4..7). Returns 0 on success, above 0 on failure.
-int GETELE(Program& p, std::string_view name, int n, FixedText<16>& label, std::span<double, 7> values);
+// Writes the directory (data set 101, 102 words) and flushes the index. Returns 0, or the status of
+// the store (or LIB_NOT_OPEN when the flush failed). A failure is shown with message 160 and `who`
+// as its keyword, unless the library was never opened.
+int store_directory(Program& p, std::string_view who);
+
+// Flushes the index after a store; a failed flush is shown with message 160 and `who`. Returns 0
+// when the index is on disk.
+int flush_library(Program& p, std::string_view who);
+
+// The 102 words of data set 101 from SYSTEM_LIBRARY_DIRECTORY, and back.
+std::array<unsigned char, 4 * 102> directory_words(const Program& p);
+void take_directory_words(Program& p, std::span<const unsigned char> words, int length);
 
 }  // namespace tarvo

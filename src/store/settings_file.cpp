@@ -1,6 +1,7 @@
 // Reading and writing the settings file.
 #include "store/settings_file.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,27 @@ char switch_language(Program& p, char letter, int rebuild) { return SET_LANG(p, 
 std::string settings_path(const Program& p) { return p.PATH_NAMES.slot[PATH_SETTINGS_FILE].trimmed(); }
 
 // Reads `value` (its first n characters) as one integer into `target`; a value that is not an
-// integer leaves `target` as it was.
-void read_integer(std::string_view value, int n, std::int32_t& target) {
-  if (n <= 0) return;
+// integer leaves `target` as it was. Returns whether the value was taken.
+bool read_integer(std::string_view value, int n, std::int32_t& target) {
+  if (n <= 0) return false;
   std::int32_t v = 0;
   const std::string format = "(I" + std::to_string(n) + ")";
-  if (fio::read_internal(value.substr(0, static_cast<std::size_t>(n)), format, {&v}) == fio::IOSTAT_OK) target = v;
+  if (fio::read_internal(value.substr(0, static_cast<std::size_t>(n)), format, {&v}) != fio::IOSTAT_OK) return false;
+  target = v;
+  return true;
 }
+
+// The keys the program writes as settings lines (the library line is written as a comment).
+constexpr std::string_view WRITTEN_KEYS[] = {"sprache", "help", "system", "anton", "intergraph", "penloepen",
+                                             "autoupdate", "extgraphik", "autofit", "xversion", "devicemode"};
+
+// The notes in both dialog languages (German, English): an unreadable line, a missing key.
+constexpr std::string_view UNREADABLE_NOTE[2] = {
+    "(' --- Warnung: \"tarvo.inf\", Zeile \"',A,'\" ist nicht lesbar; die Einstellung bleibt')",
+    "(' --- warning: \"tarvo.inf\", line \"',A,'\" cannot be read; the setting is kept')"};
+constexpr std::string_view MISSING_NOTE[2] = {
+    "(' --- Warnung: \"tarvo.inf\" hat keine Zeile \"',A,'=\"; die Voreinstellung bleibt')",
+    "(' --- warning: \"tarvo.inf\" has no line \"',A,'=\"; the default is kept')"};
 
 void set_sign_factors(SettingsVariables& s) {
   // pg_xvz, pg_yvz, st_xvz, st_yvz by edition.
@@ -47,10 +62,11 @@ void set_sign_factors(SettingsVariables& s) {
   s.steerer_polarity_v = f[3];
 }
 
-// One line of the file: acts on its key. `letter` is the dialog-language letter read so far.
-void take_line(Program& p, std::string_view line, int flag, char& letter) {
+// One line of the file: acts on its key. `letter` is the dialog-language letter read so far. Returns
+// the key the line set, or an empty view for a line of no known key.
+std::string_view take_line(Program& p, std::string_view line, int flag, char& letter) {
   const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos || eq == 0) return;
+  if (eq == std::string_view::npos || eq == 0) return {};
   // The value runs up to the first "!", or to the last non-blank character of the line.
   std::size_t q = line.find('!');
   if (q == std::string_view::npos) q = static_cast<std::size_t>(STBL(line));
@@ -61,9 +77,13 @@ void take_line(Program& p, std::string_view line, int flag, char& letter) {
   const std::string used = value.substr(0, static_cast<std::size_t>(n));
   SettingsVariables& s = p.SETTINGS_VARIABLES;
   int unit = 0;
+  bool taken = true;
 
   if (texts_equal(key, "sprache")) {
+    // A letter that names no language is a line that cannot be taken.
+    const char wanted = n >= 1 ? upper_ascii(used.back()) : ' ';
     if (n >= 1) letter = switch_language(p, used.back(), flag);
+    taken = n >= 1 && letter == wanted;
   } else if (texts_equal(key, "rivad")) {
     if (n >= 1) INIT_SETNAME(p, SLOT_LIBRARY, used, unit);
   } else if (texts_equal(key, "help")) {
@@ -73,21 +93,25 @@ void take_line(Program& p, std::string_view line, int flag, char& letter) {
   } else if (texts_equal(key, "anton")) {
     p.PATH_NAMES.slot[PATH_POINT_PREFIX] = used;
   } else if (texts_equal(key, "intergraph")) {
-    read_integer(value, n, s.intergraph);
+    taken = read_integer(value, n, s.intergraph);
   } else if (texts_equal(key, "penloepen")) {
-    read_integer(value, n, s.penloepen);
+    taken = read_integer(value, n, s.penloepen);
   } else if (texts_equal(key, "autoupdate")) {
-    read_integer(value, n, s.autoupdate);
+    taken = read_integer(value, n, s.autoupdate);
   } else if (texts_equal(key, "extgraphik")) {
-    read_integer(value, n, s.extgraphik);
+    taken = read_integer(value, n, s.extgraphik);
   } else if (texts_equal(key, "autofit")) {
-    read_integer(value, n, p.PLOT_SETTINGS.autofit);
+    taken = read_integer(value, n, p.PLOT_SETTINGS.autofit);
   } else if (texts_equal(key, "xversion")) {
-    read_integer(value, n, s.xversion);
+    taken = read_integer(value, n, s.xversion);
     set_sign_factors(s);
   } else if (texts_equal(key, "devicemode")) {
-    read_integer(value, n, s.devicemode);
+    taken = read_integer(value, n, s.devicemode);
+  } else {
+    return {};
   }
+  if (!taken) s.unreadable_lines.emplace_back(used_part(line));
+  return key.substr(0, static_cast<std::size_t>(STBL(key)));
 }
 
 void read_settings(Program& p, int flag) {
@@ -104,11 +128,22 @@ void read_settings(Program& p, int flag) {
   }
   char letter = ' ';
   std::string line;
+  SettingsVariables& s = p.SETTINGS_VARIABLES;
+  s.unreadable_lines.clear();
+  s.missing_keys.clear();
+  std::vector<std::string> seen;
   while (p.units.read_record(SETTINGS_UNIT, line) == fio::IOSTAT_OK) {
     if (line.size() > LINE_READ) line.resize(LINE_READ);
-    take_line(p, line, flag, letter);
+    const std::string_view key = take_line(p, line, flag, letter);
+    if (!key.empty()) seen.emplace_back(key);
   }
   if (letter == ' ') switch_language(p, 'E', flag);
+  // A file that is there but lacks a setting says so; a missing file is the normal first start.
+  if (status == fio::IOSTAT_OK) {
+    for (const std::string_view key : WRITTEN_KEYS) {
+      if (std::find(seen.begin(), seen.end(), key) == seen.end()) s.missing_keys.emplace_back(key);
+    }
+  }
   p.units.close(SETTINGS_UNIT);
 }
 
@@ -164,6 +199,15 @@ void write_settings(Program& p, int flag) {
 }
 
 }  // namespace
+
+void show_settings_notes(Program& p) {
+  SettingsVariables& s = p.SETTINGS_VARIABLES;
+  const int language = p.MESSAGE_TABLE.letter == 'E' ? 1 : 0;
+  for (const std::string& line : s.unreadable_lines) show_formatted(p, UNREADABLE_NOTE[language], {std::string_view(line)}, 1);
+  for (const std::string& key : s.missing_keys) show_formatted(p, MISSING_NOTE[language], {std::string_view(key)}, 1);
+  s.unreadable_lines.clear();
+  s.missing_keys.clear();
+}
 
 int TARVOINF(Program& p, int mode, int flag) {
   if (mode == 1) {

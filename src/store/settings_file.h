@@ -13,4 +13,8 @@ class Program;
 // and is the rebuild request of the language switch. Returns mode.
 int TARVOINF(Program& p, int mode, int flag);
 
+// Shows what the last reading found amiss (a line per unreadable line and per missing key) and
+// forgets it.
+void show_settings_notes(Program& p);
+
 }  // namespace tarvo

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/fixed_text.h"
 
@@ -26,6 +28,12 @@ struct SettingsVariables {
   std::int32_t extgraphik = 1;  // 1: the graphics-mode switches appear in the envelope window
   std::int32_t xversion = 1;    // edition: 1 standard, 2, 3 and 4 the facility editions
   std::int32_t devicemode = 1;  // device values: 1 device access, 2 typed in, 3 internal values
+
+  // What the reading of an existing settings file found amiss, shown once the command window is
+  // open: lines of a known key whose value could not be taken, and keys the file does not hold.
+  // Either way the setting keeps its value.
+  std::vector<std::string> unreadable_lines;
+  std::vector<std::string> missing_keys;
 };
 
 }  // namespace tarvo

@@ -104,6 +104,22 @@ TEST_F(SettingsFile, MissingFileMeansEnglishAndIsReportedOnlyWhenAsked) {
   EXPECT_NE(t.output().find("+++ " + t.dir.file("tarvo.inf") + " nicht zu öffnen"), std::string::npos);
 }
 
+TEST_F(SettingsFile, UnreadableLinesAndMissingKeysKeepTheirSettingAndAreShown) {
+  select_language(p, 'D');
+  TARVOINF(p, 2, 1);
+  std::string text = t.dir.read("tarvo.inf");
+  text.replace(text.find("penloepen= 1"), 12, "penloepen=zwei");  // not a number
+  text.erase(text.find("autofit="), text.find('\n', text.find("autofit=")) - text.find("autofit=") + 1);
+  read(text);
+  EXPECT_EQ(p.SETTINGS_VARIABLES.penloepen, 1);
+  show_settings_notes(p);
+  const std::string out = t.output();
+  EXPECT_NE(out.find(" --- Warnung: \"tarvo.inf\", Zeile \"penloepen=zwei ! =1:"), std::string::npos) << out;
+  EXPECT_NE(out.find(" --- Warnung: \"tarvo.inf\" hat keine Zeile \"autofit=\"; die Voreinstellung bleibt"), std::string::npos);
+  EXPECT_EQ(out.find("keine Zeile \"penloepen"), std::string::npos);
+  EXPECT_TRUE(p.SETTINGS_VARIABLES.missing_keys.empty()) << "shown once";
+}
+
 TEST_F(SettingsFile, FailedWriteKeepsThePreviousFile) {
   t.dir.write("tarvo.inf", "sprache=D\n");
   p.PATH_NAMES.slot[PATH_SETTINGS_FILE] = t.dir.file("tarvo.inf/inside");

@@ -1,0 +1,54 @@
+// RPMOD and RPMOD_ENCODE over PHASE_DISPLAY of PLOT_SETTINGS.
+#include "plots/phase_display.h"
+
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// The shown coordinates of plane-order code K (above 0; codes repeat with period 9).
+void set_plane_order(PhaseDisplay& d, int K) {
+  d.shown_position.fill(0);
+  d.shown_coord.fill(0);
+  const int N = 2 * ((K - 1) % 3) + 2;
+  const int M = 2 * ((K - 1) / 3);
+  d.shown_count = static_cast<std::int16_t>(N);
+  for (int i = 1; i <= N; ++i) {
+    const int j = (M + i - 1) % 6 + 1;
+    d.shown_position[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(i);
+    d.shown_coord[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(j);
+  }
+  d.x_plane_absent = d.shown_position[1] == 0;
+  d.y_plane_absent = d.shown_position[3] == 0;
+  d.transverse_absent = d.x_plane_absent && d.y_plane_absent;
+  d.z_plane_absent = d.shown_position[5] == 0;
+}
+
+}  // namespace
+
+void RPMOD(Program& p, int code) {
+  PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
+  int K = code <= 0 ? DEFAULT_DISPLAY_CODE : code;
+  for (int I = 1; I <= 8; ++I) {
+    int digit = K % 10;
+    if (digit > 6) digit = 6;
+    const int window = (8 - I) / 2 + 3;
+    const int slot = (8 - I) % 2;
+    d.window_coord[static_cast<std::size_t>(window)][static_cast<std::size_t>(slot)] = digit;
+    K /= 10;
+  }
+  d.window_count = 4;
+  if (K > 0) set_plane_order(d, K);
+}
+
+int RPMOD_ENCODE(const Program& p) {
+  const PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
+  long long K = 3 * (d.shown_coord[1] / 2) + d.shown_count / 2;
+  for (int w = 3; w <= 6; ++w) {
+    for (int slot = 0; slot < 2; ++slot) K = 10 * K + d.window_coord[static_cast<std::size_t>(w)][static_cast<std::size_t>(slot)];
+  }
+  return static_cast<int>(K);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,93 @@
+// Whole runs of the built program with its system library: a new library in an empty folder, a
+// system saved and found again after a restart (also when the program was killed right after the
+// SAVE), deletion, and a folder where no library can be made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+std::string without_internal_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Internal Error:") == std::string::npos) kept += line + "\n";
+  }
+  return kept;
+}
+
+::testing::AssertionResult has_lines(const std::string& text, const std::string& block) {
+  if (("\n" + text).find("\n" + block) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing:\n" << block << "\nin:\n" << text;
+}
+
+struct Library : ::testing::Test {
+  ScratchFolder folder;
+  std::string library() const { return (folder.path / "rivad").string(); }
+  RunResult run(const std::string& input) {
+    RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, input, folder.path);
+    r.output = without_internal_lines(r.output);
+    return r;
+  }
+};
+
+TEST_F(Library, AnEmptyFolderGetsALibraryWithTheTwoExampleSystems) {
+  const RunResult r = run("DIR\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " The RIVAD file \"" + library() + "\" was opened.\n"));
+  EXPECT_TRUE(has_lines(r.output, " text: Zwei Biegemagnete samt Quadrupole (achromatisch)\n"));
+  EXPECT_TRUE(has_lines(r.output,
+                        " enter command: DIR\n"
+                        " -2D-:  Zwei Dupletts bildend eine ganz simple Strahlführung\n"
+                        " -BB-:  Zwei Biegemagnete samt Quadrupole (achromatisch)\n"));
+  EXPECT_TRUE(has_lines(r.output, " in \"" + library() + "\"   20 of 400 records are used\n"));
+  EXPECT_GE(std::filesystem::file_size(library()), 200u * 4096u);
+}
+
+TEST_F(Library, ASavedSystemIsFoundAgainAfterARestart) {
+  const RunResult first = run("NJOB,'mine'\nMein eigenes System\nSAVE\n");
+  EXPECT_TRUE(has_lines(first.output, " enter command: NJOB,'mine'\n Text: Mein eigenes System\n name: MINE\n enter command: SAVE\n"))
+      << first.output;
+  // The settings file names the system in use; the next start selects it.
+  const RunResult second = run("DIR\nSKIP,'-2D-'\n");
+  EXPECT_TRUE(has_lines(second.output, " text: Mein eigenes System\n"));
+  EXPECT_TRUE(has_lines(second.output,
+                        " -2D-:  Zwei Dupletts bildend eine ganz simple Strahlführung\n"
+                        " -BB-:  Zwei Biegemagnete samt Quadrupole (achromatisch)\n"
+                        " MINE:  Mein eigenes System\n"));
+  EXPECT_TRUE(has_lines(second.output, " ----- end \"MINE\" -----\n"));
+  EXPECT_NE(second.output.find(" name: -2D- - save on  "), std::string::npos);
+}
+
+TEST_F(Library, ASaveSurvivesTheProgramBeingKilledRightAfterIt) {
+  const RunResult killed = run_tarvo_killed(TARVO_BINARY, {"--terminal"}, "NJOB,'KILL'\nGleich weg\nSAVE\n",
+                                            folder.path, " enter command: SAVE\n enter command: ");
+  ASSERT_NE(killed.output.find(" enter command: SAVE\n enter command: "), std::string::npos) << killed.output;
+  EXPECT_EQ(killed.output.find("records are used"), std::string::npos) << "no close-down ran";
+  const RunResult again = run("DIR\n");
+  EXPECT_TRUE(has_lines(again.output, " name: KILL - save on  ")) << again.output;
+  EXPECT_TRUE(has_lines(again.output, " KILL:  Gleich weg\n"));
+}
+
+TEST_F(Library, ScraDeletesASystem) {
+  const RunResult r = run("SCRA,'-2d-'\n*\nDIR\n");
+  EXPECT_TRUE(has_lines(r.output, " \"-2d-\" has been scratched ...(r.i.p)...\n"));
+  EXPECT_TRUE(has_lines(r.output, " enter command: DIR\n -BB-:  Zwei Biegemagnete samt Quadrupole (achromatisch)\n enter"));
+}
+
+TEST_F(Library, WithoutALibraryTheProgramWorksOnTheFirstExample) {
+  std::filesystem::create_directory(folder.path / "rivad");  // no file of that name can be made
+  const RunResult r = run("SAVE\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " --- warning: no \"save\" possible, unable to allocate \"rivad\".\n"));
+  EXPECT_TRUE(has_lines(r.output, " -2D-\n"));
+  EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n +++ error: SAVE ended with rc=1 from \"ramdat\"\n"));
+}
+
+}  // namespace
+}  // namespace tarvo::e2e

@@ -1,0 +1,169 @@
+// The record layer of the system library: placement of data sets, reservations, deletion, the
+// statuses of bad requests and of a full file, the index on disk and its rebuild mark.
+#include "store/library_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "store/library_fixture.h"
+
+namespace tarvo {
+namespace {
+
+using testing::counting;
+using testing::LibraryProgram;
+
+std::int32_t file_word(const std::string& file, long long position) {
+  std::ifstream in(file, std::ios::binary);
+  const long long record = (position - 1) / 256;
+  const long long place = (position - 1) % 256;
+  in.seekg(record * 4096 + place * 4);
+  unsigned char b[4] = {};
+  in.read(reinterpret_cast<char*>(b), 4);
+  return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+}
+
+TEST(LibraryFile, NewLibraryPlacesSetsBehindTheIndexInRecordsOf4096Bytes) {
+  LibraryProgram l;
+  ASSERT_EQ(l.open(), 0);
+  const std::string file = l.t.dir.file("rivad");
+  EXPECT_EQ(std::filesystem::file_size(file), 200u * 4096u);
+  EXPECT_EQ(l.flush(), 16);
+
+  ASSERT_EQ(l.put(101, counting(102)), LIB_DONE);
+  ASSERT_EQ(l.put(102, counting(5, 500)), LIB_DONE);
+  int status = 0;
+  EXPECT_EQ(l.get(-101, 102, status), [] {
+    auto w = counting(102);
+    w.insert(w.end(), {102, 4005, 4107});
+    return w;
+  }());
+  EXPECT_EQ(l.get(-102, 10, status), (std::vector<std::int32_t>{500, 501, 502, 503, 504, 5, 4108, 4113}));
+  EXPECT_EQ(status, LIB_DONE);
+
+  // In the file: record 16, place 165 holds the length, then the words, little-endian.
+  EXPECT_EQ(file_word(file, 4005), 102);
+  EXPECT_EQ(file_word(file, 4006), 1);
+  EXPECT_EQ(file_word(file, 4107), 102);
+  EXPECT_EQ(l.flush(), (4114 - 2) / 256 + 1);
+  EXPECT_EQ(file_word(file, 1), 4114);
+  EXPECT_EQ(file_word(file, 2), 4004);
+  EXPECT_EQ(file_word(file, 3), 4005);     // start of data set 101
+  EXPECT_EQ(file_word(file, 2004), 102);   // its reservation
+}
+
+TEST(LibraryFile, RewritesKeepTheirAreaUntilTheyOutgrowIt) {
+  LibraryProgram l;
+  ASSERT_EQ(l.open(), 0);
+  ASSERT_EQ(l.put(110, counting(10)), LIB_DONE);
+  ASSERT_EQ(l.put(111, counting(3)), LIB_DONE);
+  int status = 0;
+  ASSERT_EQ(l.put(110, counting(8, 70)), LIB_DONE);
+  EXPECT_EQ(l.get(-110, 20, status).back(), 4005 + 10) << "same area";
+  ASSERT_EQ(l.put(110, counting(11, 90)), LIB_DONE);
+  const auto moved = l.get(-110, 20, status);
+  EXPECT_EQ(moved[11], 11);
+  EXPECT_EQ(moved[12], 4005 + 11 + 4) << "a new area behind data set 111";
+  EXPECT_EQ(l.get(111, 20, status), counting(3)) << "the neighbour is untouched";
+
+  ASSERT_EQ(l.put(111, {}, 0), LIB_DONE);
+  l.get(111, 20, status);
+  EXPECT_EQ(status, LIB_MISSING);
+  ASSERT_EQ(l.put(111, counting(2, 40)), LIB_DONE);
+  EXPECT_EQ(l.get(-111, 20, status), (std::vector<std::int32_t>{40, 41, 3, 4016, 4019})) << "back in its old area";
+
+  // A negative number asks for a larger reservation with the word after the data.
+  auto words = counting(4);
+  words.push_back(50);
+  ASSERT_EQ(l.put(-112, words), LIB_DONE);
+  EXPECT_EQ(l.get(-112, 20, status)[4], 50);
+}
+
+TEST(LibraryFile, BadRequestsAndShortRoom) {
+  LibraryProgram l;
+  ASSERT_EQ(l.open(), 0);
+  ASSERT_EQ(l.put(150, counting(6)), LIB_DONE);
+  EXPECT_EQ(l.put(100, counting(2)), LIB_BAD_REQUEST);
+  EXPECT_EQ(l.put(2102, counting(2)), LIB_BAD_REQUEST);
+  int status = 0;
+  const std::vector<unsigned char> bytes(8);
+  RAMDAT_PUT(l.p, 150, bytes, -1, status);
+  EXPECT_EQ(status, LIB_BAD_REQUEST) << "negative length";
+  EXPECT_TRUE(l.get(150, 0, status).empty());
+  EXPECT_EQ(status, LIB_BAD_REQUEST);
+  EXPECT_EQ(l.get(150, 4, status), counting(4));
+  EXPECT_EQ(status, LIB_TOO_LONG);
+  l.get(151, 4, status);
+  EXPECT_EQ(status, LIB_MISSING);
+}
+
+TEST(LibraryFile, NoRoomIsClassifiedAndNothingIsWritten) {
+  LibraryProgram l;
+  ASSERT_EQ(l.open(), 0);
+  // A deleted set keeps its area booked: a compress keeping every reservation makes room (6).
+  ASSERT_EQ(l.put(120, counting(50000)), LIB_DONE);
+  ASSERT_EQ(l.put(120, {}, 0), LIB_DONE);
+  EXPECT_EQ(l.put(121, counting(50000)), LIB_COMPRESS);
+
+  LibraryProgram m;
+  ASSERT_EQ(m.open(), 0);
+  auto words = counting(50000);
+  words.push_back(60000);
+  ASSERT_EQ(m.put(-120, words), LIB_DONE);
+  EXPECT_EQ(m.put(121, counting(40000)), LIB_COMPRESS_TIGHT) << "only shrunk reservations make room";
+  EXPECT_EQ(m.put(121, counting(60000)), LIB_FULL);
+  int status = 0;
+  m.get(121, 10, status);
+  EXPECT_EQ(status, LIB_MISSING);
+}
+
+TEST(LibraryFile, StoresAfterTheLastFlushAreUnknownToTheNextOpen) {
+  LibraryProgram l;
+  ASSERT_EQ(l.open(), 0);
+  ASSERT_EQ(l.put(101, counting(3)), LIB_DONE);
+  l.flush();
+  ASSERT_EQ(l.put(102, counting(3)), LIB_DONE);
+
+  LibraryProgram again(l.t.dir.path.string());
+  ASSERT_EQ(again.open(), 0);
+  int status = 0;
+  EXPECT_EQ(again.get(101, 10, status), counting(3));
+  again.get(102, 10, status);
+  EXPECT_EQ(status, LIB_MISSING);
+}
+
+TEST(LibraryFile, AnInterruptedRebuildEmptiesTheIndexAtTheNextOpen) {
+  LibraryProgram l;
+  ASSERT_EQ(l.open(), 0);
+  ASSERT_EQ(l.put(101, counting(3)), LIB_DONE);
+  l.flush();
+  ASSERT_EQ(l.open(-1), 0);
+  ASSERT_EQ(l.put(130, counting(3)), LIB_DONE);
+
+  LibraryProgram again(l.t.dir.path.string());
+  EXPECT_EQ(again.open(), 1);
+  int status = 0;
+  again.get(101, 10, status);
+  EXPECT_EQ(status, LIB_MISSING);
+  ASSERT_EQ(again.put(130, counting(3)), LIB_DONE);
+  EXPECT_EQ(again.get(-130, 3, status)[4], 4005) << "the stores are done again from word 4005";
+  again.flush();
+  LibraryProgram third(l.t.dir.path.string());
+  EXPECT_EQ(third.open(), 0) << "the flush removed the mark";
+}
+
+TEST(LibraryFile, ALibraryThatCannotBeCreatedAnswersNotOpen) {
+  LibraryProgram l;
+  l.use_file(l.t.dir.file("missing-folder/rivad"));
+  EXPECT_EQ(l.open(), -1);
+  int status = 0;
+  l.get(101, 10, status);
+  EXPECT_EQ(status, LIB_NOT_OPEN);
+  EXPECT_EQ(l.put(101, counting(2)), LIB_NOT_OPEN);
+  EXPECT_EQ(l.flush(), -1);
+}
+
+}  // namespace
+}  // namespace tarvo
