@@ -21,24 +21,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int DIRECTORY_SET = 101;    // data set of the library's directory
-constexpr int DIRECTORY_WORDS = 102;  // 100 names, the number of entries, the current system
-
-// The directory record as the library stores it: the 100 four-character names (a free entry holds
-// "ENDE"), the number of entries and the name of the current system.
-std::vector<unsigned char> directory_record(const Program& p) {
-  const SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
-  std::vector<unsigned char> words(4 * DIRECTORY_WORDS);
-  for (int k = 1; k <= LIBRARY_SLOTS; ++k) {
-    const FixedText<4> name = k <= d.slot_count ? d.names[k] : FixedText<4>("ENDE");
-    std::memcpy(words.data() + 4 * (k - 1), name.data(), 4);
-  }
-  const std::int32_t entries = LIBRARY_SLOTS;
-  std::memcpy(words.data() + 4 * LIBRARY_SLOTS, &entries, 4);
-  std::memcpy(words.data() + 4 * (LIBRARY_SLOTS + 1), d.CURRENT_SYSTEM.data(), 4);
-  return words;
-}
-
 void farewell(Program& p) {
   if (p.RUN_FLAGS.protocol_on())
     p.OUTPUT_PATH.IO_STATUS = p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], message_text(p, 158), {});
@@ -48,8 +30,8 @@ void farewell(Program& p) {
 }
 
 // Stores the directory; a failed write is reported, so that nobody takes the library for saved.
-void store_directory(Program& p) {
-  const std::vector<unsigned char> record = directory_record(p);
+void store_library_directory(Program& p) {
+  const auto record = directory_words(p);
   int status = 0;
   RAMDAT_PUT(p, DIRECTORY_SET, record, DIRECTORY_WORDS, status);
   if (status != 0) show_message(p, 160, {std::string_view("NULBOK"), status}, 0);
@@ -78,7 +60,7 @@ void NULBOK(Program& p, int mode) {
   int unit = 0;
   INIT_GETNAME(p, SLOT_LIBRARY, library, unit);
   p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library;
-  store_directory(p);
+  store_library_directory(p);
   library_report(p);
   HPMONF(0);
   if (p.UNIT_TABLE[UNIT_BATCH_PENDING] == 2) {

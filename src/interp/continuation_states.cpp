@@ -20,6 +20,7 @@
 #include "plots/plot_services.h"
 #include "program/program.h"
 #include "shell/window_services.h"
+#include "store/job_results.h"
 #include "store/system_selection.h"
 
 namespace tarvo {
@@ -109,7 +110,7 @@ int after_fit(Program& p) {
 int switch_system(Program& p) {
   SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
   if (p.ARG_RECORD.ARG_TEXT[1] == NO_NAME_MARKER) {
-    d.JOB_NAME = d.DEFAULT_SYSTEM;
+    d.JOB_NAME = d.STORED_NAME;
   } else {
     d.JOB_NAME = p.ARG_RECORD.ARG_TEXT[1].view().substr(0, 4);
   }

@@ -26,11 +26,17 @@ struct Binding {
 // The handlers that are built; every other command from 1 to 164 and STOP answers that it is not
 // available yet.
 constexpr Binding BUILT[] = {
-    {1, commands::KELE},    {15, commands::TEXT},   {26, commands::PROT},   {36, commands::ZEIT},
-    {40, commands::PRO},    {41, commands::END},    {42, commands::LISP},   {44, commands::SAVP},
-    {45, commands::LESP},   {46, commands::PLAK},   {47, commands::KPRO},   {68, commands::MODE},
-    {81, commands::CONT},   {150, commands::DEFINE}, {151, commands::ASYM}, {152, commands::DSYM},
-    {157, commands::LANG},  {163, commands::EXIT},  {180, commands::STOP},
+    {1, commands::KELE},    {5, commands::AKOP},    {6, commands::ASOL},    {7, commands::AELE},
+    {15, commands::TEXT},   {21, commands::FINI},   {26, commands::PROT},
+    {36, commands::ZEIT},   {40, commands::PRO},    {41, commands::END},    {42, commands::LISP},
+    {43, commands::SAVE},   {44, commands::SAVP},   {45, commands::LESP},   {46, commands::PLAK},
+    {47, commands::KPRO},   {53, commands::SKIP},   {58, commands::TRA},    {68, commands::MODE},
+    {69, commands::PUTM},   {70, commands::PUTS},   {71, commands::PUTA},   {72, commands::GETM},
+    {73, commands::GETS},   {74, commands::GETA},   {75, commands::LESM},   {76, commands::SAVM},
+    {81, commands::CONT},   {83, commands::ATYP},   {84, commands::BTYP},   {86, commands::NJOB},
+    {110, commands::DIR},   {111, commands::SCRA},  {136, commands::RIVAD}, {150, commands::DEFINE},
+    {151, commands::ASYM},  {152, commands::DSYM},  {157, commands::LANG},  {161, commands::MAKRO},
+    {163, commands::EXIT},  {180, commands::STOP},
 };
 
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};

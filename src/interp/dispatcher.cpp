@@ -29,6 +29,7 @@
 #include "plots/plot_services.h"
 #include "plots/status_line.h"
 #include "program/program.h"
+#include "store/library_compress.h"
 #include "store/library_file.h"
 
 namespace tarvo {

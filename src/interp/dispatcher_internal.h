@@ -18,6 +18,9 @@ int resume_command(Program& p, int state);
 int SYSTEM_SELECT_OUTCOME(Program& p);
 // The start-up path.
 int start_up(Program& p);
+// Message 305 with the name of the opened library (its last 62 characters behind "..." when longer
+// than 65), backslashes shown as slashes.
+void report_library_name(Program& p);
 // The rest of the STOP handler after its first step: the close-down with mode 2.
 int close_down_declined(Program& p);
 

@@ -21,7 +21,10 @@
 #include "optics/undo_journal.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
+#include "store/example_systems.h"
+#include "store/library_compress.h"
 #include "store/library_file.h"
+#include "store/settings_file.h"
 #include "store/system_selection.h"
 
 namespace tarvo {
@@ -72,12 +75,14 @@ int substitute_system(Program& p) {
   int unit = 0;
   INIT_SETNAME(p, 1, " ", unit);
   ORKUSINIT(p, 2);
-  p.SYSTEM_LIBRARY_DIRECTORY.DEFAULT_SYSTEM = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM;
+  p.SYSTEM_LIBRARY_DIRECTORY.STORED_NAME = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM;
   VARUS(p);
   MATRIX(p);
   STATZ(p, 6);
   return END_COMMAND(p);
 }
+
+}  // namespace
 
 // The name of the opened library file, shortened at its front beyond 65 characters.
 void report_library_name(Program& p) {
@@ -92,15 +97,14 @@ void report_library_name(Program& p) {
   p.OUTPUT_PATH.IO_STATUS =
       fio::write_internal(line1, message_text(p, 305), {std::string_view(shown)}, nullptr, &p.units.format_cache());
   BSL2SL(p, 1);
-  ZEISIG(p, 1, 0);
+  ZEISIG(p, 1, 1);
 }
-
-}  // namespace
 
 int start_up(Program& p) {
   install_dispatcher(p);
   INITB(p);
   STARTM(p);
+  show_settings_notes(p);
   build_argument_tables(p);
   UNDO_REDO(p);
   open_macro_log(p);
@@ -110,7 +114,8 @@ int start_up(Program& p) {
   INIT(p, 18, 2, state);
   if (!p.earlier_build()) RPMOD(p, 0);
 
-  RAMDAT(p, 1, 0, state);
+  int records = 0;
+  RAMDAT(p, 1, records, state);
   if (state == 1) {
     show_message(p, 61, {}, 0);
     int result = 0;

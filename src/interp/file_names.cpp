@@ -12,6 +12,12 @@ int AMPER(Program& p, std::string_view name, std::string& out, std::string_view 
       p.READER_STATE.hooks.current_system ? p.READER_STATE.hooks.current_system(p) : std::string();
   std::string replacement(used_part(system));
   if (replacement.empty()) replacement.assign(1, ' ');
+  // A name from elsewhere (an old library) that could change the folder is made harmless here too.
+  if (!safe_system_name(replacement)) {
+    for (char& c : replacement) {
+      if (c == '/' || c == '\\' || c == '.') c = '_';
+    }
+  }
 
   const std::string_view used = name.substr(0, static_cast<std::size_t>(STBL(name)));
   int replaced = 0;
@@ -36,6 +42,10 @@ int AMPER(Program& p, std::string_view name, std::string& out, std::string_view 
     if (out.size() > out_length) out.resize(out_length);
   }
   return replaced;
+}
+
+bool safe_system_name(std::string_view name) {
+  return name.find_first_of("/\\") == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
 }  // namespace tarvo

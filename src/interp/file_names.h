@@ -15,4 +15,8 @@ class Program;
 // cut at `out_length` characters. Returns the number of "&" replaced.
 int AMPER(Program& p, std::string_view name, std::string& out, std::string_view ext, std::size_t out_length = 260);
 
+// Whether `name` may be a system name: one that holds a path separator or ".." could lead a
+// substitution of "&" out of the folder the user typed, so it is refused where names are given.
+bool safe_system_name(std::string_view name);
+
 }  // namespace tarvo

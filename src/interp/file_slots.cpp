@@ -45,7 +45,8 @@ void first_call_copy(Program& p) {
 
 // Writes the zero records of a newly created direct file. Returns the first failing status.
 int write_new_records(Program& p, int unit, const FileSlot& s) {
-  const std::vector<std::byte> zeros(static_cast<std::size_t>(s.record_length), std::byte{0});
+  const std::vector<std::byte> zeros(static_cast<std::size_t>(s.record_length) * (s.form_word == WORD_FORMATTED ? 1 : 4),
+                                    std::byte{0});
   for (int record = 1; record <= s.new_file_records; ++record) {
     const int status = p.units.write_unformatted(unit, zeros, record);
     if (status != fio::IOSTAT_OK) return status;
@@ -92,8 +93,8 @@ void INIT(Program& p, int k, int mode, int& state) {
   options.form = s.form_word == WORD_FORMATTED ? fio::Form::Formatted : fio::Form::Unformatted;
   if (s.record_length > 0) {
     options.access = fio::Access::Direct;
-    // Direct records are counted in bytes here and in characters or four-byte words by the unit table.
-    options.recl = s.form_word == WORD_FORMATTED ? s.record_length : s.record_length / 4;
+    // Direct records are counted in characters (formatted) or four-byte words (unformatted).
+    options.recl = s.record_length;
   }
   if (p.units.open(unit, options) != fio::IOSTAT_OK) {
     refuse(s, state);

@@ -79,7 +79,7 @@ enum SlotOpenState : int {
 
 struct FileSlot {
   std::int32_t unit_reference = 0;    // > 0 the unit itself; < 0 the unit in UNIT_TABLE entry −value; 0 none
-  std::int32_t record_length = 0;     // bytes; > 0 direct access with this record length, else sequential
+  std::int32_t record_length = 0;     // > 0 direct access with records of this many 4-byte words (characters when formatted)
   std::int32_t form_word = WORD_NONE;   // WORD_FORMATTED or WORD_UNFORMATTED
   std::int32_t close_word = WORD_NONE;  // WORD_KEEP or WORD_SCRATCH
   std::int32_t new_file_records = 0;  // zero records written into a newly created direct file

@@ -24,6 +24,22 @@ struct RunFlags {
   std::int32_t RUN_MODE_WORD = 0;
   // Per plane (x, y): the job end takes the beam flags of the next job from them (PLAK, GANZ, KAKZ, TEIL).
   bool JOB_END_PLANE_FLAGS[2] = {false, false};
+  // Switches of the beam and the job end (system library: system load, FINI, /TRA, PUTM).
+  bool emittance_switch = false;     // the beam was defined by its emittances (KEMI, KART, ATYP, AUFL); a load clears it
+  bool emittance_companion = false;  // the companion of the emittance switch for the vertical plane (job end)
+  bool single_particle = false;      // single-particle mode is chosen (ELLI, EINZ; system load)
+  bool coupling = false;             // the start beam has x-y coupling or a correlation with dp/p (KOPPTEST)
+  bool normal_period = false;        // a normal period is defined (NPER)
+  bool STRUCTURE_OUTPUT_PENDING = false;  // the stored matrices belong in the next job record (PUTM, GETM, KOMP)
+  bool STRUCTURE_UNCHANGED = false;  // the structure is unchanged since the last job (FINI sets it, SKIP clears it)
+  bool carry[2] = {false, false};        // the two carry switches of the job end
+  bool output_pair[2] = {false, false};  // the output pair switches of the job end (ELLI, EINZ, PUMA clear them)
+  bool fifth_job_switch = false;     // set by the batch evaluation when it reads a job back
+
+  // Switches of the optics engine.
+  bool EXACT_DIPOLE = false;          // dipoles follow the reference trajectory exactly (MORD mode 1); copied at every run start
+  std::int32_t FGEN_TIME_MODE = 1;    // 1: function generators follow the time the caller passes; 0: the fixed time (TFMODE)
+  bool FGEN_TRACE = false;            // function-generator trace lines (test command)
 
   bool protocol_on() const { return (protocol_switch & 1) != 0; }
   bool command_log_on() const { return (command_log_switch & 1) != 0; }

@@ -26,6 +26,8 @@ struct ElementAux {
   OneBased<std::int32_t, MAX_ELEMENTS> ATTRIBUTE_HANDLE;
   // Type code (with its sign) saved by BUSLAZ mode −2 and put back by mode 2.
   OneBased<std::int32_t, MAX_ELEMENTS> REMEMBERED_TYPE;
+  // Particles stopped at the element (a slit) in the current cloud transport; the cloud transport clears them.
+  OneBased<std::int32_t, MAX_ELEMENTS> LOSS_COUNT;
 };
 
 // One record of ELEMENT_RECORD2.

@@ -13,6 +13,7 @@
 #include "model/command_support.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "store/card_file.h"
 #include "store/library_file.h"
 
 namespace tarvo {
@@ -134,8 +135,8 @@ int link_library(Program& p, const LinkArguments& args) {
   const std::string name = folded_upper(args.text[0].view().substr(0, 4));
   const SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
   int k = 0;
-  for (int s = 1; s <= std::min(d.slot_count, LIBRARY_SLOTS) && k == 0; ++s)
-    if (d.names[static_cast<std::size_t>(s)] == name) k = s;
+  for (int s = 1; s <= std::min(d.SLOT_COUNT, LIBRARY_SLOTS) && k == 0; ++s)
+    if (d.SYSTEM_NAMES[static_cast<std::size_t>(s)] == name) k = s;
   if (k == 0 || !load_library_system(p, k)) return 1;
   ElementTable& t = p.ELEMENT_TABLE;
   const int E = p.CALC_CONTROL.END_ELEMENT;

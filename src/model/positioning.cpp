@@ -15,7 +15,7 @@
 #include "model/element_walk.h"
 #include "optics/undo_journal.h"
 #include "plots/floor_plan.h"
-#include "store/library_file.h"
+#include "store/system_record.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -40,6 +40,8 @@ void reset_before_walk(Program& p, PassState& s) {
 
   p.ELEMENT_AUX.DECODE_LINK[0] = 0;
   c.DIPOLE_APERTURE_SWITCH = false;
+  c.FIELD_INDEX_MODE = false;
+  c.EXACT_BRANCH = false;
   c.HIGH_MULTIPOLE = false;
   f.STRIPPER2_SEEN = false;
   f.STRAGGLING_SEEN = false;

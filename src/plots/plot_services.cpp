@@ -15,6 +15,4 @@ int CURS(Program& p, int, int, int, int) {
   return 0;
 }
 
-void RPMOD(Program& p, int) { report_not_available(p, "RPMOD"); }
-
 }  // namespace tarvo

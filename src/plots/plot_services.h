@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "plots/phase_display.h"
+
 namespace tarvo {
 
 class Program;
@@ -16,7 +18,5 @@ void PLENV(Program& p, int kind, int option, int a, int b, int c);
 // The interactive envelope window: mode 0 sets it up for the elements first..last, the previous
 // result handles the next graphics input. Returns > 0 while the cursor mode goes on, 0 when it ended.
 int CURS(Program& p, int mode, int first, int last, int option);
-// Installs the phase-space display code; 0 gives the default.
-void RPMOD(Program& p, int code);
 
 }  // namespace tarvo

@@ -3,11 +3,28 @@
 // declared so far; the plots issue adds the rest.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "common/one_based.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
+
+// PHASE_DISPLAY: which coordinate pairs the phase-space windows 1..8 show and which phase planes are
+// shown (RPMOD owns it; stored with a system in the library).
+struct PhaseDisplay {
+  bool x_plane_absent = false;       // coordinate 1 is not among the shown coordinates
+  bool y_plane_absent = false;       // coordinate 3 is not shown
+  bool transverse_absent = false;    // both
+  bool z_plane_absent = false;       // coordinate 5 is not shown
+  std::int16_t shown_count = 0;      // 2, 4 or 6 shown coordinates; 0 until a plane order is set
+  OneBased<std::int16_t, 6> shown_position;  // per coordinate its position 1..6 in the shown order; 0 not shown
+  OneBased<std::int16_t, 6> shown_coord;     // per position the coordinate shown there; 0 none
+  std::int16_t window_count = 0;     // standard windows from window 3 on (the phase-plane mode word); 4 after decoding
+  OneBased<std::array<std::int32_t, 2>, 8> window_coord;  // per window: abscissa and ordinate code, -9..9
+  OneBased<std::array<std::int32_t, 4>, 8> window_grid;   // per window: sub-frame grid words; word 1 = 1 marks a redraw
+};
 
 struct PlotSettings {
   FixedText<4> picture_tag = "HKR ";  // tag of the picture kind; INIT(0, ...) makes it "W32 "
@@ -17,6 +34,11 @@ struct PlotSettings {
   // What follows a change in the envelope window: 0 nothing, 1 fit, 2 fit and ring summary, 3 tune
   // fit and ring summary, 4 the macro "@AutoFit.mak". Kept across runs in the settings file.
   std::int32_t autofit = 0;
+  OneBased<float, 9> PLOT_SCALES;                     // axis length per plotted quantity (x, x', y, y', dz, dp/p, z, ...)
+  OneBased<std::array<float, 2>, 8> WINDOW_SCALES;    // the two axis scales of each plot window, from PLOT_SCALES
+  PhaseDisplay PHASE_DISPLAY;
+  std::int16_t PARTICLE_DIMENSION = 0;                // coordinates per particle of the particle sets (2, 4 or 6)
+  std::array<std::uint32_t, 6> RESONANCE_CHART{};     // setting words of the resonance chart (command RESOK)
 };
 
 }  // namespace tarvo

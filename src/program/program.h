@@ -27,6 +27,7 @@
 #include "interp/time_helpers.h"
 #include "interp/version_banner.h"
 #include "interp/work_file.h"
+#include "listing/listing_state.h"
 #include "model/attribute_sets.h"
 #include "model/element_aux.h"
 #include "model/element_table.h"
@@ -35,9 +36,14 @@
 #include "model/model_state.h"
 #include "optics/beam_state.h"
 #include "optics/calc_control.h"
+#include "optics/engine_state.h"
 #include "optics/external_matrices.h"
 #include "optics/fit_constraints.h"
+#include "optics/matrix_engine.h"
+#include "optics/higher_order.h"
+#include "optics/transfer_matrices.h"
 #include "optics/undo_journal.h"
+#include "online/mefi_selection.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
 #include "plots/floor_plan.h"
@@ -46,7 +52,12 @@
 #include "plots/status_line.h"
 #include "shell/shell_records.h"
 #include "shell/start_hook.h"
+#include "store/card_file.h"
+#include "store/job_results.h"
 #include "store/library_directory.h"
+#include "store/library_file.h"
+#include "store/macro_menus.h"
+#include "store/matrix_stores.h"
 #include "store/result_buffer.h"
 #include "store/settings_variables.h"
 #include "platform/fio/unit_table.h"
@@ -96,12 +107,23 @@ public:
   FitConstraints FIT_CONSTRAINTS;
   ExternalMatrices EXTERNAL_MATRICES;
   UndoJournal UNDO_JOURNAL;
+  TransferMatrices TRANSFER_MATRICES;
+  HigherOrder HIGHER_ORDER;
+  EngineRunState ENGINE_RUN_STATE;  // saved state of the matrix engine between its calls
 
   // --- system library ---
   SystemLibraryDirectory SYSTEM_LIBRARY_DIRECTORY;
+  SystemLibraryIndex SYSTEM_LIBRARY_INDEX;  // the record layer's index and record cache
   ResultBuffer RESULT_BUFFER;
   SettingsVariables SETTINGS_VARIABLES;
   SystemTitle SYSTEM_TITLE;
+  DesignValues DESIGN_VALUES;
+  SelectionState SELECTION_STATE;
+  MatrixStores MATRIX_STORES;   // PUTM .. GETA and the storage journal
+  KeptBeam SAVED_BEAM;          // the saved-beam record of SAVS and LESS (56 values)
+  JobResultState JOB_RESULTS;
+  CardFileState CARD_FILE;
+  MacroMenuTable MACRO_MENUS;
 
   // --- beam-line plots ---
   ElementPosition ELEMENT_POSITION;
@@ -142,8 +164,13 @@ public:
   PlotScreenState PLOT_SCREEN;
   PlotDeviceState PLOT_DEVICE;
   InfoBoxState INFO_BOX_STATE;
+  InfoButtons INFO_BUTTONS;  // the six buttons below the info window's text
   ClickState CLICK_STATE;
   MenuState MENU_STATE;
+  // --- status, listings and element information ---
+  ListingState LISTING_STATE;
+  // --- control-system selection ---
+  MefiSelection MEFI_SELECTION;
 };
 
 }  // namespace tarvo

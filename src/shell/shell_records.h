@@ -2,6 +2,8 @@
 // and the last graphics click.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/text/fixed_text.h"
@@ -20,6 +22,19 @@ struct InfoBoxState {
   std::int32_t line_length = 0;   // characters per line
   std::int32_t line_count = 0;    // lines
   FixedText<INFO_TEXT_LENGTH> text;
+};
+
+// INFO_BUTTONS: the six buttons of the info window below its text (lesen, setzen, none, Multipole,
+// Attribute, ->Transport); the element information sets them before it hands its text over, and the
+// info window's drawing and button callback read them.
+struct InfoButton {
+  std::int32_t state = 0;          // 0 not drawn, 1 drawn normally, 2 highlighted, 3 drawn as failed
+  std::int32_t text_selector = 1;  // which of the button's two texts is shown, 1 or 2
+};
+struct InfoButtons {
+  std::array<InfoButton, 6> button{};  // buttons 1..6 at index 0..5
+  InfoButton& operator[](int k) { return button[static_cast<std::size_t>(k - 1)]; }
+  const InfoButton& operator[](int k) const { return button[static_cast<std::size_t>(k - 1)]; }
 };
 
 // CLICK_STATE: the last graphics click: its position (pixels from PLOTS_WAIT_MOUSE, diagram

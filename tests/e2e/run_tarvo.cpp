@@ -5,9 +5,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -72,6 +76,48 @@ RunResult run_tarvo(const std::string& binary, const std::vector<std::string>& a
   result.output = slurp(out_file);
   result.errors = slurp(err_file);
   for (const auto& p : {in_file, out_file, err_file}) fs::remove(p);
+  return result;
+}
+
+RunResult run_tarvo_killed(const std::string& binary, const std::vector<std::string>& arguments,
+                           const std::string& input, const fs::path& folder, const std::string& wait_for) {
+  const fs::path out_file = folder / ".e2e-output";
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[0]);
+  if (rc != 0) throw std::runtime_error("cannot start " + binary);
+  if (write(pipe_ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    kill(pid, SIGKILL);
+  }
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (slurp(out_file).find(wait_for) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(pipe_ends[1]);
+  RunResult result;
+  result.output = slurp(out_file);
+  fs::remove(out_file);
   return result;
 }
 

@@ -26,4 +26,9 @@ struct ScratchFolder {
 RunResult run_tarvo(const std::string& binary, const std::vector<std::string>& arguments, const std::string& input,
                     const std::filesystem::path& folder);
 
+// Starts the program with `input` on a pipe that stays open, waits (at most ten seconds) until its
+// output holds `wait_for`, and kills it there, as a user's program would be killed. exit_code is −1.
+RunResult run_tarvo_killed(const std::string& binary, const std::vector<std::string>& arguments,
+                           const std::string& input, const std::filesystem::path& folder, const std::string& wait_for);
+
 }  // namespace tarvo::e2e

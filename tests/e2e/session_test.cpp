@@ -71,7 +71,7 @@ TEST_F(Session, ExitInEnglishWithTheRunLog) {
   const RunResult r = run("LANG,'E'\nEXIT\n");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_TRUE(has_lines(r.output, " enter command: LANG,'E'\n enter command: EXIT\n" + ENGLISH_FAREWELL));
-  EXPECT_TRUE(has_lines(r.output, " +++ error: NULBOK ended with rc=1 from \"ramdat\"\n"));
+  EXPECT_TRUE(has_lines(r.output, " in \"" + (folder.path / "rivad").string() + "\"   20 of 400 records are used\n"));
   EXPECT_EQ(r.output.substr(r.output.size() - END_LINE.size()), END_LINE);
 
   const std::string log = run_log();
@@ -95,7 +95,7 @@ TEST_F(Session, ExitInGermanFromTheSettingsFile) {
   EXPECT_TRUE(has_lines(r.output,
                         " Gib Anweisungen: EXIT\n"
                         "\n\n Das Programm dankt für dieses Gespräch - auf Wiederrechnen!\n\n\n"
-                        " +++ Fehler: NULBOK mit ierr=1 aus ramdat beendet\n"));
+                        " In \"" + (folder.path / "rivad").string() + "\" sind  20 von 400 Sätzen belegt\n"));
   EXPECT_TRUE(has_lines(r.output, " Ende TARVO  - Version  7.07.07-W  vom  03.03.2015\n"));
 }
 

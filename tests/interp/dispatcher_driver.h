@@ -10,10 +10,12 @@
 
 #include "interp/command_reader.h"
 #include "interp/dispatcher.h"
+#include "interp/file_slots.h"
 #include "interp/language_selection.h"
 #include "interp/output_path.h"
 #include "interp/version_banner.h"
 #include "model/element_table.h"
+#include "program/program.h"
 #include "support/test_program.h"
 
 namespace tarvo::testing {
@@ -30,6 +32,21 @@ struct DispatcherDriver {
     SET_LANG(p, language, 0);
   }
   ~DispatcherDriver() { std::filesystem::current_path(previous_folder); }
+
+  // The start-up, and afterwards the short line when a test asked for it (the start-up loads the
+  // start system of the library over whatever the table held).
+  int start_up() {
+    const int next = TARVO(p, 0);
+    if (line_wanted) make_line();
+    return next;
+  }
+
+  // Gives the program no library: its file cannot be created, so the start-up works on the first
+  // example system.
+  void no_library() {
+    int unit = 0;
+    INIT_SETNAME(p, 1, (t.dir.path / "no-such-folder" / "rivad").string(), unit);
+  }
 
   // Brings the lines the reader asks for; false when the typed input has ended.
   bool read(int (*entry)(Program&, int)) {
@@ -48,7 +65,7 @@ struct DispatcherDriver {
   // stops). Returns the last state.
   int run() {
     try {
-      if (state == 0) state = TARVO(p, 0);
+      if (state == 0) state = start_up();
       for (;;) {
         int (*entry)(Program&, int) = nullptr;
         if (state == 1) entry = GETANW;
@@ -67,6 +84,14 @@ struct DispatcherDriver {
   // mm labelled "D1".."D3", and carbon 12 (charge 6) at 10 % of the speed of light with
   // emittances of 10 and 20 mm·mrad.
   void build_line() {
+    line_wanted = true;
+    make_line();
+  }
+  bool line_wanted = false;
+  void make_line() {
+    // The calculation settings and the fit table of the start system go with it.
+    p.CALC_CONTROL = CalcControl{};
+    p.FIT_CONSTRAINTS = FitConstraints{};
     ElementTable& table = p.ELEMENT_TABLE;
     table.count = 1;
     table.clear_element(1);
@@ -100,7 +125,7 @@ struct DispatcherDriver {
 
   // The start-up alone, with the protocol switched off afterwards when `protocol` is false.
   void start(bool protocol = true) {
-    state = TARVO(p, 0);
+    state = start_up();
     if (!protocol) p.RUN_FLAGS.protocol_switch = 0;
   }
 

@@ -17,24 +17,35 @@ using testing::DispatcherDriver;
 constexpr const char* STATUS_LINE_OF_THE_LINE =
     " ganz(   3)ELLI DIM4 PNUL FIT1(0) EXPA i=0 EX= 10 EY= 20 A= 12 Q= 6 B=10.000\n";
 
-TEST(StartUp, BannerNotesAndTheStatusLineWithItsFieldWidths) {
+TEST(StartUp, BannerNotesTheLibraryAndTheSystemLoadedFromIt) {
   DispatcherDriver d("");
-  d.build_line();
   EXPECT_EQ(TARVO(d.p, 0), 1);
   const std::string out = d.output();
-  // In this order: the banner, the missing library, the status line of the current system.
+  // In this order: the banner, the library (new in the scratch folder), the start system.
   const std::size_t banner = out.find(" Start TARVO  - Version  7.07.07-W  vom  03.03.2015\n");
-  const std::size_t library = out.find(" --- Warnung: \"save\" geht nicht, es gibt keine \"rivad\"-Datei.\n");
-  const std::size_t status = out.find(STATUS_LINE_OF_THE_LINE);
+  const std::size_t library = out.find(" Die RIVAD-Datei \"rivad\" wurde ge\xC3\xB6" "ffnet.\n");
+  const std::size_t system = out.find(" Name: -BB- - save am  05.03.2015  mit Version  7.07.07\n"
+                                      " Text: Zwei Biegemagnete samt Quadrupole (achromatisch)");
   ASSERT_NE(banner, std::string::npos) << out;
   ASSERT_NE(library, std::string::npos) << out;
-  ASSERT_NE(status, std::string::npos) << out;
+  ASSERT_NE(system, std::string::npos) << out;
   EXPECT_LT(banner, library);
-  EXPECT_LT(library, status);
+  EXPECT_LT(library, system);
+  EXPECT_EQ(d.p.ELEMENT_TABLE.count, 27);
   // The protocol file and the macro log are open; the macro log starts with a blank record.
   EXPECT_TRUE(d.p.RUN_FLAGS.protocol_on());
   EXPECT_TRUE(d.p.RUN_FLAGS.command_log_on());
   EXPECT_EQ(d.written("log.mak", 64), " \n");
+}
+
+TEST(StartUp, WithoutALibraryTheFirstExampleIsTheSystemInMemory) {
+  DispatcherDriver d("");
+  d.no_library();
+  EXPECT_EQ(TARVO(d.p, 0), 1);
+  EXPECT_TRUE(d.shows_line(" --- Warnung: \"save\" geht nicht, es gibt keine \"rivad\"-Datei."));
+  EXPECT_EQ(d.p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view(), "-2D-");
+  EXPECT_EQ(d.p.SYSTEM_LIBRARY_DIRECTORY.STORED_NAME.view(), "-2D-");
+  EXPECT_EQ(d.p.ELEMENT_TABLE.count, 10);
 }
 
 TEST(StartUp, AnyUnknownStateRunsTheStartUpAgain) {
@@ -147,11 +158,11 @@ TEST(Commands, ProtocolLinesOfDispatchedAndRecordedCommands) {
 }
 
 TEST(Commands, HandlersNotBuiltYetSayThatInTheCurrentLanguageWithoutAskingForArguments) {
-  DispatcherDriver d("AELE\nLANG,'E'\nAKOP\n");
+  DispatcherDriver d("AENV\nLANG,'E'\nITER\n");
   d.run();
   EXPECT_EQ(d.commands_output(),
-            " Gib Anweisungen:  +++ Fehler: Anweisung \"AELE\" ist in diesem Programmstand noch nicht verfügbar\n"
-            " Gib Anweisungen:  enter command:  +++ error: command \"AKOP\" is not available yet in this build\n"
+            " Gib Anweisungen:  +++ Fehler: Anweisung \"AENV\" ist in diesem Programmstand noch nicht verfügbar\n"
+            " Gib Anweisungen:  enter command:  +++ error: command \"ITER\" is not available yet in this build\n"
             " enter command: ");
 }
 
@@ -195,10 +206,10 @@ TEST(LoggingSwitches, TextTakesTheRunCommentAndModeShowsTheStatusLine) {
   d.build_line();
   d.run();
   EXPECT_EQ(d.p.SYSTEM_TITLE.RUN_COMMENT.trimmed(), "Strahl nach Cave A");
-  EXPECT_EQ(d.count(" Text: "), 1);
+  EXPECT_EQ(d.count(" Text: "), 2);  // the start system's title, then TEXT's question
   EXPECT_NE(d.written("prot", 2).find("+" + std::string(50, ' ') + "Strahl nach Cave A" + std::string(54, ' ') + "\n"),
             std::string::npos);
-  EXPECT_EQ(d.count(STATUS_LINE_OF_THE_LINE), 2);  // after the start-up and after MODE
+  EXPECT_EQ(d.count(STATUS_LINE_OF_THE_LINE), 1);  // after MODE
   EXPECT_TRUE(d.shows_line(" +++ Fehler: Akzeptanz undefiniert"));
   EXPECT_TRUE(d.p.RUN_FLAGS.JOB_END_PLANE_FLAGS[0]);
   EXPECT_TRUE(d.p.RUN_FLAGS.JOB_END_PLANE_FLAGS[1]);

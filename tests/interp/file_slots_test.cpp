@@ -65,7 +65,7 @@ TEST_F(FileSlots, NewDirectFileGetsItsZeroRecordsAndTheSignOfTheSlotIsIgnored) {
   EXPECT_EQ(unit, 15);
   EXPECT_EQ(name.size(), 260u);
   INIT_CLOSE(p, 1);
-  EXPECT_EQ(fs::file_size("rivad"), 200u * 1024u);
+  EXPECT_EQ(fs::file_size("rivad"), 200u * 4096u);  // records of 1024 four-byte words
   const std::string content = t.dir.read("rivad");
   EXPECT_EQ(content.find_first_not_of('\0'), std::string::npos);
 }

@@ -17,8 +17,9 @@ using testing::DispatcherDriver;
 // their changes while it is on).
 struct Procedures : ::testing::Test {
   std::unique_ptr<DispatcherDriver> d;
-  void run(const std::string& typed) {
+  void run(const std::string& typed, bool library = true) {
     d = std::make_unique<DispatcherDriver>(typed);
+    if (!library) d->no_library();
     d->build_line();
     d->start(false);
     d->run();
@@ -123,7 +124,7 @@ TEST_F(Procedures, ContOutsideAProcedureDoesNothing) {
 }
 
 TEST_F(Procedures, LibraryErrorsOfSavpAndLespEndTheCommandWithTheirReport) {
-  run("SAVP\nLESP\n");
+  run("SAVP\nLESP\n", false);
   EXPECT_TRUE(d->shows_line(" +++ Fehler: SAVP mit ierr=1 aus ramdat beendet"));
   EXPECT_TRUE(d->shows_line(" +++ Fehler: LESP mit ierr=1 aus ramdat beendet"));
 }

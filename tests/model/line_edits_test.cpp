@@ -255,8 +255,8 @@ TEST_F(EditTest, BatchInsertionBehindTheEndElement) {
 // A stored system record as the library file holds it: element count, parameter block, code
 // block, version word and label entries.
 void store_system(Program& p, int slot, std::string_view name, int m) {
-  p.SYSTEM_LIBRARY_DIRECTORY.slot_count = 1;
-  p.SYSTEM_LIBRARY_DIRECTORY.names[static_cast<std::size_t>(slot)] = name;
+  p.SYSTEM_LIBRARY_DIRECTORY.SLOT_COUNT = 1;
+  p.SYSTEM_LIBRARY_DIRECTORY.SYSTEM_NAMES[static_cast<std::size_t>(slot)] = name;
   ResultBuffer& b = p.RESULT_BUFFER;
   auto word_float = [&](int w, float v) {
     std::uint32_t bits;
@@ -342,8 +342,7 @@ TEST_F(EditTest, LinkAppendsStoredElementsBehindTheEndElement) {
   EXPECT_EQ(link_command(p, args), 119);
   args.is_text[0] = false;
   args.value[0] = 7;
-  EXPECT_EQ(link_command(p, args), 119);
-  EXPECT_NE(output().find("KARIN is not available yet"), std::string::npos);
+  EXPECT_EQ(link_command(p, args), 119);  // no card file
   args.value[0] = 0;
   EXPECT_EQ(link_command(p, args), 120);
 }

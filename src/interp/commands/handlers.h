@@ -11,6 +11,11 @@ namespace commands {
 // element_parameters.cpp
 int KELE(Program& p);
 
+// listings.cpp
+int AELE(Program& p);
+int ASOL(Program& p);
+int AKOP(Program& p);
+
 // logging_switches.cpp
 int PROT(Program& p);
 int TEXT(Program& p);
@@ -31,6 +36,27 @@ int CONT(Program& p);
 int DEFINE(Program& p);
 int ASYM(Program& p);
 int DSYM(Program& p);
+
+// library.cpp
+int SAVE(Program& p);
+int SKIP(Program& p);
+int NJOB(Program& p);
+int SCRA(Program& p);
+int DIR(Program& p);
+int RIVAD(Program& p);
+int LESM(Program& p);
+int SAVM(Program& p);
+int PUTM(Program& p);
+int PUTS(Program& p);
+int PUTA(Program& p);
+int GETM(Program& p);
+int GETS(Program& p);
+int GETA(Program& p);
+int FINI(Program& p);
+int TRA(Program& p);  // "/TRA"
+int ATYP(Program& p);
+int BTYP(Program& p);
+int MAKRO(Program& p);
 
 // language_and_exit.cpp
 int LANG(Program& p);

@@ -26,7 +26,7 @@ std::string first_characters(const FixedText<16>& text, std::size_t n) { return 
 
 ArgCountTable arg_counts(const Program& p) { return ArgCountTable(p.SESSION_LOOP_STATE.ARG_COUNT.data(), 180); }
 
-int procedure_data_set(const Program& p) { return p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM_RECORD + 1; }
+int procedure_data_set(const Program& p) { return p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET + 1; }
 
 }  // namespace
 
@@ -99,6 +99,7 @@ int SAVP(Program& p) {
   int status = 0;
   RAMDAT_PUT(p, procedure_data_set(p), p.RESULT_BUFFER.bytes().subspan(WORK_LIST_OFFSET), length, status);
   if (status != 0) return END_LIBRARY_ERROR(p, status);
+  flush_library(p, "SAVP");
   return END_COMMAND(p);
 }
 
