@@ -13,10 +13,6 @@ namespace tarvo {
 
 namespace {
 
-// The line of a command whose handler is not built yet, in the two dialog languages (formats).
-constexpr std::string_view NOT_AVAILABLE_GERMAN =
-    "(' +++ Fehler: Anweisung \"',A,'\" ist in diesem Programmstand noch nicht verf\xFC" "gbar')";
-constexpr std::string_view NOT_AVAILABLE_ENGLISH = "(' +++ error: command \"',A,'\" is not available yet in this build')";
 
 struct Binding {
   int number;
@@ -64,8 +60,7 @@ bool command_available(int n) { return dispatch_row(n).handler != nullptr; }
 
 int command_not_available(Program& p) {
   const std::string keyword = p.SESSION_LOOP_STATE.CUR_KEYWORD.trimmed();
-  const std::string_view format = p.MESSAGE_TABLE.letter == 'E' ? NOT_AVAILABLE_ENGLISH : NOT_AVAILABLE_GERMAN;
-  show_formatted(p, format, {std::string_view(keyword)}, 1);
+  show_message(p, 1020, {std::string_view(keyword)}, 1);
   return END_COMMAND(p);
 }
 

@@ -38,11 +38,6 @@ namespace {
 
 constexpr int FIRST_PROCEDURE_KEYWORD = 180;
 
-// A call that would open a 21st level of nested procedures is refused with this line (formats).
-constexpr std::string_view TOO_DEEP_GERMAN =
-    "(' +++ Fehler: Prozeduren zu tief geschachtelt (mehr als',I3,' Aufrufe), Ablauf abgebrochen')";
-constexpr std::string_view TOO_DEEP_ENGLISH =
-    "(' +++ error: procedures nested too deeply (more than',I3,' calls), run stopped')";
 
 bool procedure_running(const Program& p) { return p.RUN_FLAGS.procedure_running; }
 
@@ -61,8 +56,7 @@ void stop_replay(Program& p) {
 bool push_call(Program& p, int q) {
   SessionLoopState& s = p.SESSION_LOOP_STATE;
   if (s.CALL_DEPTH >= PROCEDURE_CALL_DEPTH) {
-    const std::string_view format = p.MESSAGE_TABLE.letter == 'E' ? TOO_DEEP_ENGLISH : TOO_DEEP_GERMAN;
-    show_formatted(p, format, {PROCEDURE_CALL_DEPTH}, 1);
+    show_message(p, 1021, {PROCEDURE_CALL_DEPTH}, 1);
     stop_replay(p);
     return false;
   }

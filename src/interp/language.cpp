@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/text/latin1.h"
 #include "program/program.h"
@@ -16,6 +17,9 @@ namespace tarvo {
 // The bytes of interp/data/messages.txt, built into the program (see interp/CMakeLists.txt).
 extern const unsigned char message_data_bytes[];
 extern const std::size_t message_data_size;
+// The bytes of interp/data/own_messages.txt.
+extern const unsigned char own_message_data_bytes[];
+extern const std::size_t own_message_data_size;
 
 namespace {
 
@@ -52,10 +56,13 @@ std::string to_latin1(std::string_view utf8, int line) {
 
 }  // namespace
 
-std::array<LanguageBlock, LANGUAGE_COUNT> parse_message_texts(std::string_view data) {
-  std::array<LanguageBlock, LANGUAGE_COUNT> blocks;
-  std::array<std::array<bool, MESSAGE_COUNT + 1>, LANGUAGE_COUNT> given{};
-  for (int i = 0; i < LANGUAGE_COUNT; ++i) blocks[i].letter = LANGUAGE_LETTERS[i];
+namespace {
+
+// Reads entries numbered first..last; `slot(language, number)` gives the text an entry fills.
+template <typename Slot>
+void parse_numbered_texts(std::string_view data, int first, int last, Slot slot) {
+  std::array<std::vector<bool>, LANGUAGE_COUNT> given;
+  for (auto& g : given) g.assign(static_cast<std::size_t>(last - first + 1), false);
 
   std::string* open_text = nullptr;  // the entry that continuation lines extend
   int line_number = 0;
@@ -79,19 +86,46 @@ std::array<LanguageBlock, LANGUAGE_COUNT> parse_message_texts(std::string_view d
     std::string_view rest = trim_left(s.substr(1));
     int number = 0;
     std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 4) {
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 5) {
       number = number * 10 + (rest[digits] - '0');
       ++digits;
     }
-    if (digits == 0 || number < 1 || number > MESSAGE_COUNT) data_error(line_number, "a text number 1 to 358");
-    if (given[language][number]) data_error(line_number, "the text number is given twice");
-    given[language][number] = true;
+    if (digits == 0 || number < first || number > last)
+      data_error(line_number, "a text number " + std::to_string(first) + " to " + std::to_string(last));
+    const std::size_t index = static_cast<std::size_t>(number - first);
+    if (given[language][index]) data_error(line_number, "the text number is given twice");
+    given[language][index] = true;
     rest = trim_left(rest.substr(digits));
-    std::string& text = blocks[language].text[number];
+    std::string& text = slot(language, number);
     text = to_latin1(delimited_text(rest, line_number), line_number);
     open_text = &text;
   }
+}
+
+}  // namespace
+
+std::array<LanguageBlock, LANGUAGE_COUNT> parse_message_texts(std::string_view data) {
+  std::array<LanguageBlock, LANGUAGE_COUNT> blocks;
+  for (int i = 0; i < LANGUAGE_COUNT; ++i) blocks[i].letter = LANGUAGE_LETTERS[i];
+  parse_numbered_texts(data, 1, MESSAGE_COUNT,
+                       [&](int language, int number) -> std::string& { return blocks[language].text[number]; });
   return blocks;
+}
+
+OwnTexts parse_own_texts(std::string_view data) {
+  OwnTexts texts;
+  parse_numbered_texts(data, OWN_TEXT_FIRST, OWN_TEXT_LAST, [&](int language, int number) -> std::string& {
+    return texts[language][static_cast<std::size_t>(number - OWN_TEXT_FIRST)];
+  });
+  for (auto& language : texts)
+    for (std::string& text : language) std::replace(text.begin(), text.end(), QUOTE_CHARACTER, '\'');
+  return texts;
+}
+
+const OwnTexts& own_message_texts() {
+  static const OwnTexts texts = parse_own_texts(
+      std::string_view(reinterpret_cast<const char*>(own_message_data_bytes), own_message_data_size));
+  return texts;
 }
 
 const std::array<LanguageBlock, LANGUAGE_COUNT>& stored_message_texts() {
@@ -119,6 +153,11 @@ MessageKind message_kind(int k) {
 }
 
 std::string_view message_text(const Program& p, int k) {
+  if (k >= OWN_TEXT_FIRST && k <= OWN_TEXT_LAST) {
+    const int language = language_index(p.MESSAGE_TABLE.letter);
+    if (language < 0) return {};
+    return own_message_texts()[language][static_cast<std::size_t>(k - OWN_TEXT_FIRST)];
+  }
   if (k < 1 || k > MESSAGE_COUNT) return {};
   return p.MESSAGE_TABLE.text[k];
 }

@@ -19,6 +19,13 @@ inline constexpr int MESSAGE_COUNT = 358;    // texts are numbered 1..358, the s
 inline constexpr int LANGUAGE_COUNT = 2;     // German ('D') and English ('E'), in storage order
 inline constexpr char QUOTE_CHARACTER = '`';  // stands for an apostrophe in the stored texts
 
+// Texts the program adds to the numbered texts of the language blocks: the refusals of bad input
+// and the lines of checks that the program makes beyond the system's own (interp/data/
+// own_messages.txt). They are numbered from OWN_TEXT_FIRST, read with message_text like the others
+// and are never part of a language block (the work file cannot replace them).
+inline constexpr int OWN_TEXT_FIRST = 1001;
+inline constexpr int OWN_TEXT_LAST = 1199;
+
 using MessageTexts = OneBased<std::string, MESSAGE_COUNT>;
 
 // The numbered texts of one language.
@@ -46,8 +53,8 @@ enum class MessageKind {
 };
 MessageKind message_kind(int k);
 
-// Text k of the current language; empty for a number outside 1..MESSAGE_COUNT, for a number not
-// in use, and while no language is selected.
+// Text k of the current language; empty for a number outside 1..MESSAGE_COUNT and
+// OWN_TEXT_FIRST..OWN_TEXT_LAST, for a number not in use, and while no language is selected.
 std::string_view message_text(const Program& p, int k);
 
 // The table part of SET_LANG: makes the language named by `letter` (folded to upper case; 'D' or
@@ -70,5 +77,12 @@ std::array<LanguageBlock, LANGUAGE_COUNT> parse_message_texts(std::string_view d
 
 // The texts of both languages as built into the program.
 const std::array<LanguageBlock, LANGUAGE_COUNT>& stored_message_texts();
+
+// The program's own texts of both languages, quote characters already turned into apostrophes:
+// entry k − OWN_TEXT_FIRST of each language (empty where a number is not in use). Throws like
+// parse_message_texts for malformed data.
+using OwnTexts = std::array<std::array<std::string, OWN_TEXT_LAST - OWN_TEXT_FIRST + 1>, LANGUAGE_COUNT>;
+OwnTexts parse_own_texts(std::string_view data);
+const OwnTexts& own_message_texts();
 
 }  // namespace tarvo

@@ -34,20 +34,15 @@ struct WaitingInput {
   std::int32_t no_arg_action = 0;
 };
 
-// The refusals of the nested runner, in both dialog languages.
+// The refusals of the nested runner: too many nested runs, too many queued texts.
 enum class Refusal { TooDeep, QueueFull };
 
 void refuse(Program& p, Refusal why, std::string_view text) {
-  const bool german = p.MESSAGE_TABLE.letter == 'D';
-  std::string_view what;
+  const std::string_view shown = used_part(text.substr(0, 60));
   if (why == Refusal::TooDeep)
-    what = german ? "es laufen schon 32 verschachtelte Aufrufe, abgelehnt: " : "32 runs are nested already, refused: ";
+    show_message(p, 1022, {shown}, 0);
   else
-    what = german ? "es warten schon 31 Texte, abgelehnt: " : "31 texts are queued already, refused: ";
-  show_formatted(p, "(A,A,A)",
-                 {std::string_view(german ? " +++ Fehler: TARVO_CALL: " : " +++ Error: TARVO_CALL: "), what,
-                  std::string_view(used_part(text.substr(0, 60)))},
-                 0);
+    show_message(p, 1023, {shown}, 0);
 }
 
 using Reader = int (*)(Program&, int);

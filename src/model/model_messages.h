@@ -1,6 +1,7 @@
 // Texts of the element-table routines that the message table does not hold: the refusals of bad
 // values that the model adds to the system's own checks, and the fixed lines of the generator
-// step. German and English, chosen by the current dialog language; each is a run-time format.
+// step. German and English (the program's own texts 1001 to 1009 in interp/data/own_messages.txt), chosen by
+// the current dialog language; each is a run-time format.
 #pragma once
 
 #include <initializer_list>

@@ -20,9 +20,6 @@ namespace {
 
 constexpr std::int32_t END_MARK = 999;
 
-// A damaged job file is kept beside the new one; the message names both (German, English).
-constexpr std::string_view DAMAGED_GERMAN = "(' +++ Warnung: \"',A,'\" war besch\xE4" "digt; aufbewahrt als \"',A,'\"')";
-constexpr std::string_view DAMAGED_ENGLISH = "(' +++ warning: \"',A,'\" was damaged; kept as \"',A,'\"')";
 
 // One unformatted record, put together field by field.
 class Record {
@@ -75,8 +72,8 @@ void keep_damaged_file(Program& p) {
   INIT_CLOSE(p, SLOT_BATCH_CASES);
   std::error_code error;
   std::filesystem::rename(file, backup, error);
-  const std::string_view format = p.MESSAGE_TABLE.letter == 'E' ? DAMAGED_ENGLISH : DAMAGED_GERMAN;
-  show_formatted(p, format, {std::string_view(file), std::string_view(backup)}, 1);
+  // A damaged job file is kept beside the new one; the message names both.
+  show_message(p, 1040, {std::string_view(file), std::string_view(backup)}, 1);
   int state = 0;
   INIT(p, SLOT_BATCH_CASES, 2, state);
 }

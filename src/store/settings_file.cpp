@@ -43,13 +43,6 @@ bool read_integer(std::string_view value, int n, std::int32_t& target) {
 constexpr std::string_view WRITTEN_KEYS[] = {"sprache", "help", "system", "anton", "intergraph", "penloepen",
                                              "autoupdate", "extgraphik", "autofit", "xversion", "devicemode"};
 
-// The notes in both dialog languages (German, English): an unreadable line, a missing key.
-constexpr std::string_view UNREADABLE_NOTE[2] = {
-    "(' --- Warnung: \"tarvo.inf\", Zeile \"',A,'\" ist nicht lesbar; die Einstellung bleibt')",
-    "(' --- warning: \"tarvo.inf\", line \"',A,'\" cannot be read; the setting is kept')"};
-constexpr std::string_view MISSING_NOTE[2] = {
-    "(' --- Warnung: \"tarvo.inf\" hat keine Zeile \"',A,'=\"; die Voreinstellung bleibt')",
-    "(' --- warning: \"tarvo.inf\" has no line \"',A,'=\"; the default is kept')"};
 
 void set_sign_factors(SettingsVariables& s) {
   // pg_xvz, pg_yvz, st_xvz, st_yvz by edition.
@@ -202,9 +195,8 @@ void write_settings(Program& p, int flag) {
 
 void show_settings_notes(Program& p) {
   SettingsVariables& s = p.SETTINGS_VARIABLES;
-  const int language = p.MESSAGE_TABLE.letter == 'E' ? 1 : 0;
-  for (const std::string& line : s.unreadable_lines) show_formatted(p, UNREADABLE_NOTE[language], {std::string_view(line)}, 1);
-  for (const std::string& key : s.missing_keys) show_formatted(p, MISSING_NOTE[language], {std::string_view(key)}, 1);
+  for (const std::string& line : s.unreadable_lines) show_message(p, 1041, {std::string_view(line)}, 1);
+  for (const std::string& key : s.missing_keys) show_message(p, 1042, {std::string_view(key)}, 1);
   s.unreadable_lines.clear();
   s.missing_keys.clear();
 }

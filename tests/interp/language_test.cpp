@@ -135,6 +135,49 @@ TEST_F(BothLanguages, EveryFormatParsesAndWritesWithItemsOfTheSameKindsInBothLan
   }
 }
 
+// The program's own texts: every number in use has a format in both languages, with the same
+// data descriptors, and no quote character is left.
+TEST(OwnTexts, EveryOwnTextIsAFormatInBothLanguages) {
+  std::vector<char> lines(LINE_BUFFER_LINES * LINE_BUFFER_WIDTH, ' ');
+  const auto& own = own_message_texts();
+  int used = 0;
+  for (int k = OWN_TEXT_FIRST; k <= OWN_TEXT_LAST; ++k) {
+    const std::string& german = own[0][k - OWN_TEXT_FIRST];
+    const std::string& english = own[1][k - OWN_TEXT_FIRST];
+    SCOPED_TRACE(::testing::Message() << "own text " << k);
+    EXPECT_EQ(german.empty(), english.empty());
+    if (german.empty()) continue;
+    ++used;
+    std::map<int, std::string> kinds;
+    for (int language = 0; language < 2; ++language) {
+      const std::string& t = own[language][k - OWN_TEXT_FIRST];
+      EXPECT_EQ(t.find(QUOTE_CHARACTER), std::string::npos);
+      fio::Format format;
+      ASSERT_EQ(fio::parse_format(t, format), 0) << latin1_to_utf8(t);
+      const DummyItems d = dummy_items(format);
+      kinds[language] = d.kinds;
+      fio::InternalFile buffer{lines.data(), LINE_BUFFER_WIDTH, LINE_BUFFER_LINES};
+      EXPECT_EQ(fio::write_internal(buffer, t, std::span<const fio::OutItem>(d.items)), 0);
+    }
+    EXPECT_EQ(kinds[0], kinds[1]);
+  }
+  EXPECT_GT(used, 0);
+  EXPECT_THROW(parse_own_texts("D 999 |x|\n"), std::runtime_error);
+}
+
+TEST(OwnTexts, AreReadByNumberInTheCurrentLanguage) {
+  std::istringstream in;
+  std::ostringstream out;
+  TerminalFrame frame(in, out);
+  auto p = Program::create(frame);
+  EXPECT_TRUE(message_text(*p, 1020).empty());  // no language yet
+  select_language(*p, 'E');
+  EXPECT_NE(message_text(*p, 1020).find("is not available yet"), std::string_view::npos);
+  select_language(*p, 'D');
+  EXPECT_NE(message_text(*p, 1020).find("noch nicht verf\xFCgbar"), std::string_view::npos);
+  EXPECT_TRUE(message_text(*p, OWN_TEXT_LAST).empty());
+}
+
 TEST_F(BothLanguages, ListTextsHaveTheSameItemCountsInBothLanguages) {
   const std::map<int, std::size_t> expected = {{349, 10}, {350, 4}, {354, 2}, {355, 110}, {357, 10}};
   for (const auto& [k, count] : expected) {
@@ -333,8 +376,13 @@ TEST(MessageData, NumbersUsedInTheCodeNameTextsInBothLanguages) {
   }
   ASSERT_FALSE(uses.empty()) << "no message call found under " << TARVO_SOURCE_DIR;
   const auto& stored = stored_message_texts();
+  const auto& own = own_message_texts();
   for (const auto& [k, file] : uses) {
     SCOPED_TRACE(::testing::Message() << "text " << k << " used in " << file);
+    if (k >= OWN_TEXT_FIRST && k <= OWN_TEXT_LAST) {
+      for (const auto& language : own) EXPECT_FALSE(language[k - OWN_TEXT_FIRST].empty());
+      continue;
+    }
     ASSERT_GE(k, 1);
     ASSERT_LE(k, MESSAGE_COUNT);
     EXPECT_NE(message_kind(k), MessageKind::Unused);

@@ -246,6 +246,7 @@ TEST_F(Services, JobsFollowEachOtherAndTheFileEndsWithOneEndMark) {
 
   a.t.dir.write("jorabel", a.t.dir.read("jorabel").substr(0, 100));
   LibraryProgram c(a.t.dir.path.string());
+  select_language(c.p, 'D');
   INIT_SETNAME(c.p, 6, a.t.dir.file("jorabel"), unit);
   FINIOUT(c.p, 0, 0, true);
   EXPECT_EQ(first_words(a.t.dir.read("jorabel")), (std::vector<std::int32_t>{999}));
