@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +19,20 @@ extern char** environ;
 namespace tarvo::e2e {
 
 namespace fs = std::filesystem;
+
+std::string without_internal_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Internal Error:") == std::string::npos) kept += line + "\n";
+  }
+  return kept;
+}
+
+::testing::AssertionResult has_lines(const std::string& text, const std::string& block) {
+  if (("\n" + text).find("\n" + block) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing:\n" << block << "\nin:\n" << text;
+}
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (fs::temp_directory_path() / "tarvo-e2e-XXXXXX").string();

@@ -2,6 +2,8 @@
 // its output captured, in a folder of its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,13 @@ struct ScratchFolder {
   void write(const std::string& name, const std::string& content) const;
   std::string read(const std::string& name) const;
 };
+
+// The output without the lines of routines that later work builds (" Internal Error: ... not
+// available yet"), so that expected texts stay true when those routines arrive.
+std::string without_internal_lines(const std::string& text);
+
+// Whether `block` stands in `text` as whole lines.
+::testing::AssertionResult has_lines(const std::string& text, const std::string& block);
 
 RunResult run_tarvo(const std::string& binary, const std::vector<std::string>& arguments, const std::string& input,
                     const std::filesystem::path& folder);
