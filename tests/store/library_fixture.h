@@ -39,7 +39,7 @@ struct LibraryProgram {
   // Stores `words` (and, with a negative number, the reservation word after them).
   int put(int n, std::vector<std::int32_t> words, int length = -1) {
     std::vector<unsigned char> bytes(4 * words.size());
-    std::memcpy(bytes.data(), words.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes.data(), words.data(), bytes.size());
     int status = 0;
     RAMDAT_PUT(p, n, bytes, length < 0 ? static_cast<int>(words.size()) - (n < 0 ? 1 : 0) : length, status);
     return status;

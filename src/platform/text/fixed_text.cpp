@@ -48,8 +48,8 @@ bool texts_equal(std::string_view a, std::string_view b) { return texts_compare(
 
 void assign_text(char* target, std::size_t width, std::string_view source) {
   const std::size_t n = std::min(width, source.size());
-  // memmove: the source may be a part of the target itself.
-  std::memmove(target, source.data(), n);
+  // memmove: the source may be a part of the target itself. An empty view may have no data.
+  if (n > 0) std::memmove(target, source.data(), n);
   std::memset(target + n, ' ', width - n);
 }
 
