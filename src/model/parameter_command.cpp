@@ -345,11 +345,17 @@ std::string first_argument_name(Program& p) {
   return std::string(text.view().substr(0, 8));
 }
 
+// The change goes to the protocol file while the protocol is on, and to the command window while
+// the listing switch of PROT is on.
 void report_line(Program& p, int i, int reported, double v) {
-  if (!p.RUN_FLAGS.protocol_on()) return;
+  const bool protocol = p.RUN_FLAGS.protocol_on();
+  const bool listing = p.CALC_CONTROL.INPUT_LISTING_SWITCH;
+  if (!protocol && !listing) return;
   const ElementTable& t = p.ELEMENT_TABLE;
   const std::string label(t.label(i).view().substr(0, 8));
-  show_formatted(p, "(1X,A8,I5,I5,F16.10)", {std::string_view(label), i - 1, reported, v}, 0);
+  constexpr std::string_view format = "(1X,A8,I5,I5,F16.10)";
+  if (protocol) p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], format, {std::string_view(label), i - 1, reported, v});
+  if (listing) show_formatted(p, format, {std::string_view(label), i - 1, reported, v}, 0);
 }
 
 }  // namespace

@@ -163,11 +163,28 @@ TEST_F(KeleTest, IntegratedFieldIsSharedOverTheSplitMagnet) {
 
 TEST_F(KeleTest, ReferencesKeepTheirStrengthButTheReportIsWritten) {
   const int r = add(14, 0, 0, 0, "REF");
-  p.RUN_FLAGS.protocol_switch = -1;
+  p.CALC_CONTROL.INPUT_LISTING_SWITCH = true;
   EXPECT_EQ(KELE(p, r, 5, 0.5), 1);
   EXPECT_EQ(table.param(r, 5), 0.0);
   EXPECT_EQ(records(), 0);
   EXPECT_NE(output().find(" REF         1    5    0.5000000000"), std::string::npos);
+}
+
+TEST_F(KeleTest, ChangeLineGoesToTheProtocolFileAndToTheWindowByTheirSwitches) {
+  const int q = add(3, 100, 0.01, 0, "QD1");
+  fio::OpenOptions o;
+  o.file = t.dir.file("prot");
+  o.status = fio::FileStatus::Replace;
+  ASSERT_EQ(p.units.open(2, o), 0);
+  p.RUN_FLAGS.protocol_switch = -1;
+  KELE(p, q, 5, 0.02);
+  EXPECT_EQ(output(), "");  // the protocol alone: nothing in the window
+  p.RUN_FLAGS.protocol_switch = 0;
+  p.CALC_CONTROL.INPUT_LISTING_SWITCH = true;
+  KELE(p, q, 5, 0.03);
+  p.units.close(2);
+  EXPECT_EQ(t.dir.read("prot"), " QD1         1    5    0.0200000000\n");
+  EXPECT_EQ(output(), " QD1         1    5    0.0300000000\n");
 }
 
 TEST_F(KeleTest, StripperChangeMakesTheNextConversionRunThePass) {
@@ -196,7 +213,7 @@ TEST_F(KeleTest, QuadrupoleLengthKeepsTheLineLength) {
   EXPECT_EQ(table.param(q, 5), 0.01);
   // Without an active drift on one side nothing changes and nothing is reported.
   table.type(d2) = -2;
-  p.RUN_FLAGS.protocol_switch = -1;
+  p.CALC_CONTROL.INPUT_LISTING_SWITCH = true;
   clear_output();
   KELE(p, q, 14, 300);
   EXPECT_EQ(table.param(q, 4), 200.0);
@@ -252,7 +269,7 @@ TEST_F(KeleTest, PartnerMonitorsPoleTipFieldsAndMultipliedGeometry) {
   EXPECT_EQ(table.param(steerer, 5), 0.1);
 
   const int d = drift(100);
-  p.RUN_FLAGS.protocol_switch = -1;
+  p.CALC_CONTROL.INPUT_LISTING_SWITCH = true;
   clear_output();
   KELE(p, d, -14, 2.0);
   EXPECT_EQ(table.param(d, 4), 100.0);
