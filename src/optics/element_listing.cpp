@@ -8,7 +8,7 @@
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "interp/small_utilities.h"
+#include "model/field_values.h"
 #include "optics/beam_transport.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
@@ -56,13 +56,76 @@ void write_slice_record(Program& p) {
   write_optics_record(p, true);
 }
 
-// Request-mode-1 element record of the types without a record of their own: the lines of the
-// element walk are built by the next issue; the run says so once.
-void report_record_seam(Program& p) {
-  EngineRunState& e = p.ENGINE_RUN_STATE;
-  if (e.record_seam_reported) return;
-  e.record_seam_reported = true;
-  report_not_available(p, "request-mode-1 element records");
+// The fixed continuations of the rotation and shift lines (the same in both languages).
+constexpr std::string_view ROTATION_LINE =
+    "(6X,F14.5,2F10.5,I6,1X,A,'                   dz=',F10.2,' - dtheta=',F10.2,' Grad - dalpha=',F10.2,' Grad')";
+constexpr std::string_view SHIFT_LINE =
+    "(6X,F14.5,2F10.5,I6,1X,A,'                   dx=',F10.2,' - dy=',F10.2,' - dphi=',F10.2,' Grad')";
+// Field line (with the element's field) and general line (10 blanks instead); the same columns.
+constexpr std::string_view FIELD_LINE = "(6X,F14.5,2F10.5,I6,1X,A,I3,2X,A8,I3,F11.5,F20.12,3F10.5,I3)";
+constexpr std::string_view GENERAL_LINE = "(6X,F14.5,2F10.5,I6,1X,A,I3,2X,A8,I3,F11.5,F20.12,2F10.5,10X,I3)";
+
+bool field_type(int t) {
+  switch (t) {
+    case 3: case 4: case 5: case 6: case 15: case 21: case 22: case 23: case 25: case 26: return true;
+    default: return false;
+  }
+}
+
+// The earlier build writes the start, correction, rotation and shift lines with 40 blanks and a
+// four-column element number in place of z, the two diagram values and the six-column number.
+std::string control_format(const Program& p, std::string_view format) {
+  std::string f(format);
+  if (!p.earlier_build()) return f;
+  for (std::string_view prefix : {"6x,f14.5,2f10.5,i6", "6X,F14.5,2F10.5,I6"}) {
+    const std::size_t at = f.find(prefix);
+    if (at != std::string::npos) return f.replace(at, prefix.size(), "40X,I4");
+  }
+  return f;
+}
+
+// The element line of a type-16 element by its subtype; subtypes without a line write nothing.
+void write_control_record(Program& p, int i, double z, float q1, float q2, int number, std::string_view label) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int unit = protocol_unit(p);
+  const int s = t.subtype(i);
+  const double p4 = t.param(i, 4), p5 = t.param(i, 5), p6 = t.param(i, 6), p7 = t.param(i, 7);
+  if (s == 1 || s == -1) {
+    p.units.write(unit, message_text(p, s == 1 ? 38 : 39), {z, q1, q2, number, label, s});
+    return;
+  }
+  std::string_view format;
+  std::vector<fio::OutItem> values;
+  switch (s) {
+    case 2:
+    case 3:
+      format = message_text(p, 40);
+      values = {s, p5, p4, p6};
+      if (s == 3) values.emplace_back(p7);
+      break;
+    case 4:
+    case 5:
+      format = message_text(p, s == 4 ? 41 : 42);
+      values = {p4, p5, p6};
+      break;
+    case -5:
+    case -15:
+      format = ROTATION_LINE;
+      values = {p4, p5, p6};
+      break;
+    case -4:
+    case -14:
+      format = SHIFT_LINE;
+      values = {p4, p5, p6};
+      break;
+    default: return;
+  }
+  std::vector<fio::OutItem> items;
+  if (!p.earlier_build()) items = {z, q1, q2};
+  items.emplace_back(number);
+  items.emplace_back(label);
+  items.insert(items.end(), values.begin(), values.end());
+  p.units.write(unit, control_format(p, format), items);
 }
 
 void write_element_record(Program& p) {
@@ -94,17 +157,24 @@ void write_element_record(Program& p) {
     return;
   }
   if (e.dispatch_code == 16) {
-    const int s = t.subtype(i);
-    if (s == 1 || s == -1) {
-      p.units.write(unit, message_text(p, s == 1 ? 38 : 39), {z, q1, q2, number, label, s});
-      return;
-    }
-    if (s == 4) {
-      p.units.write(unit, message_text(p, 41), {z, q1, q2, number, label, t.slot(i, 2), t.slot(i, 1), t.slot(i, 3)});
-      return;
-    }
+    write_control_record(p, i, z, q1, q2, number, label);
+    return;
   }
-  report_record_seam(p);
+  const int type = e.dispatch_code;
+  const std::string name = type_name(p, type);
+  const bool faces = type == 7 || type == 8;
+  const int subtype = faces ? 0 : t.subtype(i);
+  const double p5 = type == 15 ? e.strength : t.param(i, 5);
+  if (field_type(type)) {
+    const double field = ELTES(p, i, p.ELEMENT_RECORD2[i].momentum);
+    p.units.write(unit, FIELD_LINE,
+                  {z, q1, q2, number, label, e.fit_code_1, std::string_view(name), subtype, t.param(i, 4), p5,
+                   t.param(i, 6), t.param(i, 7), field, e.fit_code_2});
+    return;
+  }
+  p.units.write(unit, GENERAL_LINE,
+                {z, q1, q2, number, label, e.fit_code_1, std::string_view(name), subtype, t.param(i, 4), p5,
+                 t.param(i, 6), t.param(i, 7), e.fit_code_2});
 }
 
 }  // namespace

@@ -22,9 +22,22 @@ enum class EngineText {
   StretchLimit,         // warning: an eleventh misaligned stretch is ignored
   NotFinite,            // a value of the run is not a finite number: the run stops
   ZeroWidthPlane,       // EKEL: a plane with emittance but entered width 0 is left unchanged
+  // --- transport, clouds, beam store and fit ---
+  ExternalMatrixNumber, // tracking: an external matrix element names no stored matrix
+  QuantityFailed,       // a fit quantity cannot be computed (refused run, missing service): the fit stops
+  ClosedOrbitFailed,    // no closed orbit found for a fit quantity: the fit stops
+  ZeroTarget,           // the inverse-beta substitution meets a beta or target of 0: the fit stops
+  QuadrupoleLength,     // a quadrupole strength is a fit variable and its length is 0: the fit stops
+  ZeroHalfWidth,        // a higher-order coefficient with a start half-width of 0 (number: coordinate)
+  BackTraceSingular,    // ZRUK: the transfer matrix cannot be inverted; start trajectory unchanged
+  BackTraceDiverges,    // ZRUK: no convergence in 11 passes; start trajectory unchanged
+  QuickFitMode,         // QFIT: a mode outside 1..5 (number: the mode)
+  QuickFitNoVariable,   // QFIT: no steerer and no dipole of the plane before the end element
+  EllipseFitDegenerate, // ELFIT: the points give no ellipse
 };
 
-// Prints the line of text k; label and number (element index − 1) where the text names an element.
+// Prints the line of text k; label and number (element index − 1) where the text names an
+// element, the number alone where it names a coordinate or a mode.
 void engine_message(Program& p, EngineText k, std::string_view label = {}, int number = 0);
 
 }  // namespace tarvo

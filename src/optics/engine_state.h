@@ -150,7 +150,6 @@ struct EngineRunState {
   FixedText<16> list_label;          // label prepared for the slice's line or record (LIST_LABEL)
   std::int32_t fit_code_1 = 0, fit_code_2 = 0;  // code words 3 and 4 as records print them
   std::array<bool, 1001> external_matrix_marks{};  // mark k: external matrix k was listed (request mode 1)
-  bool record_seam_reported = false;  // the missing request-mode-1 element records were reported this run
 
   // --- element-to-element hand-over ---
   std::int32_t pending_pole_face = 0;  // entrance pole face waiting for its dipole; 0 none

@@ -1,7 +1,9 @@
-// The program and beam defaults (INITB) and the fit routines that the dispatcher's continuations
-// call (FITN_UNDO, AVAR). The fit routines are built by the fit issue; until then each reports
-// that it is not available and changes nothing.
+// The program and beam defaults (INITB), with the fit routines that the dispatcher's
+// continuations call beside them (FITN_UNDO of the fit sets, AVAR of the fit listings).
 #pragma once
+
+#include "optics/fit_listings.h"
+#include "optics/fit_sets.h"
 
 namespace tarvo {
 
@@ -11,9 +13,5 @@ class Program;
 // the control words of the calculation, unit external matrices 1..10, no stored higher-order maps,
 // the language texts, the default attribute sets and blank element labels.
 void INITB(Program& p);
-// Takes back the last recorded set of fit changes when fit rows exist.
-void FITN_UNDO(Program& p);
-// Lists the fit variables.
-void AVAR(Program& p, int mode);
 
 }  // namespace tarvo

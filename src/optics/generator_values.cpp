@@ -12,6 +12,7 @@ namespace tarvo {
 
 double TFUN(Program& p, int n, double t) {
   if (n < 1 || n > FGEN_GENERATORS) return 1.0;
+  if (p.earlier_build()) show_list(p, {std::string_view(" --- tfun("), n, std::string_view(","), t, std::string_view(")")}, 0);
   FgenTable& f = p.FGEN_TABLE;
   double tau = p.RUN_FLAGS.FGEN_TIME_MODE == 1 ? t : p.BEAM_STATE.fixed_generator_time;
   if (std::isnan(tau)) tau = 0.0;

@@ -8,6 +8,7 @@
 #include "interp/small_utilities.h"
 #include "model/field_values.h"
 #include "optics/beam_transport.h"
+#include "optics/compressed_tracking.h"
 #include "optics/element_listing.h"
 #include "optics/element_loop.h"
 #include "optics/elements/element_handlers.h"
@@ -156,7 +157,6 @@ bool run_setup(Program& p) {
   e.stretch_warning_given = false;
   e.deviation_change = 0.0;
   e.beam_follows_reference = !c.SEPARATE_PARTICLE;
-  e.record_seam_reported = false;
   e.beam_current = b.BEAM_CURRENT;
   e.momentum_ratio = 1.0;
   e.deviation_applied = 0.0;
@@ -348,7 +348,7 @@ void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind
       MATRIX_TRACK(p, 0, status);
       break;
     case 3:
-      report_not_available(p, "MATRIK");
+      MATRIK(p, status);
       break;
     default:
       break;
@@ -361,19 +361,6 @@ void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind
   c.END_ELEMENT = kept_end;
   if (from > 2) b.start_trajectory = kept_ray;
   mark_for_recalculation(c);
-}
-
-// --- seams of the next issue: the matrix cache and the beam store ---
-
-int MATROSE_TRANS(Program& p, int /*element*/, const std::array<double, 6>& /*ray_in*/,
-                  std::array<double, 6>& /*ray_out*/) {
-  report_not_available(p, "MATROSE_TRANS");
-  return 1;
-}
-
-int SAVLES(Program& p, int /*mode*/, KeptBeam& /*store*/) {
-  report_not_available(p, "SAVLES");
-  return 1;
 }
 
 }  // namespace tarvo

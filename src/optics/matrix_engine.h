@@ -33,16 +33,4 @@ void MATRIX_SETSTART(Program& p, int mode);
 // marks the results for recalculation.
 void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind);
 
-// ray_out := cached transfer from the line start to the end of `element` applied to ray_in.
-// Returns 0 when the cache was used. (The matrix cache is built by a later issue.)
-int MATROSE_TRANS(Program& p, int element, const std::array<double, 6>& ray_in, std::array<double, 6>& ray_out);
-
-// The beam as SAVLES keeps it for its caller.
-struct KeptBeam {
-  std::vector<double> values;  // beam matrix, start ray, emittances and particle data
-};
-// mode 1: keep the beam in `store`; mode 3: install the kept beam as start beam with the direction
-// of motion reversed. Returns 0 when done. (The beam store is built by a later issue.)
-int SAVLES(Program& p, int mode, KeptBeam& store);
-
 }  // namespace tarvo

@@ -18,5 +18,9 @@ void TRANSMAT(const Program& p, Matrix6& M, int k);
 // `order` > 2 and the slot holds second order, coordinates 1..5 gain Σ T_k(i, (a, b))·X0(a)·X0(b),
 // doubled for a ≠ b. An empty slot, or k outside 1..10, leaves X unchanged.
 void TRANSTRA(const Program& p, std::array<double, 6>& X, int k, int order);
+// D(i) := X1(i) − Σ_j R(i, j)·X0(j), i, j = 1..n (n ≤ 6): the offset column that completes the
+// affine map X1 = R·X0 + D.
+void M_SPALTE7(const std::array<double, 6>& X0, const Matrix6& R, const std::array<double, 6>& X1, int n,
+               std::array<double, 6>& D);
 
 }  // namespace tarvo

@@ -125,7 +125,7 @@ TEST_F(StretchTest, ProtocolLineHoldsTheArgumentsWithDefaults) {
   p.RUN_FLAGS.protocol_switch = -1;
   copy_command(p, 5, NO_VALUE, NO_VALUE);
   p.units.close(2);
-  EXPECT_NE(t.dir.read("prot").find("+           5           5          12"), std::string::npos);
+  EXPECT_NE(t.dir.read("prot").find("+                     5     5    12\n"), std::string::npos);
 }
 
 TEST_F(StretchTest, ReversingKeepsBlocksWellFormed) {
@@ -191,10 +191,19 @@ TEST_F(StretchTest, CyclicShiftMergesOnlySectionsOfOneElement) {
   EXPECT_THAT(labels(), ElementsAre("E2", "E3", "LAST", "E1", "E2"));
 }
 
-TEST_F(StretchTest, RevertWithoutTheBeamEngineChangesNothing) {
-  EXPECT_EQ(revert_command(p), -1);
-  EXPECT_EQ(table.label(2).trimmed(), "E1");
-  EXPECT_NE(output().find("SAVLES is not available yet"), std::string::npos);
+TEST_F(StretchTest, RevertTurnsTheLineAndStartsFromTheTurnedEndTrajectory) {
+  p.BEAM_STATE.start_trajectory = {1.0, 0.002, 0.0, -0.001, 0.0, 0.0};
+  VARUS(p);
+  mark_for_recalculation(p.CALC_CONTROL);
+  EXPECT_EQ(revert_command(p), 0);
+  EXPECT_EQ(table.label(2).trimmed(), "E12");
+  EXPECT_EQ(labels().back(), "E1");
+  // The drifts add up to 78 mm; the kept end trajectory comes back with its slopes turned.
+  const auto& v = p.BEAM_STATE.start_trajectory;
+  EXPECT_NEAR(v[0], 1.0 + 78.0 * 0.002, 1e-12);
+  EXPECT_NEAR(v[1], -0.002, 1e-15);
+  EXPECT_NEAR(v[2], -78.0 * 0.001, 1e-12);
+  EXPECT_NEAR(v[3], 0.001, 1e-15);
 }
 
 }  // namespace

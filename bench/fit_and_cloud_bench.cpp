@@ -1,0 +1,135 @@
+// The fit and the particle-cloud transport on a line of 1000 elements (a FODO channel of drifts
+// and quadrupoles with a slit): one fit of the last four quadrupoles to four end conditions
+// (σ11, σ33 and the waists σ12, σ34), and the transport of a cloud of 100000 particles, each
+// tracked on its own through the whole line with the slit's loss test.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <sstream>
+
+#include "model/preparation_pass.h"
+#include "optics/cloud_transport.h"
+#include "optics/fit_and_defaults.h"
+#include "optics/fit_iteration.h"
+#include "optics/fit_quantities.h"
+#include "optics/fit_table.h"
+#include "optics/matrix_engine.h"
+#include "optics/start_beam.h"
+#include "platform/frame/terminal_frame.h"
+#include "program/program.h"
+
+namespace tarvo {
+namespace {
+
+constexpr int LINE_ELEMENTS = 1000;
+
+struct Channel {
+  std::istringstream in;
+  std::ostringstream out;
+  TerminalFrame frame{in, out};
+  std::unique_ptr<Program> program = Program::create(frame);
+  std::array<int, 4> variables{};
+  std::array<double, 4> solution{};
+
+  Channel() {
+    Program& p = *program;
+    INITB(p);
+    BeamState& b = p.BEAM_STATE;
+    b.charge_state = 6;
+    b.mass_number = 12;
+    b.velocity = 30;
+    b.horizontal_emittance = 10;
+    b.vertical_emittance = 10;
+    b.S(1, 7) = 4;
+    b.S(3, 7) = 4;
+    EKEL(p);
+    EKEL_START(p);
+    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+    ElementTable& t = p.ELEMENT_TABLE;
+    t.count = 1;
+    t.clear_element(1);
+    t.type(1) = 16;
+    int n = 1;
+    auto add = [&](int type, double p4, double p5) {
+      ++n;
+      t.clear_element(n);
+      t.type(n) = type;
+      t.subtype(n) = 1;
+      t.param(n, 4) = p4;
+      t.param(n, 5) = p5;
+      return n;
+    };
+    for (int cell = 0; n + 4 <= LINE_ELEMENTS; ++cell) {
+      add(2, 500, 0);
+      const int q1 = add(3, 200, -0.0025);
+      add(2, 500, 0);
+      const int q2 = add(3, 200, 0.0025);
+      if (cell == 100) {
+        const int s = add(17, 100, 0);  // a horizontal slit of ±5 mm in the middle
+        t.param(s, 6) = 5.0;
+        t.param(s, 7) = 5.0;
+      }
+      variables = {variables[2], variables[3], q1, q2};
+    }
+    t.count = n;
+    p.CALC_CONTROL.END_ELEMENT = n;
+    for (int i : variables) t.coupling(i) = 1;
+    VARUS(p);
+    // Targets: the end beam of the channel as it stands, fitted back from perturbed strengths.
+    p.CALC_CONTROL.RESULTS_STALE = true;
+    AUSG(p, 0, 1);
+    const double s11 = AUSG(p, 1, 1), s33 = AUSG(p, 3, 3);
+    FSTD(p, 1, AUSG(p, 1, 2), AUSG(p, 3, 4));
+    FSTD(p, 2, s11, s33);
+    for (std::size_t k = 0; k < 4; ++k) solution[k] = t.param(variables[k], 5);
+  }
+  void perturb() {
+    for (std::size_t k = 0; k < 4; ++k) program->ELEMENT_TABLE.param(variables[k], 5) = solution[k] * (1.0 + 0.02 * (k % 2 == 0 ? 1 : -1));
+    mark_for_recalculation(program->CALC_CONTROL);
+  }
+};
+
+void BM_FitFourQuadrupolesOnAThousandElements(benchmark::State& state) {
+  Channel channel;
+  Program& p = *channel.program;
+  int steps = 0, status = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    channel.perturb();
+    state.ResumeTiming();
+    RECH(p, steps, status);
+  }
+  state.counters["status"] = status;
+  state.counters["steps"] = steps;
+  state.counters["evaluations"] = p.FIT_STATE.iteration.evaluation_count;
+}
+BENCHMARK(BM_FitFourQuadrupolesOnAThousandElements)->Unit(benchmark::kMillisecond);
+
+void BM_CloudOfAHundredThousandParticles(benchmark::State& state) {
+  Channel channel;
+  Program& p = *channel.program;
+  p.CALC_CONTROL.CALCULATION_MODE = 2;
+  CloudStore& s = p.CLOUD_STORE;
+  constexpr int particles = 100000;
+  s.count = particles;
+  for (auto& cloud : s.clouds) cloud.assign(particles + 3, CloudParticle{});
+  for (int r = 0; r <= particles; ++r) {
+    CloudParticle& q = s.at(1, r);
+    const double u = (r % 101 - 50) * 0.2, v = (r % 37 - 18) * 0.1;  // up to ±10 mm and ±1.8 mm
+    q.x = {u, 0.0001 * v, v, -0.0001 * u, 0.0, 0.0};
+    q.charge_state = 6;
+    q.mass_number = 12;
+  }
+  for (auto _ : state) MATRIX_W(p, -1);
+  int lost = 0;
+  for (int r = 1; r <= particles; ++r) lost += s.at(2, r).status != 0 ? 1 : 0;
+  state.counters["lost"] = lost;
+  state.counters["per_particle_element"] =
+      benchmark::Counter(static_cast<double>(particles) * p.ELEMENT_TABLE.count * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CloudOfAHundredThousandParticles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace tarvo
