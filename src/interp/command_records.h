@@ -23,14 +23,19 @@ struct ArgRecord {
   std::int32_t command = 0;  // command number of the last accepted keyword: 1..180, 181..200 stored procedures
   OneBased<double, ARG_SLOTS> ARG_VALUE;        // numeric value of argument k
   OneBased<FixedText<16>, ARG_SLOTS> ARG_TEXT;  // text of argument k (the first 16 characters of a quoted text)
-  // Set by the dispatcher or a handler before it asks for arguments: entries 1..ARG_PRESET_COUNT of
-  // ARG_VALUE/ARG_TEXT become the command's defaults first (0 = none). The reader never changes it.
+  // Set by the dispatcher or a handler before it asks for arguments (the carry count): entries
+  // 1..ARG_PRESET_COUNT of ARG_VALUE/ARG_TEXT become the command's defaults first (0 = none), so that
+  // a value left out arrives as the value the slot held (NO_VALUE after the dispatcher's reset, or
+  // the proposal of a handler that asks again). The reader never changes it.
   std::int32_t ARG_PRESET_COUNT = 0;
-  // Number of argument entries the last decode delivered: the command's argument count, 0 after a
-  // cancel item "*" or for a command without arguments.
+  // Number of argument entries the last decode delivered (the arguments taken): the command's
+  // argument count, 0 after a cancel item "*" or for a command without arguments. A replayed stored
+  // procedure sets it to the number of values it hands over.
   std::int32_t ARG_GIVEN_COUNT = 0;
-  // Bit k−1 set when argument k was given by a value item in the statement; cleared at the start of
-  // every argument decode, left alone by the raw-line request.
+  // Bit k−1 set when argument k was given by a value item in the statement (the typed-item mask);
+  // cleared at the start of every argument decode, left alone by the raw-line request. A replayed
+  // stored procedure sets the bit of every value that was recorded as a number (not NO_VALUE), so
+  // handlers never read the mask of another statement.
   std::int32_t ARG_GIVEN_BITS = 0;
   // Long texts of number-or-text arguments, numbered in the order the statement gives them: the
   // item from its second character on (for a quoted text, the text), blank-padded.

@@ -271,6 +271,12 @@ int END_RECALC(Program& p) {
   return END_COMMAND(p);
 }
 
+int END_MARK_STALE(Program& p) {
+  mark_for_recalculation(p.CALC_CONTROL);
+  p.RUN_FLAGS.status_refresh = true;
+  return END_COMMAND(p);
+}
+
 int END_CLOSE_UNDO(Program& p) {
   p.CALC_CONTROL.FIT_RESULT = false;
   p.RUN_FLAGS.stripper_changed = false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/one_based.h"
+#include "model/constants.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
@@ -65,6 +66,17 @@ struct SessionLoopState {
   OneBased<std::int32_t, LAST_COMMAND> ARG_COUNT;
   OneBased<std::int32_t, LAST_COMMAND> NO_ARG_ACTION;
 
+  // The element input (INPU), kept for the whole run: the values handed to INPELE for each line
+  // (1 coupling code, 2 type, 3 subtype, 4 length, 5 strength, 6 and 7 the type's values, 8 a field
+  // value for one line only, NO_VALUE for none); 1..7 carry over to the next line and the next INPU.
+  OneBased<double, 8> ELEMENT_INPUT_TEMPLATE = [] {
+    OneBased<double, 8> t;
+    const double initial[] = {0.0, 2.0, 1.0, 0.0, 0.0, 20.0, 20.0, NO_VALUE};
+    for (std::size_t k = 1; k <= 8; ++k) t[k] = initial[k - 1];
+    return t;
+  }();
+  FixedText<16> INPUT_LABEL;  // label of the element line under way; blank when the line gives none
+
   // What the HCOP handler computed for its continuation: the hardcopy mode and the comment flag.
   std::int32_t hcop_mode = 0;
   std::int32_t hcop_comment_flag = 0;
@@ -87,6 +99,9 @@ int END_COMMAND(Program& p);
 int END_RECALC(Program& p);
 // The command's changes form one undo step; then as END_RECALC.
 int END_CLOSE_UNDO(Program& p);
+// The command changed the beam or the calculation settings but not the element table: every result
+// is marked for recalculation and the status texts are refreshed, without the preparation pass.
+int END_MARK_STALE(Program& p);
 // The reader is to read the command's arguments (again): state 102.
 int END_ASK_AGAIN(Program& p);
 // A library routine failed with `status` for the command under way (SAVE, SAVP, LESP).

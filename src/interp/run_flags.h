@@ -19,14 +19,19 @@ struct RunFlags {
   bool MARK753_SEEN = false;            // VARUS met a miscellaneous element of subtype 753
   bool procedure_running = false;       // the commands of a stored procedure run (KELE then returns state 2)
   bool status_refresh = false;          // the status texts are rewritten when the command ends (dispatcher)
-  // Outcome of a system selection: 1 a system is loaded (also KEMI), 2 a new system is to be defined,
-  // 3 the user declined to give one; the dispatcher sets 3 before every handler.
+  // The completion code: outcome of a system selection (1 a system is loaded, 2 a new system is to be
+  // defined, 3 the user declined to give one) and the follow-up code of the beam commands (KEMI,
+  // BLOW set 1 after a change: the pass runs and every result is recalculated; 2 only the results;
+  // 3 nothing). The dispatcher sets 3 before every handler.
   std::int32_t RUN_MODE_WORD = 0;
   // Per plane (x, y): the job end takes the beam flags of the next job from them (PLAK, GANZ, KAKZ, TEIL).
   bool JOB_END_PLANE_FLAGS[2] = {false, false};
   // Switches of the beam and the job end (system library: system load, FINI, /TRA, PUTM).
-  bool emittance_switch = false;     // the beam was defined by its emittances (KEMI, KART, ATYP, AUFL); a load clears it
-  bool emittance_companion = false;  // the companion of the emittance switch for the vertical plane (job end)
+  // The x member of the job's per-plane beam flags, read by the job end. KART sets it when it changed
+  // nothing, KEMI and BLOW when they kept the x plane, ATYP/BTYP/AUFL as their print switch, AUSG and
+  // AELL to the end-orbit test (the reference trajectory at the end is off the axis); a load clears it.
+  bool emittance_switch = false;
+  bool emittance_companion = false;  // the y member of the pair (KEMI, BLOW: the y plane was kept; job end)
   bool single_particle = false;      // single-particle mode is chosen (ELLI, EINZ; system load)
   bool coupling = false;             // the start beam has x-y coupling or a correlation with dp/p (KOPPTEST)
   bool normal_period = false;        // a normal period is defined (NPER)

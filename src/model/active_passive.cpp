@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/numbers.h"
+#include "interp/protocol_file.h"
 #include "model/command_support.h"
 #include "model/element_commands.h"
 #include "optics/undo_journal.h"
@@ -81,7 +83,9 @@ int busy_lazy_command(Program& p, bool lazy, double first, double last, double t
     sub = *n;
   }
   BUSLAZ(p, *from, *to, lazy ? MAKE_PASSIVE : MAKE_ACTIVE, typ, sub, subtype_given);
-  protocol_list(p, {std::string_view("+"), *from - 1, *to - 1, typ, sub});
+  // The typed numbers and whether the subtype was typed.
+  const int typed_subtype = trunc_to_int(subtype_filter).value_or(0);
+  protocol_formatted(p, "('+',16X,4I6,L2)", {*from - 1, *to - 1, typ, typed_subtype, subtype_given});
   common_tail(p);
   return 0;
 }

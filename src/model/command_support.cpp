@@ -2,7 +2,6 @@
 #include "model/command_support.h"
 
 #include <cmath>
-#include <span>
 
 #include "common/numbers.h"
 #include "model/model_messages.h"
@@ -34,11 +33,6 @@ std::optional<int> whole_number(Program& p, double value) {
   const auto n = trunc_to_int(value);
   if (!n) show_model_message(p, ModelText::OutOfRange);
   return n;
-}
-
-void protocol_list(Program& p, std::initializer_list<fio::OutItem> items) {
-  if (!p.RUN_FLAGS.protocol_on()) return;
-  p.units.write_list(p.UNIT_TABLE[UNIT_PROTOCOL], std::span<const fio::OutItem>(items.begin(), items.size()));
 }
 
 void common_tail(Program& p) {

@@ -1,12 +1,9 @@
 // Helpers that the command routines of the element table share: turning typed values into table
-// indices and whole numbers with the refusal of bad values, protocol lines, and the common tail
-// that runs after a command that changed the table.
+// indices and whole numbers with the refusal of bad values, and the common tail that runs after a
+// command that changed the table.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
-
-#include "platform/fio/items.h"
 
 namespace tarvo {
 
@@ -21,9 +18,6 @@ std::optional<int> table_index(Program& p, double user_number);
 // A typed whole number (truncated toward zero). nullopt, after a message, for a value that is not
 // a number, not given, or outside the 32-bit range.
 std::optional<int> whole_number(Program& p, double value);
-
-// One line in free form to the protocol file, only while the protocol is switched on.
-void protocol_list(Program& p, std::initializer_list<fio::OutItem> items);
 
 // The tail after a command that changed the element table: the preparation pass, the three
 // recalculation flags and the status refresh flag.

@@ -43,9 +43,11 @@ int busy_lazy_command(Program& p, bool lazy, double first, double last, double t
                       bool subtype_given);
 // "LOCUS" element, X, Y, direction (degrees); given_bits: bit 0 X, bit 1 Y, bit 2 direction typed.
 int locus_command(Program& p, double element, double x, double y, double direction, int given_bits);
-// "LOCUS" with a system name: element, the stored system, its start marker's element number, and
-// the fourth argument whose decimal digits choose what is imposed (hundreds X, tens Y, units direction).
-int locus_library_command(Program& p, double element, std::string_view system, double stored_element, double fourth,
-                          bool fourth_given);
+// "LOCUS" with a system name: element, the stored system, its start marker's element number (or,
+// when stored_label is not empty, its label), and the fourth argument whose decimal digits choose
+// what is imposed (hundreds X, tens Y, units direction). Both LOCUS forms run the preparation pass
+// and leave the results as they are (the optics do not change).
+int locus_library_command(Program& p, double element, std::string_view system, double stored_element,
+                          std::string_view stored_label, double fourth, bool fourth_given);
 
 }  // namespace tarvo

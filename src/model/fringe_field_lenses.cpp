@@ -7,6 +7,7 @@
 
 #include "interp/output_path.h"
 #include "model/command_support.h"
+#include "interp/protocol_file.h"
 #include "model/element_commands.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
@@ -163,7 +164,7 @@ int qurf_command(Program& p, double from, double to, double mode) {
   const auto m = whole_number(p, mode);
   if (!m) return -1;
   const int status = QULIN(p, *f, *t, *m);
-  protocol_list(p, {std::string_view("+"), *f - 1, *t - 1, *m, status});
+  protocol_formatted(p, "('+',16X,4I6)", {*f - 1, *t - 1, *m, status});
   if (status > 0) {
     show_message(p, 157, {}, 0);
     return 157;

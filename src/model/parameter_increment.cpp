@@ -149,12 +149,19 @@ void IELE(Program& p, int i, int k, double d) {
   mark_for_recalculation(p.CALC_CONTROL);
 }
 
+namespace {
+constexpr int MAX_OPPOSITE_PARTNER = 296;
+}  // namespace
+
 int KORELE(Program& p, int i, int j) {
   ElementTable& t = p.ELEMENT_TABLE;
   int a = i;
   int b = j;
   if (b <= 0) b -= 2;
   if (std::abs(b) > 396 || a <= 1 || b == 1 || a > 396) return 129;
+  // An opposite-sense code 500 − m is read as a coupling only above 203: both partners of such a
+  // coupling must lie at table positions up to 296, or the pass would take a code as a fit variable.
+  if (b < 0 && (-b > MAX_OPPOSITE_PARTNER || a > MAX_OPPOSITE_PARTNER)) return 129;
   if (b < 0) a = -a;
   if (b == a) return 129;
   t.coupling(std::abs(a)) = b + 500;

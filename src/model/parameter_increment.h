@@ -12,7 +12,9 @@ class Program;
 // the results for recalculation.
 void IELE(Program& p, int i, int k, double d);
 // Couples elements i and j (table indices; j from a negative typed number asks for the opposite
-// sense) through their coupling codes 500 ± partner. Returns 0, or 129 when refused.
+// sense) through their coupling codes 500 ± partner. Returns 0, or 129 when refused: partners
+// beyond table position 396, the line start, an element with itself, and an opposite-sense pair
+// with a partner beyond 296 (its code 500 − m would not read as a coupling).
 int KORELE(Program& p, int i, int j);
 
 }  // namespace tarvo

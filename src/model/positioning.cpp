@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "model/element_commands.h"
 #include "model/element_definition.h"
 #include "model/element_walk.h"
+#include "model/preparation_pass.h"
 #include "optics/undo_journal.h"
 #include "plots/floor_plan.h"
 #include "store/system_record.h"
@@ -27,7 +29,10 @@ int POSI(Program& p, int from, int to, double dz, int mode) {
     FixedText<16> text;
     char type = ' ';
     GETANW_ARG(p, 1, ' ', value, text, type);
-    const std::string name(text.view().substr(0, 8));
+    // The label typed as item 1; a number typed there, or a replayed entry (which keeps numbers
+    // only), names no label.
+    const bool label = type == 'S' && !p.RUN_FLAGS.procedure_running;
+    const std::string name = label ? std::string(text.view().substr(0, 8)) : std::string(8, ' ');
     show_message(p, 301, {std::string_view(name)}, 0);
     return -1;
   }
@@ -135,15 +140,17 @@ int locus_command(Program& p, double element, double x, double y, double directi
     if ((given_bits & (1 << bit)) != 0 && !usable_value(p, value)) return -1;
   }
   const int result = WOHIN(p, *n, x, y, direction, given_bits & 7);
-  common_tail(p);
+  // The start marker moved: the pass runs; the optics need no recalculation.
+  VARUS(p);
   return result < 0 ? -1 : 0;
 }
 
-int locus_library_command(Program& p, double element, std::string_view system, double stored_element, double fourth,
-                          bool fourth_given) {
+int locus_library_command(Program& p, double element, std::string_view system, double stored_element,
+                          std::string_view stored_label, double fourth, bool fourth_given) {
   const auto n = table_index(p, element);
   if (!n) return -1;
-  const auto stored = table_index(p, stored_element);
+  // A label names the stored element itself; GETELE looks it up with element number 0.
+  const auto stored = stored_label.empty() ? table_index(p, stored_element) : std::optional<int>(0);
   if (!stored) return -1;
   int f = 0;
   if (fourth_given) {
@@ -151,12 +158,13 @@ int locus_library_command(Program& p, double element, std::string_view system, d
     if (!digits) return -1;
     f = -*digits;
   }
-  FixedText<16> label;
+  FixedText<16> label(stored_label);
   std::array<double, 7> values{};  // coupling code, type, subtype, parameters 4..7
-  if (GETELE(p, system, *stored, label, values) != 0) return -1;
-  if (values[1] != 16.0 || values[2] != 4.0) return 0;  // not a start marker: nothing changes
-  const int result = WOHIN(p, *n, values[3], values[4], values[5], f);
-  common_tail(p);
+  int result = 0;
+  // Only a start marker (type 16, subtype 4) places the line; anything else changes nothing.
+  if (GETELE(p, system, *stored, label, values) <= 0 && values[1] == 16.0 && values[2] == 4.0)
+    result = WOHIN(p, *n, values[3], values[4], values[5], f);
+  VARUS(p);
   return result < 0 ? -1 : 0;
 }
 

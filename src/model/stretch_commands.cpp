@@ -3,10 +3,12 @@
 #include <string_view>
 
 #include "interp/output_path.h"
+#include "interp/protocol_file.h"
 #include "model/command_support.h"
 #include "model/element_commands.h"
 #include "model/element_stretches.h"
 #include "model/model_messages.h"
+#include "optics/beam_store.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
 
@@ -47,7 +49,7 @@ int copy_or_move(Program& p, bool move, double from, double to, double after) {
   const auto s = stretch(p, from, to, after);
   if (!s) return -1;
   const int result = move ? COPELE_MOVE(p, s->from, s->to, s->third) : COPELE(p, s->from, s->to, s->third);
-  protocol_list(p, {std::string_view("+"), s->from - 1, s->to - 1, s->third - 1});
+  protocol_formatted(p, "('+',16X,3I6)", {s->from - 1, s->to - 1, s->third - 1});
   if (result > 0) {
     show_message(p, 146 + result, {}, 0);
     if (move) return 146 + result;
@@ -81,7 +83,7 @@ int overwrite_command(Program& p, double from, double to, double target) {
   const auto s = stretch(p, from, to, target);
   if (!s) return -1;
   const int result = COPELE_OVERWRITE(p, s->from, s->to, s->third);
-  protocol_list(p, {std::string_view("+"), s->from - 1, s->to - 1, s->third - 1});
+  protocol_formatted(p, "('+',16X,3I6)", {s->from - 1, s->to - 1, s->third - 1});
   if (result > 0) {
     show_message(p, 146 + result, {}, 0);
     return 146 + result;
@@ -95,7 +97,7 @@ int taus_command(Program& p, double from, double to) {
   const auto t = f ? table_index(p, to) : std::nullopt;
   if (!t) return -1;
   const int result = SPIGEL(p, *f, *t);
-  protocol_list(p, {std::string_view("+"), *f - 1, *t - 1, result});
+  protocol_formatted(p, "('+',16X,3I6)", {*f - 1, *t - 1, result});
   if (result == 2) {
     show_model_message(p, ModelText::CutsBlock);
     return -1;
@@ -121,7 +123,7 @@ int zykl_command(Program& p, double element, double offset) {
   const auto i = table_index(p, element);
   if (!i || !usable_value(p, offset)) return -1;
   const int result = ZYKL(p, *i, offset);
-  protocol_list(p, {std::string_view("+"), *i - 1, offset});
+  protocol_formatted(p, "('+',16X,I6,F16.6)", {*i - 1, offset});
   if (result != 0) {
     show_message(p, result, {}, 0);
     return result;

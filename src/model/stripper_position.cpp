@@ -6,6 +6,7 @@
 
 #include "interp/small_utilities.h"
 #include "model/element_queries.h"
+#include "optics/matrix_cache.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
 

@@ -59,7 +59,7 @@ struct BeamState {
 
   double horizontal_emittance = 0.0;  // mm·mrad; not above 0: EKEL leaves the plane alone
   double vertical_emittance = 0.0;    // mm·mrad
-  double correction_lens_distance = 0.0;  // mm; kept for the space-charge command's protocol line
+  double correction_lens_distance = 0.0;  // second value of KRAU (particles per bunch), shown in its protocol line
   double degree_factor = DEGREE;      // degree-to-radian factor π/180 (INITB: arccos(0)/90)
   std::array<double, 6> fit_values{};  // chi-square and its companions (fit engine)
   double first_random = 0.0;          // the number the pass draws when it reseeds the generator (not read)
@@ -88,6 +88,9 @@ struct BeamState {
   std::array<double, 5> start_dispersion{};  // D, D', Dy, Dy', Dz at the start (EKEL_START, ring code)
   double dispersion_scale = 0.0;      // scale of the start dispersion (0.001 after INITB)
   std::array<double, 2> aperture_search_values{};  // read only by the dynamic-aperture search
+  // Orbit invariants of the closed orbit's start point against BEAM_MATRIX, (σ22·x² − 2σ12·x·x' +
+  // σ11·x'²)/(σ11σ22 − σ12²): value 1 horizontal, 2 vertical (written by the closed-orbit service).
+  std::array<double, 6> orbit_invariants{};
   double LINE_LENGTH = 0.0;    // path length of the line in mm (pass)
   double LINE_BEND = 0.0;      // total bend of the line in degrees, signed (pass)
   // Whole betatron periods counted by a tracking run with turn counting (horizontal, vertical).

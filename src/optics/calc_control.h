@@ -10,6 +10,7 @@ struct CalcControl {
   std::int32_t END_ELEMENT = 0;            // last element of a calculation (the end element); COPY, MOVE, TEIL, LINK ... set it
   std::int32_t START_ELEMENT = 1;          // element at which a run starts; 1 = the line start
   std::int32_t RUN_LIMIT = 1000000000;     // running element count after which a run stops; 10^9 = none
+  std::int32_t CLOUD_CHOICE = 0;           // turns of the last PUMA, the cloud transport's mode (> 0 compressed, < 0 not)
   std::int32_t RANDOM_SEED = 1234567;      // start value of the random generator; the pass reseeds with it (command KZUF)
   std::int32_t FIRST_VARIABLE = 1;         // first element that a fit or a block can change; 1 = from the start
   std::int32_t FIT_ROW_COUNT = 0;          // rows of FIT_CONSTRAINTS in use (at most 6); the pass counts them
@@ -25,7 +26,7 @@ struct CalcControl {
   bool RESULTS_STALE = false;              // recalculation flag: the results must be computed again
   bool MATRICES_STALE = false;             // recalculation flag: the line needs a full engine run
   bool CLOUD_STALE = false;                // recalculation flag: the particle cloud must be transported again
-  bool FIT_RESULT = false;                 // set by the fit engine after a completed fit; editing commands clear it
+  bool FIT_RESULT = false;                 // the fit's derivative matrix belongs to the present rows and variables (fit engine, MATF); changes clear it
   std::int16_t DIAGRAM_KIND = 1;           // current diagram kind 1..8 of the envelope window (aperture kind of mode 0)
   bool DIPOLE_APERTURE_SWITCH = false;     // dipoles show their vertical aperture; the pass turns it off
   std::int32_t APERTURE_PLOT_STATE = 0;    // state word of the aperture plot; the pass resets it
@@ -35,7 +36,9 @@ struct CalcControl {
   std::int32_t CALCULATION_MODE = 0;       // 0 ellipse, 1 single particle, 2 particle cloud
   std::int16_t CALC_DIMENSION = 4;         // dimension of the transfer matrices, 4 or 6 (DIM4, DIM6)
   std::int16_t ACTIVE_FIT_SET = 1;         // fit set in use, 1 or 2 (FIT1, FIT2)
-  bool INPUT_LISTING_SWITCH = false;       // PROT's first argument 1: value-entry commands and KELE list what they stored
+  // PROT's first argument 1 (kept with the system): value-entry commands, KELE and KSOL list what
+  // they stored, and the beam commands print the listing header after a change.
+  bool INPUT_LISTING_SWITCH = false;
   // --- words of the matrix engine (DIAGRAM_KIND above is also the engine's listing kind 1..8) ---
   std::int32_t LISTING_FIRST = 0;          // first element (table index) of the request-mode-2 listing; up to 2: from 1
   std::int32_t LISTING_LAST = 0;           // last element of that listing, clamped to the element count
@@ -56,7 +59,6 @@ struct CalcControl {
   bool SPACE_CHARGE = false;               // the space-charge term is applied (beam-intensity flag, KRAU; ellipse mode)
   bool UNCOUPLED = false;                  // the cumulative matrix has no x–y coupling (engine, coupling elements)
   bool EXACT_BRANCH = false;               // a dipole ran its exact reference-trajectory branch (dipole handler; the pass clears it)
-  bool LIST_AFTER_CHANGE = false;          // beam commands list the beam after a change
 };
 
 // Sets the three recalculation flags, so that the next calculation runs the engine and the cloud again.

@@ -39,11 +39,16 @@
 #include "optics/engine_state.h"
 #include "optics/external_matrices.h"
 #include "optics/fit_constraints.h"
+#include "optics/beam_store.h"
+#include "optics/ellipse_helpers.h"
+#include "optics/fit_state.h"
+#include "optics/matrix_cache.h"
 #include "optics/matrix_engine.h"
 #include "optics/higher_order.h"
 #include "optics/transfer_matrices.h"
 #include "optics/undo_journal.h"
 #include "online/mefi_selection.h"
+#include "ring/cloud_store.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
 #include "plots/floor_plan.h"
@@ -110,6 +115,13 @@ public:
   TransferMatrices TRANSFER_MATRICES;
   HigherOrder HIGHER_ORDER;
   EngineRunState ENGINE_RUN_STATE;  // saved state of the matrix engine between its calls
+  FitState FIT_STATE;               // what the fit engine keeps between its calls
+  MatrixCache MATRIX_CACHE;         // cumulative matrices of the line per element (MATROSE)
+  EllipseHelperState ELLIPSE_HELPERS;  // the start beam ELSA keeps, MKTEST's structure flag
+
+  // --- particle clouds (ring optics) ---
+  CloudStore CLOUD_STORE;
+  CloudCounts CLOUD_COUNTS;
 
   // --- system library ---
   SystemLibraryDirectory SYSTEM_LIBRARY_DIRECTORY;

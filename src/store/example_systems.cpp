@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "model/element_definition.h"
-#include "optics/library_seams.h"
+#include "optics/fit_sets.h"
+#include "optics/fit_table.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "optics/particle_kinematics.h"

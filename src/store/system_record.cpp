@@ -11,7 +11,7 @@
 #include "interp/command_reader.h"
 #include "interp/text_readers.h"
 #include "interp/time_helpers.h"
-#include "optics/library_seams.h"
+#include "optics/ellipse_helpers.h"
 #include "optics/particle_kinematics.h"
 #include "plots/phase_display.h"
 #include "program/program.h"
@@ -107,7 +107,7 @@ void pack_header_words(Program& p, int version, int date) {
   h[2] = halves(c.SUPERPERIODS, c.RING_PERIODS);
   h[3] = halves(c.PERIOD_COUNT, c.COMPRESSION_STATE);
   h[4] = halves(c.SAVED_PERIOD_COUNT, c.SAVED_END_ELEMENT);
-  h[7] = with_byte(with_byte(h[7], 3, c.LIST_AFTER_CHANGE), 4, c.SEPARATE_PARTICLE);
+  h[7] = with_byte(with_byte(h[7], 3, c.INPUT_LISTING_SWITCH), 4, c.SEPARATE_PARTICLE);
   h[8] = halves(c.CALC_ORDER, version);
   h[9] = static_cast<std::uint32_t>(RPMOD_ENCODE(p));
   h[10] = halves(c.CALC_DIMENSION, c.END_ELEMENT);
@@ -254,7 +254,7 @@ void take_header(Program& p, const std::array<std::uint32_t, SYSTEM_HEADER_WORDS
   c.SAVED_PERIOD_COUNT = static_cast<std::int16_t>(h[4] & 0xFFFFu);
   c.SAVED_END_ELEMENT = static_cast<std::int16_t>(h[4] >> 16);
   c.CALC_ORDER = static_cast<std::int16_t>(h[8] & 0xFFFFu);
-  c.LIST_AFTER_CHANGE = byte_flag(h[7], 3);
+  c.INPUT_LISTING_SWITCH = byte_flag(h[7], 3);
   c.SEPARATE_PARTICLE = byte_flag(h[7], 4);
   c.SEPARATE_PARTICLE_CHOICE = c.SEPARATE_PARTICLE;
   c.DATA_VERSION = static_cast<std::int16_t>(V);

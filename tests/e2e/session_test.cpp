@@ -127,5 +127,30 @@ TEST_F(Session, EarlierBuildHasNoExitAndNoRunLog) {
   EXPECT_EQ(run_log(), "");
 }
 
+TEST_F(Session, KeleWithTwoArgumentGroupsIsOneUndoStep) {
+  // "-BB-", the start system, has fit rows, so RSET takes back the last set of changes.
+  const RunResult r = run("LANG,'E'\nPROT,1\nKELE,1,4,150\n2,4,250\n*\nAELE,1,2\nRSET\nAELE,1,2\nEXIT\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  // With the listing switch of PROT on, KELE lists each value it stored.
+  EXPECT_TRUE(has_lines(r.output,
+                        " enter command: KELE,1,4,150\n"
+                        "             1    4  150.0000000000\n"
+                        " Element NO., PARAMETER NO., VALUE: 2,4,250\n"
+                        " QF1         2    4  250.0000000000\n"
+                        " Element NO., PARAMETER NO., VALUE: *\n"));
+  EXPECT_TRUE(has_lines(r.output,
+                        " enter command: AELE,1,2\n"
+                        "   no  label      v typ div   length    q const/cur.rad  x apert y apert   B,B'     ...*l\n"
+                        "    1:            0  2  3    150.0000\n"
+                        "    2: QF1        1  3  1    250.0000     0.0035999999    30.00   30.00  23.84752   5.96188\n"
+                        " The length of this segment is      400.000 mm\n"
+                        " enter command: RSET\n"
+                        " enter command: AELE,1,2\n"
+                        "   no  label      v typ div   length    q const/cur.rad  x apert y apert   B,B'     ...*l\n"
+                        "    1:            0  2  3   1200.0000\n"
+                        "    2: QF1        1  3  1    200.0000     0.0035999999    30.00   30.00  23.84752   4.76950\n"
+                        " The length of this segment is     1400.000 mm\n"));
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

@@ -158,11 +158,11 @@ TEST(Commands, ProtocolLinesOfDispatchedAndRecordedCommands) {
 }
 
 TEST(Commands, HandlersNotBuiltYetSayThatInTheCurrentLanguageWithoutAskingForArguments) {
-  DispatcherDriver d("AENV\nLANG,'E'\nITER\n");
+  DispatcherDriver d("TUNE\nLANG,'E'\nPMOD\n");
   d.run();
   EXPECT_EQ(d.commands_output(),
-            " Gib Anweisungen:  +++ Fehler: Anweisung \"AENV\" ist in diesem Programmstand noch nicht verfügbar\n"
-            " Gib Anweisungen:  enter command:  +++ error: command \"ITER\" is not available yet in this build\n"
+            " Gib Anweisungen:  +++ Fehler: Anweisung \"TUNE\" ist in diesem Programmstand noch nicht verfügbar\n"
+            " Gib Anweisungen:  enter command:  +++ error: command \"PMOD\" is not available yet in this build\n"
             " enter command: ");
 }
 

@@ -89,7 +89,7 @@ struct StoredSystem : ::testing::Test {
     c.SUPERPERIODS = 3;
     c.RING_PERIODS = 4;
     c.PERIOD_COUNT = 2;
-    c.LIST_AFTER_CHANGE = true;
+    c.INPUT_LISTING_SWITCH = true;
     c.CALC_ORDER = 3;
     c.CALC_DIMENSION = 6;
     c.END_ELEMENT = 5;
@@ -182,7 +182,7 @@ TEST_F(StoredSystem, AnotherProgramLoadsEveryFieldBack) {
   const CalcControl& c = q.CALC_CONTROL;
   EXPECT_EQ(std::tie(c.PERIOD_FIRST, c.PERIOD_LAST, c.SUPERPERIODS, c.RING_PERIODS, c.PERIOD_COUNT),
             std::make_tuple(2, 5, std::int16_t{3}, std::int16_t{4}, std::int16_t{2}));
-  EXPECT_TRUE(c.LIST_AFTER_CHANGE);
+  EXPECT_TRUE(c.INPUT_LISTING_SWITCH);
   EXPECT_EQ(c.CALC_ORDER, 3);
   EXPECT_EQ(c.CALC_DIMENSION, 6);
   EXPECT_EQ(c.END_ELEMENT, 5);

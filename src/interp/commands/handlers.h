@@ -58,6 +58,86 @@ int ATYP(Program& p);
 int BTYP(Program& p);
 int MAKRO(Program& p);
 
+// beam_definition.cpp
+int KELL(Program& p);
+int KTEI(Program& p);
+int KRAU(Program& p);
+int KRND(Program& p);
+int KEMI(Program& p);
+int BLOW(Program& p);
+int TSTD(Program& p);
+int SAVS(Program& p);
+int LESS(Program& p);
+int KART(Program& p);
+int KBET(Program& p);
+int PREL(Program& p);
+int PNUL(Program& p);
+int SOLB(Program& p);
+int ZRUK(Program& p);
+int AUFL(Program& p);
+
+// calculation_mode.cpp
+int ELLI(Program& p);
+int EINZ(Program& p);
+int DIM4(Program& p);
+int DIM6(Program& p);
+int PUMA(Program& p);
+
+// result_listings.cpp
+int AUSG(Program& p);
+int AENV(Program& p);
+int AELL(Program& p);
+int MATR(Program& p);
+int MATF(Program& p);
+int SOLI(Program& p);
+
+// element_editing.cpp
+int COPY(Program& p);
+int MOVE(Program& p);
+int OVER(Program& p);
+int DELE(Program& p);
+int TAUS(Program& p);
+int ZYKL(Program& p);
+int TEIL(Program& p);
+int GANZ(Program& p);
+int KILL(Program& p);
+int INPU(Program& p);
+int LINK(Program& p);
+
+// element_switching.cpp
+int LAZY(Program& p);
+int BUSY(Program& p);
+int KORE(Program& p);
+int IELE(Program& p);
+int MORD(Program& p);
+int UNSV(Program& p);
+int QURF(Program& p);
+int LOCUS(Program& p);
+int POSI(Program& p);
+int LABEL(Program& p);
+
+// fit.cpp
+int KSOL(Program& p);
+int ISOL(Program& p);
+int FDWN(Program& p);
+int RECH(Program& p);
+int ITER(Program& p);
+int GROB(Program& p);
+int FEIN(Program& p);
+int RSET(Program& p);
+int AVAR(Program& p);
+int FIT1(Program& p);
+int FIT2(Program& p);
+int FSTD(Program& p);
+int VSTD(Program& p);
+int IVAR(Program& p);
+int FAKZ(Program& p);
+int QFIT(Program& p);
+
+// files.cpp
+int OPEN(Program& p);
+int CLOSE(Program& p);
+
 // language_and_exit.cpp
 int LANG(Program& p);
 int EXIT(Program& p);

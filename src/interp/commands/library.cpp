@@ -14,7 +14,7 @@
 #include "interp/output_path.h"
 #include "interp/path_names.h"
 #include "interp/protocol_file.h"
-#include "optics/library_seams.h"
+#include "optics/imaging_evaluation.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
 #include "store/job_results.h"

@@ -1,0 +1,180 @@
+// The commands that change the structure of the beam line: copying, moving, overwriting, deleting
+// and reversing stretches (COPY, MOVE, OVER, DELE, TAUS), turning a ring (ZYKL), the extent of the
+// calculated system (TEIL, GANZ), the removal of switched-off elements (KILL), the element input
+// (INPU) and the copy of a stretch of another system (LINK). The editing routines of the element
+// table do the work and its common tail; the handlers take the arguments and end the command.
+#include <algorithm>
+#include <string>
+
+#include "common/numbers.h"
+#include "interp/commands/handler_support.h"
+#include "interp/commands/handlers.h"
+#include "interp/dispatcher.h"
+#include "interp/output_path.h"
+#include "interp/protocol_file.h"
+#include "model/constants.h"
+#include "model/element_commands.h"
+#include "model/element_definition.h"
+#include "model/linking.h"
+#include "optics/undo_journal.h"
+#include "program/program.h"
+
+namespace tarvo::commands {
+
+int COPY(Program& p) {
+  if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
+  const ArgRecord& a = p.ARG_RECORD;
+  copy_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3]);
+  return END_COMMAND(p);
+}
+
+int MOVE(Program& p) {
+  if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
+  const ArgRecord& a = p.ARG_RECORD;
+  // Through and after that the statement did not type take the routine's defaults (a replayed
+  // number counts as typed when it was recorded as a number).
+  move_command(p, a.ARG_VALUE[1], typed(p, 2) ? a.ARG_VALUE[2] : NO_VALUE, typed(p, 3) ? a.ARG_VALUE[3] : NO_VALUE);
+  return END_COMMAND(p);
+}
+
+int OVER(Program& p) {
+  if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
+  const ArgRecord& a = p.ARG_RECORD;
+  overwrite_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3]);
+  return END_COMMAND(p);
+}
+
+int DELE(Program& p) {
+  if (refused_unknown_label(p, {1, 2})) return END_COMMAND(p);
+  const ArgRecord& a = p.ARG_RECORD;
+  delete_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
+  return END_COMMAND(p);
+}
+
+int TAUS(Program& p) {
+  if (refused_unknown_label(p, {1, 2})) return END_COMMAND(p);
+  const ArgRecord& a = p.ARG_RECORD;
+  taus_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
+  return END_COMMAND(p);
+}
+
+int ZYKL(Program& p) {
+  if (refused_unknown_label(p, {1})) return END_COMMAND(p);
+  const ArgRecord& a = p.ARG_RECORD;
+  zykl_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
+  return END_COMMAND(p);
+}
+
+int TEIL(Program& p) {
+  if (refused_when_compressed(p) || refused_unknown_label(p, {1})) return END_COMMAND(p);
+  CalcControl& c = p.CALC_CONTROL;
+  const int n = std::clamp(table_position(p.ARG_RECORD.ARG_VALUE[1]), 1, std::max(p.ELEMENT_TABLE.count, 1));
+  p.RUN_FLAGS.JOB_END_PLANE_FLAGS[0] = true;
+  p.RUN_FLAGS.JOB_END_PLANE_FLAGS[1] = true;
+  protocol_formatted(p, "('+',16X,'(',I3,')')", {n});
+  if (c.END_ELEMENT == n) return END_COMMAND(p);
+  c.FIT_RESULT = false;
+  c.END_ELEMENT = n;
+  return END_RECALC(p);
+}
+
+int GANZ(Program& p) {
+  if (refused_when_compressed(p)) return END_COMMAND(p);
+  CalcControl& c = p.CALC_CONTROL;
+  p.RUN_FLAGS.JOB_END_PLANE_FLAGS[0] = !p.PLOT_RANGE_SET.ACCEPTANCE_DEFINED[0];
+  p.RUN_FLAGS.JOB_END_PLANE_FLAGS[1] = !p.PLOT_RANGE_SET.ACCEPTANCE_DEFINED[1];
+  if (p.ELEMENT_TABLE.count == c.END_ELEMENT) return END_COMMAND(p);
+  c.END_ELEMENT = p.ELEMENT_TABLE.count;
+  c.FIT_RESULT = false;
+  return END_RECALC(p);
+}
+
+int KILL(Program& p) {
+  if (refused_when_compressed(p)) return END_COMMAND(p);
+  ElementTable& t = p.ELEMENT_TABLE;
+  CalcControl& c = p.CALC_CONTROL;
+  const int count_before = t.count;
+  const int end = std::min(c.END_ELEMENT, t.count);
+  int first_off = 0;
+  for (int i = 1; i <= end && first_off == 0; ++i)
+    if (t.type(i) < 0) first_off = i;
+  if (first_off != 0) {
+    // One upward pass: the elements that are switched on close the gaps, in their order.
+    int w = first_off;
+    for (int i = first_off; i <= end; ++i) {
+      if (t.type(i) < 0) continue;
+      if (i != w) t.copy_element(i, w);
+      ++w;
+    }
+    c.END_ELEMENT = w - 1;
+  }
+  if (c.END_ELEMENT != count_before) p.RUN_FLAGS.STRUCTURE_UNCHANGED = false;
+  t.count = c.END_ELEMENT;
+  UNDO_REDO(p);
+  return END_RECALC(p);
+}
+
+int INPU(Program& p) {
+  if (refused_when_compressed(p)) return END_COMMAND(p);
+  ArgRecord& a = p.ARG_RECORD;
+  SessionLoopState& s = p.SESSION_LOOP_STATE;
+  auto& T = s.ELEMENT_INPUT_TEMPLATE;
+  int count = a.ARG_GIVEN_COUNT;
+  if (count > 0) {
+    // A line that begins with a number has no label; its first number is the coupling code.
+    const StatementItem first = statement_item(p, 1);
+    int offset = 1;
+    if (first.kind == 'D') {
+      s.INPUT_LABEL.clear();
+      offset = 0;
+      a.ARG_VALUE[1] = first.value;
+    } else {
+      s.INPUT_LABEL = a.ARG_TEXT[1];
+    }
+    if (a.ARG_VALUE[offset + 2] != NO_VALUE) T[2] = a.ARG_VALUE[offset + 2];
+    // A reference names the element it calls in its subtype place: a name there means subtype 0.
+    if (whole(T[2]) == 14 && statement_item(p, offset + 3).kind == 'S') a.ARG_VALUE[offset + 3] = 0.0;
+    for (int i = 1; i <= 7; ++i) {
+      if (a.ARG_VALUE[offset + i] != NO_VALUE) T[i] = a.ARG_VALUE[offset + i];
+      a.ARG_VALUE[i] = NO_VALUE;
+    }
+    T[8] = a.ARG_VALUE[offset + 8];
+    a.ARG_VALUE[8] = NO_VALUE;
+    a.ARG_VALUE[9] = NO_VALUE;
+  }
+  const NewElement values{T[1], T[2], T[3], T[4], T[5], T[6], T[7], T[8]};
+  INPELE(p, count, s.INPUT_LABEL.view(), values);
+  if (count != 0)
+    protocol_formatted(p, "(16X,A,A16,A,3F7.0,5F14.6,I3)",
+                       {std::string_view("'"), s.INPUT_LABEL.view(), std::string_view("' "), T[1], T[2], T[3], T[4],
+                        T[5], T[6], T[7], T[8], count});
+  if (a.ARG_GIVEN_COUNT != count) show_message(p, 116, {}, 0);
+  if (p.RUN_FLAGS.procedure_running) {
+    // A stored procedure appends exactly one element per INPU entry.
+    count = 0;
+    INPELE(p, count, s.INPUT_LABEL.view(), values);
+    return END_RECALC(p);
+  }
+  if (count > 0) return END_ASK_AGAIN(p);
+  return END_RECALC(p);
+}
+
+int LINK(Program& p) {
+  ArgRecord& a = p.ARG_RECORD;
+  LinkArguments args;
+  for (int i = 1; i <= 3; ++i) {
+    const StatementItem item = statement_item(p, i);
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    // A label or name keeps its text; a number its value (a label in a number place arrives as the
+    // element number the reader found for it, which LINK does not use).
+    args.value[k] = item.kind == 'D' || item.kind == 'R' ? item.value : a.ARG_VALUE[i];
+    args.text[k] = item.text;
+    args.is_text[k] = item.kind == 'C' || item.kind == 'S';
+    a.ARG_TEXT[i] = item.text;
+    a.ARG_VALUE[3 + i] = args.is_text[k] ? 1.0 : 0.0;
+  }
+  link_command(p, args);
+  return END_COMMAND(p);
+}
+
+}  // namespace tarvo::commands
