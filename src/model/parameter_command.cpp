@@ -342,7 +342,9 @@ std::string first_argument_name(Program& p) {
   FixedText<16> text;
   char type = ' ';
   GETANW_ARG(p, 1, ' ', value, text, type);
-  return std::string(text.view().substr(0, 8));
+  // A number typed as item 1, or a replayed entry (which keeps numbers only), names no label.
+  const bool label = type == 'S' && !p.RUN_FLAGS.procedure_running;
+  return label ? std::string(text.view().substr(0, 8)) : std::string(8, ' ');
 }
 
 // The change goes to the protocol file while the protocol is on, and to the command window while

@@ -42,7 +42,8 @@ TEST_F(KeleTest, ElementNumbersOutsideTheLineAreReportedOnlyFromTheCommandWindow
   EXPECT_NE(output().find(" +++ Fehler: Element-#  800 au"), std::string::npos);
   EXPECT_NE(output().find("1 bis  500"), std::string::npos);
   EXPECT_EQ(KELE(p, 1, 5, 1.0), 1);
-  EXPECT_NE(output().find(" kommt in diesem System nicht vor"), std::string::npos);
+  // No label was typed: the name stays blank (never the bytes of a number).
+  EXPECT_NE(output().find(" +++ Fehler: Element          kommt in diesem System nicht vor"), std::string::npos);
   clear_output();
   p.READER_STATE.input_unit = 51;  // a macro file
   EXPECT_EQ(KELE(p, 801, 5, 1.0), 1);
