@@ -1,6 +1,7 @@
 // The engine's own error and warning lines for inputs that the message table has no text for
 // (a run refused for want of a particle, a singular element, a ray that misses a dipole's exit
-// face ...). Both dialog languages; the current language chooses.
+// face ...): the program's own texts 1100 on, in the order of EngineText (interp/data/
+// own_messages.txt), in both dialog languages.
 #pragma once
 
 #include <string_view>
