@@ -49,7 +49,7 @@ struct LibraryProgram {
     int length = room;
     RAMDAT_GET(p, n, bytes, length, status);
     std::vector<std::int32_t> words(static_cast<std::size_t>(length + (n < 0 ? 3 : 0)));
-    std::memcpy(words.data(), bytes.data(), 4 * words.size());
+    if (!words.empty()) std::memcpy(words.data(), bytes.data(), 4 * words.size());
     return words;
   }
 };
