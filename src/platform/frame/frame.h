@@ -42,6 +42,10 @@ inline std::int32_t pack_font_size(int width, int height) { return (width << 16)
 inline int font_width(std::int32_t packed) { return packed >> 16; }
 inline int font_height(std::int32_t packed) { return packed & 0xFFFF; }
 
+// The record of a new window as a frame makes it: `width` x `height` pixels in text cells of
+// `cell_width` x `cell_height`, with a font of `cell_width` x `font_height`, 256 colours, no title.
+WindowConfig new_window_config(int width, int height, int cell_width, int cell_height, int font_height);
+
 // Position and size of a child window. Kind 4 sets both; text windows count in text cells.
 struct WindowPlacement {
   int kind = 4;

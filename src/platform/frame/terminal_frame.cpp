@@ -19,25 +19,7 @@ constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 12;
 
 WindowConfig default_config() {
-  WindowConfig c;
-  c.numxpixels = FRAME_WIDTH;
-  c.numypixels = FRAME_HEIGHT;
-  c.numtextcols = FRAME_WIDTH / CELL_WIDTH;
-  c.numtextrows = FRAME_HEIGHT / CELL_HEIGHT;
-  c.numcolors = 256;
-  c.fontsize = pack_font_size(CELL_WIDTH, CELL_HEIGHT);
-  c.title = std::string_view("\0", 1);
-  c.bitsperpixel = 24;
-  c.numvideopages = 1;
-  c.mode = 0;
-  c.adapter = 0;
-  c.monitor = 0;
-  c.memory = 0;
-  c.environment = 0;
-  c.extendfontname = std::string_view("\0", 1);
-  c.extendfontsize = pack_font_size(CELL_WIDTH, CELL_HEIGHT);
-  c.extendfontattributes = 0;
-  return c;
+  return new_window_config(FRAME_WIDTH, FRAME_HEIGHT, CELL_WIDTH, CELL_HEIGHT, CELL_HEIGHT);
 }
 
 DrawOp make_op(DrawKind kind, int unit) {

@@ -169,25 +169,7 @@ QSize FrameWindow::decoration(QMdiSubWindow* sub) const {
 WindowConfig FrameWindow::default_config() const {
   const QSize frame = frame_size();
   const QSize cell = command_.cell;
-  WindowConfig c;
-  c.numxpixels = to_int16(frame.width());
-  c.numypixels = to_int16(frame.height());
-  c.numtextcols = to_int16(frame.width() / cell.width());
-  c.numtextrows = to_int16(frame.height() / cell.height());
-  c.numcolors = 256;
-  c.fontsize = pack_font_size(cell.width(), DEFAULT_FONT_HEIGHT);
-  c.title = std::string_view("\0", 1);
-  c.bitsperpixel = 24;
-  c.numvideopages = 1;
-  c.mode = 0;
-  c.adapter = 0;
-  c.monitor = 0;
-  c.memory = 0;
-  c.environment = 0;
-  c.extendfontname = std::string_view("\0", 1);
-  c.extendfontsize = c.fontsize;
-  c.extendfontattributes = 0;
-  return c;
+  return new_window_config(frame.width(), frame.height(), cell.width(), cell.height(), DEFAULT_FONT_HEIGHT);
 }
 
 bool FrameWindow::open_child(int unit, const QString& name, bool focus_on_io) {
