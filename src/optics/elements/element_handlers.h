@@ -91,6 +91,10 @@ const ParticleRecord& tracked_particle(const Program& p);
 HandlerExit refuse_element(Program& p, EngineText text, int i);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
+// The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K
+// takes the chromatic scaling and becomes the run's strength, a plot run cuts at least two slices,
+// and the slice length and flight time are set. Returns the slice length.
+double field_slices(Program& p, double L, double& K);
 // The piece logic of a quadrupole or dipole with attached multipoles. Returns true when the
 // handler is to return `exit` at once (the restoring visit); otherwise the handler computes the
 // current piece, whose parameter 4 length_parameter() gives.

@@ -12,6 +12,17 @@ double slice_time(const Program& p, double length) {
   return length / (std::fabs(p.BEAM_STATE.velocity) * SPEED_OF_LIGHT) / 10.0;
 }
 
+double field_slices(Program& p, double L, double& K) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  if (e.chromatic_scaling) K = e.chromatic_factor * K * e.chromatic_factor;
+  e.strength = K;
+  if (p.CALC_CONTROL.REQUEST_MODE == 4 && e.slice_count < 2) e.slice_count = 2;
+  const double l = L / e.slice_count;
+  p.BEAM_STATE.slice_length = l;
+  p.BEAM_STATE.slice_flight_time = slice_time(p, l);
+  return l;
+}
+
 double length_parameter(const Program& p, int i) {
   const PieceState& s = p.ENGINE_RUN_STATE.piece;
   if (s.counter > 0 && s.element == i) return s.piece_value;

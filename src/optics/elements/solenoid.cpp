@@ -11,18 +11,12 @@ namespace tarvo {
 HandlerExit solenoid_handler(Program& p) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   CalcControl& c = p.CALC_CONTROL;
-  BeamState& b = p.BEAM_STATE;
   const int i = e.current_element;
   const double L = p.ELEMENT_TABLE.param(i, 4);
   double K = p.ELEMENT_TABLE.param(i, 5);
   e.strength = K;
   if (K == 0.0) return drift_slices(p, L);
-  if (e.chromatic_scaling) K = e.chromatic_factor * K * e.chromatic_factor;
-  e.strength = K;
-  if (c.REQUEST_MODE == 4 && e.slice_count < 2) e.slice_count = 2;
-  const double l = L / e.slice_count;
-  b.slice_length = l;
-  b.slice_flight_time = slice_time(p, l);
+  const double l = field_slices(p, L, K);
   const double theta = K * l;
   const double S = std::sin(theta), C = std::cos(theta);
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;

@@ -22,12 +22,7 @@ HandlerExit wien_filter_handler(Program& p) {
   if (K == 0.0) return drift_slices(p, L);
   const double w = c.SEPARATE_PARTICLE ? e.beam_species.velocity : b.velocity;
   const double gamma = 1.0 / std::sqrt(1.0 - w * w * 0.0001);
-  if (e.chromatic_scaling) K = e.chromatic_factor * K * e.chromatic_factor;
-  e.strength = K;
-  if (c.REQUEST_MODE == 4 && e.slice_count < 2) e.slice_count = 2;
-  const double l = L / e.slice_count;
-  b.slice_length = l;
-  b.slice_flight_time = slice_time(p, l);
+  const double l = field_slices(p, L, K);
   const double phi = K * l;
   const double S = std::sin(phi), C = std::cos(phi);
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
