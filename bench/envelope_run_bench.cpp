@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bench_line.h"
 #include "model/attribute_sets.h"
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
@@ -39,26 +40,14 @@ struct EnvelopeLine {
     p.BEAM_STATE.S(6, 7) = 1e-6;
     EKEL(p);
     EKEL_START(p);
-    t.count = 1;
-    t.clear_element(1);
-    t.type(1) = 16;
-    int n = 1;
-    auto add = [&](int type, double p4, double p5) {
-      ++n;
-      t.clear_element(n);
-      t.type(n) = type;
-      t.subtype(n) = 1;
-      t.param(n, 4) = p4;
-      t.param(n, 5) = p5;
-    };
-    for (int cell = 0; n + 4 <= MAX_ELEMENTS; ++cell) {
-      add(2, 500, 0);
-      add(3, 200, cell % 2 == 0 ? 0.002 : -0.002);
-      add(2, 300, 0);
-      add(5, 1.0, 5000);
+    bench::start_line(t);
+    for (int cell = 0; t.count + 4 <= MAX_ELEMENTS; ++cell) {
+      bench::append_element(t, 2, 500, 0);
+      bench::append_element(t, 3, 200, cell % 2 == 0 ? 0.002 : -0.002);
+      bench::append_element(t, 2, 300, 0);
+      bench::append_element(t, 5, 1.0, 5000);
     }
-    t.count = n;
-    p.CALC_CONTROL.END_ELEMENT = n;
+    p.CALC_CONTROL.END_ELEMENT = t.count;
     p.CALC_CONTROL.CALC_ORDER = 2;  // first order only
     VARUS(p);
   }

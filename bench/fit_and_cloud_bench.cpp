@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bench_line.h"
 #include "model/preparation_pass.h"
 #include "optics/cloud_transport.h"
 #include "optics/fit_and_defaults.h"
@@ -47,20 +48,9 @@ struct Channel {
     EKEL_START(p);
     for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
     ElementTable& t = p.ELEMENT_TABLE;
-    t.count = 1;
-    t.clear_element(1);
-    t.type(1) = 16;
-    int n = 1;
-    auto add = [&](int type, double p4, double p5) {
-      ++n;
-      t.clear_element(n);
-      t.type(n) = type;
-      t.subtype(n) = 1;
-      t.param(n, 4) = p4;
-      t.param(n, 5) = p5;
-      return n;
-    };
-    for (int cell = 0; n + 4 <= LINE_ELEMENTS; ++cell) {
+    bench::start_line(t);
+    auto add = [&](int type, double p4, double p5) { return bench::append_element(t, type, p4, p5); };
+    for (int cell = 0; t.count + 4 <= LINE_ELEMENTS; ++cell) {
       add(2, 500, 0);
       const int q1 = add(3, 200, -0.0025);
       add(2, 500, 0);
@@ -72,8 +62,7 @@ struct Channel {
       }
       variables = {variables[2], variables[3], q1, q2};
     }
-    t.count = n;
-    p.CALC_CONTROL.END_ELEMENT = n;
+    p.CALC_CONTROL.END_ELEMENT = t.count;
     for (int i : variables) t.coupling(i) = 1;
     VARUS(p);
     // Targets: the end beam of the channel as it stands, fitted back from perturbed strengths.

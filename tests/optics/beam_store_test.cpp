@@ -19,12 +19,7 @@ using ::testing::HasSubstr;
 struct Store : OpticsLine {
   KeptBeam store;
   Store() {
-    b.horizontal_emittance = 10.0;
-    b.vertical_emittance = 5.0;
-    b.S(1, 7) = 4.0;
-    b.S(3, 7) = 9.0;
-    EKEL(p);
-    EKEL_START(p);
+    start_beam(10.0, 5.0, 4.0, 9.0);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
 #include "optics/matrix_engine.h"
+#include "optics/start_beam.h"
 #include "support/test_program.h"
 
 namespace tarvo::testing {
@@ -103,6 +104,17 @@ struct OpticsLine : ::testing::Test {
   int quad(double k, double L) { return add(3, L, k); }
   // Horizontal dipole of bend angle `degrees` and radius rho (mm).
   int dipole(double degrees, double rho) { return add(5, degrees, rho); }
+
+  // A start beam of emittances ex, ey (mm·mrad) and half-widths x, y (mm), made into the beam
+  // matrix.
+  void start_beam(double ex, double ey, double x, double y) {
+    b.horizontal_emittance = ex;
+    b.vertical_emittance = ey;
+    b.S(1, 7) = x;
+    b.S(3, 7) = y;
+    EKEL(p);
+    EKEL_START(p);
+  }
 
   // Prepares the line and runs the engine; returns the engine status.
   int run() {

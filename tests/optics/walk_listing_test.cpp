@@ -17,12 +17,7 @@ struct WalkLines : OpticsLine {
   std::vector<std::string> protocol;
   WalkLines() {
     p.units.connect_sink(2, [this](std::string_view record) { protocol.emplace_back(record); });
-    b.horizontal_emittance = 10.0;
-    b.vertical_emittance = 10.0;
-    b.S(1, 7) = 4.0;
-    b.S(3, 7) = 9.0;
-    EKEL(p);
-    EKEL_START(p);
+    start_beam(10.0, 10.0, 4.0, 9.0);
   }
   // The records of a request-mode-1 run after its header.
   std::vector<std::string> run_listing() {
