@@ -24,7 +24,7 @@ inline constexpr char QUOTE_CHARACTER = '`';  // stands for an apostrophe in the
 // own_messages.txt). They are numbered from OWN_TEXT_FIRST, read with message_text like the others
 // and are never part of a language block (the work file cannot replace them).
 inline constexpr int OWN_TEXT_FIRST = 1001;
-inline constexpr int OWN_TEXT_LAST = 1199;
+inline constexpr int OWN_TEXT_LAST = 2999;
 
 using MessageTexts = OneBased<std::string, MESSAGE_COUNT>;
 
