@@ -1,47 +1,16 @@
-// Symbolic variables: DEFINE, ASYM and DSYM through the dispatcher, the table's rules (values,
-// limits, deletion), and the substitution of references into macro lines but not typed lines.
+// The symbol table's rules (values, limits, deletion) and the substitution of references.
 #include "interp/symbols.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dispatcher_driver.h"
 #include "interp/language.h"
+#include "program/program.h"
+#include "support/test_program.h"
 
 namespace tarvo {
 namespace {
-
-using testing::DispatcherDriver;
-
-TEST(SymbolCommands, DefineListAndDelete) {
-  DispatcherDriver d("DEFINE,'Ion','p'\n*\nASYM,\nDSYM,1,1\n");
-  d.run();
-  EXPECT_EQ(d.commands_output(),
-            " Gib Anweisungen:  Symbol,Wert(Apostr!):  Gib Anweisungen:  symbolische Variable:\n"
-            "    1) \"Ion\"->\"p\"\n"
-            " Es sind   1 von 256 Symbolen definiert.\n"
-            " Gib Anweisungen:  Es sind   0 von 256 Symbolen definiert.\n"
-            " Gib Anweisungen: ");
-  // A new symbol is confirmed in the protocol file.
-  EXPECT_NE(d.written("prot", 2).find("    1) \"Ion\"->\"p\"\n"), std::string::npos);
-}
-
-TEST(SymbolCommands, EnglishCountLineAndARedefinitionKeepsTheEntry) {
-  DispatcherDriver d("DEFINE,'Ion','p'\n'Ion','C'\n*\nASYM,\n", "E");
-  d.run();
-  EXPECT_TRUE(d.shows_line("    1) \"Ion\"->\"C\""));
-  EXPECT_TRUE(d.shows_line("    1 of 256 symbols are definied."));
-}
-
-TEST(SymbolCommands, SubstitutionInMacroLinesButNotInTypedLines) {
-  DispatcherDriver d("DEFINE,'A','5'\n'T','<A/>'\n*\n@m.mak\nASYM,\n");
-  d.t.dir.write("m.mak", "DEFINE,'M','<A/>'\n*\n");
-  d.run();
-  // The typed value keeps the reference; the macro line's value is the symbol's value.
-  EXPECT_TRUE(d.shows_line("    2) \"T\"->\"<A/>\""));
-  EXPECT_TRUE(d.shows_line("    3) \"M\"->\"5\""));
-}
 
 struct SymbolTableTest : ::testing::Test {
   testing::TestProgram t;

@@ -2,7 +2,7 @@
 // takes the subtype only when it is typed; ASOL and AKOP list the start system.
 #include <gtest/gtest.h>
 
-#include "interp/dispatcher_driver.h"
+#include "session/dispatcher_driver.h"
 
 namespace tarvo::testing {
 namespace {

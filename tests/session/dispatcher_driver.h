@@ -9,7 +9,7 @@
 #include <string>
 
 #include "interp/command_reader.h"
-#include "interp/dispatcher.h"
+#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/language_selection.h"
 #include "interp/output_path.h"

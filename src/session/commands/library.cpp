@@ -6,9 +6,9 @@
 
 #include "common/numbers.h"
 #include "interp/command_reader.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
-#include "interp/dispatcher_internal.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
+#include "session/dispatcher_internal.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"

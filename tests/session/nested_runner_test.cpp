@@ -1,6 +1,6 @@
 // The nested command runner: texts run as input lines of their own read-and-dispatch loop, runs
 // nest in frames of their own, and single commands run by number.
-#include "interp/nested_runner.h"
+#include "session/nested_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interp/language.h"
-#include "interp/main_program.h"
+#include "session/main_program.h"
 #include "interp/path_names.h"
 #include "interp/version_banner.h"
 #include "program/program.h"

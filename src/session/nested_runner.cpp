@@ -1,11 +1,11 @@
 // The read-and-dispatch loop of nested command runs, and single commands by number.
-#include "interp/nested_runner.h"
+#include "session/nested_runner.h"
 
 #include <optional>
 #include <string>
 
 #include "interp/command_reader.h"
-#include "interp/main_program.h"
+#include "session/main_program.h"
 #include "interp/output_path.h"
 #include "program/program.h"
 

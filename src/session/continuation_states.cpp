@@ -7,9 +7,9 @@
 
 #include "common/numbers.h"
 #include "interp/command_reader.h"
-#include "interp/dispatch_table.h"
-#include "interp/dispatcher.h"
-#include "interp/dispatcher_internal.h"
+#include "session/dispatch_table.h"
+#include "session/dispatcher.h"
+#include "session/dispatcher_internal.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"

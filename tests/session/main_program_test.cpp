@@ -1,6 +1,6 @@
 // The main program: the start-up (palette, windows, run log, start macro) and the main loop that
 // brings each dispatcher state what it asks for, run with a stand-in dispatcher.
-#include "interp/main_program.h"
+#include "session/main_program.h"
 
 #include <gtest/gtest.h>
 

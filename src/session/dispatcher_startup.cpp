@@ -3,9 +3,9 @@
 // units and the protocol file, the system library) and selects the first system.
 #include <string>
 
-#include "interp/dispatch_table.h"
-#include "interp/dispatcher.h"
-#include "interp/dispatcher_internal.h"
+#include "session/dispatch_table.h"
+#include "session/dispatcher.h"
+#include "session/dispatcher_internal.h"
 #include "interp/file_slots.h"
 #include "interp/input_protocol.h"
 #include "interp/output_path.h"

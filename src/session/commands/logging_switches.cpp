@@ -3,8 +3,8 @@
 // comment of the run), ZEIT (processor time), MODE (the status line) and PLAK (the job-end plane
 // flags from the acceptance definitions).
 #include "common/numbers.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/input_protocol.h"
 #include "interp/output_path.h"

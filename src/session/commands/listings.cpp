@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "listing/element_list.h"
 #include "listing/fit_listing.h"
 #include "listing/listing_header.h"

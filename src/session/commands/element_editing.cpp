@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "interp/commands/handler_support.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"

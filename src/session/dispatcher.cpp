@@ -1,7 +1,7 @@
 // The dispatcher's state decision, the start of a command (recording into a stored procedure, the
 // call of a procedure, the dispatch with its argument preset), the replay of procedures between
 // commands, the common ends and the cursor mode of the envelope window.
-#include "interp/dispatcher.h"
+#include "session/dispatcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "common/numbers.h"
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatch_table.h"
-#include "interp/dispatcher_internal.h"
+#include "session/commands/handlers.h"
+#include "session/dispatch_table.h"
+#include "session/dispatcher_internal.h"
 #include "interp/file_slots.h"
 #include "interp/input_protocol.h"
 #include "interp/output_path.h"

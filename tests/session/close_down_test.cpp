@@ -1,6 +1,6 @@
 // The close-down: farewell, directory and library report, batch cases, file slots, settings file,
 // and the end of the program.
-#include "interp/close_down.h"
+#include "session/close_down.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // unassigned numbers 165..179 do nothing.
 #include <string_view>
 
-#include "interp/close_down.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
-#include "interp/dispatcher_internal.h"
+#include "session/close_down.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
+#include "session/dispatcher_internal.h"
 #include "interp/language_selection.h"
 #include "program/program.h"
 

@@ -1,5 +1,5 @@
 // The close-down of a run.
-#include "interp/close_down.h"
+#include "session/close_down.h"
 
 #include <cstring>
 #include <string>

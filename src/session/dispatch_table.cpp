@@ -1,11 +1,11 @@
 // The dispatch table: each command number and the handler it jumps to, with its preset class.
-#include "interp/dispatch_table.h"
+#include "session/dispatch_table.h"
 
 #include <array>
 
 #include "interp/command_table.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "platform/fio/items.h"
 #include "program/program.h"
 

@@ -5,8 +5,8 @@
 // 101..199 arguments with GETANW_NEXT; 200..299 a line with GETANW_LINE; 300 and more a graphics
 // input). TARVO itself never waits for input.
 //
-// The dispatcher and the command handlers are the library tarvo_dispatch, which sits above every
-// subsystem and calls each directly: code that calls TARVO links tarvo_dispatch.
+// The dispatcher and the command handlers belong to the session layer (tarvo_session), which sits
+// above every subsystem and calls each directly: code that calls TARVO links tarvo_session.
 #pragma once
 
 #include <array>

@@ -2,9 +2,9 @@
 // single particle (EINZ) or a particle cloud over a number of turns (PUMA), in four or six
 // dimensions (DIM4, DIM6). A mode that is already set changes nothing, so that repeating a mode
 // command forces no recalculation.
-#include "interp/commands/handler_support.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "optics/calculation_mode.h"
 #include "program/program.h"
 

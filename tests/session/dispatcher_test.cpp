@@ -1,12 +1,12 @@
 // The dispatcher through its real calling protocol: the start-up with its status line, the
 // per-command tables, commands that ask again until "*", the protocol lines, commands whose
 // handlers are not built yet, the unassigned numbers and the language switch.
-#include "interp/dispatcher.h"
+#include "session/dispatcher.h"
 
 #include <gtest/gtest.h>
 
 #include "dispatcher_driver.h"
-#include "interp/dispatch_table.h"
+#include "session/dispatch_table.h"
 #include "optics/undo_journal.h"
 
 namespace tarvo {

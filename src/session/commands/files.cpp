@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "interp/commands/handler_support.h"
-#include "interp/commands/handlers.h"
-#include "interp/dispatcher.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "program/program.h"

@@ -1,5 +1,5 @@
 // Shared steps of the command handlers.
-#include "interp/commands/handler_support.h"
+#include "session/commands/handler_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
-#include "interp/dispatcher.h"
+#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "platform/fio/internal_file.h"

@@ -1,10 +1,10 @@
 // The main program's start-up (palette, windows, run log, start macro, language) and its main loop.
-#include "interp/main_program.h"
+#include "session/main_program.h"
 
 #include <exception>
 #include <string>
 
-#include "interp/close_down.h"
+#include "session/close_down.h"
 #include "interp/command_reader.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
