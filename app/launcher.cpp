@@ -11,6 +11,8 @@
 #include "platform/frame/qt/desktop_run.h"
 #include "platform/frame/terminal_frame.h"
 #include "shell/start_hook.h"
+#include "session/dispatcher.h"
+#include "session/main_program.h"
 
 namespace tarvo {
 

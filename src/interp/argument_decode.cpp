@@ -4,6 +4,7 @@
 // ARG_RECORD. Also the handlers' access to the argument slots, GETANW_ARG.
 #include <algorithm>
 
+#include "interp/command_reader.h"
 #include "interp/command_table.h"
 #include "interp/output_path.h"
 #include "interp/reader_internal.h"

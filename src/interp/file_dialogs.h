@@ -8,20 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "interp/file_dialogs_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
 
 class Program;
-
-inline constexpr int FOLDER_LENGTH = 260;
-
-// State of the file dialogs for the whole run.
-struct FileDialogState {
-  FixedText<FOLDER_LENGTH> FILE_DIALOG_FOLDER;   // the remembered folder; only its first `folder_length` characters count
-  std::int32_t folder_length = 0;                // 0: no folder is remembered
-  FixedText<FOLDER_LENGTH> FILE_DIALOG_START_FOLDER;  // folder in which the dialog opens; blank: the frame's choice
-};
 
 // Mode 1 opens the open dialog, any other mode the save dialog, with `title`, a filter built from
 // `kind` (the extension without its dot), `start_folder` (its first 96 characters; blank keeps the

@@ -6,6 +6,7 @@
 
 #include "common/numbers.h"
 #include "interp/command_table.h"
+#include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/reader_internal.h"
 #include "program/program.h"

@@ -8,28 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "interp/input_protocol_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
 
 class Program;
-
-inline constexpr int ECHO_UNIT_COUNT = 4;
-inline constexpr int ECHO_PREFIX_WIDTH = 72;
-
-// One registered echo unit.
-struct EchoUnit {
-  std::int32_t unit = 0;   // output unit 1..99; 0 marks a free entry
-  std::int32_t level = 0;  // 1 card image; 2 and more a listing; 3 and more also gets mode-3 lines
-  std::int32_t width = 0;  // line width in characters, at least 72
-};
-
-// The module's saved state for the whole run.
-struct InputProtocolState {
-  std::array<EchoUnit, ECHO_UNIT_COUNT> ECHO_UNITS;  // all free at start
-  FixedText<ECHO_PREFIX_WIDTH> ECHO_PREFIX;          // the pending prefix (a prompt)
-  std::int32_t prefix_length = 0;                    // 0..72; 0: no prefix pending
-};
 
 // Registers `unit` with `level` and `width` (an already registered unit is updated in place);
 // level 0 removes it. A width below 72, a unit outside 1..99, removing a unit that is not

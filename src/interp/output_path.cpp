@@ -7,6 +7,7 @@
 #include "platform/fio/internal_file.h"
 #include "platform/system/clock.h"
 #include "program/program.h"
+#include "interp/language.h"
 
 namespace tarvo {
 

@@ -8,39 +8,12 @@
 #include <string_view>
 
 #include "common/one_based.h"
+#include "interp/path_names_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
 
 class Program;
-
-inline constexpr int PATH_NAME_SLOTS = 50;
-inline constexpr int PATH_NAME_LENGTH = 260;
-
-// Slots by role.
-enum PathSlot : int {
-  PATH_SETTINGS_FILE = 1,   // full path of the settings file "tarvo.inf" (start hook)
-  PATH_POINT_PREFIX = 2,    // prefix of the file names of point exports; may hold a folder
-  PATH_EXPORT_FOLDER = 16,  // working folder of the export dispatcher's file operations
-  PATH_IMPORT_FOLDER = 17,  // working folder of imports
-  PATH_MACRO_FOLDER = 18,   // relative macro names are taken in it
-  PATH_HELP_FOLDER = 19,    // folder of the help file (start hook: the program folder)
-  PATH_SAVOPT_FOLDER = 21,  // folder of the optics macro files
-  PATH_POSTSCRIPT_FOLDER = 22,  // folder of PostScript files (start hook: the program folder)
-  PATH_PROGRAM_FOLDER = 23,     // the program folder, ending in a separator (start hook)
-  PATH_IMPORT2_FOLDER = 24,     // folder of the second import kind (start hook: the program folder)
-  PATH_TEMP_FOLDER = 25,        // the temporary folder: "TMP", else "TEMP" (start hook)
-  PATH_LAST_MACRO = 30,     // the last macro file called (name only when completed with the folder)
-  PATH_LIBRARY_FILE = 32,   // name of the system library file as last fetched from file slot 1
-  PATH_MACRO_DIALOG = 42,   // start folder of the macro file dialog (nothing fills it)
-};
-
-struct PathNames {
-  OneBased<FixedText<PATH_NAME_LENGTH>, PATH_NAME_SLOTS> slot;
-  // BOX_MAKRO: slots 16, 17, 18 saved while a macro chosen in the dialog runs.
-  std::array<FixedText<PATH_NAME_LENGTH>, 3> saved_folders;
-  bool folders_replaced = false;
-};
 
 // Mode 1 saves slots 16, 17 and 18 and sets all three to `folder`; mode 2 restores them when they
 // were saved; other modes do nothing. Returns 0.

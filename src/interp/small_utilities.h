@@ -7,16 +7,12 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "interp/small_utilities_records.h"
 #include "platform/fio/items.h"
 
 namespace tarvo {
 
 class Program;
-
-// State of the program's one random sequence: 1 at start, 1..2147483646 after every step.
-struct RandomState {
-  std::int32_t state = 1;
-};
 
 // Next number of the random sequence, in (0, 1] as a single-precision value. A seed above 0
 // restarts the sequence from that seed first; 0 or below continues it. (Park and Miller's

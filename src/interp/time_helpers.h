@@ -5,26 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "interp/time_helpers_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
 
 class Program;
-
-inline constexpr int TYPFEL_LINE = 25;   // characters per line of the warning
-inline constexpr int TYPFEL_LINES = 5;
-
-// The element-type warning as the info window last showed it: five lines of 25 characters, in
-// German only. Lines 2 and 3 are rewritten by every call.
-struct TypfelState {
-  // The lines as the program starts with them (Latin-1: "ü" and "ä" are one byte each).
-  FixedText<TYPFEL_LINE * TYPFEL_LINES> warning{std::string_view(
-      " +++ Warnung: f\xFCr den    "
-      "  Elementtyp nn ist in   "
-      "     xxxxx               "
-      "  keine anst\xE4ndige       "
-      "  Behandlung vorgesehen. ")};
-};
 
 // time := "hh:mm:ss", date := "dd.mm.yyyy" of the program's clock, with leading zeros.
 void UHRDAT(Program& p, std::string& time, std::string& date);

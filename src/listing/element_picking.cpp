@@ -6,6 +6,7 @@
 #include "model/apertures.h"
 #include "model/constants.h"
 #include "model/element_queries.h"
+#include "model/element_walk.h"
 #include "plots/display_list_replay.h"
 #include "program/program.h"
 

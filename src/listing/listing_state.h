@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "model/element_walk.h"
+#include "model/element_walk_records.h"
 #include "optics/beam_state.h"
 #include "platform/text/fixed_text.h"
 

@@ -10,6 +10,7 @@
 #include "model/model_messages.h"
 #include "optics/beam_store.h"
 #include "optics/matrix_engine.h"
+#include "optics/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

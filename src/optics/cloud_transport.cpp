@@ -14,6 +14,7 @@
 #include "optics/matrix_engine.h"
 #include "optics/particle_kinematics.h"
 #include "program/program.h"
+#include "interp/output_path.h"
 
 namespace tarvo {
 

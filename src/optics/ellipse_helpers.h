@@ -7,16 +7,12 @@
 #include <array>
 #include <span>
 
+#include "optics/ellipse_helpers_records.h"
+
 namespace tarvo {
 
 class Program;
 struct Matrix6;
-
-// What ELSA and MKTEST keep between their calls.
-struct EllipseHelperState {
-  std::array<double, 49> kept_beam{};  // BEAM_MATRIX before the last install, put back by ELSA(0, ...)
-  bool structure = false;              // the matrix given to MKTEST(0) had no x–y coupling
-};
 
 // s11x > 0: keeps BEAM_MATRIX and installs the ellipse (s11, s12, ε per plane; the seventh row and
 // column 0); s11x ≤ 0: puts the kept beam back. Then loads the start beam.

@@ -18,6 +18,7 @@
 #include "optics/matrix_engine.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "optics/fit_state.h"
 
 namespace tarvo {
 

@@ -4,6 +4,7 @@
 // switches back and ends with a run from the user's start ray.
 #include "optics/higher_order_coefficients.h"
 
+#include <cmath>
 #include <array>
 #include <string_view>
 

@@ -7,16 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "optics/matrix_cache_records.h"
+
 namespace tarvo {
 
 class Program;
-
-struct MatrixCache {
-  std::int32_t cached_end = 0;  // end element for which the records were made; 0 = none
-  // Record el (index el − 1), el = 1..cached_end: R(i, j) at (i − 1) + 6·(j − 1), j = 1..6, and the
-  // offset column D(i) = X − R·S at (i − 1) + 36. Record 1 is never filled.
-  std::vector<std::array<double, 42>> records;
-};
 
 // Fills the cache for the end element of CALC_CONTROL. Returns 0 when filled; 1 when no storage
 // was available or the run of the engine failed (the cache is then empty).

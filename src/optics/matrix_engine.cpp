@@ -17,6 +17,7 @@
 #include "optics/particle_kinematics.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "interp/output_path.h"
 
 namespace tarvo {
 

@@ -6,16 +6,11 @@
 #include <string_view>
 
 #include "platform/text/fixed_text.h"
+#include "plotlib/plot_device_records.h"
 
 namespace tarvo {
 
 class Program;
-
-// The device selection of the plot library.
-struct PlotDeviceState {
-  FixedText<4> device = "    ";  // tag of the current plot device; blank: none
-  int diagram = 0;                // the diagram selected
-};
 
 // With the blank tag "    ": selects diagram 0, closes the current plot device and makes the blank
 // tag current. Other devices are not available yet; they are reported and nothing changes.

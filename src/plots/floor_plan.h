@@ -4,15 +4,11 @@
 
 #include <array>
 
+#include "plots/floor_plan_records.h"
+
 namespace tarvo {
 
 class Program;
-
-// ELEMENT_POSITION: the element-position record of the floor plan (only the start coordinates
-// are declared so far; the plots issue adds the rest).
-struct ElementPosition {
-  std::array<double, 6> start{};  // floor position and direction at the start of the line; the pass zeroes them
-};
 
 // Floor position of element iel: r1, r2 the two floor coordinates, r3 the third, r4 the direction
 // angle in radians, r5 and r6 further direction values; imode modulo 10 chooses the point (1 centre,

@@ -6,15 +6,11 @@
 #include <string>
 
 #include "platform/text/fixed_text.h"
+#include "plots/status_line_records.h"
 
 namespace tarvo {
 
 class Program;
-
-// STATUP's own state.
-struct StatusLineState {
-  FixedText<80> STATUS_TEXT;  // the line of the last call, in its first 75 characters
-};
 
 // Composes the line (every call). k > 0: writes the system name and the line into the command
 // window; k < 0: composes only; k = 0: the status strip of the graphics window, drawn only while

@@ -8,6 +8,7 @@
 #include "session/dispatcher.h"
 #include "platform/fio/items.h"
 #include "program/program.h"
+#include "interp/output_path.h"
 
 namespace tarvo {
 

@@ -19,6 +19,8 @@
 #include "program/program.h"
 #include "shell/info_box.h"
 #include "shell/window_services.h"
+#include "interp/file_dialogs.h"
+#include "plotlib/screen_driver.h"
 
 namespace tarvo {
 

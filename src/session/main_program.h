@@ -18,26 +18,11 @@
 
 #include "platform/frame/frame.h"
 #include "plotlib/screen_driver.h"
+#include "session/session_state.h"
 
 namespace tarvo {
 
 class Program;
-
-// The dispatcher that the main loop and the nested command runner call: TARVO, which sits above
-// every subsystem, is put here by the program's body; tests put a stand-in.
-using Dispatcher = std::function<int(Program&, int state)>;
-
-// State of the main program, for the whole run.
-struct MainProgramState {
-  Dispatcher dispatcher;
-  std::int32_t loop_state = 0;       // the state last returned by TARVO
-  std::int32_t main_status = 0;      // last result of GETANW
-  std::int32_t next_status = 0;      // last result of GETANW_NEXT
-  std::int32_t line_status = 0;      // last result of GETANW_LINE
-  std::array<RgbColour, SCREEN_COLOURS> colours{};  // the colour table: the fixed colours and the ramp
-  WindowConfig full_screen;          // the first configuration read, before any change
-  bool waiting_for_input = false;    // the loop waits for a typed line or a click (callbacks may run)
-};
 
 // The dispatcher's next state for `state`. An exception that escapes a command is reported as one
 // line, and the program goes on with a new command (state 1).

@@ -11,24 +11,11 @@
 #include <vector>
 
 #include "platform/text/fixed_text.h"
+#include "session/session_state.h"
 
 namespace tarvo {
 
 class Program;
-
-inline constexpr int QUEUE_LEVELS = 32;        // texts a run can take, and runs that can be nested
-inline constexpr int QUEUE_TEXT_LENGTH = 255;  // characters of a queued text
-
-using QueuedText = FixedText<QUEUE_TEXT_LENGTH>;
-
-// MACRO_QUEUE: the texts queued for the next run (the level counter is their number) and the
-// number of runs under way. Each run of mode 1 takes the queued texts into a frame of its own, so
-// that a run started by a command of another run neither feeds the other's texts again nor ends
-// it early.
-struct MacroQueue {
-  std::vector<QueuedText> queued;  // entries 1..level
-  std::int32_t runs = 0;           // mode-1 runs under way (nested ones included)
-};
 
 // mode 1: queues the text and runs the queued texts as input lines, one whenever the command
 // reader asks for a new line, until it asks for one and none is left; returns 0. A 33rd run

@@ -6,19 +6,11 @@
 
 #include <cstdint>
 
+#include "shell/start_hook_records.h"
+
 namespace tarvo {
 
 class Program;
-
-// MENU_STATE: the menu layout of the edition. Menus 1..standard are the standard menus, the next
-// `macro` ones the macro menus, the next `extra` ones the extra menus; the help menu follows.
-struct MenuState {
-  std::int32_t standard = 0;
-  std::int32_t macro = 0;   // at most 3
-  std::int32_t extra = 0;
-  bool macro_placeholders_made = false;  // set by the menu builder
-  bool extra_placeholders_made = false;
-};
 
 // Runs once, before the main program. Always returns true.
 bool INITIALSETTINGS(Program& p);

@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "platform/text/fixed_text.h"
+#include "store/card_file_records.h"
 
 namespace tarvo {
 
 class Program;
-
-// State of the lookup for the whole run.
-struct CardFileState {
-  std::int32_t file_state = 0;  // 0 not opened, 1 open, −1 unusable
-  std::int32_t position = 0;    // the line (from 0) after the card last returned; 0 after a failed lookup
-};
-
-// Card statuses beyond those of the lookup itself.
-inline constexpr int CARD_DAMAGED = 6;  // a header or value line does not match its layout
 
 // Finds the `number`-th card with `key` (four blanks match every card) counted from the start of the
 // file, or with number 0 the first one at or after the present position. `title` receives its text,

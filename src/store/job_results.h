@@ -19,16 +19,11 @@
 #include <cstdint>
 
 #include "platform/text/fixed_text.h"
+#include "store/job_results_records.h"
 
 namespace tarvo {
 
 class Program;
-
-struct JobResultState {
-  std::int32_t file_state = 0;   // 0 not opened, 1 open, −1 unusable for the rest of the run
-  bool after_end_mark = false;   // the last record written or found is the end mark
-  FixedText<4> case_tag;         // case tag of the job headers (set by the batch evaluation)
-};
 
 // The job end of command FINI: the answer line becomes the job text, argument 1 the output code.
 void FINI(Program& p);

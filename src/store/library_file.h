@@ -16,51 +16,11 @@
 #include <string_view>
 
 #include "common/one_based.h"
+#include "store/library_file_records.h"
 
 namespace tarvo {
 
 class Program;
-
-inline constexpr int LIBRARY_INDEX_WORDS = 4004;     // 4204 − 2 × 100
-inline constexpr int LIBRARY_RECORD_WORDS = 256;     // words of a record that carry data
-inline constexpr int LIBRARY_CAPACITY_WORDS = 102400;  // 400 records
-inline constexpr int LIBRARY_CAPACITY_RECORDS = 400;
-inline constexpr int FIRST_DATA_SET = 101;
-inline constexpr int LAST_DATA_SET = 2101;
-
-// Library states.
-enum LibraryState : int {
-  LIBRARY_CLOSED = 0,     // never opened, or the last open failed
-  LIBRARY_READ_ONLY = 1,  // a record write failed: reads go on, stores are refused
-  LIBRARY_WRITABLE = 2,
-};
-
-// Library statuses of the reads and stores.
-enum LibraryStatus : int {
-  LIB_DONE = 0,
-  LIB_NOT_OPEN = 1,     // read: not open; store: not open for writing, or a record write failed
-  LIB_MISSING = 2,      // the data set was never stored or is deleted
-  LIB_FULL = 3,         // no room, not even after a compress
-  LIB_BAD_REQUEST = 4,  // data set number outside 101..2101, or a bad length
-  LIB_TOO_LONG = 5,     // the set is longer than the room given: its first words were delivered
-  LIB_COMPRESS = 6,     // no room, but a compress keeping every reservation makes room
-  LIB_COMPRESS_TIGHT = 7,  // no room unless a compress also shrinks the reservations
-};
-
-// SYSTEM_LIBRARY_INDEX and the rest of the record layer's saved state.
-struct SystemLibraryIndex {
-  std::int32_t state = LIBRARY_CLOSED;  // LibraryState
-  std::int32_t unit = 0;                // unit of file slot 1 while open
-  // Index words 1..4004: 1 next free word (positive in memory), 2 index length, 3..2003 the start
-  // of data set 100 + k (0 never stored, negative deleted), 2004..4004 its reservation in words.
-  OneBased<std::int32_t, LIBRARY_INDEX_WORDS> words;
-  std::array<std::uint32_t, LIBRARY_RECORD_WORDS> cache{};  // the words of one record of the file
-  std::int32_t cached_record = 0;                            // the record the cache holds; 0 none
-
-  std::int32_t& next_free() { return words[1]; }
-  std::int32_t& start(int k) { return words[static_cast<std::size_t>(2 + k)]; }
-  std::int32_t& reservation(int k) { return words[static_cast<std::size_t>(2003 + k)]; }
-};
 
 // mode 1 (any positive): opens file slot 1 (created when missing) and reads its index; mode −1 (any
 // negative): opens it with a fresh, empty index marked as being rebuilt. status: 0 opened, 1 the

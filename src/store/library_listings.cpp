@@ -14,6 +14,7 @@
 #include "store/library_file.h"
 #include "store/system_record.h"
 #include "store/system_selection.h"
+#include "interp/language.h"
 
 namespace tarvo {
 

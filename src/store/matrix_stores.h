@@ -10,25 +10,12 @@
 #include <string_view>
 
 #include "common/one_based.h"
+#include "store/matrix_stores_records.h"
 
 namespace tarvo {
 
 class Program;
 struct KeptBeam;
-
-inline constexpr int STORE_SLOTS = 10;
-inline constexpr int SAVED_BEAM_VALUES = 56;
-
-// State of the stores, all zero at program start.
-struct MatrixStores {
-  OneBased<std::array<double, 49>, STORE_SLOTS> ELLIPSOID_SLOTS;          // 7 × 7 blocks, column order
-  OneBased<std::array<double, 6>, STORE_SLOTS> ELLIPSOID_EXTRAS;          // values 50..55 of a saved beam per slot
-  OneBased<std::array<std::uint32_t, 7>, STORE_SLOTS> ACCEPTANCE_SLOTS;   // acceptance words per slot
-  std::array<std::int32_t, 7> open_state{};   // per operation 1..6: 0 not opened, 1 open, −1 switched off
-  std::array<std::int32_t, 4> last_record{};  // per kind 1..3: the number 101..150 of the last file access
-  std::int32_t journal_state = 0;             // 0 not opened, 1 open, −1 switched off
-  std::int32_t journal_entries = 0;           // running number of the journal entries of this run
-};
 
 // Operations 1..6 (command number − 68). status: 0 finished (also after a message), 1 the number is
 // not acceptable (the command asks again). n = 100 is replaced by the record number it stands for.

@@ -20,6 +20,7 @@
 #include "store/example_systems.h"
 #include "store/library_file.h"
 #include "store/system_record.h"
+#include "interp/language.h"
 
 namespace tarvo {
 

@@ -9,6 +9,7 @@
 #include "interp/output_path.h"
 #include "model/constants.h"
 #include "reader_driver.h"
+#include "interp/language.h"
 
 namespace tarvo {
 namespace {

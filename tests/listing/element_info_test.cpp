@@ -4,6 +4,7 @@
 // selection, the beam state at a position and the phase-space header.
 #include "listing/element_info.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "listing/all_types_line.h"
 #include "listing/golden.h"
 #include "listing/listing_fixture.h"
+#include "interp/output_path.h"
 
 namespace tarvo::testing {
 namespace {

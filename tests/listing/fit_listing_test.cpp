@@ -7,6 +7,7 @@
 
 #include "listing/all_types_line.h"
 #include "listing/listing_fixture.h"
+#include "interp/language.h"
 
 namespace tarvo::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include "model/element_definition.h"
 #include "model/element_stretches.h"
 #include "model/element_view.h"
+#include "model/element_walk.h"
 #include "model/field_values.h"
 #include "model/fringe_field_lenses.h"
 #include "model/parameter_command.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interp/language.h"
+#include "interp/output_path.h"
 #include "optics/beam_transport.h"
 #include "optics/optics_line.h"
 #include "optics/symbolic_terms.h"

@@ -6,10 +6,11 @@
 
 #include <cmath>
 
+#include "interp/language.h"
 #include "optics/elements/element_handlers.h"
+#include "optics/generator_values.h"
 #include "optics/matrix_algebra.h"
 #include "optics/optics_line.h"
-#include "optics/generator_values.h"
 #include "optics/start_beam.h"
 
 namespace tarvo::testing {

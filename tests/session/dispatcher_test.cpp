@@ -8,6 +8,7 @@
 #include "dispatcher_driver.h"
 #include "session/dispatch_table.h"
 #include "optics/undo_journal.h"
+#include "interp/status_step.h"
 
 namespace tarvo {
 namespace {

@@ -14,6 +14,7 @@
 #include "program/program.h"
 #include "shell/start_hook.h"
 #include "support/test_program.h"
+#include "interp/output_path.h"
 
 namespace tarvo {
 namespace {

@@ -13,6 +13,7 @@
 #include "plots/phase_display.h"
 #include "store/library_fixture.h"
 #include "store/system_selection.h"
+#include "store/library_file.h"
 
 namespace tarvo {
 namespace {

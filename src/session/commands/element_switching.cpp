@@ -4,16 +4,17 @@
 // (LOCUS), shifting elements between drifts (POSI), and LABEL and UNSV, which change nothing.
 #include <string>
 
-#include "session/commands/handler_support.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
 #include "model/element_commands.h"
 #include "model/multipole_order.h"
 #include "model/preparation_pass.h"
+#include "plots/floor_plan.h"
 #include "program/program.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

@@ -2,6 +2,13 @@
 // named after its keyword ("#PRO" and "#END" as PRO and END) and returns the dispatcher's next state.
 #pragma once
 
+#include "interp/stored_procedures.h"
+#include "interp/symbols.h"
+#include "optics/beam_store.h"
+#include "plots/floor_plan.h"
+#include "store/job_results.h"
+#include "store/matrix_stores.h"
+
 namespace tarvo {
 
 class Program;

@@ -9,9 +9,7 @@
 
 #include "common/numbers.h"
 #include "interp/command_table.h"
-#include "session/commands/handler_support.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
+#include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "optics/cloud_transport.h"
@@ -21,6 +19,9 @@
 #include "optics/matrix_engine.h"
 #include "program/program.h"
 #include "ring/cloud_statistics.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

@@ -1,0 +1,68 @@
+// The records and constants that optics/undo_journal.h works on, apart from its routines so that
+// `Program` can hold them. The undo journal: a ring of 4096 records of changes to element
+// parameters, element codes and the start beam.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tarvo {
+
+class Program;
+
+inline constexpr int UNDO_RING = 4096;
+
+// Kinds of change (|MODE| of a record).
+enum UndoKind : int {
+  UNDO_PARAMETER = 1,  // ELEMENT_PARAMS slot IN1 (1..5) of element IN2
+  UNDO_CODE = 2,       // ELEMENT_CODES word IN1 (1..4) of element IN2
+  UNDO_BEAM = 3,       // IN1 = 0: the calculation mode; IN1 = 1..7: BEAM_MATRIX(IN1, IN2)
+};
+
+struct UndoRecord {
+  std::array<double, 2> VALUE{};         // real target: (old, new)
+  std::array<std::int32_t, 2> IVALUE{};  // integer target: (old, new)
+  std::int32_t IN1 = 0;                  // parameter slot, code word or beam row (by kind)
+  std::int32_t IN2 = 0;                  // element (table index) or beam column
+  std::int32_t MODE = 0;                 // −kind inside a set, +kind on the closing record of a set
+  std::int32_t SET_NO = 0;               // set the record belongs to
+};
+
+struct UndoJournal {
+  std::array<UndoRecord, UNDO_RING> RECORDS{};
+  std::int32_t JA = 0;           // boundary: the record before the oldest record in use
+  std::int32_t JZ = 0;           // current position: closing record of the newest set in effect
+  std::int32_t JE = 0;           // newest record
+  std::int32_t SET_COUNTER = 1;  // set number of the records made now
+  bool SET_OPEN = false;         // records have been made since the last close
+  std::int32_t DIAG_LEVEL = 0;   // 0 off; 1 show records when made; 2 also when closed
+  std::int32_t suspended = 0;    // while above 0 nothing is recorded (the preparation pass)
+
+  // The journal starts empty, as the clear leaves it.
+  UndoJournal() { make_empty(); }
+  void make_empty() {
+    JA = JZ = JE = 0;
+    SET_COUNTER = 1;
+    RECORDS[0] = UndoRecord{};
+    RECORDS[0].IN1 = 1;
+    RECORDS[0].IN2 = 1;
+    RECORDS[0].MODE = 1;
+    RECORDS[UNDO_RING - 1].MODE = 1;
+  }
+};
+
+// While an object of this kind lives, UNDO_MERK records nothing. The preparation pass holds one:
+// its re-applied random and sinusoidal strengths are not the user's changes and must not push the
+// user's changes out of the ring.
+class UndoSuspension {
+public:
+  explicit UndoSuspension(Program& p);
+  ~UndoSuspension();
+  UndoSuspension(const UndoSuspension&) = delete;
+  UndoSuspension& operator=(const UndoSuspension&) = delete;
+
+private:
+  Program& p_;
+};
+
+}  // namespace tarvo
