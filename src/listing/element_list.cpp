@@ -11,12 +11,12 @@
 
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "interp/time_helpers.h"
 #include "listing/line_writer.h"
 #include "model/element_queries.h"
 #include "model/element_walk.h"
 #include "model/field_values.h"
 #include "program/program.h"
+#include "shell/info_box.h"
 
 namespace tarvo {
 

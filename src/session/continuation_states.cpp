@@ -14,7 +14,7 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "interp/small_utilities.h"
-#include "interp/stored_procedures.h"
+#include "session/procedure_store.h"
 #include "model/system_definition.h"
 #include "optics/fit_and_defaults.h"
 #include "plots/plot_services.h"

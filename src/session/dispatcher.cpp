@@ -20,7 +20,7 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "interp/status_step.h"
-#include "interp/stored_procedures.h"
+#include "session/procedure_store.h"
 #include "interp/symbols.h"
 #include "model/constants.h"
 #include "model/element_queries.h"

@@ -1,5 +1,5 @@
 // Records of the application shell that the command interpreter fills: what the info window shows,
-// and the last graphics click.
+// the element-type warning it shows, and the last graphics click.
 #pragma once
 
 #include <array>
@@ -44,6 +44,21 @@ struct ClickState {
   float y = 0.0f;
   float x_scale = 0.0f;
   float y_scale = 0.0f;
+};
+
+inline constexpr int TYPFEL_LINE = 25;   // characters per line of the warning
+inline constexpr int TYPFEL_LINES = 5;
+
+// The element-type warning as the info window last showed it: five lines of 25 characters, in
+// German only. Lines 2 and 3 are rewritten by every call.
+struct TypfelState {
+  // The lines as the program starts with them (Latin-1: "ü" and "ä" are one byte each).
+  FixedText<TYPFEL_LINE * TYPFEL_LINES> warning{std::string_view(
+      " +++ Warnung: f\xFCr den    "
+      "  Elementtyp nn ist in   "
+      "     xxxxx               "
+      "  keine anst\xE4ndige       "
+      "  Behandlung vorgesehen. ")};
 };
 
 }  // namespace tarvo

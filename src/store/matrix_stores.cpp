@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/time_helpers.h"

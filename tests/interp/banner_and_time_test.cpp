@@ -1,5 +1,4 @@
-// Time stamps, the element-type warning in the info window, the version banner, the CPU-time
-// report and the edition's display values.
+// Time stamps, the version banner, the CPU-time report and the edition's display values.
 #include <gtest/gtest.h>
 
 #include "interp/language.h"
@@ -20,26 +19,6 @@ TEST(TimeHelpers, ClockTextsKeepTheirLeadingZeros) {
   UHRDAT(t.p(), time, date);
   EXPECT_EQ(time, "09:05:03");
   EXPECT_EQ(date, "01.02.2015");
-}
-
-TEST(TimeHelpers, ElementTypeWarningFillsTheInfoWindow) {
-  testing::TestProgram t;
-  Program& p = t.p();
-  TYPFEL(p, -24, "A_NAME_LONGER_THAN_TWENTY_TWO", 29);
-  const std::string_view w = p.TYPFEL_STATE.warning.view();
-  EXPECT_EQ(w.substr(25, 25), "  Elementtyp-24 ist in   ");
-  EXPECT_EQ(w.substr(50, 25), "   A_NAME_LONGER_THAN_TWE");
-  EXPECT_EQ(p.INFO_BOX_STATE.line_count, 5);
-  EXPECT_EQ(p.INFO_BOX_STATE.value1, -24);
-  EXPECT_EQ(p.INFO_BOX_STATE.text.view().substr(0, 125), w);
-
-  TYPFEL(p, 24, "AELE", 4);
-  EXPECT_EQ(p.TYPFEL_STATE.warning.view().substr(25, 50), "  Elementtyp 24 ist in      AELE                  ");
-  // Five lines drawn in the info window, nothing in the command window.
-  int lines = 0;
-  for (const DrawOp& op : t.frame.drawing(4)) lines += op.kind == DrawKind::Text;
-  EXPECT_EQ(lines, 5);
-  EXPECT_EQ(t.output(), "");
 }
 
 TEST(VersionBanner, BannerAndCpuTimes) {

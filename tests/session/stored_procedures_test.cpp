@@ -1,7 +1,7 @@
 // Stored procedures through the dispatcher: recording between #PRO and #END, listing, replay with
 // the recorded values, nested calls and their limit, the limits of a definition, KPRO and CONT,
 // and the packed form kept in the system library.
-#include "interp/stored_procedures.h"
+#include "session/procedure_store.h"
 
 #include <gtest/gtest.h>
 

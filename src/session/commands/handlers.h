@@ -2,7 +2,7 @@
 // named after its keyword ("#PRO" and "#END" as PRO and END) and returns the dispatcher's next state.
 #pragma once
 
-#include "interp/stored_procedures.h"
+#include "session/procedure_store.h"
 #include "interp/symbols.h"
 #include "optics/beam_store.h"
 #include "plots/floor_plan.h"

@@ -11,7 +11,7 @@
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
 #include "interp/output_path.h"
-#include "interp/stored_procedures.h"
+#include "session/procedure_store.h"
 #include "program/program.h"
 #include "store/library_file.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/one_based.h"
-#include "interp/stored_procedures_records.h"
+#include "session/session_state.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 // The stored procedures: listing, packing for the system library, unpacking, and the editor of
 // recorded values.
-#include "interp/stored_procedures.h"
+#include "session/procedure_store.h"
 
 #include <algorithm>
 #include <cstdlib>
