@@ -1,6 +1,6 @@
 // The records and constants that interp/path_names.h works on, apart from its routines so that
 // `Program` can hold them. PATH_NAMES: the remembered folders and file names of the program (260
-// characters each, blank- padded), with the swap of the working folders while a macro chosen in the
+// characters each, blank-padded), with the swap of the working folders while a macro chosen in the
 // file dialog runs (BOX_MAKRO) and the one-line report of a chosen folder or file (PF_PROT).
 #pragma once
 

@@ -1,7 +1,7 @@
 // The records and constants that model/attribute_sets.h works on, apart from its routines so that
-// `Program` can hold them. Module ATTRIBUTE: the attribute sets, named records of 45 single-
-// precision values (lengths, apertures, field limits, edges, alignment, degrader material) numbered
-// −3..256, with the three templates and the current set.
+// `Program` can hold them. Module ATTRIBUTE: the attribute sets, named records of 45
+// single-precision values (lengths, apertures, field limits, edges, alignment, degrader material)
+// numbered −3..256, with the three templates and the current set.
 #pragma once
 
 #include <array>

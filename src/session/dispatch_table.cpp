@@ -4,11 +4,11 @@
 #include <array>
 
 #include "interp/command_table.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
+#include "interp/output_path.h"
 #include "platform/fio/items.h"
 #include "program/program.h"
-#include "interp/output_path.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "session/close_down.h"
 #include "interp/command_reader.h"
+#include "interp/file_dialogs.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/language_selection.h"
@@ -15,12 +15,12 @@
 #include "interp/version_banner.h"
 #include "platform/fio/unit_table.h"
 #include "plotlib/plot_device.h"
+#include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
+#include "session/close_down.h"
 #include "shell/info_box.h"
 #include "shell/window_services.h"
-#include "interp/file_dialogs.h"
-#include "plotlib/screen_driver.h"
 
 namespace tarvo {
 

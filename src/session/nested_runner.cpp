@@ -5,9 +5,9 @@
 #include <string>
 
 #include "interp/command_reader.h"
-#include "session/main_program.h"
 #include "interp/output_path.h"
 #include "program/program.h"
+#include "session/main_program.h"
 
 namespace tarvo {
 

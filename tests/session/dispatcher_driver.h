@@ -9,13 +9,13 @@
 #include <string>
 
 #include "interp/command_reader.h"
-#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/language_selection.h"
 #include "interp/output_path.h"
 #include "interp/version_banner.h"
 #include "model/element_table.h"
 #include "program/program.h"
+#include "session/dispatcher.h"
 #include "support/test_program.h"
 
 namespace tarvo::testing {

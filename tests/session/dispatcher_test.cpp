@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "dispatcher_driver.h"
-#include "session/dispatch_table.h"
-#include "optics/undo_journal.h"
 #include "interp/status_step.h"
+#include "optics/undo_journal.h"
+#include "session/dispatch_table.h"
 
 namespace tarvo {
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "interp/language.h"
-#include "session/main_program.h"
+#include "interp/output_path.h"
 #include "interp/path_names.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
+#include "session/main_program.h"
 #include "shell/start_hook.h"
 #include "support/test_program.h"
-#include "interp/output_path.h"
 
 namespace tarvo {
 namespace {

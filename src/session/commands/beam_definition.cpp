@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "exchange/cloud_reference.h"
-#include "session/commands/handler_support.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
@@ -23,6 +20,9 @@
 #include "optics/particle_kinematics.h"
 #include "optics/start_beam.h"
 #include "program/program.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

@@ -7,9 +7,6 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "session/commands/handler_support.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
@@ -18,6 +15,9 @@
 #include "model/linking.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

@@ -2,11 +2,11 @@
 // command ends, with one undo step for all its groups, when the reader brings no further group.
 #include <cmath>
 
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "model/constants.h"
 #include "model/parameter_command.h"
 #include "program/program.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "session/commands/handler_support.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "program/program.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

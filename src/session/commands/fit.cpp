@@ -8,9 +8,6 @@
 #include <span>
 #include <string>
 
-#include "session/commands/handler_support.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
@@ -29,6 +26,9 @@
 #include "optics/undo_journal.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 #include "store/system_record.h"
 
 namespace tarvo::commands {

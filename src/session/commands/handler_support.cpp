@@ -7,12 +7,12 @@
 
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
-#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
-#include "platform/fio/internal_file.h"
 #include "model/constants.h"
+#include "platform/fio/internal_file.h"
 #include "program/program.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

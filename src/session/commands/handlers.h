@@ -2,10 +2,10 @@
 // named after its keyword ("#PRO" and "#END" as PRO and END) and returns the dispatcher's next state.
 #pragma once
 
-#include "session/procedure_store.h"
 #include "interp/symbols.h"
 #include "optics/beam_store.h"
 #include "plots/floor_plan.h"
+#include "session/procedure_store.h"
 #include "store/job_results.h"
 #include "store/matrix_stores.h"
 

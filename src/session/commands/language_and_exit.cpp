@@ -2,12 +2,12 @@
 // unassigned numbers 165..179 do nothing.
 #include <string_view>
 
+#include "interp/language_selection.h"
+#include "program/program.h"
 #include "session/close_down.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"
-#include "interp/language_selection.h"
-#include "program/program.h"
 
 namespace tarvo::commands {
 

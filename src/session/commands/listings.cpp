@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "listing/element_list.h"
 #include "listing/fit_listing.h"
 #include "listing/listing_header.h"
 #include "model/constants.h"
 #include "program/program.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

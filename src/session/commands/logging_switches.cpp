@@ -3,14 +3,14 @@
 // comment of the run), ZEIT (processor time), MODE (the status line) and PLAK (the job-end plane
 // flags from the acceptance definitions).
 #include "common/numbers.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/input_protocol.h"
 #include "interp/output_path.h"
 #include "interp/status_step.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 

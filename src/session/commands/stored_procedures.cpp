@@ -8,11 +8,11 @@
 #include "common/numbers.h"
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
+#include "interp/output_path.h"
+#include "program/program.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
-#include "interp/output_path.h"
 #include "session/procedure_store.h"
-#include "program/program.h"
 #include "store/library_file.h"
 
 namespace tarvo::commands {

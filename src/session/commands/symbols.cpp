@@ -1,12 +1,12 @@
 // The commands of the symbolic variables: DEFINE defines one symbol per argument group, ASYM lists
 // and DSYM deletes a range of them; both report how many of the 256 symbols are defined.
 #include "common/numbers.h"
-#include "session/commands/handlers.h"
-#include "session/dispatcher.h"
 #include "interp/output_path.h"
 #include "interp/symbols.h"
 #include "listing/symbol_listing.h"
 #include "program/program.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
 
 namespace tarvo::commands {
 
