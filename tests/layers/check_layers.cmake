@@ -2,6 +2,7 @@
 # - no file outside session/ includes a session/ header other than the record header
 #   session/session_state.h;
 # - the dialog services in interp/ include only interp/, program/, platform/ and common/ headers;
+# - tarvo_interp links only tarvo_program and the platform libraries;
 # - program/program.h includes record headers only: none of them declares a routine taking `Program&`.
 # Every line that breaks a rule is listed; the test fails when there is one.
 if(NOT SOURCE)
@@ -32,6 +33,17 @@ foreach(line IN LISTS program_includes)
   foreach(r IN LISTS routines)
     if(NOT r MATCHES "^using ")
       list(APPEND faults "program/program.h includes ${header}, which declares a routine: ${r}")
+    endif()
+  endforeach()
+endforeach()
+
+file(READ "${SOURCE}/interp/CMakeLists.txt" interp_cmake)
+string(REGEX MATCHALL "target_link_libraries\\(tarvo_interp[^)]*\\)" interp_links "${interp_cmake}")
+foreach(call IN LISTS interp_links)
+  string(REGEX MATCHALL "tarvo_[a-z_]+" libraries "${call}")
+  foreach(library IN LISTS libraries)
+    if(NOT library MATCHES "^tarvo_(interp|program|text|fio|system|frame)$")
+      list(APPEND faults "tarvo_interp links ${library}, a library above the dialog services")
     endif()
   endforeach()
 endforeach()
