@@ -1,6 +1,11 @@
 // The one object that holds every shared record of a run of Tarvo. Routines are free functions
 // taking `Program&` first; nothing of the program's state lives in globals, so every test builds
 // a fresh program and two programs can run side by side.
+//
+// This header includes record headers only (data and constants, no routines: each owner keeps its
+// records in a `*_records.h`, `*_state.h` or record header beside its routine header), so including
+// it declares no routine; a file includes the routine headers of what it calls. Of the session
+// layer only session/session_state.h is included here. Layers.HeadersFollowTheLayers checks this.
 #pragma once
 
 #include <memory>
