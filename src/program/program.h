@@ -50,6 +50,8 @@
 #include "platform/fio/unit_table.h"
 #include "platform/frame/frame.h"
 #include "platform/system/clock.h"
+#include "exchange/export_records.h"
+#include "plotlib/eps_file_names_records.h"
 #include "plotlib/plot_device_records.h"
 #include "plotlib/screen_driver_records.h"
 #include "plots/floor_plan_records.h"
@@ -175,12 +177,15 @@ public:
   PlotSettings PLOT_SETTINGS;
   PlotScreenState PLOT_SCREEN;
   PlotDeviceState PLOT_DEVICE;
+  EpsFileNames EPS_FILE_NAMES;  // name of the next PostScript file and the PostScript unit
   InfoBoxState INFO_BOX_STATE;
   InfoButtons INFO_BUTTONS;  // the six buttons below the info window's text
   ClickState CLICK_STATE;
   MenuState MENU_STATE;
   // --- status, listings and element information ---
   ListingState LISTING_STATE;
+  // --- export dispatcher ---
+  ExportState EXPORT_STATE;
   // --- control-system selection ---
   MefiSelection MEFI_SELECTION;
 };

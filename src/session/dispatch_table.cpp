@@ -52,6 +52,11 @@ constexpr Binding BUILT[] = {
     {161, commands::MAKRO}, {163, commands::EXIT},  {180, commands::STOP},
 };
 
+// The exchange commands.
+constexpr Binding EXCHANGE_BUILT[] = {
+    {117, commands::EXPORT},
+};
+
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
 
@@ -60,6 +65,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (int n : PREFILL_ALL) rows[static_cast<std::size_t>(n)].prefill = Prefill::All;
   for (int n : PREFILL_REST) rows[static_cast<std::size_t>(n)].prefill = Prefill::Rest;
   for (const Binding& b : BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : EXCHANGE_BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

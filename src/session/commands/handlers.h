@@ -44,6 +44,9 @@ int DEFINE(Program& p);
 int ASYM(Program& p);
 int DSYM(Program& p);
 
+// exchange.cpp
+int EXPORT(Program& p);
+
 // library.cpp
 int SAVE(Program& p);
 int SKIP(Program& p);

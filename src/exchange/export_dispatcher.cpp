@@ -1,0 +1,325 @@
+// The export dispatcher (see export_dispatcher.h): kind table, file name, main file and
+// companions, the kind's writer, closing.
+#include "exchange/export_dispatcher.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/backup_and_transport.h"
+#include "exchange/exchange_file.h"
+#include "interp/file_dialogs.h"
+#include "interp/file_names.h"
+#include "interp/file_slots.h"
+#include "interp/output_path.h"
+#include "interp/output_units.h"
+#include "interp/path_names.h"
+#include "interp/time_helpers.h"
+#include "model/preparation_pass.h"
+#include "platform/system/files.h"
+#include "platform/text/fixed_text.h"
+#include "plotlib/eps_file_names.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// What a type letter exports: its result code, extensions and dialog title, and the writers it needs.
+struct Kind {
+  int code = 0;
+  std::string_view extension;
+  std::array<std::string_view, 4> companions{};  // in unit order 8, 9, 17, 18; blank: none
+  std::string_view title;
+  std::vector<std::string_view> writers;          // names of the writers the kind calls
+};
+
+Kind kind_of(const Program& p, char letter, int mode) {
+  const bool earlier = p.earlier_build();
+  switch (letter) {
+    case 'M':
+      return {1, "jix", {}, "TARVO-Export-File", mode == 7 ? std::vector<std::string_view>{"WOLKENAUS"} : std::vector<std::string_view>{}};
+    case 'T': return {2, "tra", {}, "TRANSPORT-Input-File", {"JORTRA"}};
+    case 'P': return {3, "prm", {"ps"}, "PARMELA-Input-File", {"PARMELA"}};
+    case 'I': return {4, "igs", {"igs.ps", "igs.tab", "igs.txt", "igs.csv"}, "IGES-Input-File", {"IGES", "IGES_REFP"}};
+    case 'R': return {5};
+    case 'V': return {6};
+    case 'Q':
+      // A mode without a row of its own takes the row of mode 1.
+      if (mode == 2 || mode == 4) return {7, "csv", {}, "TARVO-Magnettabelle", {"MAGTAB"}};
+      if (mode == 3 || mode == 5) return {7, "txt", {"", "", "", "csv"}, "TARVO-Magnettabelle", {"MAGTAB"}};
+      return {7, "txt", {}, "TARVO-Magnettabelle", {"MAGTAB"}};
+    case 'H':
+      if (earlier) return {9, "html", {}, "HTML Hypertext", {"EXPORTHTML"}};
+      if (mode == 2) return {9, "xml", {}, "XML Latticefile", {"XHTMLEXPORT"}};
+      return {9, "html", {}, "HTML Hypertext", {"XHTMLEXPORT"}};
+    case 'X':
+      if (earlier) return {10, "twiss", {}, "MADX Twissfile", {"TWISSEXPORT"}};
+      if (mode == 2) return {10, "seq", {}, "MADX Sequence (PTC)", {"MADXPORT"}};
+      if (mode == 3) return {10, "seq", {}, "MADX Sequence (THIN)", {"MADXPORT"}};
+      return {10, "twiss", {}, "MADX Twissfile", {"MADXPORT"}};
+    case 'Y':
+      if (earlier) return {11, "twiss", {}, "MADX Twissfile", {"MADXPORT"}};
+      return {};
+    case 'Z':
+      if (earlier) return {12, "seq", {}, "MADX Sequence (PTC)", {"MADXPORT"}};
+      return {};
+    case 'G':
+      if (earlier) return {};
+      return {13, "dat", {}, "GICOSY-Export-File", {"GICOSY_AUS", "GICOSY_AUS_"}};
+    default: return {};
+  }
+}
+
+bool writer_present(const ExportWriters& w, std::string_view name) {
+  if (name == "JORTRA") return static_cast<bool>(w.JORTRA);
+  if (name == "PARMELA") return static_cast<bool>(w.PARMELA);
+  if (name == "IGES") return static_cast<bool>(w.IGES);
+  if (name == "IGES_REFP") return static_cast<bool>(w.IGES_REFP);
+  if (name == "MAGTAB") return static_cast<bool>(w.MAGTAB);
+  if (name == "XHTMLEXPORT") return static_cast<bool>(w.XHTMLEXPORT);
+  if (name == "MADXPORT") return static_cast<bool>(w.MADXPORT);
+  if (name == "EXPORTHTML") return static_cast<bool>(w.EXPORTHTML);
+  if (name == "TWISSEXPORT") return static_cast<bool>(w.TWISSEXPORT);
+  if (name == "GICOSY_AUS") return static_cast<bool>(w.GICOSY_AUS);
+  if (name == "GICOSY_AUS_") return static_cast<bool>(w.GICOSY_AUS_);
+  if (name == "WOLKENAUS") return static_cast<bool>(w.WOLKENAUS);
+  return false;
+}
+
+// The units that one call opened, closed together on every way out.
+struct OpenUnits {
+  Program& p;
+  std::vector<int> units;
+  void close_all() {
+    for (int u : units)
+      if (EPS_ISOPEN(p, u)) EPS_CLOSE(p, u);
+    units.clear();
+  }
+};
+
+std::string folder_of(std::string_view full) {
+  const std::size_t sep = full.find_last_of("/\\");
+  return sep == std::string_view::npos ? std::string() : std::string(full.substr(0, sep + 1));
+}
+
+void prepare(Program& p, ExchangeExport& x) {
+  UHRDAT(p, x.time, x.date);
+  VARUS(p);
+}
+
+// Mode −1: the exchange file as comment lines of the open PostScript file.
+int export_into_postscript(Program& p) {
+  const int unit = EPS_GET_UNIT(p);
+  if (!p.units.inquire(unit).opened) {
+    show_message(p, 1902, {}, 1);
+    return -1;
+  }
+  ExchangeExport x;
+  x.mode = 1;
+  x.postscript = true;
+  x.path = used_file_name(EPS_GET_FILE_NAME(p));
+  prepare(p, x);
+  select_exchange_sections(p, x);
+  x.emit = [&p, unit](std::string_view line) { return p.units.write_record(unit, "%" + std::string(line)); };
+  if (write_exchange_file(p, x) != 0) {
+    show_message(p, 1903, {std::string_view(x.path)}, 1);
+    return -1;
+  }
+  return 1;
+}
+
+// Type M into the opened temporary file, which replaces the named file only when every line went out.
+int export_exchange_file(Program& p, int mode, int from, int to, const std::string& full, const std::string& temp,
+                         OpenUnits& open) {
+  ExchangeExport x;
+  x.mode = mode;
+  if (mode == 9) {
+    x.mode = 2;
+    x.names_from_first = true;
+  }
+  // Mode 6 writes the elements as mode 1 does.
+  x.from = from;
+  x.to = to;
+  x.path = full;
+  prepare(p, x);
+  select_exchange_sections(p, x);
+  if (mode == 6) x.mode = 1;
+  x.emit = [&p](std::string_view line) {
+    return p.units.write_record(EXPORT_MAIN_UNIT, std::string(line) + "\r");
+  };
+  write_exchange_file(p, x);
+  if (x.status == 0 && mode == 7) p.EXPORT_STATE.writers.WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0, 1);
+  open.close_all();
+  if (mode == 10) {
+    // The update of the last imported exchange file. Without an imported text there is nothing to
+    // update, and the named file keeps its bytes.
+    sys::remove_file(temp);
+    ERRMESS(p, 1900);
+    return 1;
+  }
+  std::string failure = x.status != 0 ? std::string("write") : sys::rename_file(temp, full);
+  if (!failure.empty()) {
+    sys::remove_file(temp);
+    show_message(p, 1903, {std::string_view(full)}, 1);
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string COMPANION_NAME(std::string_view main_name, std::string_view extension) {
+  const std::string_view name = main_name.substr(0, static_cast<std::size_t>(STBL(main_name)));
+  const std::size_t length = name.size();
+  const std::size_t sep = name.find_last_of("/\\");
+  std::size_t start = length > 4 ? length - 4 : 0;
+  if (sep != std::string_view::npos && sep + 1 > start) start = sep + 1;
+  const std::size_t dot = name.find('.', start);
+  const std::string ext(used_part(extension));
+  std::string result = dot == std::string_view::npos ? std::string(name) + "." + ext
+                                                     : std::string(name.substr(0, dot + 1)) + ext;
+  if (result.size() > 255) result.resize(255);
+  return result;
+}
+
+int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, int from, int to) {
+  if (mode == -1) return export_into_postscript(p);
+
+  const char letter = type.empty() ? ' ' : upper_ascii(type.front());
+  const Kind kind = kind_of(p, letter, mode);
+  if (kind.code == 0 || kind.code == 5 || kind.code == 6) return kind.code;
+
+  // A kind whose writer is not built yet creates no file.
+  bool missing = false;
+  for (std::string_view w : kind.writers) {
+    if (writer_present(p.EXPORT_STATE.writers, w)) continue;
+    show_message(p, 1020, {w}, 1);
+    missing = true;
+  }
+  if (missing) return -1;
+
+  // The file name: typed (with "&" for the system name and the kind's extension) or chosen.
+  PathNames& names = p.PATH_NAMES;
+  const std::string export_folder(used_part(names.slot[PATH_EXPORT_FOLDER].view()));
+  if (!names.slot[PATH_EXPORT_FOLDER].is_blank())
+    INQ_FILE_SETDIR(p, export_folder, static_cast<int>(export_folder.size()));
+  std::string chosen;
+  const std::string typed = used_file_name(file);
+  if (typed.empty()) {
+    const std::string proposed = std::string(p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()) + "." + std::string(kind.extension);
+    if (INQ_FILE(p, 2, kind.title, export_folder, kind.extension, proposed, chosen) > 0) return -1;
+  } else {
+    AMPER(p, typed, chosen, kind.extension, 255);
+  }
+  std::string full;
+  switch (INQ_FILE_SPLIT(p, chosen, full)) {
+    case 2:
+      PF_PROT(p, 298, "Export", used_file_name(chosen), 1);
+      return -1;
+    case 3:
+      return -2;
+    default:
+      break;
+  }
+  if (full.empty()) full = chosen;
+  full = used_file_name(full);
+  PF_PROT(p, 299, "Export", full, 1);
+
+  // The main file; the exchange file goes to a temporary file first.
+  OpenUnits open{p, {}};
+  const bool exchange = kind.code == 1;
+  const std::string temp = exchange ? full + ".~tmp" : full;
+  int unit = EXPORT_MAIN_UNIT;
+  if (EPS_OPEN(p, unit, temp) != 0) {
+    ERRMESS(p, 300);
+    return -1;
+  }
+  open.units.push_back(unit);
+
+  // Companions, named after the main file.
+  std::string csv_name;
+  for (std::size_t s = 0; s < kind.companions.size(); ++s) {
+    const std::string_view ext = kind.companions[s];
+    if (ext.empty()) continue;
+    const std::string name = COMPANION_NAME(full, ext);
+    if (name == full) {
+      open.close_all();
+      if (exchange) sys::remove_file(temp);
+      show_message(p, 1904, {std::string_view(name)}, 1);
+      return -2;
+    }
+    if (ext.find("csv") != std::string_view::npos) csv_name = name;
+    if (ext.find("ps") != std::string_view::npos) {
+      EPS_SET_FILE_NAME(p, name);
+      continue;
+    }
+    int companion = EXPORT_COMPANION_UNITS[s];
+    if (EPS_OPEN(p, companion, name) != 0) {
+      open.close_all();
+      show_message(p, 34, {}, 1);
+      return -2;
+    }
+    open.units.push_back(companion);
+  }
+  names.slot[PATH_EXPORT_FOLDER] = folder_of(full);
+  names.slot[PATH_EXPORT_NAME] = std::string_view(full).substr(folder_of(full).size());
+
+  if (exchange) return export_exchange_file(p, mode, from, to, full, temp, open);
+
+  ExchangeExport x;
+  prepare(p, x);
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  const int main = EXPORT_MAIN_UNIT;
+  switch (letter) {
+    case 'T': {
+      names.slot[PATH_TRANSPORT_FILE] = full;
+      int slot_unit = 0;
+      INIT_SETNAME(p, SLOT_OUTPUT_FILE, full, slot_unit);
+      w.JORTRA(p, main, 0);
+      INIT_CLOSE(p, SLOT_OUTPUT_FILE);
+      // The deck is complete on disk before the program starts.
+      open.close_all();
+      RUN_TRANSPORT(p, full);
+      break;
+    }
+    case 'P': {
+      for (std::string_view line : {"RUN", "INPUT", "OUTPUT", "TITLE"}) p.units.write_record(main, line);
+      p.units.write_record(main, full + ": " + std::string(p.SYSTEM_TITLE.title.view().substr(0, 72)));
+      w.PARMELA(p, main, EXPORT_COMPANION_UNITS[0]);
+      for (std::string_view line : {"SCHEFF", "ZOUT", "START", "END"}) p.units.write_record(main, line);
+      break;
+    }
+    case 'I':
+      names.slot[PATH_IGES_NAME] = names.slot[PATH_EXPORT_NAME].view();
+      w.IGES(p, main, EXPORT_COMPANION_UNITS[0], EXPORT_COMPANION_UNITS[1], EXPORT_COMPANION_UNITS[3], mode);
+      w.IGES_REFP(p, EXPORT_COMPANION_UNITS[2], mode, csv_name);
+      break;
+    case 'Q': w.MAGTAB(p, main, EXPORT_COMPANION_UNITS[3], mode); break;
+    case 'H':
+      if (p.earlier_build()) {
+        w.EXPORTHTML(p, main);
+      } else {
+        w.XHTMLEXPORT(p, main, mode);
+      }
+      break;
+    case 'X':
+      if (p.earlier_build()) {
+        w.TWISSEXPORT(p, main);
+      } else {
+        w.MADXPORT(p, main, mode);
+      }
+      break;
+    case 'Y': w.MADXPORT(p, main, 1); break;
+    case 'Z': w.MADXPORT(p, main, 2); break;
+    case 'G':
+      w.GICOSY_AUS(p, full, main);
+      w.GICOSY_AUS_(p, full, main);
+      break;
+    default: break;
+  }
+  open.close_all();
+  return kind.code;
+}
+
+}  // namespace tarvo
