@@ -14,20 +14,6 @@
 namespace tarvo::testing {
 namespace {
 
-std::string data_file(const std::string& name) {
-  std::ifstream in(std::string(TARVO_EXCHANGE_DATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Compares with a golden file; TARVO_WRITE_GOLDEN=1 writes the file instead (to review by hand).
-void expect_golden(const std::string& name, const std::string& text) {
-  if (const char* w = std::getenv("TARVO_WRITE_GOLDEN"); w && std::string(w) == "1") {
-    std::ofstream(std::string(TARVO_EXCHANGE_DATA) + "/" + name, std::ios::binary) << text;
-    return;
-  }
-  EXPECT_EQ(text, data_file(name)) << name;
-}
-
 double velocity_of(double energy_per_u) {
   const double gamma = 1.0 + energy_per_u / ATOMIC_MASS_UNIT_MEV;
   return 100.0 * std::sqrt(1.0 - 1.0 / (gamma * gamma));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,20 @@ inline std::vector<std::string> crlf_records(const std::string& content) {
     start = end + 2;
   }
   return records;
+}
+
+inline std::string data_file(const std::string& name) {
+  std::ifstream in(std::string(TARVO_EXCHANGE_DATA) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Compares with a golden file; TARVO_WRITE_GOLDEN=1 writes the file instead (to review by hand).
+inline void expect_golden(const std::string& name, const std::string& text) {
+  if (const char* w = std::getenv("TARVO_WRITE_GOLDEN"); w && std::string(w) == "1") {
+    std::ofstream(std::string(TARVO_EXCHANGE_DATA) + "/" + name, std::ios::binary) << text;
+    return;
+  }
+  EXPECT_EQ(text, data_file(name)) << name;
 }
 
 }  // namespace tarvo::testing

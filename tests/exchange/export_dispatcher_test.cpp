@@ -1,0 +1,204 @@
+// The export dispatcher: companion names, the kinds that return at once, the exchange file on disk
+// (CR LF, Latin-1, written whole or not at all), the update mode without an import, kinds whose
+// writer is missing or given by the test, failing companions and the PostScript embedding.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "exchange/export_dispatcher.h"
+#include "exchange_fixture.h"
+#include "interp/language.h"
+#include "interp/output_units.h"
+#include "plotlib/eps_file_names.h"
+#include "program/program.h"
+#include "support/test_program.h"
+
+namespace tarvo::testing {
+namespace {
+
+TEST(CompanionName, NamesFollowTheMainFile) {
+  struct Case {
+    std::string main, extension, expected;
+  };
+  const Case cases[] = {
+      {"line.igs", "igs.ps", "line.igs.ps"},
+      {"line.igs", "igs.csv", "line.igs.csv"},
+      {"line", "igs.ps", "line.igs.ps"},
+      {"run.prm", "ps", "run.ps"},
+      {"run.in", "ps", "run.ps"},
+      {"beam.parm", "ps", "beam.parm.ps"},
+      {"beam.", "ps", "beam.ps"},
+      {"a.b.c", "ps", "a.ps"},
+      {"ab.c.d", "ps", "ab.ps"},
+      {"x.tar.gz", "ps", "x.tar.ps"},
+      // The dot rule looks only after the last separator: a dotted folder name is never cut.
+      {"C:\\x.y\\z", "ps", "C:\\x.y\\z.ps"},
+      {"/d/x.y/z", "ps", "/d/x.y/z.ps"},
+      {"C:\\data.old\\run", "ps", "C:\\data.old\\run.ps"},
+      {"  beam", "ps", "  beam.ps"},
+      {"my beam.prm", "ps", "my beam.ps"},
+      {"a", "ps", "a.ps"},
+      {".", "ps", ".ps"},
+      {".x", "ps", ".ps"},
+      {"a.b", "ps", "a.ps"},
+      {"ab", "csv", "ab.csv"},
+      {"mag.txt", "csv", "mag.csv"},
+      {"x.igs.ps", "igs.ps", "x.igs.igs.ps"},
+      {std::string("abc\0xyz", 7), "ps", "abc.ps"},
+      {"beam.ps", "ps", "beam.ps"},
+      {std::string(248, 'n'), "igs.ps", std::string(248, 'n') + ".igs.ps"},
+      {std::string(249, 'n'), "igs.ps", std::string(249, 'n') + ".igs.p"},
+      {std::string(255, 'n'), "ps", std::string(255, 'n')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(COMPANION_NAME(c.main, c.extension), c.expected) << c.main;
+}
+
+struct Export : ::testing::Test {
+  TestProgram t;
+  Program& p = t.p();
+  Export() { select_language(p, 'D'); }
+  std::string file(const std::string& name) { return t.dir.file(name); }
+  bool exists(const std::string& name) { return std::filesystem::exists(t.dir.path / name); }
+};
+
+TEST_F(Export, KindsWithoutFilesReturnAtOnce) {
+  EXPECT_EQ(EXPORT(p, " ", "R", 5, 0, 0), 5);
+  EXPECT_EQ(EXPORT(p, " ", "v", 1, 0, 0), 6);
+  EXPECT_EQ(EXPORT(p, file("z.jix"), "Z", 1, 0, 0), 0);
+  EXPECT_EQ(EXPORT(p, file("z.jix"), " ", 1, 0, 0), 0);
+  EXPECT_EQ(t.output(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(t.dir.path));
+}
+
+TEST_F(Export, ExchangeFileIsWrittenWholeWithCrLfAndLatin1) {
+  p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "TEST";
+  p.READER_STATE.hooks.current_system = [](const Program& q) { return q.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.trimmed(); };
+  EXPECT_EQ(EXPORT(p, file("&"), "m", 1, 0, 0), 1) << t.output();
+  ASSERT_TRUE(exists("TEST.jix"));
+  EXPECT_FALSE(exists("TEST.jix.~tmp"));
+  const std::string content = t.dir.read("TEST.jix");
+  const std::vector<std::string> records = crlf_records(content);
+  ASSERT_GT(records.size(), 20u);
+  EXPECT_EQ(records[1], "!  auf " + file("TEST.jix") + " am 05.03.2015 um 09:05:03 Uhr");
+  EXPECT_NE(content.find("au\xDF" "er"), std::string::npos);
+  EXPECT_NE(content.find("Gesamtl\xE4nge"), std::string::npos);
+  EXPECT_EQ(records.back(), "$$ - Ende der Fahnenstange -");
+  EXPECT_NE(t.output().find(" Export-File: \""), std::string::npos);
+}
+
+TEST_F(Export, UnwritableFolderShowsTheNameAndFails) {
+  EXPECT_EQ(EXPORT(p, "/nonexistent-folder/x.jix", "M", 1, 0, 0), -1);
+  const std::string out = t.output();
+  EXPECT_NE(out.find("Export-File: \"/nonexistent-folder/x.jix\""), std::string::npos) << out;
+  EXPECT_NE(out.find("File ging nicht zu"), std::string::npos) << out;
+}
+
+TEST_F(Export, UpdateWithoutImportLeavesTheFileAsItWas) {
+  t.dir.write("x.jix", "kept as it is\r\n");
+  EXPECT_EQ(EXPORT(p, file("x.jix"), "M", 10, 0, 0), 1);
+  EXPECT_EQ(t.dir.read("x.jix"), "kept as it is\r\n");
+  EXPECT_NE(t.output().find(" +++ da gibt es keinen passenden Import ..."), std::string::npos);
+  EXPECT_FALSE(exists("x.jix.~tmp"));
+  EXPECT_FALSE(exists("x.jix.bak"));
+}
+
+TEST_F(Export, KindWithoutItsWriterCreatesNoFile) {
+  for (const char* type : {"T", "P", "I", "Q", "H", "X", "G"}) {
+    t.out.str("");
+    EXPECT_EQ(EXPORT(p, file("f"), type, 1, 0, 0), -1) << type;
+    EXPECT_NE(t.output().find("noch nicht verf"), std::string::npos) << type;
+  }
+  EXPECT_EQ(EXPORT(p, file("cloud.jix"), "M", 7, 0, 0), -1);
+  EXPECT_TRUE(std::filesystem::is_empty(t.dir.path));
+}
+
+TEST_F(Export, CompanionsAreNamedAfterTheMainFileAndHandedToTheWriters) {
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  std::string refp_csv;
+  w.IGES = [](Program& q, int main, int, int tab, int csv, int) {
+    q.units.write_record(main, "iges");
+    q.units.write_record(tab, "tab");
+    q.units.write_record(csv, "csv");
+  };
+  w.IGES_REFP = [&refp_csv](Program& q, int unit, int, std::string_view csv) {
+    refp_csv = csv;
+    q.units.write_record(unit, "refp");
+  };
+  w.MAGTAB = [](Program& q, int main, int second, int mode) {
+    q.units.write_record(main, "text table");
+    if (mode == 3) q.units.write_record(second, "csv table");
+  };
+  w.PARMELA = [](Program& q, int main, int) { q.units.write_record(main, "elements"); };
+
+  EXPECT_EQ(EXPORT(p, file("A.igs"), "I", 5, 0, 0), 4);
+  EXPECT_EQ(t.dir.read("A.igs"), "iges\n");
+  EXPECT_EQ(t.dir.read("A.igs.tab"), "tab\n");
+  EXPECT_EQ(t.dir.read("A.igs.txt"), "refp\n");
+  EXPECT_EQ(t.dir.read("A.igs.csv"), "csv\n");
+  EXPECT_EQ(refp_csv, file("A.igs.csv"));
+  EXPECT_EQ(EPS_GET_FILE_NAME(p).substr(0, file("A.igs.ps").size()), file("A.igs.ps"));
+  EXPECT_FALSE(exists("A.igs.ps"));
+
+  EXPECT_EQ(EXPORT(p, file("mag"), "Q", 3, 0, 0), 7);
+  EXPECT_EQ(t.dir.read("mag.txt"), "text table\n");
+  EXPECT_EQ(t.dir.read("mag.csv"), "csv table\n");
+  EXPECT_EQ(EXPORT(p, file("mag"), "Q", 9, 0, 0), 7);  // a mode without a row of its own: mode 1's
+  EXPECT_FALSE(exists("mag.txt.csv"));
+
+  p.SYSTEM_TITLE.title = "Titel";
+  EXPECT_EQ(EXPORT(p, file("run"), "P", 0, 0, 0), 3);
+  EXPECT_EQ(t.dir.read("run.prm"), "RUN\nINPUT\nOUTPUT\nTITLE\n" + file("run.prm") + ": Titel" + std::string(67, ' ') +
+                                       "\nelements\nSCHEFF\nZOUT\nSTART\nEND\n");
+  EXPECT_EQ(EPS_GET_FILE_NAME(p).substr(0, file("run.ps").size()), file("run.ps"));
+  for (int unit : {24, 8, 9, 17, 18}) EXPECT_FALSE(EPS_ISOPEN(p, unit)) << unit;
+}
+
+TEST_F(Export, FailingCompanionClosesEverythingOfTheCall) {
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  w.IGES = [](Program&, int, int, int, int, int) {};
+  w.IGES_REFP = [](Program&, int, int, std::string_view) {};
+  std::filesystem::create_directory(t.dir.path / "B.igs.txt");  // cannot be opened as a file
+  EXPECT_EQ(EXPORT(p, file("B.igs"), "I", 5, 0, 0), -2);
+  EXPECT_NE(t.output().find("\"punch\"-Datei gibt es nicht"), std::string::npos);
+  for (int unit : {24, 8, 9, 17, 18}) EXPECT_FALSE(EPS_ISOPEN(p, unit)) << unit;
+  t.out.str("");
+  EXPECT_EQ(EXPORT(p, file("C.igs"), "I", 5, 0, 0), 4);
+  EXPECT_EQ(t.output().find("allready open"), std::string::npos) << t.output();
+
+  // A companion that would take the main file's name.
+  w.PARMELA = [](Program&, int, int) {};
+  EXPECT_EQ(EXPORT(p, file("beam.ps"), "P", 0, 0, 0), -2);
+  EXPECT_FALSE(EPS_ISOPEN(p, 24));
+}
+
+TEST_F(Export, PostScriptEmbeddingNeedsAnOpenFileAndLeavesItOpen) {
+  EXPECT_EQ(EXPORT(p, " ", " ", -1, 0, 0), -1);
+  EXPECT_NE(t.output().find("keine PostScript-Datei offen"), std::string::npos);
+
+  AllTypesProgram a;
+  a.p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "TYPS";
+  a.p.SYSTEM_TITLE.title = "Alle Typen";
+  a.p.EXTERNAL_MATRICES.at(7, 1, 1) = 2.5;
+  a.p.ELEMENT_TABLE.count = std::min(a.p.ELEMENT_TABLE.count, 31);
+  int unit = EPS_GET_UNIT(a.p);
+  EPS_SET_FILE_NAME(a.p, "page.ps");
+  ASSERT_EQ(EPS_OPEN(a.p, unit, a.t.dir.file("page.ps")), 0);
+  a.p.units.write_record(unit, "%!PS-Adobe-2.0");
+  EXPECT_EQ(EXPORT(a.p, "ignored", "ignored", -1, 0, 0), 1);
+  EXPECT_TRUE(EPS_ISOPEN(a.p, unit));
+  EPS_CLOSE(a.p, unit);
+  const std::string page = a.t.dir.read("page.ps");
+  std::istringstream in(page);
+  std::string line;
+  while (std::getline(in, line)) EXPECT_EQ(line[0], '%') << line;
+  EXPECT_NE(page.find("%!  auf page.ps am "), std::string::npos);
+  expect_golden("all_types_mode-1.ps", page);
+  EXPECT_NE(page.find("\n%$STRAHL             (2X,F10.5,2F5.0,F12.5,A)\n"), std::string::npos);
+  // The next ordinary export writes plain lines on its own unit again.
+  EXPECT_EQ(EXPORT(a.p, a.t.dir.file("plain.jix"), "M", 1, 0, 0), 1);
+  EXPECT_EQ(a.t.dir.read("plain.jix").substr(0, 16), "$$-TARVO-Export ");
+}
+
+}  // namespace
+}  // namespace tarvo::testing
