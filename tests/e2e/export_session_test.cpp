@@ -1,0 +1,70 @@
+// The export command in a run of the built program: the example system "-2D-" written as an
+// exchange file, the name of the last export taken when none is typed, and the kinds that answer at
+// once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+std::vector<std::string> crlf_lines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    const std::size_t end = content.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "record without CR LF";
+      break;
+    }
+    lines.push_back(content.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(ExportSession, TwoDoubletsAsExchangeFile) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "SKIP,'-2D-'\nEXPORT,'d.jix','M',1\nEXPORT,'e.jix','M',3\nEXPORT,,'m',1\nEXPORT,'r.x','R'\nEXIT\n", folder.path);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  const std::vector<std::string> lines = crlf_lines(folder.read("d.jix"));
+  ASSERT_GT(lines.size(), 40u);
+  EXPECT_EQ(lines[0].substr(0, 28), "$$-TARVO-Export  von \"-2D-\" ");
+  EXPECT_EQ(lines[0].size(), 71u);
+  EXPECT_EQ(lines[1].substr(0, 7), "!  auf ");
+  EXPECT_NE(lines[1].find("d.jix am "), std::string::npos);
+  EXPECT_EQ(lines[2], "!");
+  EXPECT_EQ(lines[3], "$VERSION              7.07.07-W  vom  03.03.2015    ");
+  EXPECT_EQ(lines[4], "$KOPF               (3X,A)");
+  EXPECT_EQ(lines[5], "   -2D-");
+
+  std::size_t e = 0;
+  while (e < lines.size() && lines[e].rfind("$ELEMENTE", 0) != 0) ++e;
+  ASSERT_LT(e + 15, lines.size());
+  EXPECT_EQ(lines[e].size(), 110u);
+  EXPECT_EQ(lines[e + 1], "!                    alle Typen au\xDF" "er                           9,10                     37,38,39");
+  EXPECT_EQ(lines[e + 2].size(), 125u);
+  EXPECT_EQ(lines[e + 3].size(), 123u);
+  EXPECT_EQ(lines[e + 4].size(), 136u);
+  // The example "-2D-": nine elements from drift to drift, 5000 mm.
+  for (std::size_t i = e + 5; i < e + 14; ++i) EXPECT_EQ(lines[i].substr(0, 3), "   ") << lines[i];
+  EXPECT_EQ(lines[e + 6].substr(0, 65), "   QF1                1   3   1         200.0000    -0.0035999999");
+  EXPECT_EQ(lines[e + 14], "!    9 Elemente, Gesamtl\xE4nge =    5000.000 mm");
+  EXPECT_EQ(lines[lines.size() - 2], "$COMMANDS");
+  EXPECT_EQ(lines.back(), "$$ - Ende der Fahnenstange -");
+
+  // The export without a name took the last one's (e.jix, now in mode 1); the R export answered
+  // without a file.
+  EXPECT_EQ(folder.read("e.jix").substr(folder.read("e.jix").find("$ELEMENTE")),
+            folder.read("d.jix").substr(folder.read("d.jix").find("$ELEMENTE")));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "r.x"));
+  const std::string out = without_internal_lines(r.output);
+  EXPECT_NE(out.find(" Export file: \"" + (folder.path / "e.jix").string() + "\""), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
