@@ -1,0 +1,146 @@
+// The XHTML element table: a page with a style sheet, the system title with the export time, and
+// one table row per written element, its type cell coloured by type.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "codes/lattice_expansion.h"
+#include "codes/markup_text.h"
+#include "codes/xml_export.h"
+#include "interp/output_path.h"
+#include "model/element_types.h"
+#include "platform/fio/internal_file.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr std::array<std::string_view, 17> STYLE_RULES = {
+    "body { margin:0px; padding: 40px; background-color:white; font-family:Arial,Verdana,Helvitica,sans-serif; "
+    "font-size:11px; text-align:center; }",
+    "table { font-family:Arial,Verdana,Helvitica,sans-serif; font-size:11px; align: center; border-radius 7px; "
+    "-moz-border-radius: 7px; -webkit-border-radius: 7px; border:1px solid silver; background-color: gainsboro; "
+    "width: 100%; }",
+    "table th { border-radius 7px; -moz-border-radius: 7px 7px 7px 7px; -webkit-border-radius: 7px 7px 7px 7px; "
+    "border:1px solid silver; background-color: silver; font-weight:bold; text-align: left; padding: 0px 5px 0px "
+    "5px;}",
+    "table td { text-align: left; padding: 0px 2px 0px 2px; border-bottom:1px solid silver;}",
+    "table td.right { text-align: right; padding: 0px 2px 0px 2px; }",
+    "table td.typ02 { background-color:white; }",
+    "table td.typ03 { background-color:red; }",
+    "table td.typ04 { background-color:red; }",
+    "table td.typ05 { background-color:cyan; }",
+    "table td.typ06 { background-color:cyan; }",
+    "table td.typ07 { background-color:lightcyan; }",
+    "table td.typ21 { background-color:lightpink; }",
+    "table td.typ22 { background-color:lightpink; }",
+    "table td.typ29 { background-color:lightgreen; }",
+    "table td.typ30 { background-color:lightgreen; }",
+    "table td.red   { background-color:red; color: white; }",
+    "table td.blue  { background-color:blue; color: white; }",
+};
+
+// Named entities need the DTD, which an offline reader never loads: numeric references instead.
+constexpr std::string_view NBSP_CELL = "<td class=\"right\">&#160;</td>";
+
+std::string fixed(double value, std::string_view format) { return fio::format_record(format, {value}); }
+
+std::string type_cell(const ElementView& v) {
+  const std::string name = std::string(type_long_name(v.type).view());
+  if (v.type == 3) return std::string(v.norm < 0.0 ? "<td class=\"red\">" : "<td class=\"blue\">") + name + "</td>";
+  std::string cell = "<td class=\"typ" + fio::format_record("(I2.2)", {v.type}) + "\">" + name;
+  if (v.type == 21 || v.type == 22) {
+    static constexpr std::array<std::string_view, 6> KINDS = {" (Dipole)",  " (Quadrupole)", " (Sextupole)",
+                                                              " (Octupole)", " (Decapole)",   " (Dodecapole)"};
+    if (v.subtype >= 1 && v.subtype <= 6) cell += KINDS[static_cast<std::size_t>(v.subtype - 1)];
+  }
+  return cell + "</td>";
+}
+
+std::string strength_cell(const ElementView& v) {
+  if (v.type == 21 || v.type == 22) {
+    return "<td class=\"right\">" + fixed(v.norm, "(F10.4)") + " rad&#8901;m^-" +
+           fio::format_record("(I1)", {v.subtype - 1}) + "</td>";
+  }
+  if (v.type == 3 || v.type == 4) return "<td class=\"right\">" + fixed(v.norm, "(F10.4)") + " m^-1</td>";
+  return std::string(NBSP_CELL);
+}
+
+std::string angle_cell(const Program& p, const ElementView& v) {
+  if (v.type < 5 || v.type > 8) return std::string(NBSP_CELL);
+  return "<td class=\"right\">" + fixed(p.ELEMENT_TABLE.param(v.number, 4), "(F10.4)") + " &#176;</td>";
+}
+
+std::string row(const Program& p, const ElementView& v) {
+  std::string line = "    <tr class=\"right\">";
+  line += "<td>" + fio::format_record("(I4)", {v.number}) + "</td>";
+  line += "<td>" + markup_escaped(v.label.view()) + "</td>";
+  line += type_cell(v);
+  line += "<td class=\"right\">" + fixed(v.length, "(F10.2)") + " m</td>";
+  line += "<td class=\"right\">" + fixed(v.width, "(F10.2)") + " m</td>";
+  line += "<td class=\"right\">" + fixed(v.height, "(F10.2)") + " m</td>";
+  line += strength_cell(v);
+  line += angle_cell(p, v);
+  return line + "</tr>";
+}
+
+LatticeExpansion xhtml_expansion(Program& p, int unit) {
+  return LatticeExpansion{p, [&p, unit](const ElementView& v) {
+                            // Switched-off elements get no row.
+                            if (v.type > 0) p.units.write_record(unit, row(p, v));
+                          }};
+}
+
+}  // namespace
+
+void HTMLEXPORT(Program& p, int unit) {
+  const sys::LocalDateTime now = p.clock.local();
+  const std::string title = markup_escaped(p.SYSTEM_TITLE.title.view());
+  const std::string date = fio::format_record("(I2.2,'.',I2.2,'.',I4.4)", {now.day, now.month, now.year});
+  const std::string time = fio::format_record("(I2.2,':',I2.2)", {now.hour, now.minute});
+  auto put = [&](std::string_view line) { p.units.write_record(unit, line); };
+  put("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
+  put("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">");
+  put("<html xmlns=\"http://www.w3.org/1999/xhtml\">");
+  put(" <head>");
+  put("  <title>");
+  put("   " + title);
+  put("  </title>");
+  put("   <style type=\"text/css\">");
+  put("<!--");
+  for (std::string_view rule : STYLE_RULES) put(rule);
+  put("-->");
+  put("  </style>");
+  put(" </head>");
+  put(" <body>");
+  put("  <div id=\"head\">");
+  put("   <h1>" + title + "</h1>");
+  put("   <h3>(exported on " + date + " at " + time + " with " + markup_escaped(p.PROGRAM_TITLE.text.trimmed()) +
+      ")</h3>");
+  put("  </div>");
+  put("  <div id=\"table\">");
+  put("   <table>");
+  put("    <tr><th>Nr.</th><th>Id</th><th>Type</th><th>Length</th><th>Width</th><th>Height</th><th>Strength</th>"
+      "<th>Angle</th></tr>");
+  LatticeExpansion e = xhtml_expansion(p, unit);
+  expand_main_pass(e);
+  put("   </table>");
+  put("  </div>");
+  put(" </body>");
+  put("</html>");
+  p.LINE_BUFFER.set_line(1, " Export abgeschlossen");
+  ZEISIG(p, 1, 0);
+}
+
+void HTMLEXPORT_ELEMENT(Program& p, int unit, int n) {
+  LatticeExpansion e = xhtml_expansion(p, unit);
+  expand_element(e, n);
+}
+
+void HTMLEXPORT_BLOCK(Program& p, int unit, int first, int last, int count) {
+  LatticeExpansion e = xhtml_expansion(p, unit);
+  expand_block(e, first, last, count);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,208 @@
+// The XML save file and the XHTML element table: layout, the written kinds, blocks, tool boxes,
+// references, escaped labels, and the checks by xmllint (XML well-formed, XHTML against the XHTML
+// 1.1 schema).
+#include "codes/xml_export.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codes_fixture.h"
+
+namespace tarvo {
+namespace {
+
+using testing::CodesFixture;
+
+constexpr const char* XHTML_SCHEMA = "/usr/share/xml/xhtml-relaxng/xhtml.rng";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The element lines (indent of two) of an XML file.
+std::vector<std::string> element_lines(const std::string& xml) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines_of(xml)) {
+    if (line.rfind("  <", 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+// The Nr. and Id cells of every row of an XHTML table, as "n:label".
+std::vector<std::string> rows_of(const std::string& html) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines_of(html)) {
+    if (line.rfind("    <tr class=", 0) != 0) continue;
+    const auto nr = line.find("<td>") + 4;
+    const auto id = line.find("<td>", nr) + 4;
+    std::string label = line.substr(id, line.find("</td>", id) - id);
+    label.erase(label.find_last_not_of(' ') + 1);
+    out.push_back(std::to_string(std::stoi(line.substr(nr, 4))) + ":" + label);
+  }
+  return out;
+}
+
+struct XmlExportTest : CodesFixture {
+  std::string xml() { return written("line.xml", [&] { XHTMLEXPORT(p, UNIT, 2); }); }
+  std::string html() { return written("line.html", [&] { XHTMLEXPORT(p, UNIT, 1); }); }
+};
+
+TEST_F(XmlExportTest, DocumentHeadAndEveryWrittenKind) {
+  drift(1500);                                      // 2, unlabelled
+  add(3, 200, 0.1, 0, "QF");                        // 3
+  add(4, 200, -0.1, 0, "QS");                       // 4
+  add(7, 10.0, 0, 0, "E1");                         // 5
+  add(5, 30.0, 1000.0, 0, "BEND");                  // 6
+  add(7, -5.0, 0, 0, "E2");                         // 7
+  add(21, 0, 0.5, 3, "SX");                         // 8
+  add(21, 0, 0.5, 11, "M11");                       // 9
+  add(17, 0, 0.25, 0, "SLIT");                      // 10
+  add(23, 300, 0.2, 0, "SOL");                      // 11
+  add(29, 0, 0, 0, "GRID");                         // 12
+  add(30);                                          // 13, takes GRID's label
+  add(-3, 200, 0.1, 0, "OFF");                      // 14, switched off
+  add(15, 0, 0, 0, "CAV");                          // 15, not a written kind
+  table.param(3, 6) = 30.0;
+  table.param(3, 7) = 20.0;
+  const std::string text = xml();
+  const std::vector<std::string> lines = lines_of(text);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>");
+  EXPECT_EQ(lines[1], "<tarvo_save date=\"20150305  \" time=\"090503.000\" version=\"TARVO  - Version  7.07.07-W  "
+                      "vom  03.03.2015    \" >");
+  // 10 % of c: gamma − 1 = 0.0050378.., 4.6927 MeV/u.
+  EXPECT_EQ(lines[2], " <ion atom_mass=\" 0.1200E+02\" charge=\" 0.6000E+01\" specific_energy=\" 0.4693E+01\" />");
+  EXPECT_EQ(lines[3], " <lattice>");
+  EXPECT_EQ(lines[lines.size() - 2], " </lattice>");
+  EXPECT_EQ(lines.back(), "</tarvo_save>");
+  const std::vector<std::string> expected = {
+      "  <drift name=\"DRIFT0002\" length=\" 0.1500E+01\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
+      "  <quadrupole name=\"QF\" length=\" 0.2000E+00\" width=\" 0.3000E-01\" height=\" 0.2000E-01\" />",
+      "  <skew_quadrupole name=\"QS\" length=\" 0.2000E+00\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" "
+      "kl=\"-0.2000E+04\" />",
+      "  <dipole name=\"BEND\" angle_rad=\" 0.5236E+00\" length=\" 0.5236E+00\" width=\" 0.0000E+00\" "
+      "height=\" 0.0000E+00\" edge_rad_in=\" 0.1745E+00\" edge_rad_out=\"-0.8727E-01\" />",
+      "  <multipole name=\"SX\" order=\"2\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" kxl=\" 0.5000E+00\" />",
+      "  <multipole name=\"M11\" order=\"*\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" kxl=\" 0.5000E+00\" />",
+      "  <h_slit name=\"SLIT\" length=\" 0.0000E+00\" slope_rad=\" 0.2500E+00\" position_left=\" 0.0000E+00\" "
+      "position_right=\" 0.0000E+00\" />",
+      "  <solenoid name=\"SOL\" length=\" 0.3000E+00\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" kl=\" "
+      "0.0000E+00\" />",
+      "  <h_monitor name=\"GRID\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
+      "  <v_monitor name=\"VMONITOR0013\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
+  };
+  EXPECT_EQ(element_lines(text), expected);
+  EXPECT_NE(output().find(" Export abgeschlossen"), std::string::npos);
+  EXPECT_EQ(xmllint("--noout --nonet", "line.xml"), 0);
+}
+
+// A block of count 2 around A and an inner block of count 3 around B, then C; a tool box holding a
+// block of count 2 around T, called by a reference; a block without end.
+struct BlockLine : XmlExportTest {
+  BlockLine() {
+    add(13, 0, 0, 2, "OUTER");
+    drift(1, "A");
+    add(13, 0, 0, 3, "INNER");
+    drift(1, "B");
+    add(13, 0, 0, 0);
+    drift(1, "C");
+    add(13, 0, 0, 0);
+    add(31, 0, 0, 1);
+    add(13, 0, 0, 2, "TB");
+    drift(1, "T");
+    add(13, 0, 0, 0);
+    add(31, 0, 0, 0);
+    const int ref = add(14);
+    table.second_text(ref) = "TB";
+    drift(1, "D");
+    add(13, 0, 0, 4, "OPEN");
+    drift(1, "E");
+  }
+};
+
+TEST_F(BlockLine, BlocksRepeatToolBoxesHideReferencesCall) {
+  std::vector<std::string> names;
+  for (const std::string& line : element_lines(xml())) {
+    const auto at = line.find("name=\"") + 6;
+    names.push_back(line.substr(at, line.find('"', at) - at));
+  }
+  const std::vector<std::string> expected = {"A", "B", "B", "B", "C", "A", "B", "B", "B", "C", "T", "T", "D", "E"};
+  EXPECT_EQ(names, expected);
+  std::vector<std::string> labels;
+  for (const std::string& row : rows_of(html())) labels.push_back(row.substr(row.find(':') + 1));
+  EXPECT_EQ(labels, expected);
+  EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+}
+
+TEST_F(XmlExportTest, ReferenceCycleGivesErrorLineAndTheDocumentCloses) {
+  add(13, 0, 0, 2, "LOOP");
+  drift(1, "A");
+  const int ref = add(14, 0, 0, 0, "R");
+  table.second_text(ref) = "LOOP";
+  add(13, 0, 0, 0);
+  drift(1, "Z");
+  const std::vector<std::string> lines = element_lines(xml());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("name=\"Z\""), std::string::npos);
+  EXPECT_LT(lines.size(), 40u);
+  EXPECT_NE(output().find("Block- und Referenzkette tiefer als 16 Ebenen bei Element"), std::string::npos);
+  EXPECT_EQ(xmllint("--noout --nonet", "line.xml"), 0);
+}
+
+TEST_F(XmlExportTest, UserTextsAreEscapedAndBothFilesPassTheCheckers) {
+  add(3, 200, 0.1, 0, "A&B<C>\"D'\xE4\x01");
+  p.SYSTEM_TITLE.title = "Line <1> & \"2\" \xFC";
+  const std::string x = xml();
+  EXPECT_NE(x.find("name=\"A&amp;B&lt;C&gt;&quot;D&#39;\xE4?\""), std::string::npos);
+  EXPECT_EQ(xmllint("--noout --nonet", "line.xml"), 0);
+  const std::string h = html();
+  EXPECT_NE(h.find("<h1>Line &lt;1&gt; &amp; &quot;2&quot; \xFC"), std::string::npos);
+  EXPECT_NE(h.find("<td>A&amp;B&lt;C&gt;&quot;D&#39;\xE4?"), std::string::npos);
+  EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+}
+
+TEST_F(XmlExportTest, XhtmlRowsByType) {
+  add(3, 200, 0.1, 0, "QF");
+  add(3, 200, -0.1, 0, "QD");
+  add(3, 200, 0.0, 0, "Q0");
+  add(21, 0, 0.5, 2, "MQ");
+  add(21, 0, 0.5, 9, "M9");
+  add(5, 30.0, 1000.0, 0, "BEND");
+  add(-2, 100, 0, 0, "OFF");
+  const std::vector<std::string> lines = lines_of(html());
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    if (line.rfind("    <tr class=", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 6u);
+  const std::string pad32(22, ' ');
+  EXPECT_EQ(rows[0],
+            "    <tr class=\"right\"><td>   2</td><td>QF              </td><td class=\"blue\">Quadrupole" + pad32 +
+                "</td><td class=\"right\">      0.20 m</td><td class=\"right\">      0.00 m</td><td class=\"right\">"
+                "      0.00 m</td><td class=\"right\"> 2000.0000 m^-1</td><td class=\"right\">&#160;</td></tr>");
+  EXPECT_NE(rows[1].find("<td class=\"red\">"), std::string::npos);
+  EXPECT_NE(rows[2].find("<td class=\"blue\">"), std::string::npos);
+  EXPECT_NE(rows[3].find("<td class=\"typ21\">Multipole" + std::string(23, ' ') + " (Quadrupole)</td>"),
+            std::string::npos);
+  EXPECT_NE(rows[3].find("    0.5000 rad&#8901;m^-1</td>"), std::string::npos);
+  EXPECT_NE(rows[4].find("Multipole" + std::string(23, ' ') + "</td>"), std::string::npos);
+  EXPECT_NE(rows[4].find("m^-8</td>"), std::string::npos);
+  EXPECT_NE(rows[5].find("<td class=\"typ05\">Horizontal Dipole"), std::string::npos);
+  EXPECT_NE(rows[5].find("<td class=\"right\">&#160;</td><td class=\"right\">   30.0000 &#176;</td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(lines[1],
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "   <h3>(exported on 05.03.2015 at 09:05 with TARVO  - Version  7.07.07-W  vom  03.03.2015)</h3>"),
+            lines.end());
+  EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+}
+
+}  // namespace
+}  // namespace tarvo
