@@ -28,6 +28,9 @@ struct ElementAux {
   OneBased<std::int32_t, MAX_ELEMENTS> REMEMBERED_TYPE;
   // Particles stopped at the element (a slit) in the current cloud transport; the cloud transport clears them.
   OneBased<std::int32_t, MAX_ELEMENTS> LOSS_COUNT;
+  // Selection flag (1 = selected): the orbit-correction tools mark the steerers and quadrupoles they
+  // want read or set before they call the device dispatcher with action 11 or 12.
+  OneBased<std::int32_t, MAX_ELEMENTS> SELECTED;
 };
 
 // One record of ELEMENT_RECORD2.

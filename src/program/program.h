@@ -34,7 +34,9 @@
 #include "model/element_walk_records.h"
 #include "model/function_generators_records.h"
 #include "model/model_state.h"
+#include "online/interface_state.h"
 #include "online/mefi_selection.h"
+#include "online/online_state.h"
 #include "optics/beam_state.h"
 #include "optics/beam_store_records.h"
 #include "optics/calc_control.h"
@@ -188,6 +190,9 @@ public:
   ExportState EXPORT_STATE;
   // --- control-system selection ---
   MefiSelection MEFI_SELECTION;
+  // --- control-system device access ---
+  InterfaceState INTERFACE_STATE;  // the interface library, its status words and the beam parameters
+  OnlineState ONLINE_STATE;        // working values of the dispatcher, its edition layers and tables
 };
 
 }  // namespace tarvo

@@ -12,6 +12,7 @@
 #include "interp/path_names.h"
 #include "interp/version_banner.h"
 #include "platform/fio/internal_file.h"
+#include "online/device_library.h"
 #include "plotlib/plot_device.h"
 #include "program/program.h"
 #include "store/library_file.h"
@@ -71,6 +72,7 @@ void NULBOK(Program& p, int mode) {
   HPCDWN();
   INIT_CLOSE_ALL(p);
   TARVOINF(p, 2, 1);
+  STOPVARDOKORVALDLL(p);
   STARTM_STOP(p);
 }
 

@@ -57,6 +57,12 @@ constexpr Binding EXCHANGE_BUILT[] = {
     {117, commands::EXPORT},
 };
 
+// Device access and the start time of the time functions.
+constexpr Binding DEVICE_ACCESS[] = {
+    {115, commands::INQU}, {122, commands::XEIN}, {123, commands::XAUS},
+    {137, commands::TSTART}, {142, commands::NSTART}, {143, commands::TFMODE},
+};
+
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
 
@@ -66,6 +72,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (int n : PREFILL_REST) rows[static_cast<std::size_t>(n)].prefill = Prefill::Rest;
   for (const Binding& b : BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : EXCHANGE_BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : DEVICE_ACCESS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

@@ -17,6 +17,7 @@
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
+#include "online/device_library.h"
 #include "program/program.h"
 #include "session/close_down.h"
 #include "shell/info_box.h"
@@ -221,6 +222,7 @@ void start_up(Program& p) {
   if (!p.earlier_build()) open_run_log(p);
   hand_over_start_macro(p);
   if (!p.earlier_build()) SET_LANG(p, std::string_view(&p.MESSAGE_TABLE.letter, 1), 1);
+  report_control_library(p);
 }
 
 // One typed line into INPUT_LINE; at the end of the input the program closes down.

@@ -8,6 +8,7 @@
 #include "interp/path_names.h"
 #include "platform/system/environment.h"
 #include "program/program.h"
+#include "online/device_library.h"
 #include "store/settings_file.h"
 
 namespace tarvo {
@@ -69,8 +70,12 @@ bool INITIALSETTINGS(Program& p) {
   p.MENU_STATE.standard = m.standard;
   p.MENU_STATE.macro = m.macro;
   p.MENU_STATE.extra = m.extra;
-  // Editions 2 and 3 connect to the control-system interface library here. It does not exist on
-  // this platform, which the start takes as the library being absent: no instance, no message.
+  const int edition = p.SETTINGS_VARIABLES.xversion;
+  if (edition == 2) {
+    p.INTERFACE_STATE.SET_IMMEDIATELY = true;
+    p.INTERFACE_STATE.READ_STORED_SD = false;
+  }
+  if (edition == 2 || edition == 3) STARTVARDOKORVALDLL(p);
   return true;
 }
 

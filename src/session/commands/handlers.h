@@ -154,5 +154,15 @@ int EXIT(Program& p);
 int STOP(Program& p);
 int UNASSIGNED(Program& p);  // the numbers 165..179
 
+// device_access.cpp
+int INQU(Program& p);
+int XEIN(Program& p);
+int XAUS(Program& p);
+
+// time_functions.cpp
+int TSTART(Program& p);
+int NSTART(Program& p);
+int TFMODE(Program& p);
+
 }  // namespace commands
 }  // namespace tarvo

@@ -1,0 +1,120 @@
+// The layer over the control-system library: without a library every wrapper answers its preset
+// with a failure status; the typed-in value source; the gantry quadrupoles on the simulator; the
+// exported interface of the simulator.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "online/device_library.h"
+#include "machine_fixture.h"
+
+namespace tarvo::testing {
+namespace {
+
+using DeviceLibrary = MachineFixture;
+
+TEST_F(DeviceLibrary, WithoutTheLibraryEveryWrapperReturnsItsPresetAndAFailure) {
+  setenv("TARVO_CONTROL_LIBRARY", t.dir.file("KorvalDLL.so").c_str(), 1);
+  STARTVARDOKORVALDLL(p);
+  const InterfaceState& s = p.INTERFACE_STATE;
+  EXPECT_FALSE(s.loaded());
+  EXPECT_EQ(s.load_failure, "no such file");
+  EXPECT_EQ(FGETFLOATVALUE(p, "kL_Q1", 0, 3.0), 10.2);
+  EXPECT_EQ(s.iDone_Get, NO_LIBRARY_STATUS);
+  EXPECT_EQ(FGETFLOATVALUESD(p, "WidthX_G1", 0, 3.0), 0.77);
+  EXPECT_NE(t.output().find(" +++ GetFloatValueSD - no dll access calling WidthX_G1 (value set to   0.77000)"),
+            std::string::npos);
+  FSETFLOATVALUE(p, "kL_Q1", 1.0, 0);
+  EXPECT_EQ(s.iDone_Set, NO_LIBRARY_STATUS);
+  EXPECT_EQ(FEXECUTECHANGES(p, 1), 0);
+  EXPECT_EQ(FSELECTVACC(p, 3), 0);
+  report_control_library(p);
+  EXPECT_NE(t.output().find("ohne Steuerungsbibliothek weiter"), std::string::npos);
+}
+
+TEST_F(DeviceLibrary, ARelativeLibraryPathIsNotLoaded) {
+  setenv("TARVO_CONTROL_LIBRARY", "KorvalDLL.so", 1);
+  STARTVARDOKORVALDLL(p);
+  EXPECT_FALSE(p.INTERFACE_STATE.loaded());
+  EXPECT_EQ(p.INTERFACE_STATE.load_failure, "path is not absolute");
+}
+
+struct TypedCase {
+  const char* typed;
+  double result;
+  bool refused;
+};
+
+TEST(TypedValues, DeviceModeTwoAsksAndKeepsTheValueOnEmptyOrBadInput) {
+  const TypedCase cases[] = {{"\n", 1.5, false}, {"5\n", 5.0, false}, {"-0.25\n", -0.25, false}, {"abc\n", 1.5, true}};
+  for (const TypedCase& c : cases) {
+    TestProgram t(c.typed);
+    Program& p = t.p();
+    select_language(p, 'D');
+    p.SETTINGS_VARIABLES.devicemode = 2;
+    double result = 0.0;
+    DVM_INPUT(p, "kL_Q1   ", result, 1.5);
+    EXPECT_EQ(result, c.result) << c.typed;
+    EXPECT_NE(t.output().find("FGetFloatValue[SD] - kL_Q1 [   1.50000]:"), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("ungültige Eingabe") != std::string::npos ||
+                  t.output().find("ung\xfcltige Eingabe") != std::string::npos,
+              c.refused)
+        << t.output();
+  }
+}
+
+TEST_F(DeviceLibrary, GantryModeTwoSendsOnlyTheOffset) {
+  connect("PARAM kL_G3QD41 1.5\nPARAM dkL_G3QD41 0.1\nPARAM Scale_dkL_G3QD41 2.0\nPARAM kL_EFG_G3QD41 0\n");
+  GantryQuadrupole& g = p.INTERFACE_STATE.gantry[0];
+  g.mode = 2;
+  EXPECT_NEAR(FGETFLOATVALUE(p, "kL_G3QD41", 0, 0.0), 1.7, 1e-12);
+  EXPECT_EQ(p.INTERFACE_STATE.iDone_Get, 0);
+  const double before = machine_value("SIM_SET_COUNT");
+  FSETFLOATVALUE(p, "kL_G3QD41", 1.9, 0);
+  EXPECT_EQ(machine_value("SIM_SET_COUNT"), before + 1);
+  EXPECT_NEAR(machine_value("dkL_G3QD41"), 0.2, 1e-12);
+  EXPECT_NEAR(machine_value("kL_G3QD41"), 1.5, 1e-12);
+  EXPECT_NEAR(g.effective, 1.9, 1e-12);
+  // With no scale the scale takes the new strength.
+  g.scale = 0.0;
+  g.dkL = 0.1;
+  g.kL = 1.5;
+  FSETFLOATVALUE(p, "kL_G3QD41", 1.9, 0);
+  EXPECT_NEAR(machine_value("Scale_dkL_G3QD41"), 4.0, 1e-12);
+}
+
+TEST_F(DeviceLibrary, ARefusedGantrySetLeavesTheFieldsAsTheMachineHasThem) {
+  connect("PARAM kL_G3QD41 1.5\nPARAM dkL_G3QD41 0.1 min=-0.05 max=0.15\nPARAM Scale_dkL_G3QD41 2.0\n");
+  GantryQuadrupole& g = p.INTERFACE_STATE.gantry[0];
+  g.mode = 2;
+  FGETFLOATVALUE(p, "kL_G3QD41", 0, 0.0);
+  FSETFLOATVALUE(p, "kL_G3QD41", 1.9, 0);
+  EXPECT_NE(p.INTERFACE_STATE.iDone_Set, 0);
+  EXPECT_NEAR(g.dkL, 0.1, 1e-12);
+  EXPECT_NEAR(g.effective, 1.7, 1e-12);
+}
+
+TEST(Simulator, ExportsExactlyTheInterface) {
+  const std::string command = "nm -D --defined-only '" + simulator_path() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> names;
+  char line[512];
+  while (fgets(line, sizeof line, pipe) != nullptr) {
+    std::string s(line);
+    s.erase(s.find_last_not_of("\n") + 1);
+    names.insert(s.substr(s.find_last_of(' ') + 1));
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  const std::set<std::string> expected = {
+      "GetInterfaceInstance", "FreeInterfaceInstance", "GetFloatValue", "GetFloatValueSD", "GetLastFloatValueSD",
+      "GetLastFloatValueSD_ZAP", "GetLastFloatValueSD_MEFI", "GetLastFloatValueSD_ZAP_MEFI", "SetFloatValue",
+      "GetFloatLimits", "StartRampDataGeneration", "GetRampDataValue", "GetMEFIValue", "GetMEFIValue_ZAP",
+      "SelectVAcc", "SelectMEFI", "SelectMEFI_ZAP", "GetSelectedVAcc", "ExecuteChanges", "SetIPC_DVM_ID"};
+  EXPECT_EQ(names, expected);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
