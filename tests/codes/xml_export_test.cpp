@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "codes_fixture.h"
+#include "exchange/export_dispatcher.h"
+#include "session/export_writers.h"
 
 namespace tarvo {
 namespace {
@@ -202,6 +204,14 @@ TEST_F(XmlExportTest, XhtmlRowsByType) {
                       "   <h3>(exported on 05.03.2015 at 09:05 with TARVO  - Version  7.07.07-W  vom  03.03.2015)</h3>"),
             lines.end());
   EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+}
+
+TEST_F(XmlExportTest, ExportLetterHWritesTheXmlFileOnceInstalled) {
+  add(3, 200, 0.1, 0, "QF");
+  install_export_writers(p);
+  EXPECT_GT(EXPORT(p, t.dir.file("line.xml"), "H", 2, 0, 0), 0);
+  EXPECT_NE(t.dir.read("line.xml").find("<quadrupole name=\"QF\""), std::string::npos);
+  EXPECT_EQ(xmllint("--noout --nonet", "line.xml"), 0);
 }
 
 }  // namespace

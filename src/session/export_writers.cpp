@@ -1,0 +1,15 @@
+// The writers of other codes' files, installed in the export dispatcher's table at start-up;
+// a writer not built yet stays empty and the dispatcher reports it as not available.
+#include "session/export_writers.h"
+
+#include "codes/xml_export.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+void install_export_writers(Program& p) {
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  w.XHTMLEXPORT = [](Program& q, int unit, int mode) { XHTMLEXPORT(q, unit, mode); };
+}
+
+}  // namespace tarvo
