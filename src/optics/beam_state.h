@@ -93,8 +93,11 @@ struct BeamState {
   std::array<double, 6> orbit_invariants{};
   double LINE_LENGTH = 0.0;    // path length of the line in mm (pass)
   double LINE_BEND = 0.0;      // total bend of the line in degrees, signed (pass)
-  // Whole betatron periods counted by a tracking run with turn counting (horizontal, vertical).
+  // The ring tunes (horizontal, vertical): a tracking run with turn counting sets them to the whole
+  // betatron periods counted; the periodic solution writes the full tunes back.
   std::array<double, 2> TUNE_COUNTS{};
+  // Periodic βx, αx, βy, αy of the last periodic solution (β in mm, α the program's alpha).
+  std::array<double, 4> PERIODIC_TWISS{};
   // Dipole fringe-field integrals K1 and K2 of the line (command KRND), kept with the system.
   std::array<double, 2> FRINGE_INTEGRALS{0.35, 4.0};
 };

@@ -61,6 +61,7 @@
 #include "plots/plot_settings.h"
 #include "plots/status_line_records.h"
 #include "ring/cloud_store.h"
+#include "ring/ring_state.h"
 #include "session/session_state.h"
 #include "shell/shell_records.h"
 #include "shell/start_hook_records.h"
@@ -126,6 +127,7 @@ public:
   // --- particle clouds (ring optics) ---
   CloudStore CLOUD_STORE;
   CloudCounts CLOUD_COUNTS;
+  RingState RING_STATE;  // what the ring routines keep between calls
 
   // --- system library ---
   SystemLibraryDirectory SYSTEM_LIBRARY_DIRECTORY;

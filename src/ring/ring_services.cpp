@@ -1,22 +1,10 @@
-// Stand-ins for the ring services until the ring issue builds them: each says that it is not
-// available and fails.
+// Stand-ins for the ring services that are not built yet: each says that it is not available and
+// fails.
 #include "ring/ring_services.h"
 
 #include "interp/small_utilities.h"
 
 namespace tarvo {
-
-int COSM(Program& p, std::string_view, std::span<double>, int& offset, int& stable_h, int& stable_v, int) {
-  report_not_available(p, "COSM");
-  offset = 12;
-  stable_h = stable_v = 0;
-  return 1;
-}
-
-void CLORB(Program& p, int& status) {
-  report_not_available(p, "CLORB");
-  status = 4;
-}
 
 int MYTEIL(Program& p, int, int, double& mu_h, double& mu_v) {
   report_not_available(p, "MYTEIL");

@@ -1,7 +1,6 @@
-// Services of ring optics that the optics engine's fit quantities call: the periodic solution
-// COSM, the closed orbit CLORB, the phase advance over a cell MYTEIL and the fixed-point values
-// ISOFIX_AUSG. The ring issue builds them; until then each reports plainly that it is not
-// available and returns a failure status, so that no caller takes a preset for a result.
+// Services of ring optics that the optics engine's fit quantities and the ring routines call: the
+// periodic solution COSM, the closed orbit CLORB, the phase advance over a cell MYTEIL and the
+// fixed-point values ISOFIX_AUSG.
 #pragma once
 
 #include <array>
@@ -12,12 +11,17 @@ namespace tarvo {
 
 class Program;
 
-// Periodic solution of the line (mode "K"): writes its block into `results` from value offset + 1
-// on and returns 0; 1 when it could not be computed. stable_h/stable_v: 1 stable, 0 not.
+// Periodic solution of the line: mode "S" uses the matrices as they stand (running the engine only
+// when a recalculation is pending), "K" runs the engine once with the compaction coefficients, any
+// other letter runs it once more in the ordinary way. Writes slots 1..20 of the ring vector into
+// `results` (slot s at index s − 1; 1..16 preset to NO_VALUE, 17..20 to 0) and sets `offset` to 12.
+// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise. Returns 0;
+// 1 (nothing written) when fewer than 20 slots are given.
 int COSM(Program& p, std::string_view mode, std::span<double> results, int& offset, int& stable_h, int& stable_v,
          int capacity);
-// Closed orbit for the momentum offset of the start ray. status: minus the iterations on success;
-// 1 singular, 2 no convergence, 3 the run failed, 4 not available.
+// Closed orbit for the momentum offset of the start ray, written into the start ray. status: minus
+// the extra passes on success; 1 singular, 2 no convergence, 3 an engine run failed (start ray
+// given back).
 void CLORB(Program& p, int& status);
 // Phase advances (rad) from element `first` to `last` of the matched periodic beam. Returns 0 when
 // computed.

@@ -1,0 +1,100 @@
+// QDIA: the momentum scan of the ring.
+#include "ring/momentum_scan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numbers.h"
+#include "model/constants.h"
+#include "optics/matrix_engine.h"
+#include "program/program.h"
+#include "ring/ring_services.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int SCAN_TOO_LONG = 1500;  // " +++ error: the scan of N points needs more than ... slots"
+
+// The chromaticities of every record (fields 9 and 10) from the tunes of their neighbours.
+void chromaticities(std::span<double> W, int n, double step) {
+  auto field = [&](int r, int f) -> double& { return W[static_cast<std::size_t>(7 + 11 * (r - 1) + f - 1)]; };
+  for (int plane = 1; plane <= 2; ++plane) {
+    const double Q1 = field(1, plane), Q2 = field(2, plane);
+    field(1, 8 + plane) = (Q2 - Q1) / ((Q1 + Q2) * step * 0.5);
+    for (int r = 2; r <= n - 1; ++r)
+      field(r, 8 + plane) = (field(r + 1, plane) - field(r - 1, plane)) / (2.0 * step * field(r, plane));
+    const double Qa = field(n - 1, plane), Qb = field(n, plane);
+    field(n, 8 + plane) = (Qb - Qa) / ((Qa + Qb) * step * 0.5);
+  }
+}
+
+}  // namespace
+
+int scan_points(double first, double last, double step) {
+  if (step == 0.0) return 1;
+  const auto q = trunc_to_int((last - first) / step);
+  if (!q || *q < 0) return 1;
+  return *q + 1;
+}
+
+int QDIA(Program& p, double dp0, double step, int n, std::span<double> W) {
+  CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  MomentumScanStore& s = p.RING_STATE.scan;
+  auto slot = [&](int k) -> double& { return W[static_cast<std::size_t>(k - 1)]; };
+  if (n == 2 && (c.COMPRESSION_STATE == 1 || c.COMPRESSION_STATE == 2)) {
+    if (W.size() >= 17) slot(16) = slot(17) = NO_VALUE;
+    return 0;
+  }
+  n = std::max(n, 1);
+  if (static_cast<long long>(W.size()) < 27 + 11LL * n) return SCAN_TOO_LONG;
+
+  s.start_ray = b.start_trajectory;
+  s.start_dispersion = b.start_dispersion;
+  s.dimension = c.CALC_DIMENSION;
+  c.CALC_DIMENSION = 6;
+  if (s.dimension != 6) mark_for_recalculation(c);
+
+  slot(1) = dp0;
+  slot(2) = dp0 + (n - 1) * step;
+  slot(3) = step;
+  b.start_trajectory[5] = dp0 + (n - 1) * step * 0.5;
+  int count = 0;
+  COSM(p, "S", W.subspan(7), count, s.stable_h, s.stable_v, static_cast<int>(W.size()) - 7);
+  for (int k = 0; k < 4; ++k) {
+    slot(4 + k) = slot(24 + k);
+    s.start_dispersion[static_cast<std::size_t>(k)] = slot(24 + k);
+  }
+
+  int m = 7;
+  s.deviation = dp0;
+  for (int r = 1; r <= n; ++r) {
+    s.point = r;
+    auto& X = b.start_trajectory;
+    for (int k = 0; k < 4; ++k) X[static_cast<std::size_t>(k)] = s.deviation * s.start_dispersion[static_cast<std::size_t>(k)];
+    X[4] = 0.0;
+    X[5] = s.deviation;
+    m += 11;
+    CLORB(p, s.orbit_status);
+    COSM(p, n <= 2 ? "S" : "K", W.subspan(static_cast<std::size_t>(m)), count, s.stable_h, s.stable_v,
+         static_cast<int>(W.size()) - m);
+    slot(m - 10) = slot(m + 5);
+    slot(m - 9) = slot(m + 11);
+    for (int k = 0; k < 4; ++k) slot(m - 8 + k) = X[static_cast<std::size_t>(k)];
+    slot(m - 4) = X[5];
+    slot(m - 3) = slot(m + 12);
+    slot(m) = b.running_trajectory[4];
+    s.deviation += step;
+  }
+  if (n >= 2) chromaticities(W, n, step);
+
+  c.CALC_DIMENSION = s.dimension;
+  b.start_trajectory = s.start_ray;
+  b.start_dispersion = s.start_dispersion;
+  s.last_slot = 7 + 11 * n;
+  MATRIX(p);
+  return 0;
+}
+
+}  // namespace tarvo

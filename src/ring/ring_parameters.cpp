@@ -1,0 +1,168 @@
+// SYNPAR, SYNPAR_ORBIT, SYNPAR_CHROM and the ring getters of the twiss export.
+#include "ring/ring_parameters.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "interp/language.h"
+#include "interp/output_path.h"
+#include "interp/protocol_file.h"
+#include "model/constants.h"
+#include "optics/ellipse_helpers.h"
+#include "program/program.h"
+#include "ring/eigen_analysis.h"
+#include "ring/momentum_scan.h"
+#include "ring/ring_services.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr double HALF_STEP = 0.0005;  // the chromaticity scan: dp0 ± 0.0005, step 0.001
+constexpr double CHROMA_STEP = 0.001;
+
+// MATAN of the present one-turn matrix with the beam's emittances into the module's store.
+void eigen_analysis(Program& p) {
+  RingParameterStore& s = p.RING_STATE.synpar;
+  const BeamState& b = p.BEAM_STATE;
+  ComplexVector4 lambda{};
+  MATAN(p.TRANSFER_MATRICES.CUMULATIVE_MATRIX, b.horizontal_emittance, b.vertical_emittance, lambda, s.eigenvectors,
+        s.matched_beam);
+  for (std::size_t k = 0; k < 4; ++k) {
+    s.eigenvalues[2 * k] = lambda[k].real();
+    s.eigenvalues[2 * k + 1] = lambda[k].imag();
+  }
+}
+
+// The two-point momentum scan around the start ray's dp/p into W from slot count + 9.
+void chromaticity_scan(Program& p, std::span<double> W, int count, int available) {
+  const double dp0 = p.BEAM_STATE.start_trajectory[5];
+  const std::size_t first = static_cast<std::size_t>(count + 8);
+  if (first >= W.size()) return;
+  const std::size_t n = std::min(W.size() - first, static_cast<std::size_t>(std::max(available, 0)));
+  QDIA(p, dp0 - HALF_STEP, CHROMA_STEP, 2, W.subspan(first, n));
+}
+
+// Particles at the tune-shift limit 0.25 for the smaller emittance.
+double space_charge_limit(Program& p) {
+  RingParameterStore& s = p.RING_STATE.synpar;
+  const BeamState& b = p.BEAM_STATE;
+  const double v2 = b.velocity * b.velocity * 1e-4;
+  s.gamma = 1.0 / std::sqrt(1.0 - v2);
+  const double q = b.charge_state;
+  if (q == 0.0 || !std::isfinite(s.gamma)) return 0.0;
+  const double c = std::numbers::pi * 1.0 / (1.333 * 1.53e-18) * b.mass_number / (q * q) * v2 *
+                   s.gamma * s.gamma * s.gamma * 5e-7;
+  const double eh = b.horizontal_emittance, ev = b.vertical_emittance;
+  const double root = std::sqrt(std::max(eh * ev, 0.0));
+  return ((ev <= eh ? ev : eh) + root) * c * 0.25;
+}
+
+void protocol_table(Program& p, const std::array<double, 100>& w) {
+  const double brho = p.RING_STATE.synpar.rigidity;
+  protocol_formatted(p, "('! Qh=',F7.4,' Qv=',F7.4,' xih=',F7.3,' xiv=',F7.3,' gamma-t=',F7.3)",
+                     {w[4], w[10], w[35], w[36], w[11]});
+  protocol_formatted(p, message_text(p, 261),
+                     {w[4], w[35], 0.0, w[12], w[13], w[16], w[17], w[5], w[11], w[10], w[36], 0.0, w[14], w[15],
+                      w[18], w[19], 0.0, brho});
+}
+
+void orbit_report(Program& p) {
+  const BeamState& b = p.BEAM_STATE;
+  const int status = p.RING_STATE.synpar.orbit_status;
+  if (status == 1 || status == 3) {
+    ERRMESS(p, status == 1 ? 265 : 266);
+    return;
+  }
+  const auto& X = b.start_trajectory;
+  protocol_formatted(p, message_text(p, 263), {X[0], X[1], X[2], X[3], X[4], X[5], status});
+  show_message(p, 263, {X[0], X[1], X[2], X[3], X[4], X[5], status});
+  if (status <= 0) return;
+  const auto& E = b.running_trajectory;
+  protocol_formatted(p, message_text(p, 263), {E[0], E[1], E[2], E[3], E[4], E[5]});
+  show_message(p, 263, {E[0], E[1], E[2], E[3], E[4], E[5]});
+  protocol_formatted(p, message_text(p, 264), {});
+  show_message(p, 264, {});
+}
+
+void eigenvalue_report(Program& p) {
+  auto& e = p.RING_STATE.synpar.eigenvalues;
+  for (std::size_t i = 0; i < 4; ++i) e[8 + i] = std::hypot(e[2 * i], e[2 * i + 1]);
+  show_message(p, 267, {e[0], e[2], e[4], e[6], e[1], e[3], e[5], e[7], e[8], e[9], e[10], e[11]});
+  protocol_formatted(p, message_text(p, 268), {e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11]});
+}
+
+}  // namespace
+
+void SYNPAR(Program& p) {
+  CalcControl& c = p.CALC_CONTROL;
+  RingParameterStore& s = p.RING_STATE.synpar;
+  c.CALC_DIMENSION = 6;
+  CLORB(p, s.orbit_status);
+  auto& w = s.summary;
+  COSM(p, " ", w, s.summary_count, s.stable_h, s.stable_v, static_cast<int>(w.size()));
+  eigen_analysis(p);
+  chromaticity_scan(p, w, s.summary_count, 92 - s.summary_count);
+  s.rigidity = p.BEAM_STATE.momentum_per_charge * RIGIDITY_FACTOR;
+  protocol_table(p, w);
+  s.space_charge_limit = space_charge_limit(p);
+  const int k = s.summary_count;
+  show_message(p, 262,
+               {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11],
+                w[static_cast<std::size_t>(k + 23)], w[static_cast<std::size_t>(k + 24)], s.space_charge_limit});
+  orbit_report(p);
+  if (s.stable_h == 1 && s.stable_v == 1) ELSA_DISP(p, s.matched_beam);
+  eigenvalue_report(p);
+  c.RESULTS_STALE = true;
+}
+
+void SYNPAR_ORBIT(Program& p, std::span<double> W, int& count, int& fx, int& fy) {
+  CalcControl& c = p.CALC_CONTROL;
+  RingParameterStore& s = p.RING_STATE.synpar;
+  c.CALC_DIMENSION = 6;
+  CLORB(p, s.orbit_status);
+  COSM(p, " ", W, count, fx, fy, static_cast<int>(W.size()));
+  eigen_analysis(p);
+  if (fx == 1 && fy == 1) ELSA_DISP(p, s.matched_beam);
+  c.RESULTS_STALE = true;
+}
+
+void SYNPAR_CHROM(Program& p, std::span<double> W, int& count, int& fx, int& fy) {
+  CalcControl& c = p.CALC_CONTROL;
+  c.CALC_DIMENSION = 6;
+  COSM(p, " ", W, count, fx, fy, static_cast<int>(W.size()));
+  COSM(p, " ", W, count, fx, fy, static_cast<int>(W.size()));
+  eigen_analysis(p);
+  chromaticity_scan(p, W, count, 61 - count);
+  c.RESULTS_STALE = true;
+}
+
+namespace {
+
+double limited(double v) { return v > 100000.0 ? 0.0 : v; }
+
+double tune(Program& p, int slot) {
+  std::array<double, 100> w{};
+  int count = 0, fx = 0, fy = 0;
+  COSM(p, " ", w, count, fx, fy, static_cast<int>(w.size()));
+  return limited(w[static_cast<std::size_t>(slot - 1)]);
+}
+
+double chromatic_value(Program& p, int slot) {
+  std::array<double, 69> w{};
+  int count = 0, fx = 0, fy = 0;
+  SYNPAR_CHROM(p, w, count, fx, fy);
+  return w[static_cast<std::size_t>(slot - 1)];
+}
+
+}  // namespace
+
+double GETHORIZONTALQVALUE(Program& p) { return tune(p, 5); }
+double GETVERTICALQVALUE(Program& p) { return tune(p, 11); }
+double GETHORIZONTALCHROMATICITY(Program& p) { return chromatic_value(p, 36); }
+double GETVERTICALCHROMATICITY(Program& p) { return chromatic_value(p, 37); }
+double GETEDGTQVALUE(Program& p) { return limited(chromatic_value(p, 6)); }
+double GETGAMMATRANSITION(Program& p) { return chromatic_value(p, 12); }
+
+}  // namespace tarvo

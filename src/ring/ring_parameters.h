@@ -1,0 +1,30 @@
+// The ring-parameter module: the ring summary SYNPAR (closed orbit, periodic solution, eigen-
+// analysis, chromaticities, space-charge limit, printed), its two silent vector forms, and the six
+// ring values of the twiss export.
+#pragma once
+
+#include <span>
+
+namespace tarvo {
+
+class Program;
+
+// The ring summary, printed into the command window; installs the matched beam when both planes
+// are stable. Leaves the optics six-dimensional and marks a recalculation.
+void SYNPAR(Program& p);
+// Closed orbit, periodic solution into W (at least 69 slots, slot s at index s − 1) and
+// eigen-analysis; installs the matched beam when fx = fy = 1. Prints nothing.
+void SYNPAR_ORBIT(Program& p, std::span<double> W, int& count, int& fx, int& fy);
+// Periodic solution (twice), eigen-analysis and the two-point momentum scan into W (slots 1..49;
+// 36 and 37 the relative chromaticities). No closed-orbit search of its own. Prints nothing.
+void SYNPAR_CHROM(Program& p, std::span<double> W, int& count, int& fx, int& fy);
+
+// Ring values of the twiss export. A tune or compaction of NO_VALUE (above 100000) is returned as 0.
+double GETHORIZONTALQVALUE(Program& p);
+double GETVERTICALQVALUE(Program& p);
+double GETHORIZONTALCHROMATICITY(Program& p);
+double GETVERTICALCHROMATICITY(Program& p);
+double GETEDGTQVALUE(Program& p);
+double GETGAMMATRANSITION(Program& p);
+
+}  // namespace tarvo

@@ -1,0 +1,110 @@
+// The coupled eigen-analysis: the matched beam is invariant under the one-turn matrix, the
+// eigenvalues of a stable ring lie on the unit circle, and an uncoupled plane gets σ11 = β·ε/1000.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "optics/matrix_engine.h"
+#include "ring/eigen_analysis.h"
+#include "ring/ring_line.h"
+
+namespace tarvo::testing {
+namespace {
+
+// An uncoupled plane block of phase advance mu with Twiss beta and alpha (usual convention).
+void plane(Matrix6& M, int u, double mu, double beta, double alpha) {
+  const double gamma = (1.0 + alpha * alpha) / beta;
+  M(u, u) = std::cos(mu) + alpha * std::sin(mu);
+  M(u, u + 1) = beta * std::sin(mu);
+  M(u + 1, u) = -gamma * std::sin(mu);
+  M(u + 1, u + 1) = std::cos(mu) - alpha * std::sin(mu);
+}
+
+struct Analysis {
+  ComplexVector4 lambda{};
+  ComplexMatrix4 V{};
+  Matrix6 Sigma;
+  void run(const Matrix6& M, double ea, double eb) { MATAN(M, ea, eb, lambda, V, Sigma); }
+};
+
+TEST(EigenAnalysis, UncoupledPlanesGivePeriodicEllipses) {
+  struct Case {
+    double mux, muy, betax, alphax, betay, alphay;
+  };
+  // Distinct tunes; swapped cosines; equal tunes above π (the uncoupled fallback).
+  const Case cases[] = {{std::acos(0.3), std::acos(-0.2), 12.0, 0.5, 7.0, -0.3},
+                        {std::acos(-0.2), std::acos(0.3), 12.0, 0.5, 7.0, -0.3},
+                        {4.0, 4.0, 5.0, 0.4, 9.0, -1.1},
+                        {4.0 * PI / 3.0, 4.0 * PI / 3.0, 2.0, 0.0, 2.0, 0.0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mux);
+    Matrix6 M = Matrix6::identity();
+    plane(M, 1, k.mux, k.betax, k.alphax);
+    plane(M, 3, k.muy, k.betay, k.alphay);
+    Analysis a;
+    a.run(M, 10.0, 4.0);
+    EXPECT_NEAR(a.Sigma(1, 1), k.betax * 10.0 / 1000.0, 1e-10);
+    EXPECT_NEAR(a.Sigma(1, 2), -k.alphax * 10.0 / 1000.0, 1e-10);
+    EXPECT_NEAR(a.Sigma(3, 3), k.betay * 4.0 / 1000.0, 1e-10);
+    EXPECT_NEAR(a.Sigma(3, 4), -k.alphay * 4.0 / 1000.0, 1e-10);
+    EXPECT_NEAR(a.Sigma(1, 3), 0.0, 1e-12);
+    EXPECT_NEAR(a.Sigma(2, 4), 0.0, 1e-12);
+    for (const auto& l : a.lambda) EXPECT_NEAR(std::abs(l), 1.0, 1e-12);
+  }
+}
+
+TEST(EigenAnalysis, EigenvaluesOfTheTextbookExample) {
+  Matrix6 M = Matrix6::identity();
+  plane(M, 1, std::acos(0.3), 3.0, 0.0);
+  plane(M, 3, std::acos(-0.2), 3.0, 0.0);
+  Analysis a;
+  a.run(M, 1.0, 1.0);
+  EXPECT_NEAR(a.lambda[0].real(), 0.3, 1e-12);
+  EXPECT_NEAR(a.lambda[0].imag(), std::sqrt(0.91), 1e-12);
+  EXPECT_NEAR(a.lambda[2].real(), -0.2, 1e-12);
+  EXPECT_NEAR(a.lambda[3].imag(), -std::sqrt(0.96), 1e-12);
+  EXPECT_EQ(a.V[0], std::complex<double>(1.0));
+  EXPECT_EQ(a.V[4 * 1 + 0], std::complex<double>(1.0));
+  EXPECT_EQ(a.V[4 * 2 + 2], std::complex<double>(1.0));
+  EXPECT_EQ(a.V[4], std::conj(a.V[0]));
+}
+
+TEST(EigenAnalysis, IdentityHasFourUnitEigenvalues) {
+  Analysis a;
+  a.run(Matrix6::identity(), 1.0, 1.0);
+  for (const auto& l : a.lambda) EXPECT_EQ(l, std::complex<double>(1.0));
+}
+
+struct CoupledRing : RingLine {};
+
+TEST_F(CoupledRing, MatchedBeamIsInvariantUnderTheOneTurnMatrix) {
+  c.CALC_DIMENSION = 4;
+  for (int n = 0; n < 4; ++n) {
+    thin_quad(-1.0 / (2.0 * f));
+    drift(L);
+    thin_quad(1.2 / f);
+    drift(L);
+    thin_quad(-1.0 / (2.0 * f));
+  }
+  add(22, 0.0, 2e-4, 2);  // a thin skew quadrupole
+  VARUS(p);
+  MATRIX(p);
+  const Matrix6& M = R();
+  ASSERT_NE(M(2, 3), 0.0);
+  Analysis a;
+  a.run(M, 10.0, 3.0);
+  for (const auto& l : a.lambda) EXPECT_NEAR(std::abs(l), 1.0, 1e-10);
+  // M·Σ·Mᵀ over the 4×4 block.
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= 4; ++k)
+        for (int l = 1; l <= 4; ++l) s += M(i, k) * a.Sigma(k, l) * M(j, l);
+      EXPECT_NEAR(s, a.Sigma(i, j), 1e-10) << i << "," << j;
+    }
+  EXPECT_GT(a.Sigma(1, 1), 0.0);
+  EXPECT_NE(a.Sigma(1, 3), 0.0);
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,265 @@
+// The periodic solution, the closed orbit and the ring parameters against textbook formulas of the
+// thin-lens FODO ring and of the periodic dispersion of 3×3 matrices.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "model/constants.h"
+#include "ring/ring_line.h"
+#include "ring/momentum_scan.h"
+#include "ring/ring_parameters.h"
+#include "ring/ring_services.h"
+
+namespace tarvo::testing {
+namespace {
+
+using Vector = std::array<double, 100>;
+
+struct PeriodicSolution : RingLine {
+  Vector w{};
+  int count = 0, fx = -1, fy = -1;
+  void solve(const char* mode = " ") {
+    w.fill(-7.0);
+    COSM(p, mode, w, count, fx, fy, static_cast<int>(w.size()));
+  }
+  double slot(int s) const { return w[static_cast<std::size_t>(s - 1)]; }
+};
+
+TEST_F(PeriodicSolution, ThinFodoRingGivesTextbookTunesAndBeta) {
+  for (int n : {1, 4, 7}) {
+    SCOPED_TRACE(n);
+    cells = n;
+    table.count = 1;
+    build();
+    solve();
+    const double Q = n * mu() / (2.0 * PI);
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(fx, 1);
+    EXPECT_EQ(fy, 1);
+    EXPECT_NEAR(slot(5), Q, 1e-9);
+    EXPECT_NEAR(slot(11), Q, 1e-9);
+    EXPECT_NEAR(slot(2), Q * 360.0, 1e-6);
+    EXPECT_NEAR(slot(13), beta_F(), 1e-6);
+    EXPECT_NEAR(slot(14), 0.0, 1e-9);
+    EXPECT_NEAR(slot(16), 0.0, 1e-9);
+    EXPECT_NEAR(slot(15), 2.0 * L * (1.0 - std::sin(mu() / 2.0)) / std::sin(mu()), 1e-6);
+    EXPECT_EQ(b.TUNE_COUNTS[0], slot(5));
+    EXPECT_EQ(b.PERIODIC_TWISS[0], slot(13));
+  }
+}
+
+TEST_F(PeriodicSolution, UnstablePlaneKeepsPresetTuneAndGivesNonPositiveBeta) {
+  f = 400.0;  // L/2f > 1: no stable motion
+  build();
+  solve();
+  EXPECT_EQ(fx, 0);
+  EXPECT_EQ(fy, 0);
+  EXPECT_EQ(slot(5), NO_VALUE);
+  EXPECT_EQ(slot(2), NO_VALUE);
+  EXPECT_GT(std::fabs(slot(1)), 1.0);
+  EXPECT_LE(slot(13), 0.0);
+  EXPECT_EQ(b.TUNE_COUNTS[0], 0.0);
+}
+
+TEST_F(PeriodicSolution, FourDimensionalOpticsHasNoCompaction) {
+  build(5.0);
+  c.CALC_DIMENSION = 4;
+  p.RING_STATE.W = {};
+  solve();
+  EXPECT_EQ(slot(6), NO_VALUE);
+  EXPECT_EQ(slot(12), NO_VALUE);
+  EXPECT_EQ(fx, 1);
+}
+
+TEST_F(PeriodicSolution, WiderVectorThanTwentySlotsIsRequired) {
+  build();
+  std::array<double, 19> small{};
+  EXPECT_EQ(COSM(p, " ", small, count, fx, fy, 19), 1);
+  EXPECT_EQ(count, 12);
+}
+
+// The 3×3 matrices (x, x', δ) of the textbook: drift, thin lens and sector dipole.
+using M3 = std::array<std::array<double, 3>, 3>;
+M3 mul(const M3& A, const M3& B) {
+  M3 C{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) C[i][j] += A[i][k] * B[k][j];
+  return C;
+}
+M3 thin(double k) { return {{{1, 0, 0}, {k, 1, 0}, {0, 0, 1}}}; }
+M3 sector(double theta, double rho) {
+  const double c = std::cos(theta), s = std::sin(theta);
+  return {{{c, rho * s, rho * (1 - c)}, {-s / rho, c, s}, {0, 0, 1}}};
+}
+
+TEST_F(PeriodicSolution, DispersionCompactionAndTransitionOfASectorDipoleRing) {
+  const double degrees = 360.0 / (2.0 * cells);
+  build(degrees);
+  solve();
+  ASSERT_EQ(fx, 1);
+  // The periodic solution of the textbook matrices and the integral (1/C)∮D/ρ ds.
+  const double theta = degrees * PI / 180.0, rho = L / theta;
+  const M3 half = thin(-1.0 / (2.0 * f)), quad = thin(1.0 / f), bend = sector(theta, rho);
+  const M3 cell = mul(half, mul(bend, mul(quad, mul(bend, half))));
+  M3 turn = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int n = 0; n < cells; ++n) turn = mul(cell, turn);
+  const double a = 1 - turn[0][0], bb = -turn[0][1], cc = -turn[1][0], d = 1 - turn[1][1];
+  const double det = a * d - bb * cc;
+  const double D0 = (d * turn[0][2] - bb * turn[1][2]) / det, Dp0 = (-cc * turn[0][2] + a * turn[1][2]) / det;
+  EXPECT_NEAR(slot(17), D0, 1e-6 * std::fabs(D0));
+  EXPECT_NEAR(slot(18), Dp0, 1e-9);
+  double integral = 0.0;
+  std::array<double, 3> X = {D0, Dp0, 1.0};
+  auto apply = [&](const M3& M) {
+    std::array<double, 3> Y{};
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) Y[i] += M[i][k] * X[k];
+    X = Y;
+  };
+  for (int n = 0; n < cells; ++n) {
+    apply(half);
+    for (int g = 0; g < 2; ++g) {
+      integral += X[0] * std::sin(theta) + X[1] * rho * (1 - std::cos(theta)) + rho * (theta - std::sin(theta));
+      apply(bend);
+      if (g == 0) apply(quad);
+    }
+    apply(half);
+  }
+  const double C = 2.0 * cells * L;
+  const double alpha_p = integral / C;
+  EXPECT_NEAR(slot(6), alpha_p, 1e-6 * alpha_p);
+  EXPECT_NEAR(slot(12), 1.0 / std::sqrt(alpha_p), 1e-6 / std::sqrt(alpha_p));
+}
+
+TEST_F(PeriodicSolution, ModeSWithoutPendingRecalculationAnalysesTheMatricesAsTheyStand) {
+  build();
+  solve();
+  const double Q = slot(5);
+  p.TRANSFER_MATRICES.CUMULATIVE_MATRIX(1, 1) = 5.0;  // make the horizontal plane unstable
+  c.MATRICES_STALE = c.RESULTS_STALE = false;
+  solve("S");
+  EXPECT_EQ(fx, 0);
+  EXPECT_EQ(fy, 1);
+  EXPECT_NEAR(slot(11), Q, 1e-9);
+}
+
+struct ClosedOrbit : RingLine {};
+
+TEST_F(ClosedOrbit, SteeringKickGivesTheTextbookOrbitAtTheMonitors) {
+  const double theta = 1e-4;  // rad
+  add(21, 0.0, theta, 1);
+  std::vector<int> monitors;
+  for (int n = 0; n < cells; ++n) {
+    thin_quad(-1.0 / (2.0 * f));
+    drift(L);
+    thin_quad(1.0 / f);
+    drift(L);
+    thin_quad(-1.0 / (2.0 * f));
+    monitors.push_back(add(29));
+  }
+  VARUS(p);
+  int status = 7;
+  CLORB(p, status);
+  EXPECT_EQ(status, 0);
+  MATRIX(p);  // the monitors take the positions of a run on the closed orbit
+  const double Q = cells * mu() / (2.0 * PI);
+  for (int m = 1; m <= cells; ++m) {
+    SCOPED_TRACE(m);
+    const double x = theta * beta_F() * std::cos(m * mu() - PI * Q) / (2.0 * std::sin(PI * Q));
+    EXPECT_NEAR(table.param(monitors[static_cast<std::size_t>(m - 1)], 4), x, 1e-9);
+  }
+  EXPECT_NEAR(b.start_trajectory[0], theta * beta_F() * std::cos(PI * Q) / (2.0 * std::sin(PI * Q)), 1e-9);
+}
+
+TEST_F(ClosedOrbit, MomentumOffsetFollowsThePeriodicDispersion) {
+  build(360.0 / 16.0);
+  Vector w{};
+  int count = 0, fx = 0, fy = 0;
+  COSM(p, " ", w, count, fx, fy, 100);
+  // The engine scales the strengths with 1/(1 + δ): the orbit is δ·D to first order in δ.
+  const double delta = 1e-5;
+  b.start_trajectory[5] = delta;
+  int status = 7;
+  CLORB(p, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(b.start_trajectory[0], delta * w[16], 1e-4 * std::fabs(delta * w[16]));
+  EXPECT_NEAR(b.start_trajectory[1], delta * w[17], 1e-4 * std::fabs(delta * w[16]) / L);
+  EXPECT_EQ(b.start_trajectory[5], delta);
+}
+
+TEST_F(ClosedOrbit, IdentityBlockIsSingular) {
+  add(29);
+  VARUS(p);
+  b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  int status = 0;
+  CLORB(p, status);
+  EXPECT_EQ(status, 1);
+}
+
+struct RingParameters : RingLine {};
+
+TEST_F(RingParameters, ChromaticityOfTheThinFodoRing) {
+  build();
+  std::array<double, 69> w{};
+  int count = 0, fx = 0, fy = 0;
+  c.CALC_DIMENSION = 4;
+  SYNPAR_CHROM(p, w, count, fx, fy);
+  const double xi = -2.0 * std::tan(mu() / 2.0) / mu();
+  EXPECT_NEAR(w[35], xi, 1e-4);
+  EXPECT_NEAR(w[36], xi, 1e-4);
+  EXPECT_EQ(c.CALC_DIMENSION, 6);
+  EXPECT_TRUE(c.RESULTS_STALE);
+  EXPECT_NEAR(GETVERTICALCHROMATICITY(p), xi, 1e-4);
+  EXPECT_NEAR(GETHORIZONTALQVALUE(p), cells * mu() / (2.0 * PI), 1e-9);
+  EXPECT_EQ(GETEDGTQVALUE(p), 0.0);  // no dipoles: no compaction
+}
+
+TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
+  build();
+  b.horizontal_emittance = b.vertical_emittance = 10.0;
+  SYNPAR(p);
+  const std::string out = output();
+  EXPECT_NE(out.find(" Cosmx="), std::string::npos) << out;
+  EXPECT_NE(out.find(" Chromatizit"), std::string::npos);
+  EXPECT_NE(out.find(" Closed Orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), std::string::npos) << out;
+  // The matched beam is installed: σ11 = β·ε/1000.
+  EXPECT_NEAR(b.S(1, 1), beta_F() * 10.0 / 1000.0, 1e-9);
+}
+
+TEST_F(RingParameters, MomentumScanRecordsTunesAndChromaticities) {
+  build(360.0 / 16.0);
+  c.CALC_DIMENSION = 4;
+  std::vector<double> W(27 + 11 * 3);
+  EXPECT_EQ(QDIA(p, -0.001, 0.001, 3, W), 0);
+  auto field = [&](int r, int k) { return W[static_cast<std::size_t>(7 + 11 * (r - 1) + k - 1)]; };
+  EXPECT_EQ(W[0], -0.001);
+  EXPECT_NEAR(W[1], 0.001, 1e-15);
+  for (int r = 1; r <= 3; ++r) EXPECT_NEAR(field(r, 7), -0.001 + 0.001 * (r - 1), 1e-15);
+  // Record 2: central difference; records 1 and 3: one-sided.
+  EXPECT_NEAR(field(2, 9), (field(3, 1) - field(1, 1)) / (2.0 * 0.001 * field(2, 1)), 1e-12);
+  EXPECT_NEAR(field(1, 10), (field(2, 2) - field(1, 2)) / ((field(1, 2) + field(2, 2)) * 0.001 * 0.5), 1e-12);
+  EXPECT_NEAR(field(3, 8), field(2, 8), 0.01 * field(2, 8));  // γt
+  // The closed orbit of each point lies on the dispersion orbit.
+  EXPECT_NEAR(field(3, 3), 0.001 * W[3], 0.01 * std::fabs(0.001 * W[3]));
+  EXPECT_EQ(c.CALC_DIMENSION, 4);
+  EXPECT_EQ(b.start_trajectory[5], 0.0);
+  EXPECT_EQ(p.RING_STATE.scan.last_slot, 7 + 33);
+  // A scan that does not fit is refused.
+  std::vector<double> small(27 + 11 * 3 - 1);
+  EXPECT_EQ(QDIA(p, -0.001, 0.001, 3, small), 1500);
+}
+
+TEST(ScanPoints, RowOfTheCommand) {
+  EXPECT_EQ(scan_points(-0.01, 0.01, 0.0005), 41);
+  EXPECT_EQ(scan_points(0.0, 1.0, 0.0), 1);
+  EXPECT_EQ(scan_points(1.0, 0.0, 0.1), 1);
+  EXPECT_EQ(scan_points(0.0, 1e300, 1e-300), 1);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
