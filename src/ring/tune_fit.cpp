@@ -198,7 +198,7 @@ int QMAT(Program& p, double qh, double qv, int element, double& kl, double& dkl_
 void QSCAN(Program& p, int steps, int& status) {
   CalcControl& c = p.CALC_CONTROL;
   ElementTable& t = p.ELEMENT_TABLE;
-  auto& buffer = p.RESULT_BUFFER.values;  // slot s at index s
+  auto& buffer = p.RESULT_BUFFER.values;  // slot s at index s − 1
   const int NS = std::clamp(steps + 1, 1, 164);
   c.CALC_DIMENSION = 6;
   c.MULTIPOLE_ORDER_WORD = 0;
@@ -217,7 +217,7 @@ void QSCAN(Program& p, int steps, int& status) {
   std::array<double, 2> previous{};
   for (int k = 1; k <= NS; ++k) {
     const int m = 10 * (k - 1);
-    std::span<double> w(buffer.data() + m + 11, 20);
+    std::span<double> w(buffer.data() + m + 10, 20);
     int count = 0, fx = 0, fy = 0;
     COSM(p, "K", w, count, fx, fy, 20);
     const int flags[2] = {fx, fy};
@@ -229,17 +229,17 @@ void QSCAN(Program& p, int steps, int& status) {
       previous[static_cast<std::size_t>(plane)] = q;
     }
     const double rec[10] = {w[4], w[10], w[12], w[13], w[14], w[15], w[16], w[17], w[12], w[11]};
-    for (int j = 0; j < 10; ++j) buffer[static_cast<std::size_t>(m + 1 + j)] = rec[j];
+    for (int j = 0; j < 10; ++j) buffer[static_cast<std::size_t>(m + j)] = rec[j];
     if (fx == 1) {
       const double bx = rec[2], ax = rec[3], D = rec[6], Dp = rec[7];
-      buffer[static_cast<std::size_t>(m + 9)] = std::sqrt(bx * Dp * Dp + D * D * (1.0 + ax * ax) / bx);
+      buffer[static_cast<std::size_t>(m + 8)] = std::sqrt(bx * Dp * Dp + D * D * (1.0 + ax * ax) / bx);
       const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
       const double F = R(5, 1) * D + R(5, 2) * Dp + R(5, 6);
       const double L = static_cast<double>(p.TIME_STATE.LINE_LENGTH_SP);
       double g = 1e10;
       if (F < 0.0) g = std::sqrt(-L / F);
       if (F > 0.0) g = -std::sqrt(L / F);
-      buffer[static_cast<std::size_t>(m + 10)] = g;
+      buffer[static_cast<std::size_t>(m + 9)] = g;
     }
     if (k == NS) break;
     theta -= dtheta;
@@ -250,7 +250,7 @@ void QSCAN(Program& p, int steps, int& status) {
   for (int col = 1; col <= 2; ++col) {
     double reference = NO_VALUE;
     for (int k = NS; k >= 1 && reference == NO_VALUE; --k) {
-      const double v = buffer[static_cast<std::size_t>(10 * (k - 1) + col)];
+      const double v = buffer[static_cast<std::size_t>(10 * (k - 1) + col - 1)];
       if (v < NO_VALUE) reference = v;
     }
     if (reference == NO_VALUE) continue;
@@ -261,7 +261,7 @@ void QSCAN(Program& p, int steps, int& status) {
       else if (O + reference > P)
         O -= P;
     }
-    for (int k = 1; k <= NS; ++k) buffer[static_cast<std::size_t>(10 * (k - 1) + col)] += O;
+    for (int k = 1; k <= NS; ++k) buffer[static_cast<std::size_t>(10 * (k - 1) + col - 1)] += O;
   }
   c.RESULT_COUNT = 10 * NS;
 }

@@ -140,7 +140,16 @@ TEST_F(TwoDoublets, UnreachableTargetStopsAtTheBestPointWithTheStopMessage) {
 }
 
 TEST_F(TwoDoublets, QuantityThatCannotBeComputedStopsTheFitInsteadOfUsingStaleValues) {
-  // The closed orbit (code 106) cannot be found here: the fit stops at once with an error line.
+  // The closed orbit (code 106) cannot be found when its tracking run loses the particle (a kick at
+  // the end of the line beyond plot ranges of 0): the fit stops at once with an error line.
+  const int kick = ++table.count;
+  table.clear_element(kick);
+  table.type(kick) = 21;
+  table.subtype(kick) = 1;
+  table.param(kick, 5) = 1e-6;
+  p.CALC_CONTROL.END_ELEMENT = kick;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = 0.0f;
+  VARUS(p);
   FSTD(p, 106, 1.0, 0.0);
   const double qf1 = strength(3);
   int steps = -1;

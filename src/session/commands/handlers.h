@@ -163,6 +163,14 @@ int XAUS(Program& p);
 int TSTART(Program& p);
 int NSTART(Program& p);
 int TFMODE(Program& p);
+// ring_optics.cpp
+int TUNE(Program& p);
+int SYNC(Program& p);
+int QDIA(Program& p);
+int RKOF(Program& p);
+int KZUF(Program& p);
+int WOLKE(Program& p);
+int BIN(Program& p);
 
 }  // namespace commands
 }  // namespace tarvo

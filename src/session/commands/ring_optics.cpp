@@ -1,0 +1,138 @@
+// The ring commands: the tune fit TUNE, the ring summary SYNC (phase mixing in particle-cloud
+// mode), the momentum scan QDIA with its listing; the random seed KZUF, the cloud generator WOLKE
+// and the histogram bins BIN.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include "interp/output_path.h"
+#include "interp/protocol_file.h"
+#include "interp/small_utilities.h"
+#include "model/constants.h"
+#include "model/preparation_pass.h"
+#include "program/program.h"
+#include "common/numbers.h"
+#include "ring/cloud_generator.h"
+#include "ring/cloud_mixing.h"
+#include "session/commands/handler_support.h"
+#include "ring/momentum_scan.h"
+#include "ring/resonance_coefficients.h"
+#include "ring/ring_parameters.h"
+#include "ring/tune_fit.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
+
+namespace tarvo::commands {
+
+namespace {
+
+double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
+
+constexpr std::string_view SCAN_HEADING = "   dp/p        Qh        Qv        gammat   (delta)";
+
+}  // namespace
+
+int TUNE(Program& p) {
+  int status = 0;
+  const double qh = argument(p, 1), qv = argument(p, 2);
+  tarvo::TUNE(p, qh, qv, status);
+  protocol_formatted(p, "('+',16X,2F16.6,I3)", {qh, qv, status});
+  if (status % 10 != 0) {
+    const int variables = p.CALC_CONTROL.FIT_ROW_COUNT;
+    if (variables != 2) {
+      show_message(p, 118, {variables});
+      return END_RECALC(p);
+    }
+    show_message(p, 117, {});
+  }
+  SYNPAR(p);
+  VARUS(p);
+  return END_RECALC(p);
+}
+
+int SYNC(Program& p) {
+  if (p.CALC_CONTROL.CALCULATION_MODE <= 1)
+    SYNPAR(p);
+  else
+    SYNC_MIX(p);
+  return END_MARK_STALE(p);
+}
+
+int QDIA(Program& p) {
+  const double first = argument(p, 1), last = argument(p, 2), step = argument(p, 3);
+  const int n = scan_points(first, last, step);
+  std::span<double> W(p.RESULT_BUFFER.values.data(), RESULT_BUFFER_DOUBLES);
+  const int refused = tarvo::QDIA(p, first, step, n, W);
+  if (refused != 0) {
+    ERRMESS(p, refused);
+    return END_COMMAND(p);
+  }
+  const int m = (p.RING_STATE.scan.last_slot + 3) / 11;
+  auto value = [&](int s) -> double& { return W[static_cast<std::size_t>(s - 1)]; };
+  double smallest = NO_VALUE, reference = 0.0, largest = 0.0;
+  for (int k = 1; k <= m; ++k) {
+    const double dp = value(14 + 11 * (k - 1)), gamma_t = value(15 + 11 * (k - 1));
+    if (std::fabs(dp) < smallest) {
+      smallest = std::fabs(dp);
+      reference = gamma_t;
+    }
+    if (gamma_t > largest) largest = gamma_t;
+  }
+  show_formatted(p, "(A)", {SCAN_HEADING}, 1);
+  for (int k = 1; k <= m; ++k) {
+    const int r = 8 + 11 * (k - 1);
+    const double gamma_t = value(r + 7);
+    value(r + 7) = gamma_t - reference;
+    show_formatted(p, "(1X,F10.5,2F10.5,2F10.5)", {value(r + 6), value(r), value(r + 1), gamma_t, value(r + 7)}, 1);
+  }
+  // The tune diagram and the gamma-t curve in the phase-space picture come with the phase-space plots.
+  report_not_available(p, "QDIA_PLOT");
+  return END_COMMAND(p);
+}
+
+int RKOF(Program& p) {
+  const int m = whole(argument(p, 1)), n = whole(argument(p, 2)), s = whole(argument(p, 3));
+  std::array<double, 2>& k = p.RING_STATE.resonance;
+  double& dele = p.RING_STATE.dele;
+  const int refused = RESKOF(p, m, n, s, k, dele, 1);
+  if (refused != 0) ERRMESS(p, refused);
+  const auto& Q = p.BEAM_STATE.TUNE_COUNTS;
+  show_message(p, 150, {Q[0], Q[1], m, n, s, std::hypot(k[0], k[1]), dele}, 1);
+  return END_COMMAND(p);
+}
+
+int KZUF(Program& p) {
+  CalcControl& c = p.CALC_CONTROL;
+  c.RANDOM_SEED = std::abs(whole(argument(p, 1)));
+  protocol_formatted(p, "('+',16X,I16)", {c.RANDOM_SEED});
+  return END_RECALC(p);
+}
+
+int WOLKE(Program& p) {
+  const int count = whole(argument(p, 1));
+  PUNGEN_WO(p, whole(argument(p, 4)), count, whole(argument(p, 2)), whole(argument(p, 3)), argument(p, 4));
+  if (p.CLOUD_STORE.allocation_status != 0) {
+    show_message(p, 307, {count});
+    return END_COMMAND(p);
+  }
+  p.CALC_CONTROL.CLOUD_STALE = true;
+  p.BEAM_STATE.start_time = 0.0;
+  p.CLOUD_COUNTS.start_time = 0.0;
+  return END_COMMAND(p);
+}
+
+int BIN(Program& p) {
+  PlotSettings& s = p.PLOT_SETTINGS;
+  const int old = s.HISTOGRAM_BINS;
+  s.HISTOGRAM_BINS = std::clamp(whole(argument(p, 1)), 1, 256);
+  if (typed(p, 2))
+    s.COUNTS_PER_BIN = std::max(whole(argument(p, 2)), 1);
+  else
+    s.COUNTS_PER_BIN = std::max(whole(static_cast<double>(s.COUNTS_PER_BIN) * old / s.HISTOGRAM_BINS), 1);
+  return END_COMMAND(p);
+}
+
+}  // namespace tarvo::commands

@@ -1,0 +1,110 @@
+// The ring and particle-cloud commands through the dispatcher: the tune fit with its messages, the
+// momentum-scan listing, the random seed, the cloud generator and the histogram bins.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dispatcher_driver.h"
+#include "model/preparation_pass.h"
+
+namespace tarvo {
+namespace {
+
+using testing::DispatcherDriver;
+
+// A thick-lens FODO ring of 16 cells (quadrupoles of 200 mm with strengths kf and kd, drifts of
+// 800 mm), carbon 12 (6+) at 30 % of c, six-dimensional optics, the first cell the normal period.
+void fodo_ring(DispatcherDriver& d, double kf, double kd) {
+  d.start(false);
+  Program& p = d.p;
+  p.CALC_CONTROL = CalcControl{};
+  p.FIT_CONSTRAINTS = FitConstraints{};
+  ElementTable& t = p.ELEMENT_TABLE;
+  t.count = 1;
+  t.clear_element(1);
+  t.type(1) = 16;
+  auto add = [&](int type, double p4, double p5) {
+    const int i = ++t.count;
+    t.clear_element(i);
+    t.type(i) = type;
+    t.param(i, 4) = p4;
+    t.param(i, 5) = p5;
+  };
+  for (int n = 0; n < 16; ++n) {
+    add(3, 200.0, kf);
+    add(2, 800.0, 0.0);
+    add(3, 200.0, kd);
+    add(2, 800.0, 0.0);
+  }
+  CalcControl& c = p.CALC_CONTROL;
+  c.END_ELEMENT = t.count;
+  c.CALC_DIMENSION = 6;
+  c.PERIOD_FIRST = 2;
+  c.PERIOD_LAST = 5;
+  p.BEAM_STATE.charge_state = 6.0;
+  p.BEAM_STATE.mass_number = 12.0;
+  p.BEAM_STATE.velocity = 30.0;
+  p.BEAM_STATE.horizontal_emittance = 10.0;
+  p.BEAM_STATE.vertical_emittance = 10.0;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+  VARUS(p);
+}
+
+TEST(RingCommands, TuneFitThenSummary) {
+  DispatcherDriver d("TUNE,3.2,2.3\n");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  d.run();
+  EXPECT_FALSE(d.shows_line(" +++ Fehler: Zahl der Variablen ist 2 und nicht 2"));
+  EXPECT_EQ(d.count(" Cosmx="), 1) << d.output();
+  EXPECT_EQ(d.count(",Qh= 3.2"), 1) << d.output();
+  EXPECT_EQ(d.count(" Closed Orbit:"), 1);
+}
+
+TEST(RingCommands, QuadrupolesOfOneSignAreRefusedWithoutSummary) {
+  DispatcherDriver d("TUNE,3.2,2.3\n");
+  fodo_ring(d, 2.2e-3, 1.0e-3);
+  d.run();
+  EXPECT_TRUE(d.shows_line(" +++ Fehler: Zahl der Variablen ist 1 und nicht 2")) << d.output();
+  EXPECT_EQ(d.count(" Cosmx="), 0);
+}
+
+TEST(RingCommands, MomentumScanListing) {
+  DispatcherDriver d("QDIA,-0.01,0.01,0.0005\nQDIA,0,0,0.001\n");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  d.run();
+  EXPECT_EQ(d.count("   dp/p        Qh        Qv        gammat   (delta)\n"), 2);
+  // 41 steps and one step; the gamma-t difference is 0 on the line of dp/p = 0.
+  EXPECT_EQ(d.count("\n    0.00000   "), 2) << d.output();
+  const std::string out = d.output();
+  const std::size_t at = out.find("\n    0.00000   ");
+  const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  EXPECT_EQ(line.size(), 51u);
+  EXPECT_EQ(line.substr(41), "   0.00000");
+  EXPECT_EQ(d.count("\n   -0.01000   "), 1);
+  EXPECT_EQ(d.count("\n    0.01000   "), 1);
+}
+
+TEST(RingCommands, SeedCloudAndBins) {
+  DispatcherDriver d("KZUF,-777\nBIN,400\nWOLKE,100,12,2,5\nBIN,0,0\n");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  d.p.BEAM_STATE.start_time = 0.5;
+  d.run();
+  EXPECT_EQ(d.p.CALC_CONTROL.RANDOM_SEED, 777);
+  EXPECT_EQ(d.p.CLOUD_STORE.count, 100);
+  EXPECT_EQ(d.p.BEAM_STATE.start_time, 0.0);
+  EXPECT_TRUE(d.p.CALC_CONTROL.CLOUD_STALE);
+  EXPECT_EQ(d.p.PLOT_SETTINGS.HISTOGRAM_BINS, 1);
+  EXPECT_EQ(d.p.PLOT_SETTINGS.COUNTS_PER_BIN, 1);
+  EXPECT_NE(d.output().find(" Wolke (  100) erzeugt:"), std::string::npos);
+}
+
+TEST(RingCommands, BinsKeepTheirProduct) {
+  DispatcherDriver d("BIN,400\n");
+  d.start(false);
+  d.run();
+  EXPECT_EQ(d.p.PLOT_SETTINGS.HISTOGRAM_BINS, 256);
+  EXPECT_EQ(d.p.PLOT_SETTINGS.COUNTS_PER_BIN, 781);
+}
+
+}  // namespace
+}  // namespace tarvo
