@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "exchange/exchange_records.h"
@@ -221,14 +222,15 @@ void write_stored_settings(Program& p, ExchangeExport& x) {
   }
 }
 
-// Groups of four index digits and a coefficient, six to a line.
-void put_index_groups(Program& p, ExchangeExport& x, const std::vector<std::array<int, 4>>& digits,
-                      const std::vector<double>& values) {
-  for (std::size_t start = 0; start < values.size(); start += 6) {
+// Groups n = 1..count of four index digits and a coefficient (from `group`), six to a line.
+template <class Group>
+void put_index_groups(Program& p, ExchangeExport& x, int count, Group group) {
+  for (int start = 1; start <= count; start += 6) {
     std::vector<fio::OutItem> items;
-    for (std::size_t g = start; g < std::min(values.size(), start + 6); ++g) {
-      for (int d : digits[g]) items.emplace_back(d);
-      items.emplace_back(values[g]);
+    for (int n = start; n <= std::min(count, start + 5); ++n) {
+      const auto [digits, value] = group(n);
+      for (int d : digits) items.emplace_back(static_cast<std::int32_t>(d));
+      items.emplace_back(value);
     }
     put_trimmed_record(p, x, EXCHANGE_FORMAT_DEFAULT(p, 15), items);
   }
@@ -242,41 +244,24 @@ void write_higher_order(Program& p, ExchangeExport& x) {
     const int order = h.SLOT_ORDER[k];
     if (order >= 1) {
       put_line(x, "!     1st order matrix:");
-      for (int i = 1; i <= 6; ++i) {
-        std::vector<std::array<int, 4>> digits;
-        std::vector<double> values;
-        for (int j = 1; j <= 6; ++j) {
-          digits.push_back({0, 0, i, j});
-          values.push_back(h.FIRST_ORDER[k](i, j));
-        }
-        put_index_groups(p, x, digits, values);
-      }
+      for (int i = 1; i <= 6; ++i)
+        put_index_groups(p, x, 6, [&](int j) { return std::pair(std::array{0, 0, i, j}, h.FIRST_ORDER[k](i, j)); });
     }
     if (order >= 2) {
       put_line(x, "!     2nd order matrix elements:");
-      for (int i = 1; i <= 5; ++i) {
-        std::vector<std::array<int, 4>> digits;
-        std::vector<double> values;
-        for (int n = 1; n <= SECOND_ORDER_PAIRS; ++n) {
+      for (int i = 1; i <= 5; ++i)
+        put_index_groups(p, x, SECOND_ORDER_PAIRS, [&](int n) {
           const IndexPair& pr = PAIR_TABLE[static_cast<std::size_t>(n - 1)];
-          digits.push_back({0, i, pr.j, pr.k});
-          values.push_back(h.T(k, i, n));
-        }
-        put_index_groups(p, x, digits, values);
-      }
+          return std::pair(std::array{0, i, pr.j, pr.k}, h.T(k, i, n));
+        });
     }
     if (order >= 3) {
       put_line(x, "!     3rd order matrix elements:");
-      for (int i = 1; i <= 4; ++i) {
-        std::vector<std::array<int, 4>> digits;
-        std::vector<double> values;
-        for (int n = 1; n <= THIRD_ORDER_TRIPLES; ++n) {
+      for (int i = 1; i <= 4; ++i)
+        put_index_groups(p, x, THIRD_ORDER_TRIPLES, [&](int n) {
           const IndexTriple& t = TRIPLE_TABLE[static_cast<std::size_t>(n - 1)];
-          digits.push_back({i, t.j, t.k, t.l});
-          values.push_back(h.U(k, i, n));
-        }
-        put_index_groups(p, x, digits, values);
-      }
+          return std::pair(std::array{i, t.j, t.k, t.l}, h.U(k, i, n));
+        });
     }
   }
 }

@@ -175,28 +175,51 @@ TEST(ExchangeElements, RecordsOfSingleElementsKeepTheirColumns) {
        "! Reihenfolge:M11,M21,M12,M22!"},
   };
   for (const Case& c : cases) {
-    TestProgram t;
-    Program& p = t.p();
+    AllTypesProgram a;
+    Program& p = a.p;
     p.ELEMENT_TABLE.count = 1;
-    p.ELEMENT_TABLE.type(1) = 1;
-    ElementTable& table = p.ELEMENT_TABLE;
-    const int i = ++table.count;
-    table.clear_element(i);
-    table.type(i) = c.element.type;
-    table.subtype(i) = c.element.subtype;
-    table.coupling(i) = c.element.code;
-    table.param(i, 4) = c.element.p4;
-    table.param(i, 5) = c.element.p5;
-    table.param(i, 6) = c.element.p6;
-    table.param(i, 7) = c.element.p7;
-    table.label(i) = c.element.label;
-    table.second_text(i) = c.element.second;
-    table.ELEMENT_NOMEN[static_cast<std::size_t>(i)] = c.element.nomen;
+    a.add(c.element);
     const std::vector<std::string> lines = section(exchange_lines(p, 4, 1, 2), "!  <--------------><--><--><--><--------.------><---", 3);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], c.record);
     EXPECT_EQ(lines[2].substr(0, 2), "! ");
   }
+}
+
+TEST(ExchangeElements, MatricesMetByTheWalkAreWrittenOnce) {
+  AllTypesProgram a;
+  Program& p = a.p;
+  p.ELEMENT_TABLE.count = 1;
+  a.add({32, 1, 0, 100});
+  a.add({32, 1, 0, 100});
+  a.add({12, 1000, 0, 100});
+  a.add({32, 11, 0, 100});  // no transport matrix 11: no mark
+  HigherOrder& h = p.HIGHER_ORDER;
+  h.SLOT_ORDER[1] = 3;
+  for (int n = 1; n <= SECOND_ORDER_PAIRS; ++n) h.T(1, 1, n) = n;
+  const std::vector<std::string> lines = exchange_lines(p, 4, 1, 99);
+  // Matrix 1000 does not fit the keyword's number field: the line is written with "***" and reported.
+  EXPECT_EQ(section(lines, "$MATRIX", 1), std::vector<std::string>{"$MATRIX         *** (3X,7(1x,e16.8))"});
+  EXPECT_NE(a.t.output().find("Sterne"), std::string::npos);
+  std::size_t tm = 0;
+  for (const std::string& l : lines) tm += l.rfind("$TMATRIX", 0) == 0;
+  EXPECT_EQ(tm, 1u);
+  const std::vector<std::string> block = section(lines, "$TMATRIX", 70);
+  ASSERT_EQ(block.size(), 70u);
+  EXPECT_EQ(block[0], "$TMATRIX          1 (3X,6(4i1,1x,e16.9,1x))");
+  EXPECT_EQ(block[1], "!     1st order matrix:");
+  EXPECT_EQ(block[2].size(), 134u);
+  EXPECT_EQ(block[2].substr(0, 25), "   0011  0.000000000E+00 ");
+  EXPECT_EQ(block[8], "!     2nd order matrix elements:");
+  EXPECT_EQ(block[9].substr(0, 29), "   0111  0.100000000E+01 0112");
+  EXPECT_EQ(block[9].substr(3 + 5 * 22, 5), "0133 ");
+  EXPECT_EQ(block[12].size(), 3u + 3 * 22 - 1);  // the fourth line of a row: three groups
+  EXPECT_EQ(block[12].substr(3 + 2 * 22, 4), "0166");
+  EXPECT_EQ(block[29], "!     3rd order matrix elements:");
+  EXPECT_EQ(block[30].substr(3, 4), "1111");
+  EXPECT_EQ(block[39].substr(3, 4), "1566");
+  EXPECT_EQ(block[39].substr(25, 4), "1666");
+  EXPECT_EQ(block[69].substr(25, 4), "4666");
 }
 
 // A small line: drifts D1 100, 50 (no label), a quadrupole, D2 30.

@@ -8,7 +8,6 @@
 
 #include "exchange/export_dispatcher.h"
 #include "exchange_fixture.h"
-#include "interp/language.h"
 #include "platform/system/process.h"
 #include "support/test_program.h"
 
@@ -26,9 +25,9 @@ std::string gfortran() {
 TEST(FortranReader, ReadsTheValuesBackWithTheFormatsOfTheFile) {
   const std::string compiler = gfortran();
   if (compiler.empty()) GTEST_SKIP() << "gfortran not found";
-  TestProgram t;
-  Program& p = t.p();
-  select_language(p, 'D');
+  AllTypesProgram line;
+  TestProgram& t = line.t;
+  Program& p = line.p;
   BeamState& b = p.BEAM_STATE;
   b.mass_number = 238;
   b.charge_state = 28;
@@ -37,9 +36,7 @@ TEST(FortranReader, ReadsTheValuesBackWithTheFormatsOfTheFile) {
   b.horizontal_emittance = 12.345678;
   b.vertical_emittance = 0.5;
   b.start_trajectory = {1.5, -0.2, 0.25, 0, 0, 0.001};
-  ElementTable& table = p.ELEMENT_TABLE;
-  table.count = 1;
-  table.type(1) = 1;
+  p.ELEMENT_TABLE.count = 1;
   struct Row {
     int type, subtype, code;
     double p4, p5, p6, p7;
@@ -54,19 +51,7 @@ TEST(FortranReader, ReadsTheValuesBackWithTheFormatsOfTheFile) {
       {17, 0, 0, 100, 0.0025, -12.5, 12.5, "SLIT", "SL", 4, 10, 3, 3},
       {1, 0, 0, 0, 0.00123, 30, 20, "LENS", "", -1, 10, 3, 3},
   };
-  for (const Row& r : rows) {
-    const int i = ++table.count;
-    table.clear_element(i);
-    table.type(i) = r.type;
-    table.subtype(i) = r.subtype;
-    table.coupling(i) = r.code;
-    table.param(i, 4) = r.p4;
-    table.param(i, 5) = r.p5;
-    table.param(i, 6) = r.p6;
-    table.param(i, 7) = r.p7;
-    table.label(i) = r.label;
-    table.ELEMENT_NOMEN[static_cast<std::size_t>(i)] = r.nomen;
-  }
+  for (const Row& r : rows) line.add({r.type, r.subtype, r.code, r.p4, r.p5, r.p6, r.p7, 0, r.label, "", r.nomen});
   ASSERT_EQ(EXPORT(p, t.dir.file("in.jix"), "M", 1, 0, 0), 1);
 
   std::filesystem::copy_file(JIX_READER_SOURCE, t.dir.path / "jix_reader.f90");
