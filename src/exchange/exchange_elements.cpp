@@ -37,6 +37,7 @@ struct Record {
   std::vector<fio::OutItem> items;
 
   void text(std::string_view t) { format += ",A16"; items.emplace_back(t); }
+  void a(std::string_view t) { format += ",A"; items.emplace_back(t); }
   void i4(int v) { format += ",I4"; items.emplace_back(static_cast<std::int32_t>(v)); }
   void fixed(int w, int d, double v) {
     format += ",F" + std::to_string(w) + "." + std::to_string(d);
@@ -73,6 +74,7 @@ private:
   std::string_view ref_label(int k) const { return x_.names_from_first ? BLANK16 : t_.second_text(k).view(); }
 
   void element(const Sources& s);
+  void element_earlier(const Sources& s, int type);
   void layout1_front(Record& r, const Sources& s, bool with_subtype);
   void layout1_back(Record& r, const Sources& s);
   void layout3(int i, std::string_view label, std::string_view fit_note = {});
@@ -119,12 +121,16 @@ void ElementWriter::flush_drift() {
   if (x_.pending_drift_length == 0.0) return;
   Record r;
   const std::string label = std::string(8, ' ') + x_.pending_drift_label;
-  r.text(label);
+  if (p_.earlier_build()) {
+    r.a(x_.pending_drift_label);
+  } else {
+    r.text(label);
+  }
   r.i4(0);
   r.i4(2);
   r.i4(1);
-  r.fixed(17, 4, x_.pending_drift_length);
-  r.skip(41);
+  r.fixed(p_.earlier_build() ? 12 : 17, 4, x_.pending_drift_length);
+  r.skip(p_.earlier_build() ? 37 : 41);
   r.i4(0);
   finish(r);
   x_.pending_drift_length = 0.0;
@@ -145,6 +151,10 @@ void ElementWriter::element(const Sources& s) {
     return;
   }
 
+  if (p_.earlier_build()) {
+    element_earlier(s, type);
+    return;
+  }
   const double p4 = t_.param(i, 4), p5 = t_.param(i, 5), p6 = t_.param(i, 6), p7 = t_.param(i, 7);
   const double sign = s.reversed ? -1.0 : 1.0;
   Record r;
@@ -340,12 +350,218 @@ void ElementWriter::element(const Sources& s) {
   finish(r);
 }
 
+// The earlier build: an 8-character label, each type with a format of its own, the device name in
+// eight characters.
+void ElementWriter::element_earlier(const Sources& s, int type) {
+  const int i = s.i;
+  const int code = t_.type(i);
+  const double p4 = t_.param(i, 4), p5 = t_.param(i, 5), p6 = t_.param(i, 6), p7 = t_.param(i, 7);
+  const double sign = s.reversed ? -1.0 : 1.0;
+  const std::string_view name = t_.ELEMENT_NOMEN[static_cast<std::size_t>(s.k)].view().substr(0, 8);
+  Record r;
+  r.a(s.label.substr(0, 8));
+  const auto codes = [&](bool subtype) {
+    r.i4(t_.code(i, fit1_word_));
+    r.i4(code);
+    if (subtype) {
+      r.i4(t_.subtype(i));
+    } else {
+      r.skip(4);
+    }
+  };
+  const auto back = [&] {
+    r.i4(t_.code(i, fit2_word_));
+    r.skip(2);
+    r.a(name);
+  };
+  const auto values = [&](int d4, int d5, int d6, int d7, double v5) {
+    r.fixed(12, d4, p4);
+    r.fixed(17, d5, v5);
+    r.fixed(10, d6, p6);
+    r.fixed(10, d7, p7);
+  };
+  switch (type) {
+    case 1:
+    case 11:
+      codes(false);
+      r.skip(12);
+      r.fixed(17, 10, p5);
+      if (type == 1) {
+        r.fixed(10, 2, p6);
+        r.fixed(10, 2, p7);
+      } else {
+        r.skip(20);
+      }
+      back();
+      break;
+    case 2:
+      codes(true);
+      r.fixed(12, 4, p4);
+      r.skip(37);
+      back();
+      break;
+    case 3:
+    case 4:
+      codes(true);
+      values(4, 10, 2, 2, sign * p5);
+      back();
+      break;
+    case 5:
+    case 6:
+    case 25:
+    case 26:
+      codes(true);
+      values(std::abs(p4) < 99.99999 ? 8 : 7, 8, 2, 2, p5);
+      back();
+      break;
+    case 7:
+    case 8:
+    case 27:
+    case 28:
+      codes(false);
+      r.fixed(12, 8, p4);
+      if (t_.subtype(i) == i) {
+        r.fixed(17, 8, p5);
+      } else {
+        r.skip(17);
+      }
+      r.skip(10);
+      r.fixed(10, 2, p7);
+      back();
+      break;
+    case 9:
+    case 10:
+      r.skip(4);
+      r.i4(code);
+      r.skip(4);
+      values(4, 10, 2, 2, p5);
+      r.skip(5);
+      r.a(type == 9 ? "! Reihenfolge:M11,M21,M12,M22!" : "! Reihenfolge:M33,M43,M34,M44!");
+      break;
+    case 12:
+    case 32:
+    case 16:
+      codes(true);
+      values(4, 8, type == 16 ? 5 : 2, 2, p5);
+      back();
+      if (type == 12 && t_.subtype(i) >= 1 && t_.subtype(i) <= EXTERNAL_MATRIX_COUNT)
+        x_.matrix_marks[static_cast<std::size_t>(t_.subtype(i))] = true;
+      if (type == 32 && t_.subtype(i) >= 1 && t_.subtype(i) <= HIGHER_ORDER_SLOTS)
+        x_.tmatrix_marks[static_cast<std::size_t>(t_.subtype(i))] = true;
+      break;
+    case 13:
+    case 31:
+      r.skip(4);
+      r.i4(code);
+      r.i4(t_.subtype(i));
+      break;
+    case 14:
+      r.i4(t_.coupling(i));
+      r.i4(code);
+      if (t_.subtype(i) == 0) {
+        r.skip(4);
+        r.a(t_.second_text(i).view().substr(0, 8));
+      } else {
+        r.i4(t_.subtype(i));
+      }
+      break;
+    case 15:
+      codes(false);
+      r.skip(12);
+      r.fixed(17, 10, p5);
+      r.fixed(10, 2, p6);
+      r.fixed(10, 4, p7);
+      back();
+      break;
+    case 17:
+    case 18:
+    case 23:
+    case 33:
+    case 19:
+    case 20:
+      codes(true);
+      values(4, 10, 2, (type == 19 || type == 20) ? 7 : 2, p5);
+      back();
+      break;
+    case 21:
+    case 22:
+      codes(true);
+      if (std::abs(code) == 21 && t_.subtype(i) == 9) {
+        r.fixed(12, 4, p4);
+      } else {
+        r.skip(12);
+      }
+      r.exponent(17, 10, sign * p5);
+      r.fixed(10, 2, p6);
+      r.fixed(10, 2, p7);
+      back();
+      break;
+    case 24:
+      return;
+    case 29:
+    case 30:
+      r.skip(4);
+      r.i4(code);
+      r.skip(4 + 12);
+      r.fixed(17, 10, p5);
+      r.fixed(10, 2, p6);
+      r.fixed(10, 2, p7);
+      r.skip(4 + 2);
+      r.a(name);
+      break;
+    case 34:
+      codes(false);
+      r.skip(12);
+      r.fixed(17, 8, p5);
+      r.fixed(10, 7, p6);
+      r.fixed(10, 7, p7);
+      back();
+      break;
+    case 35:
+    case 36:
+      codes(true);
+      r.skip(12);
+      r.fixed(17, 10, p5);
+      r.fixed(10, 3, p6);
+      r.fixed(10, 7, p7);
+      back();
+      break;
+    default:  // 37, 38, 39 and type codes without a case
+      if (type == 0) TYPFEL(p_, std::abs(code), "EXPORT", 6);
+      if (x_.names_from_first) return;
+      codes(true);
+      r.skip(2);
+      r.fixed(12, 3, p4);
+      r.fixed(12, 3, p5);
+      r.fixed(10, 5, p6);
+      r.fixed(10, 3, p7);
+      r.fixed(10, 3, t_.param(i, 8));
+      back();
+      break;
+  }
+  finish(r);
+}
+
 void ElementWriter::list(int type, std::string_view heading) {
   bool headed = false;
   for (int i = 2; i <= t_.count; ++i) {
     if (std::abs(t_.type(i)) != type) continue;
     if (!headed) put_line(x_, heading);
     headed = true;
+    if (p_.earlier_build()) {
+      Record r;
+      r.a(t_.label(i).view().substr(0, 8));
+      r.i4(t_.code(i, fit1_word_));
+      r.i4(t_.type(i));
+      r.i4(t_.subtype(i));
+      r.skip(2);
+      r.fixed(12, 3, t_.param(i, 4));
+      r.fixed(12, 3, t_.param(i, 5));
+      for (int par = 6; par <= 8; ++par) r.fixed(10, 3, t_.param(i, par));
+      r.i4(t_.code(i, fit2_word_));
+      finish(r);
+      continue;
+    }
     layout3(i, t_.label(i).view());
   }
 }

@@ -292,5 +292,17 @@ TEST(ExchangeElements, AllTypesLineGoldenPerMode) {
   }
 }
 
+// The earlier build: no "$VERSION", exponent fields of 14 columns, one element format on the
+// keyword line, no rulers, an 8-character label and a format of each type's own.
+TEST(ExchangeElements, EarlierBuildGolden) {
+  AllTypesProgram a('D', {}, BuildVariant::Earlier);
+  a.p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "TYPS";
+  a.p.EXTERNAL_MATRICES.at(7, 1, 1) = 2.5;
+  const std::string text = joined(exchange_lines(a.p, 1)) + joined(exchange_lines(a.p, 3));
+  EXPECT_EQ(text.find("$VERSION"), std::string::npos);
+  EXPECT_EQ(text.find("!  <---"), std::string::npos);
+  expect_golden("all_types_earlier_modes1_3.jix", text);
+}
+
 }  // namespace
 }  // namespace tarvo::testing

@@ -65,7 +65,8 @@ struct AllTypesProgram {
   TestProgram t;
   Program& p = t.p();
 
-  explicit AllTypesProgram(char language = 'D', const std::string& input = {}) : t(input) {
+  explicit AllTypesProgram(char language = 'D', const std::string& input = {}, BuildVariant variant = BuildVariant::Later)
+      : t(input, variant) {
     select_language(p, language);
     ATTR_INIT(p);
     ElementTable& table = p.ELEMENT_TABLE;
