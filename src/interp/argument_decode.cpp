@@ -3,6 +3,7 @@
 // when no argument follows the keyword, answers "?" items with help and copies the arguments into
 // ARG_RECORD. Also the handlers' access to the argument slots, GETANW_ARG.
 #include <algorithm>
+#include <string>
 
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
@@ -13,6 +14,8 @@
 namespace tarvo {
 
 namespace {
+
+constexpr std::size_t REFUSED_WORD_WIDTH = 40;  // characters of a refused word that its message shows
 
 int continue_after_first_item(Program& p, int c);
 
@@ -68,9 +71,39 @@ void apply_presets(Program& p, int c, int n) {
   }
 }
 
-// The argument loop from argument 1, with the first item already scanned. Returns whether the last
-// item handled was a help item.
-bool argument_loop(Program& p, int c, int n) {
+enum class LoopEnd { Done, Help, Refused };
+
+// Whether the word just scanned is a command keyword, an abbreviation of one or the name of a
+// stored procedure (the keyword match is asked without changing the current command).
+bool is_keyword(Program& p, int c) {
+  ReaderState& s = p.READER_STATE;
+  int n = line_in_use(p).item_length;
+  const int code = KOMDEC(p, s.item.ITEM_FULL.view(), n);
+  s.current_command = c;
+  return code == 3;
+}
+
+// A word that is no keyword ended the arguments after the first: the statement would run with
+// values the user did not give. It is refused with a message naming the word, and the rest of the
+// line is dropped.
+void refuse_statement(Program& p) {
+  ReaderState& s = p.READER_STATE;
+  ReaderLine& line = line_in_use(p);
+  const std::string_view full =
+      s.item.ITEM_UNFOLDED.view().substr(0, static_cast<std::size_t>(std::max<int>(line.item_length, 0)));
+  std::string word(full.substr(0, full.find_last_not_of(' ') + 1));
+  if (word.size() > REFUSED_WORD_WIDTH) word = word.substr(0, REFUSED_WORD_WIDTH - 3) + "...";
+  clear_prompt_pending(p);
+  show_message(p, 1130, {std::string_view(word)}, 0);
+  line.scan_position = static_cast<std::int16_t>(line.statement_end + 1);
+  s.decoded_arg_count = 0;
+  p.ARG_RECORD.ARG_GIVEN_COUNT = 0;
+  p.ARG_RECORD.ARGS_REFUSED = true;
+}
+
+// The argument loop from argument 1, with the first item already scanned. Tells whether the last
+// item handled was a help item, and whether the statement was refused.
+LoopEnd argument_loop(Program& p, int c, int n) {
   ReaderState& s = p.READER_STATE;
   int j = 1;
   bool last_was_help = false;
@@ -80,7 +113,14 @@ bool argument_loop(Program& p, int c, int n) {
       TESTST(p);
     }
     const std::int16_t kind = s.item.ITEM_KIND;
-    if (ends_argument_list(kind)) break;  // the item stays on the line as the next statement
+    if (ends_argument_list(kind)) {
+      // A keyword, help word or macro call stays on the line as the next statement.
+      if (a > 1 && kind == KIND_WORD && !is_keyword(p, c)) {
+        refuse_statement(p);
+        return LoopEnd::Refused;
+      }
+      break;
+    }
     if (kind == KIND_VALUE) {
       store_item(p, first_slot(p, c) + a - 1, j);
       p.ARG_RECORD.ARG_GIVEN_BITS |= 1 << (a - 1);
@@ -93,7 +133,7 @@ bool argument_loop(Program& p, int c, int n) {
     consume_item(p);
     if (kind == KIND_CANCEL || s.item.ITEM_END == ';') break;
   }
-  return last_was_help;
+  return last_was_help ? LoopEnd::Help : LoopEnd::Done;
 }
 
 // The arguments into ARG_RECORD, by the kind letter of each slot.
@@ -129,6 +169,19 @@ int copy_arguments(Program& p, int c) {
   return READER_DONE;
 }
 
+// An answer line with nothing typed on it: the reader comes back without arguments.
+bool empty_answer(const ReaderLine& line) { return line.scan_position == 1 && line.statement_end == 1; }
+
+// An empty answer: no argument taken (the dispatcher takes the command's no-argument action). The
+// argument record still gets the command's present values, for the handlers that run anyway.
+int no_arguments_taken(Program& p, int c) {
+  consume_item(p);
+  copy_arguments(p, c);
+  p.READER_STATE.decoded_arg_count = 0;
+  p.ARG_RECORD.ARG_GIVEN_COUNT = 0;
+  return READER_DONE;
+}
+
 // Shows the command's prompt and asks for the argument line of the current level.
 int request_argument_line(Program& p, int c) {
   ReaderState& s = p.READER_STATE;
@@ -149,6 +202,10 @@ int request_argument_line(Program& p, int c) {
     // argument line, which may hold nothing: then the prompt comes again.
     if (line_in_use(p).used_up()) continue;
     s.label_position = 1;
+    if (empty_answer(line_in_use(p))) {
+      TESTST(p);
+      return no_arguments_taken(p, c);
+    }
     TESTST(p);
     if (ends_argument_list(s.item.ITEM_KIND)) continue;  // the line is dropped, the prompt comes again
     return continue_after_first_item(p, c);
@@ -160,8 +217,9 @@ int continue_after_first_item(Program& p, int c) {
   ReaderState& s = p.READER_STATE;
   const int n = current_command_record(p).argument_count(c);
   for (;;) {
-    const bool help = argument_loop(p, c, n);
-    if (!help || s.decoded_arg_count == 0) return copy_arguments(p, c);
+    const LoopEnd end = argument_loop(p, c, n);
+    if (end == LoopEnd::Refused) return READER_DONE;
+    if (end == LoopEnd::Done || s.decoded_arg_count == 0) return copy_arguments(p, c);
     // After help the arguments are read again from the first; what was stored is now the default.
     if (line_in_use(p).used_up()) return request_argument_line(p, c);
     s.label_position = 1;
@@ -173,6 +231,7 @@ int continue_after_first_item(Program& p, int c) {
 }  // namespace
 
 int decode_arguments(Program& p) {
+  p.ARG_RECORD.ARGS_REFUSED = false;
   if (!reader_initialised(p)) return READER_DONE;
   ReaderState& s = p.READER_STATE;
   const int c = s.current_command;
@@ -194,7 +253,9 @@ int continue_with_argument_line(Program& p) {
   const int c = s.current_command;
   if (line_in_use(p).used_up()) return request_argument_line(p, c);
   s.label_position = 1;
+  const bool empty = empty_answer(line_in_use(p));
   TESTST(p);
+  if (empty) return no_arguments_taken(p, c);
   if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
   return continue_after_first_item(p, c);
 }

@@ -37,6 +37,10 @@ struct ArgRecord {
   // stored procedure sets the bit of every value that was recorded as a number (not NO_VALUE), so
   // handlers never read the mask of another statement.
   std::int32_t ARG_GIVEN_BITS = 0;
+  // Set by the argument decode when it refused its statement: an item after the first argument
+  // that is neither a value nor a command keyword ended the arguments. Nothing was taken
+  // (ARG_GIVEN_COUNT 0) and the command is not to run.
+  bool ARGS_REFUSED = false;
   // Long texts of number-or-text arguments, numbered in the order the statement gives them: the
   // item from its second character on (for a quoted text, the text), blank-padded.
   OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT;

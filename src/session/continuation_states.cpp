@@ -70,9 +70,20 @@ int store_recorded_values(Program& p) {
   return END_COMMAND(p);
 }
 
+// 102 with a statement the reader refused: the command does not run. KELE closes the undo step of
+// the groups it took before; INPU runs once more without arguments, which ends its input run with
+// the lines taken before.
+int refused_statement(Program& p, int n) {
+  if (p.SESSION_LOOP_STATE.CUR_NO_ARG_ACTION == 3) return END_CLOSE_UNDO(p);
+  if (n == 57) return jump_to_handler(p, n);
+  if (n == 47) KPRO_RESET(p);
+  return END_COMMAND(p);
+}
+
 // 102: the arguments of the command under way have been read.
 int run_with_arguments(Program& p) {
   const int n = p.ARG_RECORD.command;
+  if (p.ARG_RECORD.ARGS_REFUSED) return refused_statement(p, n);
   if (p.ARG_RECORD.ARG_GIVEN_COUNT > 0) return jump_to_handler(p, n);
   switch (p.SESSION_LOOP_STATE.CUR_NO_ARG_ACTION) {
     case 1:

@@ -158,10 +158,22 @@ TEST(Arguments, WordAsFirstArgumentPromptsAndStaysForTheNextStatement) {
 }
 
 TEST(Arguments, AnswerLineStartingWithAWordIsDroppedAndAskedAgain) {
-  ReaderDriver d("KELE\nAELE\n\n");
+  ReaderDriver d("KELE\nAELE\n,\n");
   EXPECT_EQ(d.next_command_with_arguments(), KELE);
   EXPECT_EQ(d.count(" Element-Nr, Parameter-Nr, Wert: "), 2);
-  EXPECT_EQ(d.value(1), 1);  // the empty answer takes the defaults
+  EXPECT_EQ(d.value(1), 1);  // the answer "," takes the defaults
+  EXPECT_EQ(d.p.ARG_RECORD.ARG_GIVEN_COUNT, 3);
+}
+
+TEST(Arguments, EmptyAnswerTakesNoArguments) {
+  ReaderDriver d("KELE\n\nKELE\n   \n");
+  for (int k = 0; k < 2; ++k) {
+    d.p.ARG_RECORD.ARG_GIVEN_COUNT = 7;
+    EXPECT_EQ(d.next_command_with_arguments(), KELE);
+    EXPECT_EQ(d.p.ARG_RECORD.ARG_GIVEN_COUNT, 0);
+    EXPECT_FALSE(d.p.ARG_RECORD.ARGS_REFUSED);
+  }
+  EXPECT_EQ(d.count(" Element-Nr, Parameter-Nr, Wert: "), 2);
 }
 
 TEST(Arguments, CancelItemGivesNoArguments) {
@@ -191,18 +203,29 @@ TEST(Arguments, NumberSpellings) {
   }
 }
 
-TEST(Arguments, UnreadableNumbersAreWordsThatEndTheArguments) {
-  // Each is a conversion failure: it ends the argument list and is read as the next statement,
-  // which reports it (or, for "/0", asks whether /TRA is meant, and "+" is +CURSOR).
+TEST(Arguments, UnreadableNumberAfterTheFirstArgumentRefusesTheStatement) {
+  // Each is a conversion failure and no keyword: the statement is refused with a message naming
+  // the item as typed, nothing is taken, and the rest of the line is dropped.
+  for (const char* item : {"1.2.3", "/0", "INF", "nan", "1E", "1Q5", "1e400", "4O"}) {
+    ReaderDriver d(std::string("KELE,9,") + item + ";AKOP\nAELE\n");
+    EXPECT_EQ(d.next_command_with_arguments(), KELE) << item;
+    EXPECT_TRUE(d.p.ARG_RECORD.ARGS_REFUSED) << item;
+    EXPECT_EQ(d.p.ARG_RECORD.ARG_GIVEN_COUNT, 0) << item;
+    EXPECT_EQ(d.count(std::string(" +++ Fehler: \"") + item + "\" ist weder Zahl noch Anweisung"), 1) << item;
+    EXPECT_EQ(d.next_command(), AELE) << item;
+  }
+}
+
+TEST(Arguments, KeywordOrMacroCallEndingTheArgumentsStartsTheNextStatement) {
+  // "+" is the abbreviation of +CURSOR (116).
   struct Case {
     const char* item;
     int next;
   };
-  const Case cases[] = {{"1.2.3", AKOP}, {"/0", AKOP}, {"INF", AKOP}, {"NAN", AKOP},
-                        {"+", 116},      {"1E", AKOP}, {"1Q5", AKOP}};
-  for (const Case& c : cases) {
-    ReaderDriver d(std::string("KELE,9,") + c.item + ";AKOP\n0\n");
+  for (const Case& c : {Case{"AKOP", AKOP}, Case{"ak", AKOP}, Case{"+", 116}}) {
+    ReaderDriver d(std::string("KELE,9,") + c.item + "\n");
     EXPECT_EQ(d.next_command_with_arguments(), KELE) << c.item;
+    EXPECT_FALSE(d.p.ARG_RECORD.ARGS_REFUSED) << c.item;
     EXPECT_EQ(d.value(1), 9) << c.item;
     EXPECT_EQ(d.value(2), 1) << c.item;  // default
     EXPECT_EQ(d.p.ARG_RECORD.ARG_GIVEN_BITS, 1) << c.item;

@@ -83,7 +83,10 @@ const Case CASES[] = {
     {"KORE,'NIX',3\n*\n", " +++ Fehler: falsche Element-Nr"},
     {"LINK,'ZZZZ',1,2\n", " +++ Fehler: die geforderten Daten sind nicht vorhanden"},
     // words where numbers belong
-    {"IELE,2,x,1\n", "\"X\" ist keine eindeutige Abkürzung"},
+    {"IELE,2,x,1\n", " +++ Fehler: \"x\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
+    {"KELE,3,4,abc\n", " +++ Fehler: \"abc\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
+    {"DELE,2,4O\n", " +++ Fehler: \"4O\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
+    {"COPY,2,3,5x\n", " +++ Fehler: \"5x\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
     {"KEMI,emit\n*\n", "\"EMIT\" ist eine unbekannte Anweisung"},
     // arguments left out, and no data to work on
     {"KEMI,,\n", ""},
