@@ -179,6 +179,7 @@ int no_arguments_taken(Program& p, int c) {
   copy_arguments(p, c);
   p.READER_STATE.decoded_arg_count = 0;
   p.ARG_RECORD.ARG_GIVEN_COUNT = 0;
+  p.ARG_RECORD.EMPTY_ANSWER = true;
   return READER_DONE;
 }
 
@@ -232,6 +233,7 @@ int continue_after_first_item(Program& p, int c) {
 
 int decode_arguments(Program& p) {
   p.ARG_RECORD.ARGS_REFUSED = false;
+  p.ARG_RECORD.EMPTY_ANSWER = false;
   if (!reader_initialised(p)) return READER_DONE;
   ReaderState& s = p.READER_STATE;
   const int c = s.current_command;

@@ -41,6 +41,9 @@ struct ArgRecord {
   // that is neither a value nor a command keyword ended the arguments. Nothing was taken
   // (ARG_GIVEN_COUNT 0) and the command is not to run.
   bool ARGS_REFUSED = false;
+  // Set by the argument decode when the answer line held nothing at all (ARG_GIVEN_COUNT 0): the
+  // question of an undefined system takes it as the answer that makes the system new.
+  bool EMPTY_ANSWER = false;
   // Long texts of number-or-text arguments, numbered in the order the statement gives them: the
   // item from its second character on (for a quoted text, the text), blank-padded.
   OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT;

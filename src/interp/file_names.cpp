@@ -44,6 +44,18 @@ int AMPER(Program& p, std::string_view name, std::string& out, std::string_view 
   return replaced;
 }
 
+bool blank_system_name(std::string_view name) {
+  return name.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+std::string shown_system_name(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (c == '\0') c = ' ';
+  }
+  return shown;
+}
+
 bool safe_system_name(std::string_view name) {
   return name.find_first_of("/\\") == std::string_view::npos && name.find("..") == std::string_view::npos;
 }

@@ -18,5 +18,10 @@ int AMPER(Program& p, std::string_view name, std::string& out, std::string_view 
 // Whether `name` may be a system name: one that holds a path separator or ".." could lead a
 // substitution of "&" out of the folder the user typed, so it is refused where names are given.
 bool safe_system_name(std::string_view name);
+// Whether `name` is blank: blanks, or the zero bytes the name of the next selection starts with.
+// Such a name is no system name: DIR does not list it and no later start finds it.
+bool blank_system_name(std::string_view name);
+// The name as the messages show it: its zero bytes as blanks.
+std::string shown_system_name(std::string_view name);
 
 }  // namespace tarvo

@@ -45,6 +45,18 @@ int copy_behind(Program& p, int& from, int& to, int& after) {
 
 bool splittable(int type) { return type >= 2 && type <= 6; }
 
+// Whether from..to holds a bracket of a block or tool box whose partner lies outside it.
+bool cuts_block(const ElementTable& t, int from, int to) {
+  for (int i = from; i <= to; ++i) {
+    const int type = t.type(i);
+    if (type != 13 && type != 31) continue;
+    const int partner = t.link(i);
+    if (partner < 1 || partner > t.count || partner == i) continue;
+    if (partner < from || partner > to) return true;
+  }
+  return false;
+}
+
 // The first and the last element are the two sections of one element that an earlier shift cut:
 // same type, label, codes, device name and parameters other than the length.
 bool sections_of_one_element(const ElementTable& t, int a, int b) {
@@ -122,13 +134,7 @@ int SPIGEL(Program& p, int from, int to) {
   to = std::min(to, t.count);
   if (from >= to) return 1;
   // A bracket whose partner lies outside the stretch would be swapped with an element outside it.
-  for (int i = from; i <= to; ++i) {
-    const int type = t.type(i);
-    if (type != 13 && type != 31) continue;
-    const int partner = t.link(i);
-    if (partner < 1 || partner > t.count || partner == i) continue;
-    if (partner < from || partner > to) return 2;
-  }
+  if (cuts_block(t, from, to)) return 2;
   UNDO_REDO(p);
   for (int i = from; i < to;) {
     const int type = t.type(i);
@@ -158,6 +164,9 @@ int ZYKL(Program& p, int i, double s) {
   if (t.count >= 2 && t.type(2) == 31 && t.link(2) > 2 && t.link(2) < t.count) first = t.link(2) + 1;
   const int start = std::max(first, i);
   if (s == 0.0) {
+    // The head that goes behind the last element must not take one bracket of a block without
+    // the other: the line would change silently.
+    if (start > first && cuts_block(t, first, start - 1)) return ZYKL_CUTS_BLOCK;
     if (start > first && COPELE_MOVE(p, first, start - 1, MAX_ELEMENTS) == 2) return 148;
     mark_for_recalculation(p.CALC_CONTROL);
     return 0;
@@ -172,6 +181,8 @@ int ZYKL(Program& p, int i, double s) {
   const double q = l > 0.0 ? d / l : 0.0;
   // Room for the move of the head and for the section that a cut appends.
   if (t.count + std::max(c - first, 0) + 1 > MAX_ELEMENTS) return 148;
+  // The new start must not lie inside a block or tool box (ELNUM walks blocks expanded).
+  if (c > first && cuts_block(t, first, c - 1)) return ZYKL_CUTS_BLOCK;
 
   if (c != t.count && sections_of_one_element(t, first, t.count)) {
     if (c == first) {

@@ -28,7 +28,9 @@ void TAUSCHEL(Program& p, int a, int b);
 
 // Turns a ring so that it begins at element i, or at the point s mm behind i's entrance (the
 // element there is cut in two). Returns 0 when done or nothing to do, 148 when the table has no
-// room for the shift (nothing changed; the caller prints the message).
+// room for the shift, ZYKL_CUTS_BLOCK when the new start lies inside a block or tool box (nothing
+// changed in either case; the caller prints the message).
+inline constexpr int ZYKL_CUTS_BLOCK = -2;
 int ZYKL(Program& p, int i, double s);
 
 }  // namespace tarvo

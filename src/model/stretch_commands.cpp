@@ -125,6 +125,10 @@ int zykl_command(Program& p, double element, double offset) {
   if (!i || !usable_value(p, offset)) return -1;
   const int result = ZYKL(p, *i, offset);
   protocol_formatted(p, "('+',16X,I6,F16.6)", {*i - 1, offset});
+  if (result == ZYKL_CUTS_BLOCK) {
+    show_model_message(p, ModelText::CutsBlock);
+    return -1;
+  }
   if (result != 0) {
     show_message(p, result, {}, 0);
     return result;

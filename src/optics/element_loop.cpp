@@ -148,7 +148,11 @@ void apply_slice(Program& p, bool last) {
     const std::array<double, 6> x = X;
     const Matrix6& R = m.SLICE_MATRIX;
     for (int k = 1; k <= n; ++k) {
-      double s = b.offset_vector[static_cast<std::size_t>(k - 1)];
+      const double offset = b.offset_vector[static_cast<std::size_t>(k - 1)];
+      // An element that moves the ray (a shift, a turn, an external matrix's offset column) takes
+      // it off the axis: the elements after it must follow the ray, not the axis.
+      if (offset != 0.0) e.on_axis = false;
+      double s = offset;
       for (int j = 1; j <= n; ++j) s += R(k, j) * x[static_cast<std::size_t>(j - 1)];
       X[static_cast<std::size_t>(k - 1)] = s;
     }

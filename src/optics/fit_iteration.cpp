@@ -260,6 +260,7 @@ void RECH(Program& p, int& steps, int& status) {
   int k = 0;
   FITN_RECORD(p);
   double chi = 0.0;
+  bool searched = false;  // the fit stopped inside a line search
   for (;; ++k) {
     status = -1;
     if (MATRIX(p) != ENGINE_DONE) {
@@ -298,14 +299,16 @@ void RECH(Program& p, int& steps, int& status) {
     const int stop = line_search(p, chi, f);
     if (stop >= 0) {
       status = stop;
+      searched = true;
       break;
     }
     for (int r = 1; r <= n; ++r) KORR(p, r, f * fit_matrix(p, FitMatrix::Steps, 1, r), 0);
   }
-  // The variables are at the state of the last evaluation: its chi is the fit's result.
-  search(p, SEARCH_BEST_CHI) = chi;
+  // A fit that gives up in a line search reports the best chi that search found (the variables
+  // stay at the last evaluation); every other stop reports the chi of the last evaluation.
+  if (!searched) search(p, SEARCH_BEST_CHI) = chi;
   it.evaluation_count = k + 1;
-  it.history[static_cast<std::size_t>(k)] = static_cast<float>(chi);
+  it.history[static_cast<std::size_t>(k)] = static_cast<float>(search(p, SEARCH_BEST_CHI));
   if (frozen) {
     MATRIX_SETSTART(p, 2);
     c.START_ELEMENT = 1;

@@ -86,7 +86,14 @@ int MERK_JOR(Program& p, int kind, int in1, int in2) {
     u.JE = next_index(u.JE);
     if (tracing(p)) trace_list(p, {sv(" merk_jor (1), je,ja="), u.JE, u.JA});
     if (u.JE == u.JA) {
+      const int boundary = u.JA;
       LOESCH_WAS(p);
+      // The drop found no closed set to give up: the open set fills the ring and loses its oldest
+      // records, so it can no longer be undone.
+      if (u.JA == boundary && !u.open_set_overflowed) {
+        u.open_set_overflowed = true;
+        show_message(p, 1131, {}, 0);
+      }
       if (tracing(p)) trace_list(p, {sv(" merk_jor (2), je,ja="), u.JE, u.JA});
     }
     UndoRecord& r = u.RECORDS[static_cast<std::size_t>(u.JE)];
@@ -120,6 +127,11 @@ void MERK_DIR_DAS_(Program& p) {
   u.JE = remembered;
   u.SET_COUNTER += 1;
   u.SET_OPEN = false;
+  if (u.open_set_overflowed) {
+    // Only part of the set is left, and no set before it: nothing can be undone or redone.
+    u.make_empty();
+    u.last_set_lost = true;
+  }
 }
 
 // Writes slot (0 old, 1 new) of record j back into its target. Returns true when the target was
@@ -184,6 +196,7 @@ int UNDO_MERK(Program& p, int mode, int in1, int in2) {
   if (u.DIAG_LEVEL > 0)
     show_list(p, {sv(" merk_dir - ja,jz,je="), u.JA, old_jz, u.JE, sv(" - mode,in1,in2="), mode, in1, in2}, 1);
   u.JZ = u.JE;
+  if (!u.SET_OPEN) u.last_set_lost = false;
   u.SET_OPEN = true;
   return u.JE;
 }
@@ -196,6 +209,7 @@ void UNDO_CLOSE(Program& p) {
 
 int UNDO_REDO(Program& p) {
   p.UNDO_JOURNAL.make_empty();
+  p.UNDO_JOURNAL.last_set_lost = false;
   return 0;
 }
 
@@ -204,7 +218,10 @@ int UNDO_BACK(Program& p, int n) {
   close_forgotten_set(p, 0);
   int target = 0;
   if (n == 0) {
-    if (u.JZ == u.JA) return 0;
+    if (u.JZ == u.JA) {
+      if (u.last_set_lost) show_message(p, 1132, {}, 0);
+      return 0;
+    }
     target = u.RECORDS[static_cast<std::size_t>(u.JZ)].SET_NO - 1;
     if (u.DIAG_LEVEL > 0) show_list(p, {sv(" undo bei Index jz="), u.JZ, sv(" gesucht: set-# j="), target}, 1);
   } else if (n < 0) {

@@ -37,11 +37,14 @@ struct UndoJournal {
   bool SET_OPEN = false;         // records have been made since the last close
   std::int32_t DIAG_LEVEL = 0;   // 0 off; 1 show records when made; 2 also when closed
   std::int32_t suspended = 0;    // while above 0 nothing is recorded (the preparation pass)
+  bool open_set_overflowed = false;  // the open set outgrew the ring: its oldest records are lost
+  bool last_set_lost = false;        // the last set outgrew the ring and was given up: an undo says so
 
   // The journal starts empty, as the clear leaves it.
   UndoJournal() { make_empty(); }
   void make_empty() {
     JA = JZ = JE = 0;
+    open_set_overflowed = false;
     SET_COUNTER = 1;
     RECORDS[0] = UndoRecord{};
     RECORDS[0].IN1 = 1;

@@ -98,6 +98,8 @@ void value_lines(Program& p, int proc) {
 // Finds the first of procedures 1..last whose name equals `name` (capitals); 0 when none.
 int find_procedure(const Program& p, const std::string& name, int last) {
   for (int i = 1; i <= last; ++i) {
+    // An empty slot holds no name: a blank name (a number typed for it) matches nothing.
+    if (p.PROCEDURE_STORE.PROC_TABLE[i][1] == 0) continue;
     if (procedure_name(p, i) == name) return i;
   }
   return 0;

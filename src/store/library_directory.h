@@ -31,7 +31,9 @@ struct SystemLibraryDirectory {
   FixedText<4> STORED_NAME{"TEST"};            // system last selected or saved; goes to disk with the names
   std::int32_t CURRENT_SLOT = 0;                // slot (1..100) of the system in use; SAVE writes the name there
   bool DIRECTORY_UNREAD = true;                 // the next start-up selection reads data set 101 first
-  FixedText<4> JOB_NAME;                        // name the next selection, NJOB or SCRA works on
+  // Name the next selection, NJOB or SCRA works on; four zero bytes at start, which no stored name
+  // equals, so that a start-up with no system to select asks about it.
+  FixedText<4> JOB_NAME{std::string_view("\0\0\0\0", 4)};
   // The 36 control words of the stored system header as the last load or store left them: the
   // words that no named field of CALC_CONTROL holds travel through here unchanged.
   std::array<std::uint32_t, SYSTEM_HEADER_WORDS> stored_header{};

@@ -46,10 +46,10 @@ int finish(Program& p, int outcome) {
   return SELECTION_FINISHED;
 }
 
-// A name that could lead a file-name substitution out of its folder is not taken.
+// A name that could lead a file-name substitution out of its folder is not taken, nor a blank one.
 bool refused_name(Program& p, const FixedText<4>& name) {
-  if (safe_system_name(name.view())) return false;
-  show_message(p, 168, {name.view()}, 0);
+  if (safe_system_name(name.view()) && !blank_system_name(name.view())) return false;
+  show_message(p, 168, {std::string_view(shown_system_name(name.view()))}, 0);
   return true;
 }
 
@@ -106,19 +106,25 @@ int directory_full(Program& p) {
   return finish(p, 1);
 }
 
+// F1: asks whether the unlisted name is to become a new system.
+int ask_about_name(Program& p) {
+  SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
+  show_message(p, 65, {std::string_view(shown_system_name(d.STORED_NAME.view()))}, 0);
+  p.SELECTION_STATE.LAST_ASKED = d.STORED_NAME;
+  ArgRecord& a = p.ARG_RECORD;
+  a.command = SKIP_COMMAND;
+  a.ARG_TEXT[1].clear();  // an empty answer keeps the name
+  a.ARG_PRESET_COUNT = 1;
+  return SELECTION_ASKS_NAME;
+}
+
 // F: the name is not listed, or its record failed to load.
 int unlisted(Program& p) {
   SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
   SelectionState& s = p.SELECTION_STATE;
-  if (!(s.LAST_ASKED == d.STORED_NAME)) {
-    show_message(p, 65, {d.STORED_NAME.view()}, 0);
-    s.LAST_ASKED = d.STORED_NAME;
-    ArgRecord& a = p.ARG_RECORD;
-    a.command = SKIP_COMMAND;
-    a.ARG_TEXT[1].clear();  // an empty answer keeps the name
-    a.ARG_PRESET_COUNT = 1;
-    return SELECTION_ASKS_NAME;
-  }
+  if (!(s.LAST_ASKED == d.STORED_NAME)) return ask_about_name(p);
+  // A blank name cannot become a system: the question comes again, for a name to be typed.
+  if (refused_name(p, d.STORED_NAME)) return ask_about_name(p);
   // The question has been answered: a new system, in the first slot that is free or has the name.
   int slot = 0;
   for (int k = 1; k <= std::min(d.SLOT_COUNT, LIBRARY_SLOTS) && slot == 0; ++k) {
@@ -217,7 +223,7 @@ int name_answer(Program& p) {
   SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
   p.SELECTION_STATE.LAST_ASKED = d.STORED_NAME;
   const ArgRecord& a = p.ARG_RECORD;
-  if (a.ARG_GIVEN_COUNT > 0) {
+  if (a.ARG_GIVEN_COUNT > 0 || a.EMPTY_ANSWER) {
     // A typed name is the name selected next; an empty answer keeps the name asked about, which
     // makes it a new system.
     const FixedText<4> typed = upper_name(a.ARG_TEXT[1].view());

@@ -75,5 +75,46 @@ TEST_F(Library, WithoutALibraryTheProgramWorksOnTheFirstExample) {
   EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n +++ error: SAVE ended with rc=1 from \"ramdat\"\n"));
 }
 
+TEST_F(Library, AnEmptyAnswerToTheUndefinedSystemQuestionMakesItNew) {
+  const RunResult r = run("LANG,'E'\nSKIP,'neu'\n\nMy new line\nSAVE\nDIR\n");
+  EXPECT_TRUE(has_lines(r.output,
+                        " system \"NEU \" is undefined, enter \"return\" to input data\n"
+                        " Name of optical system (quotes!): \n"
+                        " TEXT: My new line\n"))
+      << r.output;
+  EXPECT_TRUE(has_lines(r.output, " NEU :  My new line\n")) << r.output;
+}
+
+TEST_F(Library, ATruncatedLibraryAsksAboutTheSystemInsteadOfTakingACommandAsItsTitle) {
+  run("EXIT\n");
+  std::filesystem::resize_file(library(), 4096);
+  const RunResult r = run("'neu'\n\nMy line\nSAVE\nDIR\n");
+  EXPECT_TRUE(has_lines(r.output,
+                        " The RIVAD file \"" + library() +
+                            "\" was opened.\n"
+                            " system \"    \" is undefined, enter \"return\" to input data\n"
+                            " Name of optical system (quotes!): 'neu'\n"
+                            " system \"NEU \" is undefined, enter \"return\" to input data\n"
+                            " Name of optical system (quotes!): \n"
+                            " TEXT: My line\n"))
+      << r.output;
+  EXPECT_TRUE(has_lines(r.output, " enter command: DIR\n NEU :  My line\n")) << r.output;
+}
+
+TEST_F(Library, ABlankNameIsRefusedAndTheSystemKeepsItsName) {
+  const RunResult r = run("LANG,'E'\nNJOB,'  '\n\n*\nSKIP,'  '\nSAVE\nDIR\n");
+  const std::string refused = " +++ error: \"    \" is not allowed as system name\n";
+  EXPECT_TRUE(has_lines(r.output, " enter command: NJOB,'  '\n Text: \n" + refused)) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " enter command: SKIP,'  '\n in \"" + library() +
+                                      "\"   20 of 400 records are used\n ----- end \"-BB-\" -----\n" + refused))
+      << r.output;
+  EXPECT_TRUE(has_lines(r.output,
+                        " enter command: DIR\n"
+                        " -2D-:  Zwei Dupletts bildend eine ganz simple Strahlführung\n"
+                        " -BB-:  Zwei Biegemagnete samt Quadrupole (achromatisch)\n"
+                        " enter command: \n"))
+      << r.output;
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

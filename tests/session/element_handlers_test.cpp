@@ -242,5 +242,25 @@ TEST(FileHandlers, OnlyTheUsersSlotsAreOpenedOrClosed) {
   EXPECT_EQ(d.count("Fehler bei"), 0);
 }
 
+std::string directory(const SystemLibraryDirectory& library) {
+  std::string names;
+  for (int k = 1; k <= LIBRARY_SLOTS; ++k) names += library.SYSTEM_NAMES[static_cast<std::size_t>(k)].view();
+  return names;
+}
+
+TEST(FileHandlers, SaveRefusesASystemWithoutAName) {
+  for (const std::string_view name : {std::string_view("    "), std::string_view("\0\0\0\0", 4)}) {
+    DispatcherDriver d("SAVE\n");
+    d.start(false);
+    SystemLibraryDirectory& library = d.p.SYSTEM_LIBRARY_DIRECTORY;
+    const std::string before = directory(library);
+    library.CURRENT_SYSTEM = name;
+    d.run();
+    EXPECT_TRUE(d.shows_line(" +++ Fehler: \"    \" ist als Systemname nicht erlaubt"));
+    EXPECT_EQ(directory(library), before);
+    EXPECT_FALSE(library.STORED_NAME.view() == name);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

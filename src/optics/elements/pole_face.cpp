@@ -15,6 +15,9 @@ namespace tarvo {
 
 namespace {
 
+// |cos ψ| below this counts as a face at 90°: within about 6e-8 degrees of it.
+constexpr double POLE_FACE_COS_LIMIT = 1e-9;
+
 // k1 and k2 of the element's attribute set, or the run's values where the set gives none. The
 // set that was current before is current again afterwards.
 void fringe_integrals(Program& p, int i, double& k1, double& k2) {
@@ -62,7 +65,7 @@ HandlerExit pole_face_handler(Program& p) {
       in.sin_face = std::sin(psi1);
       in.cos_face = std::cos(psi1);
       const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
-      if (denominator == 0.0) return refuse_element(p, EngineText::PoleFaceSingular, i);
+      if (std::fabs(denominator) < POLE_FACE_COS_LIMIT) return refuse_element(p, EngineText::PoleFaceSingular, i);
       const double lambda = x0 / denominator;
       in.offset = in.cos_alpha * lambda;
       ell = in.sin_face * lambda;
@@ -93,7 +96,8 @@ HandlerExit pole_face_handler(Program& p) {
   const double sp = std::sin(psi), cp = std::cos(psi);
   double rho = rho_face;
   if (e.chromatic_scaling) rho = rho / (e.chromatic_factor * e.chromatic_factor);
-  if (cp == 0.0 || rho == 0.0) return refuse_element(p, EngineText::PoleFaceSingular, i);
+  // A face at 90° has no finite edge focusing; cos 90° in radians is not exactly 0.
+  if (std::fabs(cp) < POLE_FACE_COS_LIMIT || rho == 0.0) return refuse_element(p, EngineText::PoleFaceSingular, i);
   const double tp = sp / cp;
   const double A = (1.0 + sp * sp) / cp;
   double k1 = 0.0, k2 = 0.0;

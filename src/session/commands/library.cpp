@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "interp/command_reader.h"
 #include "interp/file_dialogs.h"
+#include "interp/file_names.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/path_names.h"
@@ -90,6 +91,12 @@ bool open_library_pass(Program& p, std::string_view previous) {
 }  // namespace
 
 int SAVE(Program& p) {
+  // A system without a name would be stored where no directory listing and no later start finds it.
+  const FixedText<4>& name = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM;
+  if (blank_system_name(name.view())) {
+    show_message(p, 168, {std::string_view(shown_system_name(name.view()))}, 0);
+    return END_COMMAND(p);
+  }
   int status = 0;
   ORKOUT(p, status);
   if (status != 0) return END_LIBRARY_ERROR(p, status);

@@ -88,7 +88,7 @@ int END(Program& p) {
 int LISP(Program& p) {
   if (p.STATUS_FLAGS.PROC_COUNT <= 0) {
     show_message(p, 109, {}, 0);
-    return END_COMMAND(p);
+    return END_ASK_AGAIN(p);
   }
   tarvo::LISP(p, first_characters(p.ARG_RECORD.ARG_TEXT[1], 4));
   return END_ASK_AGAIN(p);
