@@ -10,6 +10,7 @@
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "optics/beam_transport.h"
+#include "optics/element_listing.h"
 #include "optics/optics_line.h"
 #include "optics/symbolic_terms.h"
 #include "platform/fio/internal_file.h"
@@ -196,6 +197,15 @@ TEST_F(Listing, EnvelopeRecordsOfRequestModeThreeAndTheMatrixTerms) {
   ARMATT(p);
   EXPECT_EQ(ARMAT(p, 0), 0.0);
   EXPECT_EQ(message_text(p, 46).substr(224, 19), "+++ undefiniert +++");
+}
+
+TEST_F(Listing, DipoleTypeNamesNameTheirPlaneInBothLanguages) {
+  select_language(p, 'E');
+  EXPECT_EQ(type_name(p, 5), "dipole x");
+  EXPECT_EQ(type_name(p, 6), "dipole y");
+  select_language(p, 'D');
+  EXPECT_EQ(type_name(p, 5), "Dipol(x)");
+  EXPECT_EQ(type_name(p, 6), "Dipol(y)");
 }
 
 }  // namespace

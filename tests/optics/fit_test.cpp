@@ -139,6 +139,29 @@ TEST_F(TwoDoublets, UnreachableTargetStopsAtTheBestPointWithTheStopMessage) {
   EXPECT_THAT(output(), HasSubstr(fio::format_record("(F10.5)", {best})));
 }
 
+TEST_F(TwoDoublets, FitThatGivesUpInTheLineSearchReportsTheBestChiTheSearchFound) {
+  // The unreachable target of the test above, with a scan of one trial only: the first pass
+  // gives up inside its line search, after a trial better than the start.
+  FITN(p, 2);
+  for (int i = 1; i <= table.count; ++i) table.coupling(i) = 0;
+  table.coupling(9) = 1;
+  for (int k = 1; k <= 6; ++k) FSTD(p, 11, -1.0, 1.0);
+  VARUS(p);
+  p.FIT_STATE.iteration.search_limit = 0;
+  const double chi_before = chi();
+  int steps = -1;
+  ASSERT_EQ(fit(&steps), FIT_GAVE_UP);
+  EXPECT_EQ(steps, 0);
+  const double best = p.BEAM_STATE.fit_values[SEARCH_BEST_CHI];
+  EXPECT_LT(best, chi_before);
+  EXPECT_NEAR(chi(), chi_before, 1e-9 * chi_before) << "no step was applied";
+  std::array<double, 18> history{};
+  ASSERT_EQ(RECH_HISTORY(p, history), 1);
+  EXPECT_NEAR(history[0], best, 1e-6 * best);
+  RECH_MESS(p, steps, FIT_GAVE_UP);
+  EXPECT_THAT(output(), HasSubstr(fio::format_record("(F10.5)", {best})));
+}
+
 TEST_F(TwoDoublets, QuantityThatCannotBeComputedStopsTheFitInsteadOfUsingStaleValues) {
   // The closed orbit (code 106) cannot be found when its tracking run loses the particle (a kick at
   // the end of the line beyond plot ranges of 0): the fit stops at once with an error line.
