@@ -29,6 +29,7 @@
 #include "interp/work_file_records.h"
 #include "listing/listing_state.h"
 #include "model/attribute_sets_records.h"
+#include "model/compression_records.h"
 #include "model/element_aux.h"
 #include "model/element_table.h"
 #include "model/element_walk_records.h"
@@ -108,6 +109,7 @@ public:
   AttributeSets ATTRIBUTE_SETS;
   FgenTable FGEN_TABLE;
   FgenCounts FGEN_COUNTS;
+  CompressionStore COMPRESSION_STORE;  // what the compressions keep between their calls (KOMP, SPARTA, HIGHMAT)
   ModelState MODEL_STATE;  // saved state of the editing routines (batch insertion, LINK, BUSLAZ, STRI_POS)
 
   // --- optics engine ---
