@@ -16,7 +16,7 @@
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
 #include "optics/undo_journal.h"
-#include "plots/status_line.h"
+#include "interp/status_step.h"
 #include "program/program.h"
 #include "ring/ring_services.h"
 

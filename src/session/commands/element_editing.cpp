@@ -16,6 +16,7 @@
 #include "optics/undo_journal.h"
 #include "program/program.h"
 #include "session/commands/handler_support.h"
+#include "session/commands/compression_refusals.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
 
@@ -40,6 +41,8 @@ int MOVE(Program& p) {
 int OVER(Program& p) {
   if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
+  const int reach = table_position(a.ARG_VALUE[3]) + std::max(0, whole(a.ARG_VALUE[2]) - whole(a.ARG_VALUE[1]));
+  if (refused_beyond_period_end(p, std::max(reach, table_position(a.ARG_VALUE[2])))) return END_COMMAND(p);
   overwrite_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3]);
   return END_COMMAND(p);
 }
@@ -54,12 +57,15 @@ int DELE(Program& p) {
 int TAUS(Program& p) {
   if (refused_unknown_label(p, {1, 2})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
+  if (refused_beyond_period_end(p, std::max(table_position(a.ARG_VALUE[1]), table_position(a.ARG_VALUE[2]))))
+    return END_COMMAND(p);
   taus_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
   return END_COMMAND(p);
 }
 
 int ZYKL(Program& p) {
-  if (refused_unknown_label(p, {1})) return END_COMMAND(p);
+  // Turning the ring moves its head behind its end, where a compressed line keeps its parked elements.
+  if (refused_when_compressed(p) || refused_unknown_label(p, {1})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
   zykl_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
   return END_COMMAND(p);
@@ -160,6 +166,7 @@ int INPU(Program& p) {
 }
 
 int LINK(Program& p) {
+  if (refused_when_parked(p)) return END_COMMAND(p);
   ArgRecord& a = p.ARG_RECORD;
   LinkArguments args;
   for (int i = 1; i <= 3; ++i) {

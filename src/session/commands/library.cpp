@@ -14,6 +14,7 @@
 #include "optics/imaging_evaluation.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "session/commands/compression_refusals.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"
@@ -90,6 +91,7 @@ bool open_library_pass(Program& p, std::string_view previous) {
 }  // namespace
 
 int SAVE(Program& p) {
+  if (refused_when_parked(p)) return END_COMMAND(p);
   int status = 0;
   ORKOUT(p, status);
   if (status != 0) return END_LIBRARY_ERROR(p, status);
