@@ -15,8 +15,8 @@
 #include "model/linking.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
-#include "session/commands/handler_support.h"
 #include "session/commands/compression_refusals.h"
+#include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
 
