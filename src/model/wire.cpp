@@ -3,6 +3,7 @@
 // placement and graphics elements are carried over. The line's own elements stay behind the wire,
 // switched passive with their type codes remembered, until the wire is removed.
 #include <cmath>
+#include <numbers>
 #include <string_view>
 
 #include "model/active_passive.h"
@@ -65,13 +66,19 @@ void build(Program& p) {
     const int type = p.ELEMENT_WALK.WALK_TYPE;
     if (type != 5 && type != 6) s += ELNG(p, i);
     const FixedText<16> label = p.ELEMENT_WALK.WALK_LABEL;
+    const double azimuth_before = r.exit_azimuth;
     ELPIS(p, i);
     const int subtype = t.subtype(i);
     if (type == 5 || type == 6) {
       wire.drift(s * std::cos(r.entry_elevation) + horizontal_distance(r.entry, r.centre));
       s = horizontal_distance(r.centre, r.exit) / std::cos(r.exit_elevation);
       if (type == 5) {
-        const double dtheta = r.exit_azimuth - r.entry_azimuth;
+        // The turn from the azimuths before and after, taken round the cut by a full turn of 2π
+        // in the direction of the bend.
+        double dtheta = r.exit_azimuth - azimuth_before;
+        const double alpha = t.param(i, 4) * (t.param(i, 5) < 0.0 ? -1.0 : 1.0);
+        if (alpha > 0.0 && dtheta < 0.0) dtheta += 2.0 * std::numbers::pi;
+        if (alpha < 0.0 && dtheta > 0.0) dtheta -= 2.0 * std::numbers::pi;
         if (dtheta != 0.0) wire.put(label.view(), 16, -4, 0.0, 0.0, dtheta / deg, 0.0, 0.0);
       } else {
         const double dphi = r.exit_elevation - r.entry_elevation;
