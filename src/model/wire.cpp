@@ -8,6 +8,7 @@
 
 #include "model/active_passive.h"
 #include "model/compression.h"
+#include "model/element_definition.h"
 #include "model/element_queries.h"
 #include "model/element_stretches.h"
 #include "model/element_walk.h"
@@ -32,17 +33,9 @@ struct Wire {
       full = true;
       return false;
     }
-    ElementTable& t = p.ELEMENT_TABLE;
     const int row = N + ++rows;
-    t.clear_element(row);
-    t.label(row) = label;
-    t.type(row) = type;
-    t.subtype(row) = subtype;
-    t.param(row, 4) = p4;
-    t.param(row, 5) = p5;
-    t.param(row, 6) = p6;
-    t.param(row, 7) = p7;
-    t.param(row, 8) = p8;
+    p.ELEMENT_TABLE.clear_element(row);
+    DEFELE8(p, row, label, 0, type, subtype, p4, p5, p6, p7, p8);
     return true;
   }
   void drift(double length) { put("", 2, 1, length, 0.0, 0.0, 0.0, 0.0); }
