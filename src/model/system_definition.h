@@ -1,6 +1,7 @@
-// SYSDEF: the dialogue that defines a new system from nothing, one question per step. The model
-// issue builds it; until then it reports that it is not available and ends at once.
+// SYSDEF: the dialogue that defines a new system from nothing, one question per step.
 #pragma once
+
+#include "model/system_definition_records.h"
 
 namespace tarvo {
 

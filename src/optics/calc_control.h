@@ -53,7 +53,7 @@ struct CalcControl {
   std::int32_t BUNCH_NUMBER = 0;           // argument of the bunch command; 0 none
   std::int32_t EMERGENCY_STOP_ELEMENT = 0; // element at which a multipole kick drove |x'| or |y'| above 10 (or NaN); 0 at each run start
   std::int16_t SAVED_PERIOD_COUNT = 0;     // superperiods before the compression (for the expansion)
-  std::int16_t SAVED_END_ELEMENT = 0;      // end element before the compression
+  std::int16_t COMPRESSED_END = 0;         // last element of the compressed list (KOMP, DRAHT); the library load reads it
   bool FIELD_INDEX_MODE = false;           // dipole parameter 6 is the field index (type-16 subtype ±1); reset at every run set-up and pass
   bool BARE_RUN = false;                   // request mode 0 without space charge: one slice per element, beam formed at the end (engine)
   bool SPACE_CHARGE = false;               // the space-charge term is applied (beam-intensity flag, KRAU; ellipse mode)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace tarvo {
 
@@ -12,6 +13,8 @@ inline constexpr int EXTERNAL_MATRIX_COUNT = 1000;
 
 struct ExternalMatrices {
   std::array<double, EXTERNAL_MATRIX_COUNT * 42> values{};
+  // Per matrix: −1 made by the period compression, 0 the record after the last one it made.
+  std::array<std::int32_t, EXTERNAL_MATRIX_COUNT> in_use{};
   ExternalMatrices() {
     for (int m = 1; m <= 10; ++m)
       for (int i = 1; i <= 6; ++i) at(m, i, i) = 1.0;

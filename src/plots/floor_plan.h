@@ -1,5 +1,5 @@
-// The floor-plan walk of the beam-line plots as the element table uses it. The plots issue builds
-// it; until then each routine reports that it is not available and fails.
+// The floor-plan walk: the element-position record that follows the beam line over the floor, and
+// the floor queries that the element table uses.
 #pragma once
 
 #include <array>
@@ -9,6 +9,19 @@
 namespace tarvo {
 
 class Program;
+
+// ELPIS(i): an element number outside 1..element count resets the walk to the start (frame axes
+// the unit axes, origin 0); otherwise the record is advanced over element i.
+void ELPIS(Program& p, int i);
+// Turns the frame by droll, delevation and dazimuth (radians, in this order) and shifts its origin
+// by (dx, dy, dz) in floor coordinates; the exit point becomes the origin.
+void ELPIS_WALK(Program& p, double dx, double dy, double dz, double dazimuth, double delevation, double droll);
+// The helpers of ELPIS: straight advance by l; horizontal and vertical bend by phi with radius r;
+// the exit azimuth from the frame with the entry azimuth shifted by a full turn where needed.
+void GERADES_DING(Program& p, double l);
+void H_DIPOL(Program& p, double phi, double r);
+void V_DIPOL(Program& p, double phi, double r);
+void PHEBER(Program& p, double phi);
 
 // Floor position of element iel: r1, r2 the two floor coordinates, r3 the third, r4 the direction
 // angle in radians, r5 and r6 further direction values; imode modulo 10 chooses the point (1 centre,

@@ -8,10 +8,22 @@ namespace tarvo {
 
 class Program;
 
-// ELEMENT_POSITION: the element-position record of the floor plan (only the start coordinates
-// are declared so far; the plots issue adds the rest).
+// ELEMENT_POSITION: the floor position of the element the walk passed last. Floor coordinates:
+// X across the initial beam direction, Y up, Z along the initial beam direction; mm and radians.
+// Angles: azimuth atan2(−w_X, w_Z), elevation atan2(w_Y, √(w_X² + w_Z²)), roll atan2(−x_Y, y_Y).
 struct ElementPosition {
-  std::array<double, 6> start{};  // floor position and direction at the start of the line; the pass zeroes them
+  std::array<double, 6> start{};  // start point X, Y, Z and start azimuth, elevation, roll; the pass zeroes them
+  std::array<double, 3> entry{};  // entry point of the element (the exit point before it)
+  double entry_azimuth = 0.0;     // PHEBER may shift it by a full turn so that exit − entry is the turn
+  double entry_elevation = 0.0;
+  double entry_roll = 0.0;
+  std::array<double, 3> exit{};   // exit point (the frame origin)
+  double exit_azimuth = 0.0;
+  double exit_elevation = 0.0;
+  double exit_roll = 0.0;
+  std::array<double, 3> centre{};  // midpoint of a straight element, vertex of a bend, exit of a thin one
+  // The running frame: rows X, Y, Z, each the components of the axes x, y, w and the origin.
+  std::array<std::array<double, 4>, 3> FRAME{};
 };
 
 }  // namespace tarvo

@@ -42,6 +42,14 @@ void RPMOD(Program& p, int code) {
   if (K > 0) set_plane_order(d, K);
 }
 
+void RPMOD_PLANES(Program& p, int h, int v, int l) {
+  // PLANE_ORDER_TABLE[h][v][l], each switch 0 off or 1 on.
+  static constexpr std::int16_t PLANE_ORDER_TABLE[2][2][2] = {{{0, 7}, {4, 5}}, {{1, 8}, {2, 3}}};
+  auto clamp01 = [](int s) { return s < 0 ? 0 : s > 1 ? 1 : s; };
+  const int K = PLANE_ORDER_TABLE[clamp01(h)][clamp01(v)][clamp01(l)];
+  if (K > 0) set_plane_order(p.PLOT_SETTINGS.PHASE_DISPLAY, K);
+}
+
 int RPMOD_ENCODE(const Program& p) {
   const PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
   long long K = 3 * (d.shown_coord[1] / 2) + d.shown_count / 2;

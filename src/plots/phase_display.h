@@ -12,6 +12,9 @@ inline constexpr int DEFAULT_DISPLAY_CODE = 212341356;
 // Decodes `code` (0 or below: the default) into windows 3..6 of PHASE_DISPLAY, sets its window
 // count to 4 and, when the code has a ninth leading part, the plane order.
 void RPMOD(Program& p, int code);
+// Sets the plane order from three switches for the horizontal, vertical and longitudinal plane
+// (below 0 counts as 0, above 1 as 1); all three off changes nothing.
+void RPMOD_PLANES(Program& p, int h, int v, int l);
 // Packs the plane order and windows 3..6 into the display code.
 int RPMOD_ENCODE(const Program& p);
 

@@ -29,6 +29,8 @@
 #include "interp/work_file_records.h"
 #include "listing/listing_state.h"
 #include "model/attribute_sets_records.h"
+#include "model/compression_records.h"
+#include "model/system_definition_records.h"
 #include "model/element_aux.h"
 #include "model/element_table.h"
 #include "model/element_walk_records.h"
@@ -109,6 +111,8 @@ public:
   AttributeSets ATTRIBUTE_SETS;
   FgenTable FGEN_TABLE;
   FgenCounts FGEN_COUNTS;
+  SysdefState SYSDEF_STATE;  // the new-system dialogue (SYSDEF)
+  CompressionStore COMPRESSION_STORE;  // what the compressions keep between their calls (KOMP, SPARTA, HIGHMAT)
   ModelState MODEL_STATE;  // saved state of the editing routines (batch insertion, LINK, BUSLAZ, STRI_POS)
 
   // --- optics engine ---

@@ -106,7 +106,7 @@ void pack_header_words(Program& p, int version, int date) {
   h[1] = static_cast<std::uint32_t>(c.PERIOD_LAST);
   h[2] = halves(c.SUPERPERIODS, c.RING_PERIODS);
   h[3] = halves(c.PERIOD_COUNT, c.COMPRESSION_STATE);
-  h[4] = halves(c.SAVED_PERIOD_COUNT, c.SAVED_END_ELEMENT);
+  h[4] = halves(c.SAVED_PERIOD_COUNT, c.COMPRESSED_END);
   h[7] = with_byte(with_byte(h[7], 3, c.INPUT_LISTING_SWITCH), 4, c.SEPARATE_PARTICLE);
   h[8] = halves(c.CALC_ORDER, version);
   h[9] = static_cast<std::uint32_t>(RPMOD_ENCODE(p));
@@ -252,7 +252,7 @@ void take_header(Program& p, const std::array<std::uint32_t, SYSTEM_HEADER_WORDS
   c.PERIOD_COUNT = static_cast<std::int16_t>(h[3] & 0xFFFFu);
   c.COMPRESSION_STATE = static_cast<std::int16_t>(h[3] >> 16);
   c.SAVED_PERIOD_COUNT = static_cast<std::int16_t>(h[4] & 0xFFFFu);
-  c.SAVED_END_ELEMENT = static_cast<std::int16_t>(h[4] >> 16);
+  c.COMPRESSED_END = static_cast<std::int16_t>(h[4] >> 16);
   c.CALC_ORDER = static_cast<std::int16_t>(h[8] & 0xFFFFu);
   c.INPUT_LISTING_SWITCH = byte_flag(h[7], 3);
   c.SEPARATE_PARTICLE = byte_flag(h[7], 4);

@@ -2,6 +2,7 @@
 // dialogue that selects or makes one.
 #include "store/system_selection.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,15 @@ int after_load(Program& p, int slot) {
   // A system stored compressed: the elements behind its uncompressed part remember their type, so
   // that an expansion switches them on again.
   ElementTable& t = p.ELEMENT_TABLE;
-  if (p.CALC_CONTROL.COMPRESSION_STATE != 0) {
-    for (int i = std::max(p.CALC_CONTROL.SAVED_END_ELEMENT + 1, 1); i <= t.count; ++i) {
+  CalcControl& c = p.CALC_CONTROL;
+  p.COMPRESSION_STORE.valid = false;  // the store belonged to the system compressed before
+  if (c.COMPRESSION_STATE == 3 || c.COMPRESSION_STATE == 4) {
+    // The parked line lay beyond the element count and was not stored: what came is the working list.
+    show_message(p, 1202, {}, 0);
+    c.COMPRESSION_STATE = 0;
+  } else if (c.COMPRESSION_STATE != 0) {
+    c.END_ELEMENT = std::clamp<int>(c.COMPRESSED_END, 1, std::max(t.count, 1));
+    for (int i = std::max(c.COMPRESSED_END + 1, 1); i <= t.count; ++i) {
       p.ELEMENT_AUX.REMEMBERED_TYPE[static_cast<std::size_t>(i)] = std::abs(t.type(i));
     }
   }

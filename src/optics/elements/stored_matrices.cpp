@@ -23,7 +23,11 @@ HandlerExit external_matrix_handler(Program& p) {
   for (int col = 1; col <= 6; ++col)
     for (int row = 1; row <= 6; ++row) R(row, col) = p.EXTERNAL_MATRICES.at(k, row, col);
   const int n = p.CALC_CONTROL.CALC_DIMENSION == 4 ? 4 : 6;
-  for (int j = 1; j <= n; ++j) b.offset_vector[static_cast<std::size_t>(j - 1)] = p.EXTERNAL_MATRICES.at(k, j, 7);
+  for (int j = 1; j <= n; ++j) {
+    b.offset_vector[static_cast<std::size_t>(j - 1)] = p.EXTERNAL_MATRICES.at(k, j, 7);
+    // An offset moves the trajectory off the axis: the multipoles behind must not pass it over.
+    if (b.offset_vector[static_cast<std::size_t>(j - 1)] != 0.0) e.on_axis = false;
+  }
   e.stored_matrix_number = k;
   p.CALC_CONTROL.UNCOUPLED = false;
   return HandlerExit::Common;

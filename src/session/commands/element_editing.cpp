@@ -10,11 +10,13 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
+#include "model/element_answer.h"
 #include "model/element_commands.h"
 #include "model/element_definition.h"
 #include "model/linking.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "session/commands/compression_refusals.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
@@ -40,6 +42,8 @@ int MOVE(Program& p) {
 int OVER(Program& p) {
   if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
+  const int reach = table_position(a.ARG_VALUE[3]) + std::max(0, whole(a.ARG_VALUE[2]) - whole(a.ARG_VALUE[1]));
+  if (refused_beyond_period_end(p, std::max(reach, table_position(a.ARG_VALUE[2])))) return END_COMMAND(p);
   overwrite_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3]);
   return END_COMMAND(p);
 }
@@ -54,12 +58,15 @@ int DELE(Program& p) {
 int TAUS(Program& p) {
   if (refused_unknown_label(p, {1, 2})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
+  if (refused_beyond_period_end(p, std::max(table_position(a.ARG_VALUE[1]), table_position(a.ARG_VALUE[2]))))
+    return END_COMMAND(p);
   taus_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
   return END_COMMAND(p);
 }
 
 int ZYKL(Program& p) {
-  if (refused_unknown_label(p, {1})) return END_COMMAND(p);
+  // Turning the ring moves its head behind its end, where a compressed line keeps its parked elements.
+  if (refused_when_compressed(p) || refused_unknown_label(p, {1})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
   zykl_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
   return END_COMMAND(p);
@@ -131,19 +138,12 @@ int INPU(Program& p) {
     } else {
       s.INPUT_LABEL = a.ARG_TEXT[1];
     }
-    if (a.ARG_VALUE[offset + 2] != NO_VALUE) T[2] = a.ARG_VALUE[offset + 2];
-    // A reference names the element it calls in its subtype place: a name there means subtype 0.
-    if (whole(T[2]) == 14 && statement_item(p, offset + 3).kind == 'S') a.ARG_VALUE[offset + 3] = 0.0;
-    for (int i = 1; i <= 7; ++i) {
-      if (a.ARG_VALUE[offset + i] != NO_VALUE) T[i] = a.ARG_VALUE[offset + i];
-      a.ARG_VALUE[i] = NO_VALUE;
-    }
-    T[8] = a.ARG_VALUE[offset + 8];
-    a.ARG_VALUE[8] = NO_VALUE;
-    a.ARG_VALUE[9] = NO_VALUE;
+    const StatementItem subtype = statement_item(p, offset + 3);
+    count = decode_element_answer(p, offset, subtype.kind == 'S', subtype.text, s.INPUT_LABEL, T, count);
+  } else {
+    INPELE(p, count, s.INPUT_LABEL.view(), NewElement{T[1], T[2], T[3], T[4], T[5], T[6], T[7], T[8]});
   }
   const NewElement values{T[1], T[2], T[3], T[4], T[5], T[6], T[7], T[8]};
-  INPELE(p, count, s.INPUT_LABEL.view(), values);
   if (count != 0)
     protocol_formatted(p, "(16X,A,A16,A,3F7.0,5F14.6,I3)",
                        {std::string_view("'"), s.INPUT_LABEL.view(), std::string_view("' "), T[1], T[2], T[3], T[4],
@@ -160,6 +160,7 @@ int INPU(Program& p) {
 }
 
 int LINK(Program& p) {
+  if (refused_when_parked(p)) return END_COMMAND(p);
   ArgRecord& a = p.ARG_RECORD;
   LinkArguments args;
   for (int i = 1; i <= 3; ++i) {

@@ -93,11 +93,15 @@ int end_by_follow_up(Program& p, int code) {
   }
 }
 
-bool refused_when_compressed(Program& p) {
-  if (p.CALC_CONTROL.COMPRESSION_STATE == 0) return false;
+bool refuse_compressed(Program& p) {
   const std::string keyword(used_part(p.SESSION_LOOP_STATE.CUR_KEYWORD.view()));
   show_message(p, 165, {std::string_view(keyword)}, 0);
   return true;
+}
+
+bool refused_when_compressed(Program& p) {
+  if (p.CALC_CONTROL.COMPRESSION_STATE == 0) return false;
+  return refuse_compressed(p);
 }
 
 }  // namespace tarvo::commands

@@ -58,6 +58,8 @@ int end_by_follow_up(Program& p, int code);
 // The refusal of a structural edit while the line is compressed: message 165 with the keyword.
 // Returns true when the command is refused.
 bool refused_when_compressed(Program& p);
+// That refusal itself (message 165 with the keyword of the command under way); returns true.
+bool refuse_compressed(Program& p);
 
 }  // namespace commands
 }  // namespace tarvo

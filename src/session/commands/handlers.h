@@ -120,6 +120,12 @@ int BUSY(Program& p);
 int KORE(Program& p);
 int IELE(Program& p);
 int MORD(Program& p);
+// Normal period and compressed forms of the line (compression.cpp).
+int NPER(Program& p);
+int KOMP(Program& p);
+int EXPA(Program& p);
+int DRAHT(Program& p);
+int MKOMP(Program& p);
 int UNSV(Program& p);
 int QURF(Program& p);
 int LOCUS(Program& p);

@@ -15,6 +15,7 @@
 #include "optics/imaging_evaluation.h"
 #include "optics/undo_journal.h"
 #include "program/program.h"
+#include "session/commands/compression_refusals.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"
@@ -91,6 +92,7 @@ bool open_library_pass(Program& p, std::string_view previous) {
 }  // namespace
 
 int SAVE(Program& p) {
+  if (refused_when_parked(p)) return END_COMMAND(p);
   // A system without a name would be stored where no directory listing and no later start finds it.
   const FixedText<4>& name = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM;
   if (blank_system_name(name.view())) {
