@@ -39,6 +39,8 @@ struct PlotSettings {
   PhaseDisplay PHASE_DISPLAY;
   std::int16_t PARTICLE_DIMENSION = 0;                // coordinates per particle of the particle sets (2, 4 or 6)
   std::array<std::uint32_t, 6> RESONANCE_CHART{};     // setting words of the resonance chart (command RESOK)
+  std::int32_t screen_colour_count = 0;  // colours of the screen device; the screen driver makes it 3
+  std::int32_t path_length = 0;          // points per screen polyline; the screen driver makes it 1024
 };
 
 }  // namespace tarvo
