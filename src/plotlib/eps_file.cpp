@@ -126,7 +126,7 @@ void write_prolog(Program& p) {
 
 }  // namespace
 
-bool eps_line(Program& p, std::string_view line) { return p.units.write_record(p.PLOT_EPS.EPS_UNIT, line) == 0; }
+bool eps_line(Program& p, std::string_view line) { return p.units.write_record(p.EPS_FILE_NAMES.EPS_UNIT, line) == 0; }
 
 std::string point_number(float value) {
   return quetsch(fio::format_record("(F12.2)", {value}));
@@ -138,20 +138,6 @@ std::string_view eps_font_name(int family, int style) {
 
 void EPS_SET_PAPER(std::string_view format, float& width, float& height) { sheet_size(decode(format), width, height); }
 
-void EPS_SET_FILE_NAME(Program& p, std::string_view name) {
-  PlotEpsState& e = p.PLOT_EPS;
-  if (name.empty() || name[0] == ' ') {
-    std::string number = std::to_string(e.EPS_FILE_COUNTER);
-    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
-    e.EPS_FILE_NAME = "f" + number + ".eps";
-    ++e.EPS_FILE_COUNTER;
-    return;
-  }
-  e.EPS_FILE_NAME = name;
-}
-
-std::string EPS_GET_FILE_NAME(Program& p) { return std::string(p.PLOT_EPS.EPS_FILE_NAME.view()); }
-
 void EPS_SET_BOX(Program& p, float xfrom, float xto, float yfrom, float yto) {
   p.PLOT_EPS.EPS_BOX_FRACTIONS = {xfrom, xto, yfrom, yto};
 }
@@ -161,23 +147,22 @@ void EPS_STATUS(Program& p, int& istat) {
   istat = (s == 1 || s == 2) ? 4 : 0;
 }
 
-void EPS_GET_UNIT(Program& p, int& iunit) { iunit = p.PLOT_EPS.EPS_UNIT; }
-
 void EPS_GRAPHX(Program& p, std::string_view device) {
   PlotEpsState& e = p.PLOT_EPS;
+  EpsFileNames& names = p.EPS_FILE_NAMES;
   if (e.EPS_FILE_STATE == 2) EPS_CLOSE_PAGE(p);
   if (e.EPS_FILE_STATE != 0) return;
-  if (e.EPS_FILE_NAME.is_blank()) EPS_SET_FILE_NAME(p, " ");
-  const int status = EPS_OPEN(p, e.EPS_UNIT, e.EPS_FILE_NAME.trimmed());
+  if (names.EPS_FILE_NAME.is_blank()) EPS_SET_FILE_NAME(p, " ");
+  const int status = EPS_OPEN(p, names.EPS_UNIT, names.EPS_FILE_NAME.trimmed());
   if (status != 0) {
     const std::string line = fio::format_record(
         "(A,I6,A,A,A)", {std::string_view(" +++ EPS_OPEN-Fehler="), status, std::string_view(" \""),
-                         e.EPS_FILE_NAME.view(), std::string_view("\"")});
+                         names.EPS_FILE_NAME.view(), std::string_view("\"")});
     p.frame.write_text(COMMAND_WINDOW_UNIT, line, true);
     return;
   }
   if (!eps_line(p, "%!PS-Adobe-2.0")) {
-    EPS_CLOSE(p, e.EPS_UNIT);
+    EPS_CLOSE(p, names.EPS_UNIT);
     return;
   }
   const Sheet s = decode(device);
@@ -265,7 +250,8 @@ void EPS_CLOSE_PAGE(Program& p) {
     e.EPS_PATH_OPEN = false;
   }
   // A file opened without a page is closed too, so the next opening finds its unit free.
-  if (e.EPS_FILE_STATE != 0 && EPS_ISOPEN(p, e.EPS_UNIT)) EPS_CLOSE(p, e.EPS_UNIT);
+  const int unit = p.EPS_FILE_NAMES.EPS_UNIT;
+  if (e.EPS_FILE_STATE != 0 && EPS_ISOPEN(p, unit)) EPS_CLOSE(p, unit);
   e.EPS_FILE_STATE = 0;
 }
 

@@ -1,7 +1,8 @@
 // The Encapsulated PostScript writer's file: naming (given or automatic "fNNN.eps"), the device
 // word that chooses sheet A0..A6, orientation and layout, the header with its bounding box, the
 // prolog of procedures, colours, re-encoded fonts and text procedures, and the trailer. The
-// drawing and text operations that fill the page are in eps_drawing.h.
+// drawing and text operations that fill the page are in eps_drawing.h, the file name store and
+// unit in eps_file_names.h.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "platform/text/fixed_text.h"
+#include "plotlib/eps_file_names.h"
 #include "plotlib/eps_file_records.h"
 
 namespace tarvo {
@@ -19,12 +21,8 @@ class Program;
 void EPS_GRAPHX(Program& p, std::string_view device);
 // 4 while a file is open, else 0.
 void EPS_STATUS(Program& p, int& istat);
-void EPS_GET_UNIT(Program& p, int& iunit);
 // Sheet size in cm of a format word read like a device word.
 void EPS_SET_PAPER(std::string_view format, float& width, float& height);
-// Name of the next file; a blank name gets the automatic name "fNNN.eps".
-void EPS_SET_FILE_NAME(Program& p, std::string_view name);
-std::string EPS_GET_FILE_NAME(Program& p);
 // Fractions of the bounding box that the next header declares.
 void EPS_SET_BOX(Program& p, float xfrom, float xto, float yfrom, float yto);
 // Writes header and prolog (state 1 only); xsize, ysize := the sheet's size in cm.

@@ -13,9 +13,6 @@ inline constexpr int EPS_ATTRIBUTE_COUNT = 15;
 // PLOT_EPS_STATE: the writer's own record, kept for the whole run.
 struct PlotEpsState {
   int EPS_FILE_STATE = 0;        // 0 no file; 1 open, header not yet written; 2 page open
-  int EPS_UNIT = 28;             // unit the file is written on
-  int EPS_FILE_COUNTER = 0;      // running number of the next automatic name
-  FixedText<255> EPS_FILE_NAME;  // name of the next file, and of the open file
   int EPS_SHEET = 0;             // A-series sheet 0..6
   bool EPS_LETTER = false;       // third character "L": picture scaled by 0.94
   bool EPS_PORTRAIT = false;     // fourth character "P" or "H": upright sheet

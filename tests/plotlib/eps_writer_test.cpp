@@ -100,7 +100,7 @@ TEST(EpsFile, AutomaticNamesAndStates) {
     EPS_SET_FILE_NAME(t.p, "   x");
     EXPECT_EQ(std::string(used_part(EPS_GET_FILE_NAME(t.p))), expected);
   }
-  t.p.PLOT_EPS.EPS_FILE_COUNTER = 1000;
+  t.p.EPS_FILE_NAMES.EPS_FILE_COUNTER = 1000;
   EPS_SET_FILE_NAME(t.p, " ");
   EXPECT_EQ(std::string(used_part(EPS_GET_FILE_NAME(t.p))), "f1000.eps");
 
@@ -112,7 +112,7 @@ TEST(EpsFile, AutomaticNamesAndStates) {
   EPS_STATUS(t.p, status);
   EXPECT_EQ(status, 4);
   EPS_CLOSE_PAGE(t.p);  // no page begun: the unit is closed all the same
-  EXPECT_FALSE(EPS_ISOPEN(t.p, t.p.PLOT_EPS.EPS_UNIT));
+  EXPECT_FALSE(EPS_ISOPEN(t.p, EPS_GET_UNIT(t.p)));
   EXPECT_EQ(t.t.dir.read("a.eps"), "%!PS-Adobe-2.0\n");
 
   EPS_SET_FILE_NAME(t.p, t.t.dir.file("missing/b.eps"));
