@@ -10,8 +10,9 @@ namespace tarvo {
 void EPS_SET_FILE_NAME(Program& p, std::string_view name) {
   EpsFileNames& e = p.EPS_FILE_NAMES;
   if (name.empty() || name.front() == ' ') {
-    char automatic[16];
-    std::snprintf(automatic, sizeof automatic, "f%03d.eps", e.EPS_FILE_COUNTER % 1000);
+    // Three digits at least; numbers past 999 keep all their digits ("f1000.eps").
+    char automatic[24];
+    std::snprintf(automatic, sizeof automatic, "f%03d.eps", e.EPS_FILE_COUNTER);
     ++e.EPS_FILE_COUNTER;
     e.EPS_FILE_NAME = automatic;
     return;

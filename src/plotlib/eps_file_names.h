@@ -13,7 +13,7 @@ namespace tarvo {
 class Program;
 
 // Takes `name` as the name of the next PostScript file; a name whose first character is a blank
-// becomes "f", the counter in three digits and ".eps", and the counter goes up by one.
+// becomes "f", the counter in three digits (more past 999) and ".eps", and the counter goes up by one.
 void EPS_SET_FILE_NAME(Program& p, std::string_view name);
 std::string EPS_GET_FILE_NAME(const Program& p);
 int EPS_GET_UNIT(const Program& p);

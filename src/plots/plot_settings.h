@@ -41,6 +41,12 @@ struct PlotSettings {
   std::int32_t HISTOGRAM_BINS = 200;                  // bins of the particle-cloud histograms, 1..256 (command BIN)
   std::int32_t COUNTS_PER_BIN = 1000;                 // counts per bin, the scale of those histograms (command BIN)
   std::array<std::uint32_t, 6> RESONANCE_CHART{};     // setting words of the resonance chart (command RESOK)
+  std::int32_t screen_colour_count = 0;  // colours of the screen device; the screen driver makes it 3
+  std::int32_t path_length = 0;          // points per screen polyline; the screen driver makes it 1024
+  std::array<std::int32_t, 6> diagram_map{1, 2, 3, 4, 5, 6};  // plot-library diagram of diagrams 1..6 (DIAINFEN)
+  std::array<std::array<std::int32_t, 7>, 19> active_attributes{};  // attribute rows 0..18 of the pattern in force
+  std::int32_t saved_pattern = 0;        // pattern in force before a hardcopy (HCOPA keeps it)
+  std::int32_t colour_pattern = 0;       // colour pattern in force (COLPAT); 0 before the first choice
 };
 
 }  // namespace tarvo

@@ -56,7 +56,11 @@
 #include "platform/system/clock.h"
 #include "exchange/export_records.h"
 #include "plotlib/eps_file_names_records.h"
+#include "plotlib/eps_file_records.h"
+#include "plotlib/pen_plot_records.h"
+#include "plotlib/picture_layouts_records.h"
 #include "plotlib/plot_device_records.h"
+#include "plotlib/plot_text_records.h"
 #include "plotlib/screen_driver_records.h"
 #include "plots/floor_plan_records.h"
 #include "plots/plot_range_set.h"
@@ -186,6 +190,10 @@ public:
   PlotScreenState PLOT_SCREEN;
   PlotDeviceState PLOT_DEVICE;
   EpsFileNames EPS_FILE_NAMES;  // name of the next PostScript file and the PostScript unit
+  PenPlotState PEN_PLOT;        // what PLOTX keeps between calls
+  SymblxState SYMBLX_STATE;     // what SYMBLX keeps between calls
+  PlotEpsState PLOT_EPS;
+  HpboxState HPBOX_STATE;
   InfoBoxState INFO_BOX_STATE;
   InfoButtons INFO_BUTTONS;  // the six buttons below the info window's text
   ClickState CLICK_STATE;

@@ -13,7 +13,7 @@
 #include "interp/version_banner.h"
 #include "platform/fio/internal_file.h"
 #include "online/device_library.h"
-#include "plotlib/plot_device.h"
+#include "plotlib/picture_layouts.h"
 #include "program/program.h"
 #include "store/library_file.h"
 #include "store/settings_file.h"

@@ -13,6 +13,8 @@
 #include "interp/small_utilities.h"
 #include "model/system_definition.h"
 #include "optics/fit_and_defaults.h"
+#include "plotlib/eps_file.h"
+#include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
 #include "session/dispatch_table.h"
@@ -32,9 +34,7 @@ const FixedText<16> NO_NAME_MARKER{"\t"};
 
 // Routines of subsystems whose libraries are not built yet (plot library, reports, online tools):
 // each reports plainly that it is not available.
-void PLOTS_FOCUS_TEXT(Program&, int) {}  // focus of the graphics window: there is none to give back
 void HCOP(Program& p, std::string_view, int, int) { report_not_available(p, "HCOP"); }
-std::string EPS_GET_FILE_NAME(Program&) { return std::string(260, ' '); }
 int REPORT(Program& p) {
   report_not_available(p, "REPORT");
   return 1;

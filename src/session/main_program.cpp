@@ -14,7 +14,7 @@
 #include "interp/time_helpers.h"
 #include "interp/version_banner.h"
 #include "platform/fio/unit_table.h"
-#include "plotlib/plot_device.h"
+#include "plotlib/plot_attributes.h"
 #include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
 #include "online/device_library.h"
@@ -272,7 +272,8 @@ bool read_click(Program& p) {
   p.CLICK_STATE.x = x;
   p.CLICK_STATE.y = y;
   p.ARG_RECORD.click_buttons = key;
-  CURSORY(p);
+  CURSORY(p, p.ARG_RECORD.click_diagram, p.CLICK_STATE.x, p.CLICK_STATE.y, p.CLICK_STATE.x_scale,
+          p.CLICK_STATE.y_scale, key);
   return true;
 }
 

@@ -90,7 +90,7 @@ TEST_F(MainProgram, StartUpWindowsPaletteAndRunLog) {
   EXPECT_EQ(c[222], rgb(255, 0, 0));
   EXPECT_EQ(c[223], rgb(0, 0, 0));
   EXPECT_EQ(p().PLOT_SETTINGS.ramp_top, 222);
-  EXPECT_EQ(p().PLOT_SCREEN.palette[120], rgb(0, 255, 0));
+  EXPECT_EQ(p().PLOT_SCREEN.SCREEN_PALETTE[120], rgb(0, 255, 0));
   EXPECT_EQ(t->frame.palette(3).at(32 + 222), rgb(255, 0, 0));
   EXPECT_EQ(t->frame.palette(4).at(48), rgb(175, 175, 175));
 

@@ -210,6 +210,8 @@ public:
 
   // --- graphics ---
   virtual void set_colour_rgb(int unit, RgbColour colour) = 0;
+  // Drawing colour by palette index (the window's remapped palette).
+  virtual void set_colour_index(int unit, int index) = 0;
   virtual void set_line_style(int unit, int mask) = 0;
   virtual void move_to(int unit, Point p) = 0;
   virtual void line_to(int unit, Point p) = 0;

@@ -250,6 +250,12 @@ void TerminalFrame::set_colour_rgb(int unit, RgbColour colour) {
   w.ops.push_back(std::move(op));
 }
 
+void TerminalFrame::set_colour_index(int unit, int index) {
+  const Window& w = window(unit);
+  auto it = w.palette.find(index);
+  set_colour_rgb(unit, it == w.palette.end() ? 0 : it->second);
+}
+
 void TerminalFrame::set_line_style(int unit, int mask) {
   DrawOp op = make_op(DrawKind::LineStyle, unit);
   op.style = mask;

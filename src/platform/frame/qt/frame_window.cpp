@@ -346,6 +346,10 @@ void FrameWindow::set_colour(int unit, RgbColour colour) {
   if (CanvasWindow* c = canvas(unit)) c->set_colour(to_qcolor(colour));
 }
 
+void FrameWindow::set_colour_index(int unit, int index) {
+  if (CanvasWindow* c = canvas(unit)) c->set_colour(palette_colour(window(unit), index));
+}
+
 void FrameWindow::set_line_style(int unit, int mask) {
   if (CanvasWindow* c = canvas(unit)) c->set_line_style(mask);
 }

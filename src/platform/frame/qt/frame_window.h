@@ -70,6 +70,7 @@ public:
   void line_taken(const QString& line);
 
   void set_colour(int unit, RgbColour colour);
+  void set_colour_index(int unit, int index);
   void set_line_style(int unit, int mask);
   void move_to(int unit, Point p);
   void line_to(int unit, Point p);

@@ -149,6 +149,10 @@ void QtFrame::set_colour_rgb(int unit, RgbColour colour) {
   later_on_window([this, unit, colour] { window_->set_colour(unit, colour); });
 }
 
+void QtFrame::set_colour_index(int unit, int index) {
+  later_on_window([this, unit, index] { window_->set_colour_index(unit, index); });
+}
+
 void QtFrame::set_line_style(int unit, int mask) {
   later_on_window([this, unit, mask] { window_->set_line_style(unit, mask); });
 }

@@ -61,6 +61,7 @@ public:
   std::optional<std::string> read_line(int unit, std::size_t max_length) override;
 
   void set_colour_rgb(int unit, RgbColour colour) override;
+  void set_colour_index(int unit, int index) override;
   void set_line_style(int unit, int mask) override;
   void move_to(int unit, Point p) override;
   void line_to(int unit, Point p) override;

@@ -1,0 +1,40 @@
+// The record and constants of plotlib/eps_file.h that `Program` holds: PLOT_EPS_STATE.
+#pragma once
+
+#include <array>
+
+#include "platform/text/fixed_text.h"
+
+namespace tarvo {
+
+inline constexpr float EPS_POINTS_PER_CM = 28.3465f;
+inline constexpr int EPS_ATTRIBUTE_COUNT = 15;
+
+// PLOT_EPS_STATE: the writer's own record, kept for the whole run.
+struct PlotEpsState {
+  int EPS_FILE_STATE = 0;        // 0 no file; 1 open, header not yet written; 2 page open
+  int EPS_SHEET = 0;             // A-series sheet 0..6
+  bool EPS_LETTER = false;       // third character "L": picture scaled by 0.94
+  bool EPS_PORTRAIT = false;     // fourth character "P" or "H": upright sheet
+  bool EPS_ROTATED = false;      // "H" or "Q": picture turned by 90 degrees
+  bool EPS_MINI = false;         // "M" or "N": turned and reduced to 0.3
+  bool EPS_HALF = false;         // "W": reduced to one half
+  float EPS_PAGE_WIDTH_PT = 0.0f;
+  float EPS_PAGE_HEIGHT_PT = 0.0f;
+  std::array<float, 4> EPS_BOX{};                          // x1, y1, x2, y2, points
+  std::array<float, 4> EPS_BOX_FRACTIONS{0.0f, 1.0f, 0.0f, 1.0f};  // x-from, x-to, y-from, y-to
+  FixedText<32> EPS_ROTATION_LINE;  // the line that turns the page; blank when not turned
+  bool EPS_PATH_OPEN = false;       // a path has been started and not yet painted
+  int EPS_LAST_COLOUR = 1;          // colour index last selected in the file
+  // Requested attributes 1..15 (index 0 unused): 1 fill colour, 4 line colour, 5 dash style, 6 width.
+  std::array<int, EPS_ATTRIBUTE_COUNT + 1> EPS_ATTRIBUTES{0, 14, 0, 0, 1, 0, 1};
+  // Attributes last written to the file; element 0 holds the count 15.
+  std::array<int, EPS_ATTRIBUTE_COUNT + 1> EPS_FILE_ATTRIBUTES{EPS_ATTRIBUTE_COUNT};
+  int EPS_SYMBOL_FAMILY = 2;        // drawing-text font: family 1..3, style 1..4
+  int EPS_SYMBOL_STYLE = 1;
+  float EPS_SYMBOL_SIZE = 0.0f;     // cm of the drawing-text font last set; 0 none
+  bool EPS_TEXT_FONT_SET = false;   // the text-page font is in force
+  int EPS_PAGE_NUMBER = 0;          // current page of a text document
+};
+
+}  // namespace tarvo
