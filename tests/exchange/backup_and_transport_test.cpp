@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "exchange/backup_and_transport.h"
+#include "exchange/export_dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/path_names.h"
@@ -85,6 +86,16 @@ TEST_F(Transport, AProgramThatDoesNotStartIsReported) {
   EXPECT_FALSE(RUN_TRANSPORT(p, t.dir.file("d.tra")));
   EXPECT_NE(protocol().find(" - runqq=   -1\n"), std::string::npos);
   EXPECT_NE(t.output().find("startete nicht"), std::string::npos);
+}
+
+TEST_F(Transport, TransportExportClosesTheDeckBeforeTheRun) {
+  p.EXPORT_STATE.writers.JORTRA = [](Program& q, int unit, int) { q.units.write_record(unit, "3"); };
+  EXPECT_EQ(EXPORT(p, t.dir.file("line"), "T", 0, 0, 0), 2);
+  // The stand-in read the exit code 3 from the deck: the deck was complete when it started.
+  EXPECT_EQ(t.dir.read("line.tra.args"), t.dir.file("line.tra") + "\n" + t.dir.file("line.out") + "\n");
+  EXPECT_NE(protocol().find(" - runqq=    3\n"), std::string::npos);
+  EXPECT_EQ(p.PATH_NAMES.slot[PATH_TRANSPORT_FILE].trimmed(), t.dir.file("line.tra"));
+  EXPECT_FALSE(p.units.inquire(24).opened);
 }
 
 }  // namespace
