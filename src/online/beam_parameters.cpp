@@ -53,8 +53,8 @@ void STRIPPER2MAK(Program& p, std::string_view label) {
   console(p, " MEBT-Stripper in Beamline");
   const auto& P = p.INTERFACE_STATE.DVM_PARAMS;
   const std::string energy = fio::format_record("(F14.8)", {P[E_MEBT]});
-  const std::string mass = fio::format_record("(F8.2,6X)", {P[A0_POSTSTRIP]});
-  const std::string charge = fio::format_record("(F8.2,6X)", {P[Q_POSTSTRIP]});
+  const std::string mass = fio::format_record("(F8.2)", {P[A0_POSTSTRIP]}) + std::string(6, ' ');
+  const std::string charge = fio::format_record("(F8.2)", {P[Q_POSTSTRIP]}) + std::string(6, ' ');
   console(p, " Energie hinter Stripper" + energy);
   console(p, " Masse hinter Stripper" + mass);
   console(p, " Ladung hinter Stripper" + charge);

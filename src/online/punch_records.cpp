@@ -37,7 +37,8 @@ void punch_record(Program& p, std::string_view name, double first, double second
 
 // The name right-aligned in 16 columns.
 std::string right16(std::string_view text) {
-  std::string t(text.substr(0, std::min<std::size_t>(text.size(), 16)));
+  std::string t(used_part(text.substr(0, std::min<std::size_t>(text.size(), 16))));
+  if (t == " ") t.clear();
   return std::string(16 - t.size(), ' ') + t;
 }
 

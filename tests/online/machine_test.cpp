@@ -19,16 +19,16 @@ struct Machine : MachineFixture {
   // drift, quadrupole HQ1, drift, steerer HST1, drift, grid HG1, quadrupole HQ2, drift, grid HG2.
   void build(const std::string& hq2_options = "") {
     add(2, 500.0);
-    q1 = add(3, 200.0, 0.0, "HQ1");
+    q1 = add(3, 200.0, 0.0, 0, "HQ1");
     add(2, 300.0);
-    steerer = add(21, 0.0, 0.0, "HST1", 1);
+    steerer = add(21, 0.0, 0.0, 1, "HST1");
     add(2, 400.0);
-    g1 = add(29, 0.0, 0.0, "HG1");
+    g1 = add(29, 0.0, 0.0, 0, "HG1");
     g1v = add(30);
-    q2 = add(3, 200.0, 0.0, "HQ2");
+    q2 = add(3, 200.0, 0.0, 0, "HQ2");
     add(2, 300.0);
     add(2, 300.0);
-    g2 = add(29, 0.0, 0.0, "HG2");
+    g2 = add(29, 0.0, 0.0, 0, "HG2");
     g2v = add(30);
     for (int m : {g1, g1v, g2, g2v}) table.param(m, 8) = 1.0;
     start_beam(10.0, 8.0, 2.0, 3.0);
