@@ -63,6 +63,12 @@ constexpr Binding DEVICE_ACCESS[] = {
     {137, commands::TSTART}, {142, commands::NSTART}, {143, commands::TFMODE},
 };
 
+// The report, table and CAD writers.
+constexpr Binding REPORTS[] = {
+    {130, commands::SAVOPT},
+    {160, commands::UTIL},
+};
+
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
 
@@ -73,6 +79,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : EXCHANGE_BUILT) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : DEVICE_ACCESS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : REPORTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

@@ -164,5 +164,9 @@ int TSTART(Program& p);
 int NSTART(Program& p);
 int TFMODE(Program& p);
 
+// reports.cpp
+int SAVOPT(Program& p);
+int UTIL(Program& p);
+
 }  // namespace commands
 }  // namespace tarvo
