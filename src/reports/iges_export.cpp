@@ -1,25 +1,13 @@
-// The IGES export driver: until the floor-plan walk of the beam-line plots exists, the export and
-// its reference-point list report plainly that they are not available; the table line writer is
-// complete.
+// The line writer of the IGES positions table and its CSV form.
 #include "reports/iges_export.h"
 
+#include <algorithm>
 #include <string>
 
-#include "interp/small_utilities.h"
 #include "program/program.h"
 #include "reports/csv_lines.h"
 
 namespace tarvo {
-
-int IGES(Program& p, int, int, int, int, int) {
-  report_not_available(p, "IGES (floor-plan walk ELPIS)");
-  return -1;
-}
-
-int IGES_REFP(Program& p, int, int) {
-  report_not_available(p, "IGES_REFP (floor-plan walk ELPIS)");
-  return -1;
-}
 
 void TABCSV(Program& p, std::string_view line, int table_unit, int csv_unit) {
   std::string full(line.substr(0, 150));

@@ -16,7 +16,7 @@ enum ReportText : int {
   REPORTS_LESOPT_NO_NUMBER = 2509,       // (A) a quadrupole line without a number; reading stops
   REPORTS_LESOPT_LENGTH_ZERO = 2510,     // (A) a quadrupole of length 0, skipped
   REPORTS_UTIL_HEADER = 2511,            // (I2, I2) the header line of a UTIL fragment
-  REPORTS_UTIL_BLANK_LABELS = 2512,      // the second message line of UTIL kind 1 (a plain line)
+  REPORTS_UTIL_BLANK_LABELS = 2512,      // the second message line of UTIL kind 1
   REPORTS_UTIL_PROTOCOL_CLOSED = 2513,   // the protocol file is not open: no fragment
   REPORTS_UTIL_APOSTROPHE = 2514,        // (A, I6) a label with an apostrophe, written by number
 };

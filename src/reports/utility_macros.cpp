@@ -23,7 +23,7 @@ struct Fragment {
 
 void blank_labels(Program& p, const Fragment& f, const std::string& file) {
   p.LINE_BUFFER.set_line(1, " " + file);
-  p.LINE_BUFFER.set_line(2, std::string(message_text(p, REPORTS_UTIL_BLANK_LABELS)));
+  p.LINE_BUFFER.set_line(2, fio::format_record(message_text(p, REPORTS_UTIL_BLANK_LABELS), {}));
   ZEISIG(p, 2, 0);
   const std::size_t width = p.earlier_build() ? 8 : 16;
   const ElementTable& t = p.ELEMENT_TABLE;

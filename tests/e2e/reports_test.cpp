@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/run_tarvo.h"
 
@@ -44,6 +45,46 @@ TEST(OpticsMacro, SavedSettingsComeBackAtAnotherEnergy) {
   EXPECT_EQ(element_block(folder.read("bb.mak")),
             "'D1              ',19,  0.52359878E+00\n"
             "'D2              ',19,  0.52359878E+00\n");
+}
+
+// Fields of one CSV row as a reader of the format splits them (";" outside double quotes).
+std::size_t csv_field_count(const std::string& row) {
+  std::size_t n = 1;
+  bool quoted = false;
+  for (char c : row) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted) ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> rows_of(const std::string& text) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string row = text.substr(start, end - start);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    rows.push_back(row);
+    start = end + 1;
+  }
+  return rows;
+}
+
+// The magnet table through the export command: text and CSV, decimal comma in mode 3, point in 5.
+TEST(MagnetTable, ExportWritesTextAndCsv) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-BB-'\nEXPORT,'m','Q',3\nEXPORT,'p','Q',5\nEXIT\n",
+                                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(folder.read("m.txt").find(" Table of all magnets of the beamline -BB-:"), std::string::npos) << r.output;
+  for (const std::string& name : {std::string("m.csv"), std::string("p.csv")}) {
+    const std::vector<std::string> rows = rows_of(folder.read(name));
+    ASSERT_EQ(rows.size(), 2u + 8u + 2u + 2u) << name;
+    for (const std::string& row : rows) EXPECT_EQ(csv_field_count(row), 16u) << name << ": " << row;
+    EXPECT_EQ(rows[2].substr(0, 17), name == "m.csv" ? "Q;QF1;;200,0000;2" : "Q;QF1;;200.0000;2");
+  }
 }
 
 // The fragment of UTIL,1 lands in the protocol file; run as a macro it blanks every label, so that

@@ -167,6 +167,8 @@ int TFMODE(Program& p);
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);
+// Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
+void install_report_writers(Program& p);
 
 }  // namespace commands
 }  // namespace tarvo

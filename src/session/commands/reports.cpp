@@ -5,6 +5,7 @@
 
 #include "interp/path_names.h"
 #include "program/program.h"
+#include "reports/magnet_table.h"
 #include "reports/optics_file.h"
 #include "reports/utility_macros.h"
 #include "session/commands/handler_support.h"
@@ -29,6 +30,10 @@ int SAVOPT(Program& p) {
   const std::string file = typed_file_name(p, p.PATH_NAMES.slot[PATH_LAST_OPTICS_FILE].view().substr(0, 256));
   tarvo::SAVOPT(p, file, table_position(a.ARG_VALUE[2]), table_position(a.ARG_VALUE[3]), whole(a.ARG_VALUE[4]));
   return END_COMMAND(p);
+}
+
+void install_report_writers(Program& p) {
+  p.EXPORT_STATE.writers.MAGTAB = [](Program& q, int unit, int unit2, int mode) { MAGTAB(q, unit, unit2, mode); };
 }
 
 int UTIL(Program& p) {
