@@ -19,6 +19,7 @@ enum ReportText : int {
   REPORTS_UTIL_BLANK_LABELS = 2512,      // the second message line of UTIL kind 1
   REPORTS_UTIL_PROTOCOL_CLOSED = 2513,   // the protocol file is not open: no fragment
   REPORTS_UTIL_APOSTROPHE = 2514,        // (A, I6) a label with an apostrophe, written by number
+  REPORTS_UTIL_DEVICE_NAMES = 2515,      // the second message line of UTIL kind 2
 };
 
 }  // namespace tarvo

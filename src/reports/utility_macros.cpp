@@ -1,4 +1,5 @@
-// UTIL: the frame, the message naming the protocol file, and the label-blanking fragment.
+// UTIL: the frame, the message naming the protocol file, the label-blanking fragment and the
+// fragment that sets device parameter names as extended labels.
 #include "reports/utility_macros.h"
 
 #include <string>
@@ -6,7 +7,8 @@
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "interp/small_utilities.h"
+#include "model/element_queries.h"
+#include "online/device_names.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 #include "reports/report_texts.h"
@@ -48,6 +50,62 @@ void blank_labels(Program& p, const Fragment& f, const std::string& file) {
   f.line("*");
 }
 
+// The element argument of a line: the quoted label (with the partner offset behind it), or the
+// element number when the label holds an apostrophe.
+std::string element_field(const ElementTable& t, int i, std::size_t width, int offset, std::string& kind_gap) {
+  const std::string label(t.label(i).view().substr(0, width));
+  if (label.find('\'') != std::string::npos) {
+    kind_gap = ",";
+    return fio::format_record("(I6)", {static_cast<std::int32_t>(i + offset - 1)});
+  }
+  if (offset == 0) {
+    kind_gap = ",  ";
+    return "'" + label + "'";
+  }
+  kind_gap = ",";
+  return "'" + label + "'" + (offset < 0 ? "-" : "+") + std::to_string(offset < 0 ? -offset : offset);
+}
+
+void device_names(Program& p, const Fragment& f, const std::string& file) {
+  p.LINE_BUFFER.set_line(1, " " + file);
+  p.LINE_BUFFER.set_line(2, fio::format_record(message_text(p, REPORTS_UTIL_DEVICE_NAMES), {}));
+  ZEISIG(p, 2, 0);
+  const std::size_t width = p.earlier_build() ? 8 : 16;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  f.line("xlabel");
+  for (int i = 1; i <= t.count; ++i) {
+    const std::string label(t.label(i).view().substr(0, width));
+    const std::size_t L = label.find_last_not_of(' ') + 1;  // 0 for a blank label
+    if (L == 0 || t.type(i) <= 0) continue;
+    const std::string used = label.substr(0, L);
+    if (label.find('\'') != std::string::npos)
+      show_message(p, REPORTS_UTIL_APOSTROPHE, {std::string_view(used), i - 1}, 0);
+    std::string gap;
+    auto put = [&](int offset, int label_type, std::string_view text) {
+      const std::string element = element_field(t, i, width, offset, gap);
+      f.line(element + gap + std::to_string(label_type) + ", '" + std::string(text) + "'");
+    };
+    const int type = t.type(i);
+    if (type == 29 || type == 30) {
+      const char own = type == 29 ? 'X' : 'Y';
+      const char other = type == 29 ? 'Y' : 'X';
+      put(0, 2, std::string("Pos") + own + "_" + used);
+      put(0, 3, std::string("Width") + own + "_" + used);
+      const int j = ELPART(p, i, -1, 2);
+      if (j == i) continue;
+      put(j - i, 2, std::string("Pos") + other + "_" + used);
+      put(j - i, 3, std::string("Width") + other + "_" + used);
+      continue;
+    }
+    const std::string name = KONV_NOMEN2DVM(label, type);
+    std::string head = name.substr(0, 8);
+    head.resize(width, ' ');
+    if (head == label) continue;
+    put(0, 2, name.substr(0, name.find_last_not_of(' ') + 1));
+  }
+  f.line("*");
+}
+
 }  // namespace
 
 int UTIL(Program& p, int kind, int mode) {
@@ -69,7 +127,7 @@ int UTIL(Program& p, int kind, int mode) {
   std::string file = (folder + name).substr(0, 255);
   file.erase(file.find_last_not_of(' ') + 1);
   if (kind == 1) blank_labels(p, f, file);
-  if (kind == 2) report_not_available(p, "UTIL,2 (device names of the control-system access)");
+  if (kind == 2) device_names(p, f, file);
   f.line(rule);
   f.line("");
   return 0;

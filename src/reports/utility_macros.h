@@ -1,7 +1,6 @@
 // The command UTIL: a macro fragment derived from the element table, written into the protocol
 // file "prot" inside a frame of rules. Kind 1 blanks the labels of the labelled, switched-on
-// elements; kind 2 (extended labels from device names) needs the device-name conversion of the
-// control-system access and reports that it is not available yet.
+// elements; kind 2 sets their extended labels to the control-system parameter names of their devices.
 #pragma once
 
 namespace tarvo {

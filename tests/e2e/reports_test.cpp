@@ -91,7 +91,8 @@ TEST(MagnetTable, ExportWritesTextAndCsv) {
 // a later optics macro has no element to name.
 TEST(UtilityMacros, LabelBlankingFragmentRunsAsAMacro) {
   ScratchFolder folder;
-  const RunResult first = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\nUTIL,1,0\nUTIL,3,7\nEXIT\n", folder.path);
+  const RunResult first =
+      run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\nUTIL,1,0\nUTIL,3,7\nUTIL,2\nEXIT\n", folder.path);
   ASSERT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_TRUE(has_lines(first.output, " enter command: UTIL,1,0\n " + (folder.path / "prot").string() +
                                           "\n now contains a makro fragment to set all labels to blank.\n enter command: UTIL,3,7\n"))
@@ -104,6 +105,9 @@ TEST(UtilityMacros, LabelBlankingFragmentRunsAsAMacro) {
             std::string::npos)
       << prot;
   EXPECT_NE(prot.find(rule + "\n! This output was generated with the command  util, 3, 7.\n" + rule + "\n"), std::string::npos);
+  // Kind 2: device parameter names as extended labels.
+  EXPECT_TRUE(has_lines(first.output, " now contains a makro fragment to translate all device names (labels) to DSM parameters.\n"));
+  EXPECT_NE(prot.find("util, 2, 0.\nxlabel\n'QF1             ',  2, '"), std::string::npos) << prot;
 
   folder.write("blank.mak", fragment);
   const RunResult second =
