@@ -92,7 +92,7 @@ TEST(MagnetTable, ExportWritesTextAndCsv) {
 TEST(UtilityMacros, LabelBlankingFragmentRunsAsAMacro) {
   ScratchFolder folder;
   const RunResult first =
-      run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\nUTIL,1,0\nUTIL,3,7\nUTIL,2\nEXIT\n", folder.path);
+      run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\nUTIL,1,0\nUTIL,3,7\nUTIL,2,0\nEXIT\n", folder.path);
   ASSERT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_TRUE(has_lines(first.output, " enter command: UTIL,1,0\n " + (folder.path / "prot").string() +
                                           "\n now contains a makro fragment to set all labels to blank.\n enter command: UTIL,3,7\n"))
