@@ -37,6 +37,8 @@ enum PathSlot : int {
   PATH_IGES_NAME = 34,      // the IGES file's name without its folder, written into the IGES file
   PATH_TRANSPORT_FILE = 38,  // the last TRANSPORT deck written or listing read
   PATH_MACRO_DIALOG = 42,   // start folder of the macro file dialog (nothing fills it)
+  PATH_OPTICS_DIALOG = 45,  // its folder part starts the optics file dialog (shared with the hardcopy dialog)
+  PATH_LAST_OPTICS_FILE = 46,  // the optics macro file SAVOPT last used (not shared: a picture must not be overwritten)
 };
 
 struct PathNames {

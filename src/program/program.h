@@ -66,6 +66,7 @@
 #include "plots/plot_range_set.h"
 #include "plots/plot_settings.h"
 #include "plots/status_line_records.h"
+#include "reports/reports_records.h"
 #include "ring/cloud_store.h"
 #include "ring/ring_state.h"
 #include "session/session_state.h"
@@ -202,6 +203,10 @@ public:
   ListingState LISTING_STATE;
   // --- export dispatcher ---
   ExportState EXPORT_STATE;
+  // --- reports, tables and CAD output ---
+  OpticsFileState OPTICS_FILE_STATE;  // the optics macro file's unit and path (SAVOPT, LESOPT)
+  MagnetTableState MAGNET_TABLE_STATE;  // the decimal-comma switch of the magnet table
+  IgesState IGES_STATE;                 // the IGES writer's run: counts, spools, previous point
   // --- control-system selection ---
   MefiSelection MEFI_SELECTION;
   // --- control-system device access ---

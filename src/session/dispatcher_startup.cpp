@@ -18,6 +18,7 @@
 #include "platform/fio/internal_file.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
+#include "session/commands/handlers.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"
@@ -102,6 +103,7 @@ void report_library_name(Program& p) {
 
 int start_up(Program& p) {
   install_dispatcher(p);
+  commands::install_report_writers(p);
   INITB(p);
   STARTM(p);
   show_settings_notes(p);

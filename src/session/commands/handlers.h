@@ -178,5 +178,11 @@ int KZUF(Program& p);
 int WOLKE(Program& p);
 int BIN(Program& p);
 
+// reports.cpp
+int SAVOPT(Program& p);
+int UTIL(Program& p);
+// Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
+void install_report_writers(Program& p);
+
 }  // namespace commands
 }  // namespace tarvo

@@ -1,0 +1,45 @@
+// The commands of the report, table and CAD writers: SAVOPT writes the optics macro file, UTIL a
+// macro fragment into the protocol file.
+#include <algorithm>
+#include <string>
+
+#include "interp/path_names.h"
+#include "program/program.h"
+#include "reports/magnet_table.h"
+#include "reports/optics_file.h"
+#include "reports/utility_macros.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
+
+namespace tarvo::commands {
+
+namespace {
+
+// The file name typed as item 1 (case kept), else `fallback`.
+std::string typed_file_name(Program& p, std::string_view fallback) {
+  const ArgRecord& a = p.ARG_RECORD;
+  if (!typed(p, 1) || !statement_item(p, 1).is_name()) return std::string(fallback);
+  return std::string(a.LONG_TEXT_UNFOLDED[1].view().substr(0, static_cast<std::size_t>(std::clamp(a.LONG_TEXT_LENGTH[1], 0, 256))));
+}
+
+}  // namespace
+
+int SAVOPT(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  const std::string file = typed_file_name(p, p.PATH_NAMES.slot[PATH_LAST_OPTICS_FILE].view().substr(0, 256));
+  tarvo::SAVOPT(p, file, table_position(a.ARG_VALUE[2]), table_position(a.ARG_VALUE[3]), whole(a.ARG_VALUE[4]));
+  return END_COMMAND(p);
+}
+
+void install_report_writers(Program& p) {
+  p.EXPORT_STATE.writers.MAGTAB = [](Program& q, int unit, int unit2, int mode) { MAGTAB(q, unit, unit2, mode); };
+}
+
+int UTIL(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  tarvo::UTIL(p, whole(a.ARG_VALUE[1]), whole(a.ARG_VALUE[2]));
+  return END_COMMAND(p);
+}
+
+}  // namespace tarvo::commands

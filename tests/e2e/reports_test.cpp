@@ -1,0 +1,119 @@
+// The report, table and CAD writers run by the built program at the terminal: an optics macro
+// saved, the settings spoiled and the energy changed, and the macro run to restore them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+// The lines after "kele" up to the closing "*".
+std::string element_block(const std::string& file) {
+  const std::size_t a = file.find("\nkele\n");
+  const std::size_t b = file.find("\n*\n!\n");
+  if (a == std::string::npos || b == std::string::npos) return "<no element block>";
+  return file.substr(a + 6, b + 1 - (a + 6));
+}
+
+TEST(OpticsMacro, SavedSettingsComeBackAtAnotherEnergy) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "SKIP,'-2D-'\nKELE,'QD1',5,0.05\n'QD1',4,250\n*\n"
+                                "SAVOPT,'t.mak',1,20,1\nSAVOPT,'n',1,20,2\n"
+                                "KELE,'QD1',5,0.001\n*\nKBET,-20\n@t\nSAVOPT,'again',1,20,1\n"
+                                "SKIP,'-BB-'\nSAVOPT,'bb',1,100,4\nSAVOPT,'sub/',1,100,1\nEXIT\n",
+                                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " enter command: SAVOPT,'t.mak',1,20,1\n Success: optic data saved\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " enter command: SAVOPT,'sub/',1,100,1\n SAVOPT path: \"" + (folder.path / "sub/").string() +
+                                      "\"\n enter command: EXIT\n"));
+  const std::string saved = folder.read("t.mak");
+  EXPECT_EQ(element_block(saved),
+            "'QF1             ',19, -0.25919999E+01\n"
+            "'QD1             ',19,  0.62500000E+03\n"
+            "'QD2             ',19,  0.25919999E+01\n"
+            "'QF2             ',19, -0.25919999E+01\n");
+  EXPECT_NE(saved.find("\n! kbet,   -39.9999975\n"), std::string::npos);
+  EXPECT_EQ(element_block(folder.read("n.mak")).substr(0, 45), "     2,19, -0.25919999E+01 ! QF1             ");
+  // The macro set QD1 back to p5 = 0.05 although the energy is now 20 MeV/u.
+  const std::string again = folder.read("again.mak");
+  EXPECT_EQ(element_block(again), element_block(saved));
+  EXPECT_NE(again.find("\n! kbet,   -20.0000000\n"), std::string::npos);
+  EXPECT_EQ(element_block(folder.read("bb.mak")),
+            "'D1              ',19,  0.52359878E+00\n"
+            "'D2              ',19,  0.52359878E+00\n");
+}
+
+// Fields of one CSV row as a reader of the format splits them (";" outside double quotes).
+std::size_t csv_field_count(const std::string& row) {
+  std::size_t n = 1;
+  bool quoted = false;
+  for (char c : row) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted) ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> rows_of(const std::string& text) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string row = text.substr(start, end - start);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    rows.push_back(row);
+    start = end + 1;
+  }
+  return rows;
+}
+
+// The magnet table through the export command: text and CSV, decimal comma in mode 3, point in 5.
+TEST(MagnetTable, ExportWritesTextAndCsv) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-BB-'\nEXPORT,'m','Q',3\nEXPORT,'p','Q',5\nEXIT\n",
+                                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(folder.read("m.txt").find(" Table of all magnets of the beamline -BB-:"), std::string::npos) << r.output;
+  for (const std::string& name : {std::string("m.csv"), std::string("p.csv")}) {
+    const std::vector<std::string> rows = rows_of(folder.read(name));
+    ASSERT_EQ(rows.size(), 2u + 8u + 2u + 2u) << name;
+    for (const std::string& row : rows) EXPECT_EQ(csv_field_count(row), 16u) << name << ": " << row;
+    EXPECT_EQ(rows[2].substr(0, 17), name == "m.csv" ? "Q;QF1;;200,0000;2" : "Q;QF1;;200.0000;2");
+  }
+}
+
+// The fragment of UTIL,1 lands in the protocol file; run as a macro it blanks every label, so that
+// a later optics macro has no element to name.
+TEST(UtilityMacros, LabelBlankingFragmentRunsAsAMacro) {
+  ScratchFolder folder;
+  const RunResult first =
+      run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\nUTIL,1,0\nUTIL,3,7\nUTIL,2,0\nEXIT\n", folder.path);
+  ASSERT_EQ(first.exit_code, 0) << first.errors;
+  EXPECT_TRUE(has_lines(first.output, " enter command: UTIL,1,0\n " + (folder.path / "prot").string() +
+                                          "\n now contains a makro fragment to set all labels to blank.\n enter command: UTIL,3,7\n"))
+      << first.output;
+  const std::string prot = folder.read("prot");
+  const std::string rule = "!" + std::string(109, '=');
+  const std::string fragment = "kele\n '" "QF1             ',0,' ' ! Typ  3\n '" "QD1             ',0,' ' ! Typ  3\n"
+                               " '" "QD2             ',0,' ' ! Typ  3\n '" "QF2             ',0,' ' ! Typ  3\n*\n";
+  EXPECT_NE(prot.find("\n" + rule + "\n! This output was generated with the command  util, 1, 0.\n" + fragment + rule + "\n\n"),
+            std::string::npos)
+      << prot;
+  EXPECT_NE(prot.find(rule + "\n! This output was generated with the command  util, 3, 7.\n" + rule + "\n"), std::string::npos);
+  // Kind 2: device parameter names as extended labels.
+  EXPECT_TRUE(has_lines(first.output, " now contains a makro fragment to translate all device names (labels) to DSM parameters.\n"));
+  EXPECT_NE(prot.find("util, 2, 0.\nxlabel\n'QF1             ',  2, '"), std::string::npos) << prot;
+
+  folder.write("blank.mak", fragment);
+  const RunResult second =
+      run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\n@blank\nSAVOPT,'after',1,100,1\nEXIT\n", folder.path);
+  EXPECT_EQ(element_block(folder.read("after.mak")), "");
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
