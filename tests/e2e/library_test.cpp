@@ -75,8 +75,11 @@ TEST_F(Library, WithoutALibraryTheProgramWorksOnTheFirstExample) {
   EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n +++ error: SAVE ended with rc=1 from \"ramdat\"\n"));
 }
 
+// Answers to the new-system dialogue: particle, energy, emittances, start ellipse, no elements.
+const std::string kNewSystemAnswers = "12,6\n120\n10,10\n1,0,1,0,0,0\n*\n";
+
 TEST_F(Library, AnEmptyAnswerToTheUndefinedSystemQuestionMakesItNew) {
-  const RunResult r = run("LANG,'E'\nSKIP,'neu'\n\nMy new line\nSAVE\nDIR\n");
+  const RunResult r = run("LANG,'E'\nSKIP,'neu'\n\nMy new line\n" + kNewSystemAnswers + "SAVE\nDIR\n");
   EXPECT_TRUE(has_lines(r.output,
                         " system \"NEU \" is undefined, enter \"return\" to input data\n"
                         " Name of optical system (quotes!): \n"
@@ -88,7 +91,7 @@ TEST_F(Library, AnEmptyAnswerToTheUndefinedSystemQuestionMakesItNew) {
 TEST_F(Library, ATruncatedLibraryAsksAboutTheSystemInsteadOfTakingACommandAsItsTitle) {
   run("EXIT\n");
   std::filesystem::resize_file(library(), 4096);
-  const RunResult r = run("'neu'\n\nMy line\nSAVE\nDIR\n");
+  const RunResult r = run("'neu'\n\nMy line\n" + kNewSystemAnswers + "SAVE\nDIR\n");
   EXPECT_TRUE(has_lines(r.output,
                         " The RIVAD file \"" + library() +
                             "\" was opened.\n"
