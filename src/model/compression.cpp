@@ -18,7 +18,7 @@
 #include "optics/undo_journal.h"
 #include "interp/status_step.h"
 #include "program/program.h"
-#include "ring/ring_services.h"
+#include "ring/ring_parameters.h"
 
 namespace tarvo {
 
@@ -229,10 +229,12 @@ int compress(Program& p, int turns) {
   if (p.RUN_FLAGS.normal_period) {
     // Along the closed orbit when it can be found; otherwise along the entered start ray.
     const std::int16_t order = c.CALC_ORDER;
+    const std::int16_t dimension = c.CALC_DIMENSION;
     c.CALC_ORDER = 2;
-    int a = 0, b2 = 0, c3 = 0;
-    SYNPAR_ORBIT(p, s.orbit_result, a, b2, c3);
+    int count = 0, fx = 0, fy = 0;
+    SYNPAR_ORBIT(p, s.orbit_result, count, fx, fy);
     c.CALC_ORDER = order;
+    c.CALC_DIMENSION = dimension;
   }
   s.saved_beam = p.TRANSFER_MATRICES.START_BEAM;
   s.saved_start = p.BEAM_STATE.start_trajectory;

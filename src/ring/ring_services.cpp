@@ -19,12 +19,3 @@ int ISOFIX_AUSG(Program& p, std::array<double, 4>& q) {
 }
 
 }  // namespace tarvo
-
-namespace tarvo {
-
-int SYNPAR_ORBIT(Program& p, std::array<double, 69>&, int&, int&, int&) {
-  report_not_available(p, "SYNPAR_ORBIT");
-  return 1;
-}
-
-}  // namespace tarvo

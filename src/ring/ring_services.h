@@ -28,9 +28,5 @@ void CLORB(Program& p, int& status);
 int MYTEIL(Program& p, int first, int last, double& mu_h, double& mu_v);
 // The four fixed-point quantities. Returns 0 when computed.
 int ISOFIX_AUSG(Program& p, std::array<double, 4>& q);
-// Closed orbit, one-turn tunes and coupled eigen-analysis into `result` (69 values), computed in
-// dimension 6; the closed orbit becomes the reference start. a, b, c add a history entry when two
-// of them are 1. Returns 0 when computed.
-int SYNPAR_ORBIT(Program& p, std::array<double, 69>& result, int& a, int& b, int& c);
 
 }  // namespace tarvo
