@@ -115,5 +115,14 @@ TEST_F(TypedInput, KeywordEndingTheArgumentsStillStartsTheNextStatement) {
       << out;
 }
 
+TEST_F(TypedInput, ProcedureCommandsWithoutProceduresSayWhy) {
+  // A number where the name belongs is a blank name, which no empty slot matches.
+  const std::string out = run("KPRO,5,2\n\nLISP,'ALLE'\n\n");
+  EXPECT_TRUE(has_lines(out, " enter command: KPRO,5,2\n procedur name is unknown\n procedure name (quotes!), command no.: \n"))
+      << out;
+  EXPECT_TRUE(has_lines(out, " enter command: LISP,'ALLE'\n +++ error: no procedures are defined\n procedure name (quotes!): \n"))
+      << out;
+}
+
 }  // namespace
 }  // namespace tarvo::e2e
