@@ -50,6 +50,28 @@ TEST_F(CompressionSession, ACompressedLineRefusesTeilAndGivesTheSameMatrixAndLin
   EXPECT_EQ(list_before, list_after);
 }
 
+TEST_F(CompressionSession, ASystemSavedCompressedComesBackAndExpands) {
+  const RunResult first = run("LANG,'E'\nSKIP,'-BB-'\nAELE,0,40\nKOMP,1\nSAVE\nEXIT\n");
+  EXPECT_EQ(first.exit_code, 0) << first.errors;
+  const RunResult second = run("LANG,'E'\nSKIP,'-2D-'\nSKIP,'-BB-'\nTEIL,5\nEXPA\nAELE,0,40\nEXIT\n");
+  EXPECT_EQ(second.exit_code, 0) << second.errors;
+  EXPECT_TRUE(has_lines(second.output, " +++ error: TEIL is invalid with compressed structures (==>expa)\n"))
+      << second.output;
+  const std::string before = between(first.output, "enter command: AELE,0,40\n", "enter command:");
+  const std::string after = between(second.output, "enter command: AELE,0,40\n", "enter command:");
+  EXPECT_FALSE(before.empty());
+  // Without the store of its compression the period end becomes the end of the line: the elements
+  // are the same, only the mark of the period end moves.
+  const std::string mark = "   system ends here (==>teil/ ==>ganz)\n";
+  auto unmarked = [&mark](std::string text) {
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.erase(at, mark.size());
+    return text;
+  };
+  EXPECT_EQ(unmarked(before), unmarked(after));
+  EXPECT_NE(after.find("   26:            0  2  3   1200.0000\n" + mark), std::string::npos) << after;
+}
+
 TEST_F(CompressionSession, SaveIsRefusedWhileTheLineIsOneHigherOrderElement) {
   const RunResult r = run("LANG,'E'\nSKIP,'-BB-'\nMKOMP,1\nSAVE\nMKOMP,0\nEXIT\n");
   EXPECT_EQ(r.exit_code, 0) << r.errors;
