@@ -1,4 +1,4 @@
-// Stand-in for the batch run until the batch issue builds it.
+// Stand-in for the batch run until the batch run is built.
 #include "batch/batch_run.h"
 
 #include "interp/small_utilities.h"

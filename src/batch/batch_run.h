@@ -1,4 +1,4 @@
-// The batch run of the recorded cases. The batch issue builds it; until then it reports that it is
+// The batch run of the recorded cases. Until it is built it reports that it is
 // not available.
 #pragma once
 

@@ -264,7 +264,7 @@ void acceptance(Program& p) {
   p.RESULT_BUFFER.values[2] = s.Fy;
 }
 
-// Offsets of the recorded pair and the dispatch by request mode (steps 5 to 9 of the Part).
+// Offsets of the recorded pair and the dispatch by request mode (steps 5 to 9 of the routine).
 void record(Program& p, const Step& st) {
   TransState& s = p.ENGINE_RUN_STATE.trans;
   const int kind = kind_of(p);

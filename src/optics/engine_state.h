@@ -1,6 +1,6 @@
 // ENGINE_RUN_STATE: the saved state of the matrix engine that lives for the whole program and
-// survives between calls, so that a stopped run continues exactly where it stopped. The Parts
-// that describe the engine name its fields differently; each field below has one name, and its
+// survives between calls, so that a stopped run continues exactly where it stopped. The descriptions
+// of the engine name its fields differently; each field below has one name, and its
 // comment says what it holds (other names it goes by in brackets where that helps a reader).
 #pragma once
 

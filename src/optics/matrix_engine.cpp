@@ -128,7 +128,7 @@ bool run_setup(Program& p) {
     return false;
   }
 
-  // Part 1: flags and run constants.
+  // Step 1: flags and run constants.
   e.status = ENGINE_DONE;
   c.EMERGENCY_STOP_ELEMENT = 0;
   c.RESULTS_STALE = e.no_beam;
@@ -168,11 +168,11 @@ bool run_setup(Program& p) {
     w.WALK_DEPTH = 0;
   }
 
-  // Part 2: the start state and the particles.
+  // Step 2: the start state and the particles.
   load_start_state(p);
   load_particles(p);
 
-  // Part 3: run constants from the start trajectory.
+  // Step 3: run constants from the start trajectory.
   const auto& X = b.running_trajectory;
   const bool axis = X[0] == 0.0 && X[1] == 0.0 && X[2] == 0.0 && X[3] == 0.0;
   e.chromatic_scaling =
@@ -183,7 +183,7 @@ bool run_setup(Program& p) {
   b.path_position = 0.0;
   b.flight_time = b.start_time;
 
-  // Part 4: what a request mode records.
+  // Step 4: what a request mode records.
   if (c.REQUEST_MODE != 0) {
     e.external_matrix_marks.fill(false);
     TRANS(p, -1);

@@ -1,4 +1,4 @@
-// Stand-in for the display-list replay until the plots issue builds it.
+// Stand-in for the display-list replay until the plots are built.
 #include "plots/display_list_replay.h"
 
 #include "interp/small_utilities.h"

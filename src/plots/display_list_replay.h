@@ -1,4 +1,4 @@
-// SPLOT_REPLAY: the replay of a plot window's display list. The plots issue builds it; until then
+// SPLOT_REPLAY: the replay of a plot window's display list. Until it is built,
 // it reports that it is not available and replays nothing.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Stand-ins for the floor-plan walk until the plots issue builds it: each reports plainly that it
+// Stand-ins for the floor-plan walk until the plots are built: each reports plainly that it
 // is not available and changes nothing.
 #include "plots/floor_plan.h"
 

@@ -1,4 +1,4 @@
-// Stand-ins for the plot routines until the plot issues build them: each reports plainly that it
+// Stand-ins for the plot routines until the plots are built: each reports plainly that it
 // is not available; CURS reports the cursor mode as ended.
 #include "plots/plot_services.h"
 

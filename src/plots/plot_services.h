@@ -1,5 +1,5 @@
 // Routines of the beam-line plots and the interactive envelope window that the dispatcher calls.
-// The plot issues build them; until then each reports plainly that it is not available.
+// Until they are built, each reports plainly that it is not available.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,6 @@
 // PLOT_SETTINGS: the settings of the optics windows that the beam-line plots keep for the whole
 // run. Only the fields that the main program, the file-slot manager and the settings file use are
-// declared so far; the plots issue adds the rest.
+// declared so far; the rest comes with the plots.
 #pragma once
 
 #include <array>

@@ -32,7 +32,7 @@ void INFOUT(Program& p, int /*k*/, const InfoBoxState& box) {
 }
 
 void INFO_MAUS(Program& /*p*/, const MouseEvent& /*event*/) {
-  // The buttons of the info window come with the shell issue; a click has nothing to act on yet.
+  // The buttons of the info window come with the application shell; a click has nothing to act on yet.
 }
 
 void TYPFEL(Program& p, int type, std::string_view name, int n) {

@@ -1,6 +1,6 @@
 // The info window (unit 4): the record it shows, the routines that draw it and take its clicks, and
 // the element-type warning shown in it.
-// The button bar and the reaction to clicks come with the shell issue; until then the window shows
+// The button bar and the reaction to clicks come with the application shell; until then the window shows
 // the record's text lines and its mouse callback takes no action.
 #pragma once
 

@@ -12,7 +12,7 @@ void M_CURS(Program& /*p*/, bool& flag) { flag = false; }
 
 void UPDATE(Program& p, int /*arg*/) {
   // The plot windows and the info window that UPDATE brings up to date come with the plots and
-  // shell issues; the command window gets its prompt back.
+  // the application shell; the command window gets its prompt back.
   HPTEXF_FLUSH(p);
 }
 

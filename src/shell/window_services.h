@@ -1,7 +1,7 @@
 // Shell services that the main loop calls between commands: the registry of the plot windows'
 // mouse callbacks (MAUSESPECK), the menu action that starts the interactive envelope window
 // (M_CURS) and the refresh of the windows after input (UPDATE). The plot windows' callbacks come
-// with the plots and shell issues: until then no plot window registers one, and the refresh has
+// with the plots and the application shell: until then no plot window registers one, and the refresh has
 // only the command window's prompt to restore.
 #pragma once
 
@@ -26,7 +26,7 @@ enum PlotMouseType : int {
 int MAUSESPECK(Program& p, int mode);
 
 // The menu action of the interactive envelope window: registers its mouse callback and starts the
-// envelope mode; sets `flag` to false. The envelope window comes with the plots issue.
+// envelope mode; sets `flag` to false. The envelope window comes with the plots.
 void M_CURS(Program& p, bool& flag);
 
 // Refreshes the windows after input or a command and shows the command window's prompt again

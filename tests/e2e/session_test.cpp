@@ -1,6 +1,6 @@
 // Whole runs of the built program on the terminal: the start-up, commands typed and read from
 // macro files, and the close-down in both dialog languages, compared with the text a user sees.
-// Lines of routines that later issues build (they say " Internal Error: ... not available yet")
+// Lines of routines still to be built (they say " Internal Error: ... not available yet")
 // are left out of the comparison, so that the texts here stay true when those routines arrive.
 #include <gtest/gtest.h>
 

@@ -213,7 +213,7 @@ TEST_F(BeamCommands, ModesAndTheBeamParticleThatPumaSwitchedOn) {
   b.BEAM_CURRENT = 5.0;
   ELLI(p);
   EXPECT_TRUE(c.SPACE_CHARGE);
-  // PUMA switches the beam particle on by itself; the cloud generator is a later issue's.
+  // PUMA switches the beam particle on by itself; the cloud generator comes later.
   PUMA(p, 3);
   EXPECT_EQ(c.CALCULATION_MODE, 2);
   EXPECT_FALSE(c.SPACE_CHARGE);

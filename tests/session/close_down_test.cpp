@@ -17,7 +17,7 @@
 namespace tarvo {
 namespace {
 
-// The output without the lines of routines that other issues build (they say so in a line of
+// The output without the lines of routines still to be built (they say so in a line of
 // their own); what remains does not change when those routines arrive.
 std::string without_internal_lines(const std::string& text) {
   std::istringstream in(text);
