@@ -1,6 +1,9 @@
 // The punch records of INQU: the device values of one element, or a ring quantity, appended to
 // the punch file (file slot 11) as 51-character records.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
@@ -11,6 +14,8 @@
 #include "online/device_names.h"
 #include "online/online_texts.h"
 #include "program/program.h"
+#include "ring/momentum_scan.h"
+#include "ring/ring_parameters.h"
 
 namespace tarvo {
 
@@ -105,8 +110,26 @@ void SEND_MAG(Program& p, int i, std::string_view name) {
   bool known = sync;
   for (const RingName& r : RING_NAMES) known = known || key == padded(r.name, 8);
   if (!known) return;
-  // The ring parameters come from the ring optics, which this build does not have yet.
-  report_not_available(p, "SYNPAR_ORBIT");
+  std::array<double, 69>& W = p.ONLINE_STATE.PUNCH_RESULTS;
+  int fx = 0, fy = 0;
+  SYNPAR_ORBIT(p, W, p.ONLINE_STATE.punch_count, fx, fy);
+  const int count = p.ONLINE_STATE.punch_count;
+  if (sync || key == padded("xih", 8) || key == padded("xiv", 8)) {
+    // Two momenta around the reference ray; the chromaticities land in entries 36 and 37.
+    const int first = count + 8;
+    if (first >= 0 && first < static_cast<int>(W.size())) {
+      const std::size_t room = std::min<std::size_t>(W.size() - static_cast<std::size_t>(first),
+                                                     static_cast<std::size_t>(std::max(61 - count, 0)));
+      QDIA(p, p.BEAM_STATE.start_trajectory[5] - 0.0005, 0.001, 2,
+           std::span<double>(W).subspan(static_cast<std::size_t>(first), room));
+    }
+  }
+  if (!punch_open(p)) return;
+  for (const RingName& r : RING_NAMES) {
+    if (!sync && key != padded(r.name, 8)) continue;
+    const double value = W[static_cast<std::size_t>(r.entry - 1)] * r.scale;
+    punch_record(p, std::string(8, ' ') + padded(r.name, 8), value, value);
+  }
 }
 
 }  // namespace tarvo

@@ -4,9 +4,13 @@
 
 #include <array>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "interp/file_slots.h"
 #include "model/constants.h"
+#include "online/device_access.h"
 #include "ring/ring_line.h"
 #include "ring/momentum_scan.h"
 #include "ring/ring_parameters.h"
@@ -215,6 +219,37 @@ TEST_F(RingParameters, ChromaticityOfTheThinFodoRing) {
   EXPECT_NEAR(GETVERTICALCHROMATICITY(p), xi, 1e-4);
   EXPECT_NEAR(GETHORIZONTALQVALUE(p), cells * mu() / (2.0 * PI), 1e-9);
   EXPECT_EQ(GETEDGTQVALUE(p), 0.0);  // no dipoles: no compaction
+}
+
+// INQU with a ring quantity: the ring parameters and, for the chromaticities, the momentum scan
+// are run, and the punch file gets "name, value, value" records; an unknown name writes nothing.
+TEST_F(RingParameters, PunchRecordsOfTheRingQuantities) {
+  build();
+  c.CALC_DIMENSION = 4;
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_OUTPUT_FILE, t.dir.file("punch"), unit);
+  SEND_MAG(p, 0, "qv");
+  SEND_MAG(p, 0, "tune");
+  SEND_MAG(p, 0, "sync    extra");
+  INIT_CLOSE(p, SLOT_OUTPUT_FILE);
+  std::istringstream in(t.dir.read("punch"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 9u) << t.dir.read("punch");
+  const char* names[] = {"qv", "qh", "qv", "xih", "xiv", "gammat", "edgtq", "alphapx", "alphapxs"};
+  const double q = cells * mu() / (2.0 * PI), xi = -2.0 * std::tan(mu() / 2.0) / mu();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& r = lines[k];
+    ASSERT_EQ(r.size(), 51u) << r;
+    EXPECT_EQ(r.substr(0, 17), "         " + std::string(names[k]) + std::string(8 - std::string(names[k]).size(), ' '));
+    EXPECT_EQ(r.substr(18, 16), r.substr(35, 16)) << r;
+  }
+  auto value = [&](std::size_t k) { return std::stod(lines[k].substr(18, 16)); };
+  EXPECT_NEAR(value(0), q, 1e-7);
+  EXPECT_NEAR(value(1), q, 1e-7);
+  EXPECT_NEAR(value(3), xi, 1e-4);
+  EXPECT_NEAR(value(4), xi, 1e-4);
+  EXPECT_EQ(value(6), NO_VALUE);  // no dipoles: no compaction, the raw entry
 }
 
 TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
