@@ -62,6 +62,7 @@
 #include "plotlib/plot_device_records.h"
 #include "plotlib/plot_text_records.h"
 #include "plotlib/screen_driver_records.h"
+#include "plotlib/text_pages_records.h"
 #include "plots/floor_plan_records.h"
 #include "plots/plot_range_set.h"
 #include "plots/plot_settings.h"
@@ -195,6 +196,8 @@ public:
   SymblxState SYMBLX_STATE;     // what SYMBLX keeps between calls
   PlotEpsState PLOT_EPS;
   HpboxState HPBOX_STATE;
+  SheetGrid SHEET_GRID;
+  TextPagesState TEXT_PAGES;  // text-page line count and the paged document
   InfoBoxState INFO_BOX_STATE;
   InfoButtons INFO_BUTTONS;  // the six buttons below the info window's text
   ClickState CLICK_STATE;
