@@ -31,6 +31,12 @@ EditionMenus menus_of_edition(int edition) {
   }
 }
 
+// Editions 2 and 3 give the frame window a fixed place and size; the others maximise it.
+FrameWindowRequest frame_window_of_edition(int edition) {
+  if (edition == 2 || edition == 3) return {.maximised = false, .left = 0, .top = 95, .height = 899, .width = 1280};
+  return {.maximised = true};
+}
+
 // "TMP" is asked first, "TEMP" only when it gives nothing.
 std::string temporary_folder() {
   for (const char* name : {"TMP", "TEMP"}) {
@@ -64,13 +70,12 @@ bool INITIALSETTINGS(Program& p) {
 
   TARVOINF(p, 1, 0);
 
-  // The frame window's placement (set for editions 2 and 3, maximised otherwise) is the desktop
-  // frame's own choice; the frame has no request for it.
-  const EditionMenus m = menus_of_edition(p.SETTINGS_VARIABLES.xversion);
+  const int edition = p.SETTINGS_VARIABLES.xversion;
+  p.frame.request_frame_window(frame_window_of_edition(edition));
+  const EditionMenus m = menus_of_edition(edition);
   p.MENU_STATE.standard = m.standard;
   p.MENU_STATE.macro = m.macro;
   p.MENU_STATE.extra = m.extra;
-  const int edition = p.SETTINGS_VARIABLES.xversion;
   if (edition == 2) {
     p.INTERFACE_STATE.SET_IMMEDIATELY = true;
     p.INTERFACE_STATE.READ_STORED_SD = false;

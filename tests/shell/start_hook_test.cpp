@@ -86,5 +86,22 @@ TEST(StartHook, MenuLayoutFollowsTheEditionOfTheSettingsFile) {
   }
 }
 
+TEST(StartHook, FrameWindowIsPlacedInEditionsTwoAndThreeAndMaximisedOtherwise) {
+  const FrameWindowRequest placed{.maximised = false, .left = 0, .top = 95, .height = 899, .width = 1280};
+  const FrameWindowRequest maximised{.maximised = true};
+  struct Case {
+    int edition;
+    FrameWindowRequest request;
+  };
+  for (const Case& c : {Case{1, maximised}, Case{2, placed}, Case{3, placed}, Case{4, maximised}, Case{7, maximised}}) {
+    testing::TestProgram t;
+    t.dir.write("tarvo.inf", "xversion=" + std::to_string(c.edition) + "\n");
+    ASSERT_FALSE(t.frame.frame_window().has_value());
+    INITIALSETTINGS(t.p());
+    ASSERT_TRUE(t.frame.frame_window().has_value()) << c.edition;
+    EXPECT_EQ(*t.frame.frame_window(), c.request) << c.edition;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

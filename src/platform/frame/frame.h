@@ -55,6 +55,16 @@ struct WindowPlacement {
   int width = 0;
 };
 
+// The frame window's own place on the screen, in screen pixels, or maximised.
+struct FrameWindowRequest {
+  bool maximised = true;
+  int left = 0;
+  int top = 0;
+  int height = 0;
+  int width = 0;
+  bool operator==(const FrameWindowRequest&) const = default;
+};
+
 // A colour as the program gives it: 24-bit RGB with red in the low byte, green next, blue next.
 using RgbColour = std::uint32_t;
 inline RgbColour rgb(int red, int green, int blue) {
@@ -188,6 +198,8 @@ public:
   virtual void set_size(int unit, const WindowPlacement& placement) = 0;
   virtual void clear(int unit) = 0;
   virtual void show_text_cursor(int unit, bool on) = 0;
+  // Places the frame window itself; a frame without a window of its own ignores the request.
+  virtual void request_frame_window(const FrameWindowRequest& request) { (void)request; }
 
   // --- colours and fonts ---
   virtual void remap_palette(int unit, int index, RgbColour colour) = 0;

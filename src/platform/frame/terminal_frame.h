@@ -35,6 +35,8 @@ public:
     MenuCallback callback;
   };
   const std::map<int, std::vector<MenuItem>>& menus() const { return menus_; }
+  // The last placement requested for the frame window, if any.
+  const std::optional<FrameWindowRequest>& frame_window() const { return frame_window_; }
 
   // --- Frame ---
   bool open_child(int unit, std::string_view name, bool focus_on_io) override;
@@ -47,6 +49,7 @@ public:
   void set_size(int unit, const WindowPlacement& placement) override;
   void clear(int unit) override;
   void show_text_cursor(int unit, bool on) override;
+  void request_frame_window(const FrameWindowRequest& request) override { frame_window_ = request; }
 
   void remap_palette(int unit, int index, RgbColour colour) override;
   void set_background_rgb(int unit, RgbColour colour) override;
@@ -122,6 +125,7 @@ private:
   std::deque<std::function<void()>> posted_;
   std::deque<MouseEvent> clicks_;
   std::string about_text_;
+  std::optional<FrameWindowRequest> frame_window_;
 };
 
 }  // namespace tarvo

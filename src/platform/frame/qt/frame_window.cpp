@@ -271,6 +271,16 @@ void FrameWindow::set_size(int unit, const WindowPlacement& p) {
   w.sub->setGeometry(QRect(at, outer));
 }
 
+void FrameWindow::place_frame(const FrameWindowRequest& request) {
+  if (request.maximised) {
+    showMaximized();
+    return;
+  }
+  showNormal();
+  move(request.left, request.top);
+  resize(request.width, request.height);
+}
+
 void FrameWindow::clear(int unit) {
   if (CanvasWindow* canvas = drawn(unit))
     canvas->clear();

@@ -53,6 +53,8 @@ public:
   bool set_config(WindowConfig& config);
   WindowPlacement get_size(int unit);
   void set_size(int unit, const WindowPlacement& placement);
+  // Maximises the main window or moves it to the requested screen position and size.
+  void place_frame(const FrameWindowRequest& request);
   void clear(int unit);
 
   void remap_palette(int unit, int index, RgbColour colour);

@@ -85,6 +85,10 @@ void QtFrame::set_size(int unit, const WindowPlacement& placement) {
   later_on_window([this, unit, placement] { window_->set_size(unit, placement); });
 }
 
+void QtFrame::request_frame_window(const FrameWindowRequest& request) {
+  later_on_window([this, request] { window_->place_frame(request); });
+}
+
 void QtFrame::clear(int unit) {
   later_on_window([this, unit] { window_->clear(unit); });
 }

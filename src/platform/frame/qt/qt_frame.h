@@ -47,6 +47,7 @@ public:
   void set_size(int unit, const WindowPlacement& placement) override;
   void clear(int unit) override;
   void show_text_cursor(int unit, bool on) override;
+  void request_frame_window(const FrameWindowRequest& request) override;
 
   void remap_palette(int unit, int index, RgbColour colour) override;
   void set_background_rgb(int unit, RgbColour colour) override;
