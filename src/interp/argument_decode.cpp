@@ -83,8 +83,8 @@ bool is_keyword(Program& p, int c) {
   return code == 3;
 }
 
-// A word that is no keyword ended the arguments after the first: the statement would run with
-// values the user did not give. It is refused with a message naming the word, and the rest of the
+// A word that is no keyword stands where an argument belongs: the statement would run with values
+// the user did not give, or ask for them and take the following lines as the answers. It is refused with a message naming the word, and the rest of the
 // line is dropped.
 void refuse_statement(Program& p) {
   ReaderState& s = p.READER_STATE;
@@ -246,6 +246,12 @@ int decode_arguments(Program& p) {
   if (line_in_use(p).used_up()) return request_argument_line(p, c);
   s.label_position = 1;
   TESTST(p);
+  // A first item that is neither a number nor a keyword (a mistyped number) refuses the statement:
+  // asking for the arguments would take the following lines as the answers.
+  if (s.item.ITEM_KIND == KIND_WORD && !is_keyword(p, c)) {
+    refuse_statement(p);
+    return READER_DONE;
+  }
   if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
   return continue_after_first_item(p, c);
 }

@@ -87,11 +87,13 @@ std::string refusal(const std::string& item) {
 TEST_F(TypedInput, MistypedNumberRefusesTheStatementBeforeItChangesAnything) {
   // KELE's change stays undoable: the refused DELE neither deletes nor clears the undo journal.
   const std::string out =
-      run("KELE,2,5,-0.0040\n\nDELE,2,4O\nRSET\nKELE,3,4,abc\nKELE,3,4,1e400\nCOPY,2,3,5x\nAELE,1,20\n");
+      run("KELE,2,5,-0.0040\n\nDELE,2,4O\nRSET\nKELE,3,4,abc\nKELE,3,4,1e400\nCOPY,2,3,5x\nKOMP,1e400\nAELE,1,20\n");
   EXPECT_TRUE(has_lines(out, " enter command: DELE,2,4O\n" + refusal("4O") + " enter command: RSET\n")) << out;
   EXPECT_TRUE(has_lines(out, " enter command: KELE,3,4,abc\n" + refusal("abc"))) << out;
   EXPECT_TRUE(has_lines(out, " enter command: KELE,3,4,1e400\n" + refusal("1e400"))) << out;
   EXPECT_TRUE(has_lines(out, " enter command: COPY,2,3,5x\n" + refusal("5x"))) << out;
+  // A bad first argument too: no prompt takes the next command line as its answer.
+  EXPECT_TRUE(has_lines(out, " enter command: KOMP,1e400\n" + refusal("1e400") + " enter command: AELE,1,20\n")) << out;
   EXPECT_TRUE(has_lines(out, " enter command: AELE,1,20\n" + DOUBLET_LINE)) << out;
 }
 

@@ -87,7 +87,8 @@ const Case CASES[] = {
     {"KELE,3,4,abc\n", " +++ Fehler: \"abc\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
     {"DELE,2,4O\n", " +++ Fehler: \"4O\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
     {"COPY,2,3,5x\n", " +++ Fehler: \"5x\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
-    {"KEMI,emit\n*\n", "\"EMIT\" ist eine unbekannte Anweisung"},
+    {"KEMI,emit\n*\n", " +++ Fehler: \"emit\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
+    {"KOMP,1e400\nAELE,1,20\n", " +++ Fehler: \"1e400\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
     // arguments left out, and no data to work on
     {"KEMI,,\n", ""},
     {"KART,,\n", ""},
