@@ -295,6 +295,11 @@ void set_result_slot(Program& p, int k, float value) {
   p.RESULT_BUFFER.set_word(COUNT_WORD + k, bits);
 }
 
+ElementOptics element_optics(const Program& p) {
+  return {result_slot(p, 1), result_slot(p, 2), result_slot(p, 4), result_slot(p, 5), result_slot(p, 6),
+          result_slot(p, 7), result_slot(p, 9), result_slot(p, 10), result_slot(p, 11), result_slot(p, 12)};
+}
+
 double acceptance_factor(const Program& p, int plane) { return p.RESULT_BUFFER.values[plane == 1 ? 1 : 2]; }
 
 void TRANS(Program& p, int mode) {

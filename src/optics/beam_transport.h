@@ -19,6 +19,15 @@ int record_count(const Program& p);
 void set_record_count(Program& p, int n);
 float result_slot(const Program& p, int k);
 void set_result_slot(Program& p, int k, float value);
+// ELEMENT_OPTICS: the optical functions that request modes 6 and 7 leave after each element, in
+// single precision: s11/εx, s12/εx, s33/εy, s34/εy of the beam at the element's exit, the
+// dispersions (m) and their derivatives, and the phase advances from the run's start in degrees.
+struct ElementOptics {
+  float betx = 0, alfx = 0, bety = 0, alfy = 0;
+  float dx = 0, dpx = 0, dy = 0, dpy = 0;
+  float mux = 0, muy = 0;
+};
+ElementOptics element_optics(const Program& p);
 // The acceptance view (request mode 4): the two size factors Fx, Fy.
 double acceptance_factor(const Program& p, int plane);
 

@@ -2,6 +2,7 @@
 // a writer not built yet stays empty and the dispatcher reports it as not available.
 #include "session/export_writers.h"
 
+#include "codes/madx_export.h"
 #include "codes/xml_export.h"
 #include "program/program.h"
 
@@ -10,6 +11,8 @@ namespace tarvo {
 void install_export_writers(Program& p) {
   ExportWriters& w = p.EXPORT_STATE.writers;
   w.XHTMLEXPORT = [](Program& q, int unit, int mode) { XHTMLEXPORT(q, unit, mode); };
+  w.MADXPORT = [](Program& q, int unit, int mode) { MADXPORT(q, unit, mode); };
+  w.TWISSEXPORT = [](Program& q, int unit) { TWISSEXPORT(q, unit); };
 }
 
 }  // namespace tarvo

@@ -30,6 +30,10 @@ using ElementHandler = HandlerExit (*)(Program&);
 // Handler of a dispatch code; nullptr for codes without a transfer matrix (after-element step).
 ElementHandler element_handler(int dispatch_code);
 
+// k1 and k2 of the fringe field of pole face i: its attribute set's values, or the run's where the
+// set gives none. The set that was current before is current again afterwards.
+void pole_face_fringe_integrals(Program& p, int i, double& k1, double& k2);
+
 // --- handlers (one file per element kind under optics/elements/) ---
 HandlerExit thin_lens_handler(Program& p);          // 1
 HandlerExit drift_handler(Program& p);              // 2

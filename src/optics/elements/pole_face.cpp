@@ -18,9 +18,9 @@ namespace {
 // |cos ψ| below this counts as a face at 90°: within about 6e-8 degrees of it.
 constexpr double POLE_FACE_COS_LIMIT = 1e-9;
 
-// k1 and k2 of the element's attribute set, or the run's values where the set gives none. The
-// set that was current before is current again afterwards.
-void fringe_integrals(Program& p, int i, double& k1, double& k2) {
+}  // namespace
+
+void pole_face_fringe_integrals(Program& p, int i, double& k1, double& k2) {
   const EngineRunState& e = p.ENGINE_RUN_STATE;
   const int previous = GET_ATTR(p, p.ELEMENT_AUX.ATTRIBUTE_HANDLE[static_cast<std::size_t>(i)]);
   const AttributeSet& set = p.ATTRIBUTE_SETS.current();
@@ -28,8 +28,6 @@ void fringe_integrals(Program& p, int i, double& k1, double& k2) {
   k2 = set[A_k2] >= 0.0f ? static_cast<double>(set[A_k2]) : e.fringe_k2;
   GET_ATTR(p, previous);
 }
-
-}  // namespace
 
 HandlerExit pole_face_handler(Program& p) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -101,7 +99,7 @@ HandlerExit pole_face_handler(Program& p) {
   const double tp = sp / cp;
   const double A = (1.0 + sp * sp) / cp;
   double k1 = 0.0, k2 = 0.0;
-  fringe_integrals(p, i, k1, k2);
+  pole_face_fringe_integrals(p, i, k1, k2);
   const double G = k1 * 2.0 * t.param(i, 7) / rho;
   const double psi_c = (G - G * k2 * G * tp) * A;
   const double hp = tp / rho;

@@ -1,0 +1,397 @@
+// The MAD-X sequence file: frame, strength variables and device definitions. Every element that
+// acts in first order gets a device that reproduces the optics engine's matrix (lengths in m,
+// angles in rad, K1 in 1/m², KNL in 1/m^n); the ones MAD-X has no counterpart for become drifts
+// of their length with a warning.
+#include <cmath>
+#include <string>
+
+#include "codes/madx_export.h"
+#include "codes/madx_text.h"
+#include "interp/output_path.h"
+#include "model/element_view.h"
+#include "optics/elements/element_handlers.h"
+#include "optics/transport_maps.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr std::size_t MAX_LINE = 20000;  // characters MAD-X reads of one line
+constexpr double AMU_GEV = 0.931494043;  // rest energy of one atomic mass unit in GeV
+constexpr double HALF_PI = 1.5707963267948966;
+
+std::string F(double value) { return madx_number(value); }
+
+// Scale of coordinate i (x, x', y, y', l, dp/p) from the engine's units to MAD-X's.
+double unit_scale(int i) { return (i == 1 || i == 3 || i == 5) ? 1e-3 : 1.0; }
+
+// Order m of a multipole (subtype modulo 10 less one); −1 when it is passive, a component of the
+// magnet behind it, or the fringe-field lens.
+int multipole_order(int subtype) {
+  if (subtype <= 0) return -1;
+  const int n = subtype % 10;
+  return (n >= 1 && n <= 8) ? n - 1 : -1;
+}
+
+// KNL (KSL) of a multipole of order m in 1/m^m: the engine kicks by p5·z^m with z in mm, MAD-X by
+// −KNL·z^m/m! with z in m.
+double integrated_multipole(double p5, int m) {
+  double value = -p5;
+  for (int k = 1; k <= m; ++k) value *= 1000.0 * k;
+  return value;
+}
+
+std::string madx_title(std::string_view title) {
+  std::string out(title);
+  for (char& c : out)
+    if (c == '"') c = '\'';
+  return out;
+}
+
+void show_error(Program& p, std::string_view writer, int status, int n) {
+  const std::string head = "Error: on " + std::string(writer) + "()";
+  if (status == 2) {
+    show_formatted(p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", element number out of range: "), n}, 1);
+  } else {
+    show_formatted(p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", unknown error #"), status}, 1);
+  }
+}
+
+// The kinds of device the file writes.
+enum class Device { None, Drift, Quadrupole, ThinQuadrupole, Dipole, Slit, Multipole, Monitor, Matrix, Rotation, Solenoid, Other };
+
+Device device_kind(const ElementView& v) {
+  switch (v.type) {
+    case 1: case 9: case 10: case 12: case 32: return Device::Matrix;
+    case 2: return Device::Drift;
+    case 3: case 4: return v.length > 0.0 ? Device::Quadrupole : Device::ThinQuadrupole;
+    case 5: case 6: return Device::Dipole;
+    case 11: return Device::Rotation;
+    case 17: case 18: return Device::Slit;
+    case 21: case 22:
+      if (v.subtype <= 0 && v.subtype > -10 && v.subtype % 10 == 0) return Device::None;
+      return multipole_order(v.subtype) >= 0 ? Device::Multipole : Device::Other;
+    case 23: return Device::Solenoid;
+    case 29: case 30: return Device::Monitor;
+    // Kinds without a first-order action of their own and the structure markers.
+    case 7: case 8: case 13: case 14: case 16: case 27: case 28: case 31: case 37: case 38: case 39: return Device::None;
+    default: return v.type > 0 ? Device::Other : Device::None;
+  }
+}
+
+std::string strength_name(const SequenceExport& x, const ElementView& v) {
+  const std::string& id = x.name[static_cast<std::size_t>(v.number)];
+  if (v.type == 3 || v.type == 4) return (v.length > 0.0 ? "k1_" : "k1l_") + id;
+  const int m = multipole_order(v.subtype);
+  return "k" + std::to_string(m) + (v.type == 21 ? "nl_" : "sl_") + id;
+}
+
+double strength_value(const Program& p, const ElementView& v) {
+  const double p5 = p.ELEMENT_TABLE.param(v.number, 5);
+  if (v.type == 3 || v.type == 4) {
+    // Zero length: the engine's thin kick x' += p5·x (1/mm); a type-4 quadrupole the engine
+    // computes as one that defocuses horizontally with K = p5².
+    if (v.length <= 0.0) return -1000.0 * p5;
+    return v.type == 3 ? -std::fabs(p5) * p5 * 1e6 : -p5 * p5 * 1e6;
+  }
+  return integrated_multipole(p5, multipole_order(v.subtype));
+}
+
+// The fringe field of pole face f as MAD-X gives it: ψc = 2·h·HGAP·FINT·(1 + sin²ψ)/cos ψ
+// equals the engine's k1·G·(1 + sin²ψ)/cos ψ·(1 − k1·k2·G·tan ψ), G = 2·gap/ρ with the dipole's ρ.
+struct Fringe {
+  double gap = 0.0;   // half gap in m
+  double fint = 0.0;  // FINT for that half gap
+};
+
+Fringe face_fringe(Program& p, int f, double rho) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  double k1 = 0.0, k2 = 0.0;
+  pole_face_fringe_integrals(p, f, k1, k2);
+  const double gap = t.param(f, 7);
+  const double psi = t.param(f, 4) * p.BEAM_STATE.degree_factor;
+  const double G = rho != 0.0 ? 2.0 * gap / rho : 0.0;
+  return {gap * 1e-3, k1 * (1.0 - k1 * k2 * G * std::tan(psi))};
+}
+
+// The dipole's pole faces: the neighbours of its own plane (type + 2), switched on.
+struct Faces {
+  int in = 0, out = 0;
+  double e1 = 0.0, e2 = 0.0;
+};
+
+Faces dipole_faces(const Program& p, int n) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int face = t.type(n) + 2;
+  Faces f;
+  if (n >= 2 && t.type(n - 1) == face) f.in = n - 1;
+  if (n < t.count && t.type(n + 1) == face && t.subtype(n + 1) >= 0) f.out = n + 1;
+  if (f.in != 0) f.e1 = t.param(f.in, 4) * p.BEAM_STATE.degree_factor;
+  if (f.out != 0) f.e2 = t.param(f.out, 4) * p.BEAM_STATE.degree_factor;
+  return f;
+}
+
+void write_dipole(SequenceExport& x, const ElementView& v) {
+  Program& p = x.p;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const std::string& id = x.name[static_cast<std::size_t>(v.number)];
+  const double angle = t.param(v.number, 4) * p.BEAM_STATE.degree_factor;
+  const double L = std::fabs(angle * t.param(v.number, 5)) * 1e-3;  // the arc length, unsigned
+  const std::string tilt = v.type == 6 ? ", TILT=" + F(HALF_PI) : "";
+  if (angle == 0.0 || L == 0.0) {
+    x.comment("! WARNING: " + id + " bends by no angle; written as a drift of length 0");
+    x.put(id + ": DRIFT, L=" + F(0.0) + ";");
+    x.end_line();
+    return;
+  }
+  const double h = angle / L;
+  const CalcControl& c = p.CALC_CONTROL;
+  const double n_index = c.FIELD_INDEX_MODE ? t.param(v.number, 6) : p.ENGINE_RUN_STATE.default_field_index;
+  const std::string k1 = n_index != 0.0 ? ", K1=" + F(-n_index * h * h) : "";
+  x.put(id + "_BASE: SBEND, L=" + F(L) + ", ANGLE=" + F(angle) + k1 + tilt + ";");
+  x.end_line();
+  const Faces f = dipole_faces(p, v.number);
+  const double rho = t.param(v.number, 5);
+  const Fringe in = f.in != 0 ? face_fringe(p, f.in, rho) : Fringe{};
+  const Fringe out = f.out != 0 ? face_fringe(p, f.out, rho) : Fringe{};
+  if (x.variant == 1) {
+    const double gap = std::max(in.gap, out.gap);
+    const double fint = gap > 0.0 ? in.fint * in.gap / gap : 0.0;
+    const double fintx = gap > 0.0 ? out.fint * out.gap / gap : 0.0;
+    x.put(id + ": " + id + "_BASE, E1=" + F(f.e1) + ", E2=" + F(f.e2) + ", HGAP=" + F(gap) + ", FINT=" + F(fint) +
+          ", FINTX=" + F(fintx) + ";");
+    x.end_line();
+    return;
+  }
+  auto edge = [&](std::string_view suffix, double e, const Fringe& fr) {
+    x.put(id + std::string(suffix) + ": DIPEDGE,E1=" + F(e) + ", H=" + F(h) + ", HGAP=" + F(fr.gap) +
+          ", FINT=" + F(fr.fint) + tilt + ";");
+    x.end_line();
+  };
+  edge("_EDGE1", f.e1, in);
+  edge("_EDGE2", f.e2, out);
+  x.put(id + ": LINE=(" + id + "_EDGE1," + id + "_BASE," + id + "_EDGE2);");
+  x.end_line();
+}
+
+// The engine's first-order matrix of a matrix-like element (thin lens, plane matrices, stored
+// matrices), in the engine's units.
+Matrix6 engine_matrix(const Program& p, const ElementView& v) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int n = v.number;
+  Matrix6 R = Matrix6::identity();
+  switch (v.type) {
+    case 1:
+      R(2, 1) = R(4, 3) = t.param(n, 5);
+      break;
+    case 9: case 10: {
+      const int k = v.type == 9 ? 1 : 3;
+      R(k, k) = t.param(n, 4);
+      R(k + 1, k) = t.param(n, 5);
+      R(k, k + 1) = t.param(n, 6);
+      R(k + 1, k + 1) = t.param(n, 7);
+      break;
+    }
+    case 12: {
+      const int k = t.subtype(n);
+      if (k < 1 || k > p.ENGINE_RUN_STATE.highest_external_matrix) break;
+      for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 6; ++j) R(i, j) = p.EXTERNAL_MATRICES.at(k, i, j);
+      break;
+    }
+    case 32: {
+      const int k = t.subtype(n);
+      if (k >= 1 && k <= HIGHER_ORDER_SLOTS) TRANSMAT(p, R, k);
+      break;
+    }
+    default: break;
+  }
+  return R;
+}
+
+void write_matrix(SequenceExport& x, const ElementView& v) {
+  const Matrix6 R = engine_matrix(x.p, v);
+  x.put(x.name[static_cast<std::size_t>(v.number)] + ": MATRIX, L=" + F(v.length));
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j)
+      x.put(", RM" + std::to_string(i) + std::to_string(j) + "=" + F(R(i, j) * unit_scale(i) / unit_scale(j)));
+  x.put(";");
+  x.end_line();
+}
+
+void write_multipole(SequenceExport& x, const ElementView& v, const std::string& strength, int m) {
+  x.put(x.name[static_cast<std::size_t>(v.number)] + (v.type == 22 ? ": MULTIPOLE, KSL:={" : ": MULTIPOLE, KNL:={"));
+  for (int k = 0; k < m; ++k) x.put("0,");
+  x.put(strength + "};");
+  x.end_line();
+}
+
+void write_other(SequenceExport& x, const ElementView& v) {
+  // A thin one has no name in the file: the warning gives its identifier.
+  const std::string& named = x.name[static_cast<std::size_t>(v.number)];
+  const std::string id = named.empty() ? v.identifier.trimmed() : named;
+  const std::string kind = v.type_identifier.trimmed();
+  if (v.length != 0.0) {
+    x.comment("! WARNING: " + id + " (type " + std::to_string(v.type) + ", " + kind +
+              ") has no MAD-X counterpart; written as a drift");
+    x.put(id + ": DRIFT, L=" + F(v.length) + ";");
+    x.end_line();
+  } else {
+    x.comment("! WARNING: " + id + " (type " + std::to_string(v.type) + ", " + kind +
+              ") has no MAD-X counterpart; left out");
+  }
+  show_message(x.p, v.length != 0.0 ? 2102 : 2103, {v.number, v.type}, 1);
+}
+
+void write_device(SequenceExport& x, const ElementView& v) {
+  const std::string& id = x.name[static_cast<std::size_t>(v.number)];
+  const ElementTable& t = x.p.ELEMENT_TABLE;
+  switch (device_kind(v)) {
+    case Device::Drift: x.put(id + ": DRIFT, L=" + F(v.length) + ";"); break;
+    case Device::Quadrupole: x.put(id + ": QUADRUPOLE, L=" + F(v.length) + ", K1:=" + strength_name(x, v) + ";"); break;
+    case Device::ThinQuadrupole: write_multipole(x, v, strength_name(x, v), 1); return;
+    case Device::Dipole: write_dipole(x, v); return;
+    case Device::Slit:
+      x.put(id + ": RCOLLIMATOR, L=" + F(v.length) + (v.type == 17 ? ", XSIZE=" + F(v.width) : ", YSIZE=" + F(v.height)) + ";");
+      break;
+    case Device::Multipole: write_multipole(x, v, strength_name(x, v), multipole_order(v.subtype)); return;
+    case Device::Monitor: x.put(id + (v.type == 29 ? ": HMONITOR, L=" : ": VMONITOR, L=") + F(v.length) + ";"); break;
+    case Device::Matrix: write_matrix(x, v); return;
+    case Device::Rotation:
+      x.put(id + ": SROTATION, ANGLE=" + F(t.param(v.number, 5) * x.p.BEAM_STATE.degree_factor) + ";");
+      break;
+    case Device::Solenoid:
+      x.put(id + ": SOLENOID, L=" + F(v.length) + ", KS=" + F(2000.0 * t.param(v.number, 5)) + ";");
+      break;
+    case Device::Other: write_other(x, v); return;
+    case Device::None: return;
+  }
+  x.end_line();
+}
+
+void write_header(SequenceExport& x) {
+  Program& p = x.p;
+  const auto record = [&](std::string_view text) { p.units.write_record(x.unit, text); };
+  record("! Mad-Input-File, exported with: " + p.PROGRAM_TITLE.text.str());
+  record("! In case of incombatibilities or inconsistencies please contact:");
+  record("! the Tarvo maintainers (tarvo@localhost)");
+  record(" ");
+  record("TITLE,\"" + madx_title(p.SYSTEM_TITLE.title.trimmed()) + "\";");
+  const BeamState& b = p.BEAM_STATE;
+  const double beta = b.velocity / 100.0;
+  const double gamma = 1.0 / std::sqrt(1.0 - beta * beta);
+  record("BEAM, PARTICLE=ION, MASS=" + F(b.mass_number * AMU_GEV) + ", CHARGE=" + F(b.charge_state) +
+         ", GAMMA=" + F(gamma) + ";");
+}
+
+}  // namespace
+
+SequenceExport::SequenceExport(Program& program, int u, int v) : p(program), unit(u), variant(v) {}
+
+void SequenceExport::put(std::string_view text) {
+  if (!dry_run) line += text;
+}
+
+void SequenceExport::list_item(std::string_view item, bool& first_name) {
+  const bool was_first = first_name;
+  first_name = false;
+  if (dry_run) return;
+  if (!was_first) line += ',';
+  if (line.size() + item.size() > MAX_LINE) end_line();
+  line += item;
+}
+
+void SequenceExport::end_line() {
+  if (dry_run) return;
+  p.units.write_record(unit, line);
+  line.clear();
+}
+
+void SequenceExport::comment(std::string_view text) {
+  if (dry_run) return;
+  p.units.write_record(unit, text);
+}
+
+void SEQEXPORT_WRITE_MAGNET_STRENGTHS(SequenceExport& x) {
+  const int count = x.p.ELEMENT_TABLE.count;
+  for (int n = 1; n <= count; ++n) {
+    ElementView v;
+    const int status = GETELEMENT(x.p, n, v, 2);
+    if (status != 0) {
+      show_error(x.p, "SEQEXPORT_WRITE_MAGNET_STRENGTHS", status, n);
+      return;
+    }
+    const Device kind = device_kind(v);
+    if (kind != Device::Quadrupole && kind != Device::ThinQuadrupole && kind != Device::Multipole) continue;
+    x.put(strength_name(x, v) + " := " + F(strength_value(x.p, v)) + ";");
+    x.end_line();
+  }
+}
+
+void SEQEXPORT_WRITE_DEVICE_DEFINITIONS(SequenceExport& x) {
+  const int count = x.p.ELEMENT_TABLE.count;
+  for (int n = 1; n <= count; ++n) {
+    ElementView v;
+    const int status = GETELEMENT(x.p, n, v, 2);
+    if (status != 0) {
+      show_error(x.p, "SEQEXPORT_WRITE_DEVICE_DEFINITIONS", status, n);
+      return;
+    }
+    write_device(x, v);
+  }
+}
+
+bool madx_has_device(const ElementView& v) {
+  switch (device_kind(v)) {
+    case Device::None: return false;
+    case Device::Other: return v.length != 0.0;
+    default: return true;
+  }
+}
+
+void SEQEXPORT(Program& p, int unit, int variant) {
+  SequenceExport x(p, unit, variant);
+  std::vector<std::string> renames;
+  x.name = madx_names(p, renames);
+  const auto record = [&](std::string_view text) { p.units.write_record(unit, text); };
+  write_header(x);
+  for (const std::string& r : renames) {
+    record("! renamed: " + r);
+    show_message(p, 2101, {std::string_view(r)}, 1);
+  }
+  record(" ");
+  record(" ");
+  record("! -BEGIN- definition of K- and KL-values");
+  record(" ");
+  SEQEXPORT_WRITE_MAGNET_STRENGTHS(x);
+  record(" ");
+  record("! -END- definition of K- and KL-values");
+  record(" ");
+  record(" ");
+  record("! -BEGIN- device definition");
+  record(" ");
+  SEQEXPORT_WRITE_DEVICE_DEFINITIONS(x);
+  record(" ");
+  record("! -END- device definition");
+  record(" ");
+  record(" ");
+  record("! -BEGIN- block definition");
+  record(" ");
+  SEQEXPORT_WRITE_TOOLBOX_BLOCK_DEFINITIONS(x);
+  record(" ");
+  SEQEXPORT_WRITE_REFERENCE_DEFINITIONS(x);
+  write_called_block_lines(x);
+  record(" ");
+  record("! -END- block definition");
+  record(" ");
+  x.put("BEAMLINE: LINE=(");
+  bool first_name = true;
+  SEQEXPORT_WRITE_BEAMLINE(x, 1, p.ELEMENT_TABLE.count, 1, first_name);
+  x.put(");");
+  x.end_line();
+  p.LINE_BUFFER.set_line(1, " Export abgeschlossen");
+  ZEISIG(p, 1, 1);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,27 @@
+// Small text operations of the MAD-X writers: a character substitution, upper case, a membership
+// test, the particle designation of the twiss table, and the number forms of the written files.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+// The text with every `from` replaced by `to`, cut or filled with blanks to `length`.
+std::string CHARREPLACE(std::string_view text, char from, char to, std::size_t length);
+// The text with a to z in upper case (other bytes as they are), cut or filled to `length`.
+std::string TOUPPERCASE(std::string_view text, std::size_t length);
+// True when one of list[0..n] equals value; n below 0 gives false.
+bool INARRAY(int value, std::span<const int> list, int n);
+// Mass and charge rounded: "mmm??qq" ("mmm??-qq" for a negative charge), cut or filled to `length`.
+std::string GETELEMENTNAME(double mass, double charge, std::size_t length);
+
+// A real in the exponent form of the sequence file: 16 characters, right-aligned, "0.", eight
+// digits, E and a signed exponent. An exponent of three digits keeps its E (one character more).
+std::string madx_number(double value);
+// A real in an 18-character column of the twiss table: fixed point with 8 decimals, or the
+// exponent form when that does not fit.
+std::string twiss_number(double value);
+
+}  // namespace tarvo

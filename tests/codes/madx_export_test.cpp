@@ -1,0 +1,387 @@
+// The MAD-X exports: text helpers, the sequence file read back by an independent reader of the
+// MAD-X subset that rebuilds the first-order optics (they must equal the engine's), its frame and
+// sections, the name map, and the twiss table read back as a TFS table.
+#include "codes/madx_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codes/madx_text.h"
+#include "madx_checker.h"
+#include "optics/optics_line.h"
+#include "platform/fio/unit_table.h"
+
+namespace tarvo {
+namespace {
+
+using testing::MadxChecker;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(MadxText, ReplaceUpperCaseMembershipAndParticle) {
+  EXPECT_EQ(CHARREPLACE("A B  ", ' ', '_', 5), "A_B__");
+  EXPECT_EQ(CHARREPLACE("A B  ", ' ', '_', 8), "A_B__   ");
+  EXPECT_EQ(CHARREPLACE("", ' ', '_', 3), "   ");
+  EXPECT_EQ(TOUPPERCASE("qd1-\xe4", 6), "QD1-\xe4 ");
+  const int list[] = {4, 7, 9};
+  EXPECT_TRUE(INARRAY(4, list, 0));
+  EXPECT_FALSE(INARRAY(7, list, 0));
+  EXPECT_TRUE(INARRAY(9, list, 2));
+  EXPECT_FALSE(INARRAY(4, list, -1));
+  struct Case {
+    double mass, charge;
+    const char* name;
+  };
+  for (const Case& c : {Case{238, 28, "238??28"}, Case{12, 6, "012??06"}, Case{1, -1, "001?\?-01"},
+                        Case{15.5, 2.5, "016??03"}, Case{4, -0.3, "004?\?-00"}, Case{1000, 6, "***??06"},
+                        Case{12, 100, "012??**"}}) {
+    EXPECT_EQ(GETELEMENTNAME(c.mass, c.charge, 10), std::string(c.name) + std::string(10 - std::string(c.name).size(), ' '))
+        << c.mass << " " << c.charge;
+  }
+}
+
+TEST(MadxText, NumbersAlwaysCarryTheExponentLetter) {
+  EXPECT_EQ(madx_number(0.0), "  0.00000000E+00");
+  EXPECT_EQ(madx_number(1.5), "  0.15000000E+01");
+  EXPECT_EQ(madx_number(-0.25), " -0.25000000E+00");
+  EXPECT_EQ(madx_number(1.23456789e100), " 0.12345679E+101");
+  EXPECT_EQ(madx_number(-1e-120), "-0.10000000E-119");
+  EXPECT_EQ(twiss_number(2.5), "        2.50000000");
+  EXPECT_EQ(twiss_number(-3.0e12).size(), 18u);
+  EXPECT_TRUE(contains(twiss_number(-3.0e12), "E+13"));
+}
+
+struct MadxExport : testing::OpticsLine {
+  static constexpr int UNIT = 24;
+
+  MadxExport() {
+    c.CALC_DIMENSION = 6;
+    b.horizontal_emittance = 10.0;
+    b.vertical_emittance = 8.0;
+    p.SYSTEM_TITLE.title = "A \"quoted\" test line";
+  }
+
+  template <class Write>
+  std::string written(const std::string& name, Write write) {
+    fio::OpenOptions options;
+    options.file = t.dir.file(name);
+    options.status = fio::FileStatus::Replace;
+    EXPECT_EQ(p.units.open(UNIT, options), 0);
+    write();
+    p.units.close(UNIT);
+    return t.dir.read(name);
+  }
+  // The line is prepared first, as after every change in the program.
+  std::string sequence(int variant) {
+    VARUS(p);
+    return written("line.seq", [&] { MADXPORT(p, UNIT, variant + 1); });
+  }
+
+  int labelled(int type, double p4, double p5, int subtype, std::string_view label) {
+    const int i = add(type, p4, p5, subtype);
+    table.label(i) = label;
+    return i;
+  }
+
+  // Every kind that acts in first order, blocks, a tool box with a reference into it and nasty labels.
+  void every_kind() {
+    labelled(2, 500, 0, 0, "D1");
+    labelled(3, 300, -0.002, 0, "QF");
+    labelled(3, 250, 0.0015, 0, "qf");            // differs from QF only in case
+    const int f1 = labelled(7, 10, 1000, 0, "");  // entrance face
+    table.param(f1, 7) = 30.0;
+    labelled(5, 22.5, 1000, 0, "B;1");
+    const int f2 = labelled(7, -5, 1000, 0, "");
+    table.param(f2, 7) = 25.0;
+    labelled(2, 200, 0, 0, "Q;SYSTEM,\"x\"");
+    const int v1 = labelled(8, 4, -1500, 0, "");
+    table.param(v1, 7) = 20.0;
+    labelled(6, -12, -1500, 0, "BV\"");
+    labelled(4, 200, -0.001, 0, "SQ");
+    labelled(3, 0, 0.0004, 0, "QTHIN");
+    labelled(17, 100, 0, 0, "S1");
+    table.param(table.count, 6) = -3.0;
+    labelled(29, 0, 0, 0, "MON");
+    labelled(21, 0, 0.0007, 2, "M2");
+    labelled(22, 0, 0.0005, 2, "MS2");
+    labelled(21, 0, 0.01, 3, "SX");
+    labelled(23, 400, 0.0008, 0, "SOL");
+    labelled(1, 0, 0.0003, 0, "TL");
+    const int m = labelled(9, 1.0, 0.0001, 0, "MX");
+    table.param(m, 6) = 50.0;
+    table.param(m, 7) = 1.0;
+    labelled(11, 0, 30, 0, "ROT");
+    labelled(2, 100, 0, 0, "Q\xe4");            // Latin-1 umlaut
+    labelled(13, 0, 0, 2, "BLK");
+    labelled(3, 150, 0.001, 0, "QB");
+    labelled(2, 120, 0, 0, "");
+    labelled(13, 0, 0, 0, "");
+    labelled(31, 0, 0, 1, "");
+    labelled(13, 0, 0, 1, "TBL");
+    labelled(3, 100, -0.0012, 0, "QT1");
+    labelled(2, 80, 0, 0, "DT1");
+    labelled(13, 0, 0, 0, "");
+    labelled(31, 0, 0, 0, "");
+    const int ref = labelled(14, 0, 0, 0, "R1");
+    table.second_text(ref) = "TBL";
+    labelled(2, 300, 0, 0, "DEND");
+  }
+
+  // The engine's matrix in MAD-X units (m and rad).
+  Matrix6 engine_matrix() {
+    EXPECT_EQ(run(), 0);
+    Matrix6 M = R();
+    const double f[] = {0, 1e-3, 1, 1e-3, 1, 1e-3, 1};
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j <= 6; ++j) M(i, j) *= f[i] / f[j];
+    return M;
+  }
+
+  void expect_same_optics(const std::string& file) {
+    const Matrix6 engine = engine_matrix();
+    try {
+      const MadxChecker madx(file);
+      const Matrix6 rebuilt = madx.matrix();
+      for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 4; ++j)
+          EXPECT_NEAR(rebuilt(i, j), engine(i, j), 1e-6 * std::max(1.0, std::fabs(engine(i, j)))) << i << j;
+        EXPECT_NEAR(rebuilt(i, 6), engine(i, 6), 1e-6 * std::max(1.0, std::fabs(engine(i, 6)))) << i << 6;
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << file;
+    }
+  }
+};
+
+TEST_F(MadxExport, EveryKindReadsBackWithTheEngineOpticsInBothVariants) {
+  every_kind();
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    const std::string file = sequence(variant);
+    expect_same_optics(file);
+    const MadxChecker madx(file);
+    EXPECT_EQ(madx.title, "A 'quoted' test line");
+    EXPECT_NEAR(madx.mass, 12 * 0.931494043, 1e-6);
+    EXPECT_EQ(madx.charge, 6.0);
+    EXPECT_NEAR(madx.gamma, 1.0 / std::sqrt(1.0 - 0.09), 1e-7);
+  }
+}
+
+TEST_F(MadxExport, TheExampleSystemsReadBackWithTheEngineOptics) {
+  // The two example lines of a new library, rebuilt here: doublets and bends with pole faces.
+  for (int k = 0; k < 2; ++k) {
+    table.count = 1;
+    for (int cell = 0; cell < 2; ++cell) {
+      add(2, 1000);
+      add(3, 200, -0.003);
+      add(2, 150);
+      add(3, 200, 0.0028);
+      if (k == 1) {
+        add(2, 500);
+        table.param(add(7, 15, 2500), 7) = 35;
+        add(5, 30, 2500);
+        table.param(add(7, 15, 2500), 7) = 35;
+      }
+    }
+    add(2, 2000);
+    expect_same_optics(sequence(1));
+    expect_same_optics(sequence(2));
+  }
+}
+
+TEST_F(MadxExport, FrameSectionsAndTheSectionsOfADipole) {
+  labelled(2, 500, 0, 0, "D1");
+  labelled(7, 11.25, 1000, 0, "");
+  labelled(5, 22.5, 1000, 0, "B1");
+  labelled(21, 0, 0.001, 3, "M3");
+  labelled(-3, 200, 0.001, 0, "OFF");
+  const std::vector<std::string> ptc = lines_of(sequence(1));
+  ASSERT_GE(ptc.size(), 20u);
+  EXPECT_EQ(ptc[0], "! Mad-Input-File, exported with: TARVO  - Version  7.07.07-W  vom  03.03.2015    ");
+  EXPECT_EQ(ptc[4], "TITLE,\"A 'quoted' test line\";");
+  EXPECT_EQ(ptc.back(), "BEAMLINE: LINE=(D1,B1,M3);");
+  const std::string text = sequence(1);
+  EXPECT_TRUE(contains(text, "k2nl_M3 :=  -0.20000000E+04;"));
+  EXPECT_TRUE(contains(text, "M3: MULTIPOLE, KNL:={0,0,k2nl_M3};"));
+  EXPECT_TRUE(contains(text, "B1_BASE: SBEND, L=  0.39269908E+00, ANGLE=  0.39269908E+00;"));
+  EXPECT_TRUE(contains(text, "B1: B1_BASE, E1=  0.19634954E+00, E2=  0.00000000E+00, HGAP="));
+  EXPECT_FALSE(contains(text, "OFF"));
+  const std::string thin = sequence(2);
+  EXPECT_TRUE(contains(thin, "B1_EDGE1: DIPEDGE,E1=  0.19634954E+00, H=  0.10000000E+01, HGAP="));
+  EXPECT_TRUE(contains(thin, "B1_EDGE2: DIPEDGE,E1=  0.00000000E+00, H="));
+  EXPECT_TRUE(contains(thin, "B1: LINE=(B1_EDGE1,B1_BASE,B1_EDGE2);"));
+}
+
+TEST_F(MadxExport, NamesAreValidUniqueAndListed) {
+  every_kind();
+  const std::string text = sequence(1);
+  const MadxChecker madx(text);  // throws on an invalid or undefined name
+  EXPECT_TRUE(contains(text, "! renamed: qf -> qf_4"));
+  EXPECT_TRUE(contains(text, "! renamed: B;1 -> B_1"));
+  EXPECT_TRUE(contains(text, "! renamed: Q;SYSTEM,\"x\" -> Q_SYSTEM__x_"));
+  EXPECT_TRUE(contains(text, "! renamed: Q\xe4 -> Q_"));
+  EXPECT_FALSE(contains(text, "\nQ;SYSTEM"));
+  EXPECT_TRUE(contains(output(), "qf -> qf_4"));
+  // The tool-box block has its own line, the reference one that calls it; the main-line block
+  // is written out twice in place.
+  EXPECT_TRUE(contains(text, "TBL: LINE=(QT1,DT1);"));
+  EXPECT_TRUE(contains(text, "R1: LINE=(TBL);"));
+  EXPECT_TRUE(contains(text, "QB,DRIFT0025,QB,DRIFT0025"));
+}
+
+TEST_F(MadxExport, KindsWithoutCounterpartBecomeDriftsWithAWarning) {
+  labelled(2, 100, 0, 0, "D1");
+  labelled(24, 300, 0.001, 0, "WIEN");
+  labelled(15, 0, 0.002, 0, "BUN");
+  const std::string text = sequence(1);
+  EXPECT_TRUE(contains(text, "! WARNING: WIEN (type 24, #24) has no MAD-X counterpart; written as a drift"));
+  EXPECT_TRUE(contains(text, "WIEN: DRIFT, L=  0.30000000E+00;"));
+  EXPECT_TRUE(contains(text, "! WARNING: BUN (type 15, RFCAVITY) has no MAD-X counterpart; left out"));
+  EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(D1,WIEN);"));
+  EXPECT_TRUE(contains(output(), "Element     3 (Typ 24)"));
+}
+
+TEST_F(MadxExport, ReferencesInsideBlocksAreDefinedAndAnOpenBlockWarns) {
+  labelled(13, 0, 0, 1, "INNER");
+  labelled(2, 100, 0, 0, "DI");
+  labelled(13, 0, 0, 0, "");
+  labelled(13, 0, 0, 3, "OUTER");
+  const int ref = labelled(14, 0, 0, 0, "RI");
+  table.second_text(ref) = "INNER";
+  labelled(2, 50, 0, 0, "DO");
+  labelled(13, 0, 0, 0, "");
+  labelled(13, 0, 0, 2, "OPEN");  // a start without its end
+  labelled(2, 70, 0, 0, "DX");
+  const std::string text = sequence(1);
+  const MadxChecker madx(text);
+  EXPECT_TRUE(contains(text, "INNER: LINE=(DI);"));
+  EXPECT_EQ(madx.expanded_length(), 1u + 3u * 2u);
+  EXPECT_TRUE(contains(output(), "Blockmarke bei Element     9"));
+}
+
+TEST_F(MadxExport, LongBeamLinesWrapAfterACommaBelowTheReadLimit) {
+  for (int k = 0; k < 1500; ++k) labelled(2, 10, 0, 0, "DRIFT_WITH_A_LONG_NAME" + std::to_string(k));
+  const std::string text = sequence(1);
+  const MadxChecker madx(text);
+  EXPECT_EQ(madx.expanded_length(), 1500u);
+  for (const std::string& line : lines_of(text)) EXPECT_LE(line.size(), 20000u);
+}
+
+TEST_F(MadxExport, UnsupportedModeWritesNothing) {
+  EXPECT_EQ(written("x.seq", [&] { MADXPORT(p, UNIT, 4); }), "");
+  EXPECT_TRUE(contains(output(), "MADXPORT: unsupported mode=   4"));
+}
+
+// A TFS table as MAD-X and its tools read it: "@" parameters, the "*" column line, the "$" format
+// line and rows of whitespace-separated values, strings in double quotes.
+struct Tfs {
+  std::map<std::string, std::string> parameter;
+  std::vector<std::string> columns;
+  std::vector<std::map<std::string, std::string>> rows;
+
+  static std::vector<std::string> tokens(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      if (line[i] == ' ') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      if (line[i] == '"') {
+        j = line.find('"', i + 1);
+        if (j == std::string::npos) throw std::runtime_error("open quote: " + line);
+        ++j;
+      } else {
+        while (j < line.size() && line[j] != ' ') ++j;
+      }
+      out.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    return out;
+  }
+
+  explicit Tfs(const std::string& text) {
+    bool formats = false;
+    for (const std::string& line : lines_of(text)) {
+      const std::vector<std::string> t = tokens(line);
+      if (line.rfind("@ ", 0) == 0) {
+        if (t.size() != 4) throw std::runtime_error("bad parameter line: " + line);
+        parameter[t[1]] = t[3];
+      } else if (line.rfind("* ", 0) == 0) {
+        columns.assign(t.begin() + 1, t.end());
+      } else if (line.rfind("$ ", 0) == 0) {
+        if (t.size() != columns.size() + 1) throw std::runtime_error("format line does not match the columns");
+        formats = true;
+      } else {
+        if (!formats || t.size() != columns.size()) throw std::runtime_error("bad row: " + line);
+        std::map<std::string, std::string> row;
+        for (std::size_t k = 0; k < t.size(); ++k) row[columns[k]] = t[k];
+        rows.push_back(row);
+      }
+    }
+  }
+  double number(std::size_t row, const std::string& column) const { return std::stod(rows.at(row).at(column)); }
+};
+
+TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
+  start_beam(10.0, 8.0, 2.0, 1.5);
+  labelled(2, 1000, 0, 0, "D1");
+  labelled(3, 200, -0.002, 0, "QF");
+  labelled(-2, 700, 0, 0, "OFF");
+  labelled(21, 0, 0.001, 1, "HK");
+  labelled(5, 20, 2000, 0, "");
+  labelled(2, 500, 0, 0, "D2");
+  c.REQUEST_MODE = 0;
+  c.RUN_LIMIT = 1000000000;
+  run();
+  const Matrix6 before = R();
+  const std::string text = written("line.twiss", [&] { MADXPORT(p, UNIT, 1); });
+  const Tfs tfs(text);
+  EXPECT_EQ(lines_of(text).size(), 25u + 2u + 6u);
+  EXPECT_EQ(tfs.parameter.at("TYPE"), "\"TWISS\"");
+  EXPECT_EQ(tfs.parameter.at("PARTICLE"), "\"012??06\"");
+  EXPECT_EQ(tfs.parameter.at("TITLE").size(), 82u);
+  EXPECT_EQ(tfs.columns.size(), 27u);
+  // Element 1 (the line's start), then the switched-on elements.
+  ASSERT_EQ(tfs.rows.size(), 6u);
+  EXPECT_EQ(tfs.rows[1].at("KEYWORD"), "\"DRIFT\"");
+  EXPECT_EQ(tfs.rows[3].at("KEYWORD"), "\"HKICKER\"");
+  EXPECT_EQ(tfs.rows[4].at("NAME"), "\"\"");
+  EXPECT_EQ(tfs.rows[4].at("PARENT"), "\"ANGLE\"");
+  EXPECT_EQ(tfs.rows[2].at("PARENT"), "\"K1L\"");
+  const double length = 1.0 + 0.2 + 20.0 * M_PI / 180.0 * 2.0 + 0.5;
+  EXPECT_NEAR(tfs.number(5, "S"), length, 1e-8);
+  EXPECT_NEAR(std::stod(tfs.parameter.at("LENGTH")), length, 1e-8);
+  EXPECT_NEAR(tfs.number(2, "K1L"), 0.8, 1e-12);
+  // At the drift's exit: s11 = S11 + 2L·S12 + L²·S22 of the start beam.
+  const Matrix6& S = p.TRANSFER_MATRICES.START_BEAM;
+  const double s11 = S(1, 1) + 2000.0 * S(1, 2) + 1e6 * S(2, 2);
+  EXPECT_NEAR(tfs.number(1, "BETX"), s11 / 10.0, 1e-5);
+  EXPECT_NEAR(tfs.number(1, "DX"), std::sqrt(s11), 1e-6);
+  double dx_max = 0.0;
+  for (std::size_t k = 0; k < tfs.rows.size(); ++k) dx_max = std::max(dx_max, tfs.number(k, "DX"));
+  EXPECT_NEAR(std::stod(tfs.parameter.at("DXMAX")), dx_max, 1e-6);
+  EXPECT_GT(tfs.number(5, "PX"), 0.0);  // dispersion behind the bend
+  EXPECT_GT(tfs.number(2, "MUX"), tfs.number(1, "MUX"));
+  // The engine's control words and results are as before.
+  EXPECT_EQ(c.REQUEST_MODE, 0);
+  EXPECT_EQ(c.RUN_LIMIT, 1000000000);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(R()(i, j), before(i, j));
+}
+
+}  // namespace
+}  // namespace tarvo
