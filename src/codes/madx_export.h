@@ -48,6 +48,8 @@ struct SequenceExport {
 // "old -> new" text per name that differs from the element's identifier.
 std::vector<std::string> madx_names(Program& p, std::vector<std::string>& renames);
 
+// Fills the view of element n; a failure shows "Error: on <writer>()..." and gives false.
+bool madx_fetch(Program& p, int n, ElementView& v, std::string_view writer);
 // True when the element gets a device definition (and a place in the line lists).
 bool madx_has_device(const ElementView& v);
 // Element j that reference n calls (the first from 2 whose identifier is its text), when the file

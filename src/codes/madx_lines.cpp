@@ -17,18 +17,6 @@ bool tool_box_closes(const ElementView& v) { return v.type == 31 && v.subtype ==
 bool block_starts(const ElementView& v) { return v.type == 13 && v.subtype > 0; }
 bool block_ends(const ElementView& v) { return v.type == 13 && v.subtype == 0; }
 
-bool fetch(SequenceExport& x, int n, ElementView& v, std::string_view writer) {
-  const int status = GETELEMENT(x.p, n, v, 2);
-  if (status == 0) return true;
-  const std::string head = "Error: on " + std::string(writer) + "()";
-  if (status == 2) {
-    show_formatted(x.p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", element number out of range: "), n}, 1);
-  } else {
-    show_formatted(x.p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", unknown error #"), status}, 1);
-  }
-  return false;
-}
-
 // A block end without its start, or a start without its end: a warning, outside the dry run.
 void unbalanced(SequenceExport& x, int n) {
   if (!x.dry_run) show_message(x.p, 2104, {n}, 1);
@@ -65,7 +53,7 @@ void walk_names(SequenceExport& x, int first, int last, int repeat, bool& first_
     int depth = 0, block_first = 0, block_repeat = 0, block_start = 0;
     for (int n = first; n <= last; ++n) {
       ElementView v;
-      if (!fetch(x, n, v, writer)) break;
+      if (!madx_fetch(x.p, n, v, writer)) break;
       if (tool_box_opens(v)) {
         in_tool_box = true;
       } else if (tool_box_closes(v)) {
@@ -161,7 +149,7 @@ void SEQEXPORT_WRITE_TOOLBOX_BLOCK_DEFINITIONS(SequenceExport& x) {
   int depth = 0, start = 0;
   for (int n = 1; n <= x.p.ELEMENT_TABLE.count; ++n) {
     ElementView v;
-    if (!fetch(x, n, v, "SEQEXPORT_WRITE_TOOLBOX_BLOCK_DEFINITIONS")) return;
+    if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_TOOLBOX_BLOCK_DEFINITIONS")) return;
     if (tool_box_opens(v)) {
       in_tool_box = true;
     } else if (tool_box_closes(v)) {
@@ -189,7 +177,7 @@ void SEQEXPORT_WRITE_REFERENCE_DEFINITIONS(SequenceExport& x) {
   int depth = 0;
   for (int n = 1; n <= x.p.ELEMENT_TABLE.count; ++n) {
     ElementView v;
-    if (!fetch(x, n, v, "SEQEXPORT_WRITE_REFERENCE_DEFINITIONS")) return;
+    if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_REFERENCE_DEFINITIONS")) return;
     if (tool_box_opens(v)) {
       in_tool_box = true;
     } else if (tool_box_closes(v)) {

@@ -49,15 +49,6 @@ std::string madx_title(std::string_view title) {
   return out;
 }
 
-void show_error(Program& p, std::string_view writer, int status, int n) {
-  const std::string head = "Error: on " + std::string(writer) + "()";
-  if (status == 2) {
-    show_formatted(p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", element number out of range: "), n}, 1);
-  } else {
-    show_formatted(p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", unknown error #"), status}, 1);
-  }
-}
-
 // The kinds of device the file writes.
 enum class Device { None, Drift, Quadrupole, ThinQuadrupole, Dipole, Slit, Multipole, Monitor, Matrix, Rotation, Solenoid, Other };
 
@@ -313,15 +304,23 @@ void SequenceExport::comment(std::string_view text) {
   p.units.write_record(unit, text);
 }
 
+bool madx_fetch(Program& p, int n, ElementView& v, std::string_view writer) {
+  const int status = GETELEMENT(p, n, v, 2);
+  if (status == 0) return true;
+  const std::string head = "Error: on " + std::string(writer) + "()";
+  if (status == 2) {
+    show_formatted(p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", element number out of range: "), n}, 1);
+  } else {
+    show_formatted(p, "(1X,A,A,I4)", {std::string_view(head), std::string_view(", unknown error #"), status}, 1);
+  }
+  return false;
+}
+
 void SEQEXPORT_WRITE_MAGNET_STRENGTHS(SequenceExport& x) {
   const int count = x.p.ELEMENT_TABLE.count;
   for (int n = 1; n <= count; ++n) {
     ElementView v;
-    const int status = GETELEMENT(x.p, n, v, 2);
-    if (status != 0) {
-      show_error(x.p, "SEQEXPORT_WRITE_MAGNET_STRENGTHS", status, n);
-      return;
-    }
+    if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_MAGNET_STRENGTHS")) return;
     const Device kind = device_kind(v);
     if (kind != Device::Quadrupole && kind != Device::ThinQuadrupole && kind != Device::Multipole) continue;
     x.put(strength_name(x, v) + " := " + F(strength_value(x.p, v)) + ";");
@@ -333,11 +332,7 @@ void SEQEXPORT_WRITE_DEVICE_DEFINITIONS(SequenceExport& x) {
   const int count = x.p.ELEMENT_TABLE.count;
   for (int n = 1; n <= count; ++n) {
     ElementView v;
-    const int status = GETELEMENT(x.p, n, v, 2);
-    if (status != 0) {
-      show_error(x.p, "SEQEXPORT_WRITE_DEVICE_DEFINITIONS", status, n);
-      return;
-    }
+    if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_DEVICE_DEFINITIONS")) return;
     write_device(x, v);
   }
 }

@@ -10,19 +10,26 @@
 
 namespace tarvo::testing {
 
+// Opens `unit` on `name` in the scratch folder of `t`, runs `write` and closes the unit; returns
+// the file.
+template <class Write>
+std::string written_file(TestProgram& t, int unit, const std::string& name, Write write) {
+  fio::OpenOptions options;
+  options.file = t.dir.file(name);
+  options.status = fio::FileStatus::Replace;
+  EXPECT_EQ(t.p().units.open(unit, options), 0);
+  write();
+  t.p().units.close(unit);
+  return t.dir.read(name);
+}
+
 struct CodesFixture : LineFixture {
   static constexpr int UNIT = 24;
 
   // Opens UNIT on `name` in the scratch folder, runs `write` and closes the unit; returns the file.
   template <class Write>
   std::string written(const std::string& name, Write write) {
-    fio::OpenOptions options;
-    options.file = t.dir.file(name);
-    options.status = fio::FileStatus::Replace;
-    EXPECT_EQ(p.units.open(UNIT, options), 0);
-    write();
-    p.units.close(UNIT);
-    return t.dir.read(name);
+    return written_file(t, UNIT, name, write);
   }
 
   // The exit status of xmllint with `arguments` on file `name` of the scratch folder.

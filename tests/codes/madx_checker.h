@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "optics/transfer_matrices.h"
+#include "optics/optics_line.h"
 
 namespace tarvo::testing {
 
@@ -246,23 +246,6 @@ class MadxChecker {
     return it == e.value.end() ? 0.0 : it->second;
   }
 
-  // cos-like, sin-like of a block with focusing k over L.
-  static void block(Matrix6& R, int j, double k, double L) {
-    if (k > 0) {
-      const double w = std::sqrt(k);
-      R(j, j) = R(j + 1, j + 1) = std::cos(w * L);
-      R(j, j + 1) = std::sin(w * L) / w;
-      R(j + 1, j) = -w * std::sin(w * L);
-    } else if (k < 0) {
-      const double w = std::sqrt(-k);
-      R(j, j) = R(j + 1, j + 1) = std::cosh(w * L);
-      R(j, j + 1) = std::sinh(w * L) / w;
-      R(j + 1, j) = w * std::sinh(w * L);
-    } else {
-      R(j, j + 1) = L;
-    }
-  }
-
   static Matrix6 rotation(double psi) {
     Matrix6 R = Matrix6::identity();
     const double c = std::cos(psi), s = std::sin(psi);
@@ -270,17 +253,6 @@ class MadxChecker {
     R(1, 3) = R(2, 4) = s;
     R(3, 1) = R(4, 2) = -s;
     return R;
-  }
-
-  static Matrix6 mul(const Matrix6& A, const Matrix6& B) {
-    Matrix6 C;
-    for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j) {
-        double s = 0;
-        for (int k = 1; k <= 6; ++k) s += A(i, k) * B(k, j);
-        C(i, j) = s;
-      }
-    return C;
   }
 
   static Matrix6 edge(double e, double h, double hgap, double fint) {
@@ -298,13 +270,13 @@ class MadxChecker {
     if (k == "DRIFT" || k == "RCOLLIMATOR" || k == "HMONITOR" || k == "VMONITOR") {
       R(1, 2) = R(3, 4) = L;
     } else if (k == "QUADRUPOLE") {
-      block(R, 1, get(e, "K1"), L);
-      block(R, 3, -get(e, "K1"), L);
+      textbook_block(R, 1, get(e, "K1"), L);
+      textbook_block(R, 3, -get(e, "K1"), L);
     } else if (k == "SBEND") {
       const double h = get(e, "ANGLE") / L, K1 = get(e, "K1");
       const double kx = h * h + K1;
-      block(R, 1, kx, L);
-      block(R, 3, -K1, L);
+      textbook_block(R, 1, kx, L);
+      textbook_block(R, 3, -K1, L);
       if (kx != 0) {
         R(1, 6) = h * (1.0 - R(1, 1)) / kx;
         R(2, 6) = h * R(1, 2);
@@ -312,8 +284,8 @@ class MadxChecker {
         R(1, 6) = h * L * L / 2;
         R(2, 6) = h * L;
       }
-      R = mul(edge(get(e, "E2"), h, get(e, "HGAP"), get(e, "FINTX")),
-              mul(R, edge(get(e, "E1"), h, get(e, "HGAP"), get(e, "FINT"))));
+      R = product(edge(get(e, "E2"), h, get(e, "HGAP"), get(e, "FINTX")),
+              product(R, edge(get(e, "E1"), h, get(e, "HGAP"), get(e, "FINT"))));
     } else if (k == "DIPEDGE") {
       R = edge(get(e, "E1"), get(e, "H"), get(e, "HGAP"), get(e, "FINT"));
     } else if (k == "MULTIPOLE") {
@@ -343,14 +315,14 @@ class MadxChecker {
       fail("no map for " + k);
     }
     const double tilt = get(e, "TILT");
-    if (tilt != 0.0) R = mul(rotation(-tilt), mul(R, rotation(tilt)));
+    if (tilt != 0.0) R = product(rotation(-tilt), product(R, rotation(tilt)));
     return R;
   }
 
   void apply(const std::string& name, Matrix6& M, int depth) const {
     std::vector<std::string> seq;
     expand(name, seq, depth);
-    for (const std::string& n : seq) M = mul(element_map(elements.at(n)), M);
+    for (const std::string& n : seq) M = product(element_map(elements.at(n)), M);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codes/madx_text.h"
+#include "codes_fixture.h"
 #include "madx_checker.h"
 #include "optics/optics_line.h"
 #include "platform/fio/unit_table.h"
@@ -75,13 +76,7 @@ struct MadxExport : testing::OpticsLine {
 
   template <class Write>
   std::string written(const std::string& name, Write write) {
-    fio::OpenOptions options;
-    options.file = t.dir.file(name);
-    options.status = fio::FileStatus::Replace;
-    EXPECT_EQ(p.units.open(UNIT, options), 0);
-    write();
-    p.units.close(UNIT);
-    return t.dir.read(name);
+    return testing::written_file(t, UNIT, name, write);
   }
   // The line is prepared first, as after every change in the program.
   std::string sequence(int variant) {
