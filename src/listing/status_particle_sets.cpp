@@ -2,10 +2,8 @@
 // RESULT_BUFFER, each with its header line and its points listed column by column in nine-character
 // number fields (VAFORM).
 //
-// The particle-set area is RESULT_BUFFER seen as four-byte words: the tag in words 1 and 2, the end
-// index (no set begins at or after it) in word 3, the read index in word 4, and slots 1..220184 from
-// word 5 on. A set at slot P holds its eight 16-bit header numbers in slots P..P+3 (two per slot,
-// the first in the lower half) and then N points of D single-precision values.
+// The particle-set area (store/particle_set_area.h): the end index is its fill pointer, the read
+// index its current-set pointer.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,15 +15,11 @@
 #include "listing/status_sections.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
+#include "store/particle_set_area.h"
 
 namespace tarvo {
 
 namespace {
-
-constexpr int PARTICLE_SLOTS = 220184;
-constexpr int END_INDEX_WORD = 3;
-constexpr int READ_INDEX_WORD = 4;
-constexpr int FIRST_SLOT_WORD = 5;
 
 enum ParticleText : int { TEXT_SET_HEADING = 235, TEXT_SET_HEADER = 236, TEXT_COLUMN_HEADING = 237 };
 
@@ -36,18 +30,7 @@ constexpr std::array<std::string_view, 16> KIND_NAMES = {
     "VAZIZAIL", "FIXPUNKT", "SEPARATR", "P-HAUFEN", "P-GITTER", "P-RASTER", "ELLIPSE ", "ELLIPSE ",
     "LINIE(N)", "LINIE(N)", "        ", "        ", "        ", "        ", "        ", "        "};
 
-float slot_value(const Program& p, int slot) { return p.RESULT_BUFFER.word_float(FIRST_SLOT_WORD - 1 + slot); }
-
-// HEADER: the eight header numbers of the set at slot P.
-std::array<int, 8> set_header(const Program& p, int P) {
-  std::array<int, 8> h{};
-  for (int k = 0; k < 4; ++k) {
-    const std::uint32_t bits = p.RESULT_BUFFER.word_bits(FIRST_SLOT_WORD - 1 + P + k);
-    h[static_cast<std::size_t>(2 * k)] = static_cast<std::int16_t>(bits & 0xFFFFu);
-    h[static_cast<std::size_t>(2 * k + 1)] = static_cast<std::int16_t>(bits >> 16);
-  }
-  return h;
-}
+float slot_value(Program& p, int slot) { return ParticleSetArea(p.RESULT_BUFFER).value(slot); }
 
 // The points of one set: sequences of every s-th point, listed in columns.
 void write_points(Program& p, int unit, int P, int N, int D, int s) {
@@ -120,11 +103,12 @@ void particle_set_section(Program& p, int unit) {
                  static_cast<double>(ps.PLOT_SCALES[3]), static_cast<double>(ps.PLOT_SCALES[4])});
 
   ResultBuffer& area = p.RESULT_BUFFER;
-  const int end = area.word_int(END_INDEX_WORD);
+  ParticleSetArea sets(area);
+  const int end = sets.fill();
   int P = 1;
   // An empty area (no set begins before the end index) lists no set.
   while (P < end && P + 3 <= PARTICLE_SLOTS) {
-    const std::array<int, 8> h = set_header(p, P);
+    const std::array<int, 8> h = sets.header(P);
     const int N = h[0];
     const int kind = h[2];
     const int D = h[4];
@@ -139,7 +123,7 @@ void particle_set_section(Program& p, int unit) {
     if (N > 0) write_points(p, unit, P, N, D, s);
     P += 4 + D * N;
   }
-  area.set_word(READ_INDEX_WORD, static_cast<std::uint32_t>(P));
+  sets.set_current(P);
   area.set_tag("        ");
 }
 

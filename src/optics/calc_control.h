@@ -59,6 +59,7 @@ struct CalcControl {
   bool SPACE_CHARGE = false;               // the space-charge term is applied (beam-intensity flag, KRAU; ellipse mode)
   bool UNCOUPLED = false;                  // the cumulative matrix has no x–y coupling (engine, coupling elements)
   bool EXACT_BRANCH = false;               // a dipole ran its exact reference-trajectory branch (dipole handler; the pass clears it)
+  std::int16_t CURVE_COUNTER = 0;          // number of the curve a tracking stores next (the separatrix arms count it up)
 };
 
 // Sets the three recalculation flags, so that the next calculation runs the engine and the cloud again.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
@@ -13,7 +14,9 @@
 #include "optics/start_beam.h"
 #include "program/program.h"
 #include "ring/cloud_allocation.h"
+#include "ring/particle_sets.h"
 #include "ring/ring_services.h"
+#include "store/particle_set_area.h"
 
 namespace tarvo {
 
@@ -155,48 +158,44 @@ void line_through_centre(Generator& g, const Pair& q, double degrees) {
   }
 }
 
-// The ring on the x–y ellipse of the start beam (start) or of the beam at the end, carried back
-// through the inverse of the line's matrix. False when the ellipse has no width.
 bool ring(Generator& g, bool start) {
-  Program& p = g.p;
-  CalcControl& c = p.CALC_CONTROL;
-  Matrix6 M = Matrix6::identity();
-  Matrix6 S;
-  if (start) {
-    for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j) S(i, j) = p.BEAM_STATE.S(i, j);
-  } else {
-    const int mode = c.CALCULATION_MODE;
-    if (mode != 0) {
-      c.CALCULATION_MODE = 0;
-      EKEL_START(p);
-      c.MATRICES_STALE = true;
-    }
-    if (c.MATRICES_STALE || c.RESULTS_STALE) MATRIX(p);
-    M = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
-    S = p.TRANSFER_MATRICES.CURRENT_BEAM;
-    if (mode != 0) {
-      c.CALCULATION_MODE = mode;
-      EKEL_START(p);
-      c.MATRICES_STALE = true;
-    }
-    if (invert_block(M, 4) == 0.0) return false;
-  }
-  if (!(S(1, 1) > 0.0) || !(S(3, 3) > 0.0)) return false;
-  const double k = S(1, 3) / S(1, 1), wa = std::sqrt(S(1, 1)), wb = std::sqrt(std::max(S(3, 3) - k * S(1, 3), 0.0));
-  const double k1 = S(1, 2) / S(1, 1), k2 = S(3, 4) / S(3, 3);
-  for (int r = 1; r <= g.N; ++r) {
-    const double phi = (r - 1) * 2.0 * PI / g.N;
-    const double u = wa * std::cos(phi), v = k * u + wb * std::sin(phi);
-    const std::array<double, 4> q = {u, k1 * u, v, k2 * v};
-    auto& x = g.at(r).x;
-    for (int i = 1; i <= 4; ++i) {
-      double s = 0.0;
-      for (int j = 1; j <= 4; ++j) s += M(i, j) * q[static_cast<std::size_t>(j - 1)];
-      x[static_cast<std::size_t>(i - 1)] = g.V[static_cast<std::size_t>(i - 1)] + (start ? q[static_cast<std::size_t>(i - 1)] : s);
-    }
-  }
+  std::vector<std::array<double, 4>> q;
+  if (!xy_ring_offsets(g.p, start, g.N, q)) return false;
+  for (int r = 1; r <= g.N; ++r)
+    for (std::size_t i = 0; i < 4; ++i) g.at(r).x[i] = g.V[i] + q[static_cast<std::size_t>(r - 1)][i];
   return true;
+}
+
+// The points of the particle sets, each as the next particle, in stored order; sets whose values
+// name no coordinate pair (more than six or an odd number of values, a plane digit outside 1..5)
+// are passed over.
+void from_particle_sets(Generator& g) {
+  Program& p = g.p;
+  ParticleSetArea area(p.RESULT_BUFFER);
+  if (area.fill() <= 0 || !area.tagged()) return;
+  const int kept = area.current();
+  int r = 0;
+  for (int S = 1; S < area.fill() && S <= PARTICLE_SLOTS - 3;) {
+    area.set_current(S);
+    const std::array<int, 8> h = area.header(S);
+    const int n = h[0], W = h[4], C = h[5];
+    if (n < 0 || W < 0) break;
+    std::array<int, 6> F{};
+    bool valid = W <= 6 && W % 2 == 0;
+    for (int m = 1; m <= W && valid; m += 2) {
+      const int digit = (C / (m == 1 ? 100 : m == 3 ? 10 : 1)) % 10;
+      valid = digit >= 1 && digit <= 5;
+      F[static_cast<std::size_t>(m - 1)] = digit;
+      F[static_cast<std::size_t>(m)] = digit + 1;
+    }
+    for (int i = 0; valid && i < n && r < g.N; ++i) {
+      auto& x = g.at(++r).x;
+      for (int m = 1; m <= W; ++m)
+        x[static_cast<std::size_t>(F[static_cast<std::size_t>(m - 1)] - 1)] = area.value(S + 4 + i * W + m - 1);
+    }
+    S += 4 + n * W;
+  }
+  area.set_current(kept);
 }
 
 void grid(Generator& g, const Pair& q, int rows, int per_row) {
@@ -237,6 +236,48 @@ void momentum_fan(Generator& g) {
 
 }  // namespace
 
+bool xy_ring_offsets(Program& p, bool start, int n, std::vector<std::array<double, 4>>& offsets) {
+  CalcControl& c = p.CALC_CONTROL;
+  Matrix6 M = Matrix6::identity();
+  Matrix6 S;
+  if (start) {
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j <= 6; ++j) S(i, j) = p.BEAM_STATE.S(i, j);
+  } else {
+    const int mode = c.CALCULATION_MODE;
+    if (mode != 0) {
+      c.CALCULATION_MODE = 0;
+      EKEL_START(p);
+      c.MATRICES_STALE = true;
+    }
+    if (c.MATRICES_STALE || c.RESULTS_STALE) MATRIX(p);
+    M = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+    S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+    if (mode != 0) {
+      c.CALCULATION_MODE = mode;
+      EKEL_START(p);
+      c.MATRICES_STALE = true;
+    }
+    if (invert_block(M, 4) == 0.0) return false;
+  }
+  if (!(S(1, 1) > 0.0) || !(S(3, 3) > 0.0)) return false;
+  const double k = S(1, 3) / S(1, 1), wa = std::sqrt(S(1, 1)), wb = std::sqrt(std::max(S(3, 3) - k * S(1, 3), 0.0));
+  const double k1 = S(1, 2) / S(1, 1), k2 = S(3, 4) / S(3, 3);
+  offsets.assign(static_cast<std::size_t>(std::max(n, 0)), {});
+  for (int r = 1; r <= n; ++r) {
+    const double phi = (r - 1) * 2.0 * PI / n;
+    const double u = wa * std::cos(phi), v = k * u + wb * std::sin(phi);
+    const std::array<double, 4> q = {u, k1 * u, v, k2 * v};
+    auto& x = offsets[static_cast<std::size_t>(r - 1)];
+    for (int i = 1; i <= 4; ++i) {
+      double s = 0.0;
+      for (int j = 1; j <= 4; ++j) s += M(i, j) * q[static_cast<std::size_t>(j - 1)];
+      x[static_cast<std::size_t>(i - 1)] = start ? q[static_cast<std::size_t>(i - 1)] : s;
+    }
+  }
+  return true;
+}
+
 void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double param) {
   int D = dist % 10;
   const int H = dist / 10;
@@ -249,6 +290,8 @@ void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double par
     per_row = std::clamp(count / k, 1, std::max(count, 1));
     rows = std::max(1, count / per_row);
     N = per_row * rows;
+  } else if (D == 5) {
+    N = PURZEL(p);
   } else if (D == 7) {
     N = 2 * (count / 2) + 1;
     planes = 56;
@@ -282,7 +325,7 @@ void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double par
       case 4:
         if (!ring(g, static_cast<int>(std::clamp(param, -1e9, 1e9)) == 1)) ERRMESS(p, NO_ELLIPSE);
         break;
-      case 5: report_not_available(p, "PURZEL"); break;
+      case 5: from_particle_sets(g); break;
       case 6: grid(g, q, rows, per_row); break;
       case 7: momentum_fan(g); break;
       default: break;

@@ -4,6 +4,9 @@
 // grid, or a momentum fan on the closed orbits; plane code 0 re-stamps the present cloud.
 #pragma once
 
+#include <array>
+#include <vector>
+
 namespace tarvo {
 
 class Program;
@@ -13,5 +16,11 @@ class Program;
 // the coordinate pair i, j; dist: distribution (last digit) and variant; param: the distribution's
 // value (3: angle in degrees, 4: 1 start ellipse, 6: rows).
 void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double param);
+
+// The n offsets (x, x', y, y') from the start ray of a ring on the x–y ellipse: of the start beam
+// (start), or of the beam at the end of the line carried back through the inverse of the line's
+// first-order matrix (running the engine in ellipse mode when needed, the calculation mode put
+// back). False when the ellipse has no width or the matrix no inverse.
+bool xy_ring_offsets(Program& p, bool start, int n, std::vector<std::array<double, 4>>& offsets);
 
 }  // namespace tarvo

@@ -37,6 +37,34 @@ struct MomentumScanStore {
   std::int32_t last_slot = 0;             // slot of the last value of the last record (7 + 11·points)
 };
 
+// FIXI_STATE: the work record of the fixed-point analysis, shared by its tracking helpers.
+struct FixiState {
+  int p = 1, q = 2;                      // analysed plane: position and angle coordinate, 1..6
+  std::array<float, 6> fixed_point{};    // the last fixed point found
+  float u = 0.0f, a = 0.0f;              // click/septum point; a is the septum angle JUMPER starts from
+  float septum_copy = 0.0f, angle_copy = 0.0f;  // the last septum position and angle JUMPER used
+  float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;  // the septum bar's end points
+  float half_jump = 0.0f;                // half the jump over the septum (mm)
+  double jump = 0.0;                     // jump per turn J (mm)
+  double area = 0.0;                     // separatrix area / π (mm·rad)
+  float xs = 0.0f;                       // septum position (mm); 0 = no septum
+  std::int32_t status = 0;               // status word handed to the tracking
+};
+
+// What the particle-set routines keep between calls.
+struct ParticleSetState {
+  std::int32_t append_position = 0;      // PUNGEN: the slot after the last set it wrote; 0 none yet
+  std::int32_t write_position = 1;       // VAZIZA: where its next set begins
+  std::int32_t saved_periods = 0;        // VAZIZA: the period count it borrowed last
+  std::int32_t periods_per_step = 0;     // VAZIZA: the periods per step of its last call
+};
+
+// DYNAPERT's results of the last set it handled.
+struct ApertureResult {
+  int stable = 0, unstable = 0;
+  double ex = 0.0, ey = 0.0;            // enclosed area / π and the centre's vertical invariant (mm·rad)
+};
+
 struct RingState {
   std::array<double, 6> W{};        // compaction coefficients W1..W6 = R(5, j)/(passes·L) of the periodic solution
   double QHT = 0.0, QVT = 0.0;      // remembered requested tunes of the tune fit (0: never requested)
@@ -44,6 +72,10 @@ struct RingState {
   std::array<double, 2> resonance{};  // the last resonance coefficient of RKOF (real, imaginary part)
   double dele = 0.0;                  // its width-like value
   MomentumScanStore scan;
+  FixiState fixi;
+  ParticleSetState sets;
+  ApertureResult aperture;
+  std::array<double, 4> period_twiss{};  // MYTEIL: βh, ah, βv, av of the last stable evaluation
 };
 
 }  // namespace tarvo

@@ -14,6 +14,7 @@
 #include "listing/listing_fixture.h"
 #include "model/constants.h"
 #include "platform/text/latin1.h"
+#include "store/particle_set_area.h"
 
 namespace tarvo::testing {
 namespace {
@@ -261,19 +262,11 @@ struct ParticleArea {
   Program& p;
   int next = 1;
   void set(std::array<int, 8> header, const std::vector<float>& values) {
-    ResultBuffer& r = p.RESULT_BUFFER;
-    for (int k = 0; k < 4; ++k) {
-      const auto lo = static_cast<std::uint16_t>(header[static_cast<std::size_t>(2 * k)]);
-      const auto hi = static_cast<std::uint16_t>(header[static_cast<std::size_t>(2 * k + 1)]);
-      r.set_word(4 + next + k, static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16));
-    }
-    for (std::size_t v = 0; v < values.size(); ++v) {
-      std::uint32_t bits;
-      std::memcpy(&bits, &values[v], 4);
-      r.set_word(4 + next + 4 + static_cast<int>(v), bits);
-    }
+    ParticleSetArea r(p.RESULT_BUFFER);
+    r.set_header(next, header);
+    for (std::size_t v = 0; v < values.size(); ++v) r.set_value(next + 4 + static_cast<int>(v), values[v]);
     next += 4 + static_cast<int>(values.size());
-    r.set_word(3, static_cast<std::uint32_t>(next));  // the end index
+    r.set_fill(next);  // the end index
   }
 };
 
@@ -294,7 +287,7 @@ TEST(StatusParticleSets, PointsListedColumnByColumnPerSequence) {
   area.set({12, 10, 1, 30, 4, 13, 0, 0}, points(12, 4));   // vazizailtonian: every third point
   EXPECT_EQ(o.section(10), golden("parade_particle_sets_german.txt"));
   EXPECT_EQ(p.RESULT_BUFFER.tag(), "        ");
-  EXPECT_EQ(p.RESULT_BUFFER.word_int(4), area.next) << "the read index stands after the last set";
+  EXPECT_EQ(ParticleSetArea(p.RESULT_BUFFER).current(), area.next) << "the read index stands after the last set";
   EXPECT_EQ(p.PLOT_SETTINGS.PARTICLE_DIMENSION, 4);
 }
 

@@ -55,3 +55,50 @@ struct RingLine : OpticsLine {
 };
 
 }  // namespace tarvo::testing
+
+namespace tarvo::testing {
+
+// The Hénon ring: a linear turn (external matrix 1) at the horizontal tune n + 1/3 + δ with β in
+// the middle and α = 0, a vertical tune of 0.21, and one thin sextupole x' += k·(x² − y²), kept as
+// a line compressed for three turns. S = |k|·β^(3/2) is the normalised strength of the kick; the
+// textbook resonance Hamiltonian puts the three unstable fixed points of the three-turn map at the
+// normalised radius 8π|δ|/S and gives the separatrix triangle the area 3√3·(4πδ/S)².
+struct HenonRing : OpticsLine {
+  double beta = 10000.0;   // mm
+  double beta_y = 5000.0;  // mm
+  double delta = 0.002;
+  double k = 1.0e-7;       // rad/mm²
+
+  HenonRing() {
+    const double mu = 2.0 * PI * (1.0 + 1.0 / 3.0 + delta), muy = 2.0 * PI * 0.21;
+    ExternalMatrices& m = p.EXTERNAL_MATRICES;
+    m.at(1, 1, 1) = m.at(1, 2, 2) = std::cos(mu);
+    m.at(1, 1, 2) = beta * std::sin(mu);
+    m.at(1, 2, 1) = -std::sin(mu) / beta;
+    m.at(1, 3, 3) = m.at(1, 4, 4) = std::cos(muy);
+    m.at(1, 3, 4) = beta_y * std::sin(muy);
+    m.at(1, 4, 3) = -std::sin(muy) / beta_y;
+    table.type(1) = 1;  // the start element of a compressed line: a thin lens of strength 0
+    add(12, 0.0, 0.0, 1);
+    add(21, 0.0, k, 3, "SEXTUPOL");
+    c.CALC_DIMENSION = 6;
+    c.COMPRESSION_STATE = 1;
+    // Phase-space ranges of 100 mm and 10 mrad: the tracking gives a particle up at five times them.
+    for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
+    // The matched beam of 1 mm·mrad in both planes.
+    b.horizontal_emittance = b.vertical_emittance = 1.0;
+    b.S(1, 1) = beta / 1000.0;
+    b.S(2, 2) = 1.0 / (1000.0 * beta);
+    b.S(3, 3) = beta_y / 1000.0;
+    b.S(4, 4) = 1.0 / (1000.0 * beta_y);
+    VARUS(p);
+    c.PERIOD_COUNT = 3;
+  }
+
+  double S() const { return std::fabs(k) * std::pow(beta, 1.5); }
+  double fixed_point_radius() const { return 8.0 * PI * std::fabs(delta) / S(); }
+  // Normalised radius of a horizontal phase-space point.
+  double radius(double x, double xp) const { return std::hypot(x / std::sqrt(beta), xp * std::sqrt(beta)); }
+};
+
+}  // namespace tarvo::testing

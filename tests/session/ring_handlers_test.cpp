@@ -1,11 +1,15 @@
 // The ring and particle-cloud commands through the dispatcher: the tune fit with its messages, the
-// momentum-scan listing, the random seed, the cloud generator and the histogram bins.
+// momentum-scan listing, the random seed, the cloud generator and the histogram bins; the fixed
+// points of a compressed ring.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "dispatcher_driver.h"
 #include "model/preparation_pass.h"
+#include "plots/phase_display.h"
 
 namespace tarvo {
 namespace {
@@ -96,6 +100,65 @@ TEST(RingCommands, SeedCloudAndBins) {
   EXPECT_EQ(d.p.PLOT_SETTINGS.HISTOGRAM_BINS, 1);
   EXPECT_EQ(d.p.PLOT_SETTINGS.COUNTS_PER_BIN, 1);
   EXPECT_NE(d.output().find(" Wolke (  100) erzeugt:"), std::string::npos);
+}
+
+// A ring compressed for three turns: a linear turn at Qh = 1/3 + 0.002 (β = 10 m, α = 0) and
+// Qv = 0.21, then a thin sextupole of strength k; started at x0.
+void three_turn_ring(DispatcherDriver& d, double k, double x0) {
+  d.start(false);
+  Program& p = d.p;
+  ElementTable& t = p.ELEMENT_TABLE;
+  const double mu = 2.0 * std::numbers::pi * (1.0 / 3.0 + 0.002), muy = 2.0 * std::numbers::pi * 0.21, beta = 10000.0;
+  ExternalMatrices& m = p.EXTERNAL_MATRICES;
+  m.at(1, 1, 1) = m.at(1, 2, 2) = std::cos(mu);
+  m.at(1, 1, 2) = beta * std::sin(mu);
+  m.at(1, 2, 1) = -std::sin(mu) / beta;
+  m.at(1, 3, 3) = m.at(1, 4, 4) = std::cos(muy);
+  m.at(1, 3, 4) = beta * std::sin(muy);
+  m.at(1, 4, 3) = -std::sin(muy) / beta;
+  t.count = 3;
+  for (int i = 1; i <= 3; ++i) t.clear_element(i);
+  t.type(1) = 1;
+  t.type(2) = 12;
+  t.subtype(2) = 1;
+  t.type(3) = 21;
+  t.subtype(3) = 3;
+  t.param(3, 5) = k;
+  CalcControl& c = p.CALC_CONTROL;
+  c.END_ELEMENT = 3;
+  c.CALC_DIMENSION = 6;
+  for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
+  BeamState& b = p.BEAM_STATE;
+  b.S(1, 1) = b.S(3, 3) = beta / 1000.0;
+  b.S(2, 2) = b.S(4, 4) = 1.0 / (1000.0 * beta);
+  b.start_trajectory[0] = x0;
+  RPMOD_PLANES(p, 1, 1, 0);
+  VARUS(p);
+  c.COMPRESSION_STATE = 1;
+  c.PERIOD_COUNT = 3;
+}
+
+TEST(RingCommands, FixedPointsOfTheCompressedRing) {
+  DispatcherDriver d("AFIX\n");
+  three_turn_ring(d, 1.0e-7, 48.0);
+  d.run();
+  EXPECT_TRUE(d.shows_line("  3 INstabile Fixpunkte:")) << d.output();
+  EXPECT_TRUE(d.shows_line(" FIXPUNKT  x[mm]   x'[mrad]      y[mm]   y'[mrad]"));
+  // Listed turn by turn: three passes of one point each, the fixed point first.
+  EXPECT_EQ(d.count("\n   1:     49.4"), 1);
+  EXPECT_EQ(d.count("\n   1:   "), 3);
+  EXPECT_TRUE(d.p.CALC_CONTROL.RESULTS_STALE);
+
+  DispatcherDriver stable("AFIX\n");
+  three_turn_ring(stable, 0.0, 0.0);
+  stable.run();
+  EXPECT_TRUE(stable.shows_line("  3   stabile Fixpunkte:")) << stable.output();
+
+  DispatcherDriver uncompressed("AFIX\n");
+  three_turn_ring(uncompressed, 0.0, 0.0);
+  uncompressed.p.CALC_CONTROL.COMPRESSION_STATE = 0;
+  uncompressed.run();
+  EXPECT_TRUE(uncompressed.shows_line(" +++ Fehler: fixi geht nur bei komprimierten Strukturen (==>komp)"));
 }
 
 TEST(RingCommands, BinsKeepTheirProduct) {

@@ -177,6 +177,7 @@ int RKOF(Program& p);
 int KZUF(Program& p);
 int WOLKE(Program& p);
 int BIN(Program& p);
+int AFIX(Program& p);
 
 // reports.cpp
 int SAVOPT(Program& p);

@@ -1,6 +1,6 @@
 // The ring commands: the tune fit TUNE, the ring summary SYNC (phase mixing in particle-cloud
 // mode), the momentum scan QDIA with its listing; the random seed KZUF, the cloud generator WOLKE
-// and the histogram bins BIN.
+// and the histogram bins BIN; the fixed points of the compressed ring AFIX.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "interp/small_utilities.h"
@@ -17,6 +18,8 @@
 #include "common/numbers.h"
 #include "ring/cloud_generator.h"
 #include "ring/cloud_mixing.h"
+#include "ring/fixed_points.h"
+#include "ring/particle_sets.h"
 #include "session/commands/handler_support.h"
 #include "ring/momentum_scan.h"
 #include "ring/resonance_coefficients.h"
@@ -133,6 +136,26 @@ int BIN(Program& p) {
   else
     s.COUNTS_PER_BIN = std::max(whole(static_cast<double>(s.COUNTS_PER_BIN) * old / s.HISTOGRAM_BINS), 1);
   return END_COMMAND(p);
+}
+
+}  // namespace tarvo::commands
+
+namespace tarvo::commands {
+
+int AFIX(Program& p) {
+  if (p.CALC_CONTROL.COMPRESSION_STATE != 1) {
+    show_message(p, 146, {});
+    return END_COMMAND(p);
+  }
+  int status = 0;
+  FIXPU(p, 100, 100, status);
+  if (status >= 2) {
+    show_message(p, 91, {});
+    return END_RECALC(p);
+  }
+  show_message(p, 149, {static_cast<int>(p.CALC_CONTROL.PERIOD_COUNT), std::string_view(status == 0 ? "IN" : "  ")});
+  PRIPUN(p, p.UNIT_TABLE[UNIT_COMMAND_WINDOW], 2);
+  return END_RECALC(p);
 }
 
 }  // namespace tarvo::commands
