@@ -6,6 +6,7 @@
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/path_names.h"
+#include "platform/system/environment.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/text/fixed_text.h"
@@ -56,10 +57,15 @@ std::string transport_listing_name(std::string_view deck) {
   return name.substr(0, dot + 1) + "out";
 }
 
+std::string transport_program(const Program& p) {
+  if (const auto chosen = sys::environment(TRANSPORT_PROGRAM_VARIABLE); chosen && !chosen->empty()) return *chosen;
+  return std::string(used_part(p.PATH_NAMES.slot[PATH_PROGRAM_FOLDER].view())) + "Transport-T";
+}
+
 bool RUN_TRANSPORT(Program& p, std::string_view file) {
   const std::string deck = used_file_name(file);
   const std::string listing = transport_listing_name(deck);
-  const std::string program = std::string(used_part(p.PATH_NAMES.slot[PATH_PROGRAM_FOLDER].view())) + "Transport-T";
+  const std::string program = transport_program(p);
   const std::string call = "\"" + deck + "\" \"" + listing + "\"";
 
   int code = -1;
@@ -71,7 +77,7 @@ bool RUN_TRANSPORT(Program& p, std::string_view file) {
       show_message(p, 1906, {std::string_view(program)}, 1);
     } else {
       code = r.exit_code;
-      if (code != 0) show_message(p, 1907, {static_cast<std::int32_t>(code)}, 1);
+      if (code != 0) show_message(p, 1907, {std::string_view(program), static_cast<std::int32_t>(code)}, 1);
     }
   }
   protocol(p, "(3A)", {std::string_view(" \""), std::string_view(program), std::string_view("\"")});

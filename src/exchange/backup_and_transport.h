@@ -21,7 +21,13 @@ bool RENAME_BAK(Program& p, std::string_view file);
 // or ".out" appended when there is none.
 std::string transport_listing_name(std::string_view deck);
 
-// Runs "Transport-T" of the program folder on the deck, with the deck and the listing name as its
+// The environment variable that names the TRANSPORT program in place of "Transport-T" of the
+// program folder.
+inline constexpr const char* TRANSPORT_PROGRAM_VARIABLE = "TARVO_TRANSPORT_PROGRAM";
+// The TRANSPORT program that RUN_TRANSPORT starts.
+std::string transport_program(const Program& p);
+
+// Runs the TRANSPORT program (transport_program) on the deck, with the deck and the listing name as its
 // two arguments, and waits. Writes the program line and the call line with its exit code (−1 when
 // it did not start) to the protocol file; a failed start or a non-zero exit is also shown in the
 // command window. A missing deck starts nothing. True when TRANSPORT ended with exit code 0.

@@ -10,7 +10,6 @@
 #include "exchange/exchange_file.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
-#include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/output_units.h"
 #include "interp/path_names.h"
@@ -273,11 +272,9 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
   const int main = EXPORT_MAIN_UNIT;
   switch (letter) {
     case 'T': {
+      // The deck goes only to the export unit: the general output file keeps its own name.
       names.slot[PATH_TRANSPORT_FILE] = full;
-      int slot_unit = 0;
-      INIT_SETNAME(p, SLOT_OUTPUT_FILE, full, slot_unit);
       w.JORTRA(p, main, 0);
-      INIT_CLOSE(p, SLOT_OUTPUT_FILE);
       // The deck is complete on disk before the program starts.
       open.close_all();
       RUN_TRANSPORT(p, full);

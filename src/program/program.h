@@ -54,6 +54,7 @@
 #include "platform/fio/unit_table.h"
 #include "platform/frame/frame.h"
 #include "platform/system/clock.h"
+#include "codes/codes_records.h"
 #include "exchange/export_records.h"
 #include "plotlib/eps_file_names_records.h"
 #include "plotlib/eps_file_records.h"
@@ -206,6 +207,8 @@ public:
   ListingState LISTING_STATE;
   // --- export dispatcher ---
   ExportState EXPORT_STATE;
+  // --- exchange with other optics codes ---
+  CodesState CODES_STATE;  // what the readers of other codes' files keep between calls
   // --- reports, tables and CAD output ---
   OpticsFileState OPTICS_FILE_STATE;  // the optics macro file's unit and path (SAVOPT, LESOPT)
   MagnetTableState MAGNET_TABLE_STATE;  // the decimal-comma switch of the magnet table

@@ -3,6 +3,8 @@
 #include "session/export_writers.h"
 
 #include "codes/madx_export.h"
+#include "codes/parmela_deck.h"
+#include "codes/transport_deck.h"
 #include "codes/xml_export.h"
 #include "program/program.h"
 
@@ -10,6 +12,8 @@ namespace tarvo {
 
 void install_export_writers(Program& p) {
   ExportWriters& w = p.EXPORT_STATE.writers;
+  w.JORTRA = [](Program& q, int unit, int extra) { JORTRA(q, unit, extra); };
+  w.PARMELA = [](Program& q, int unit, int) { PARMELA(q, unit); };
   w.XHTMLEXPORT = [](Program& q, int unit, int mode) { XHTMLEXPORT(q, unit, mode); };
   w.MADXPORT = [](Program& q, int unit, int mode) { MADXPORT(q, unit, mode); };
   w.TWISSEXPORT = [](Program& q, int unit) { TWISSEXPORT(q, unit); };

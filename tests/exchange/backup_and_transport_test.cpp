@@ -65,7 +65,7 @@ TEST_F(Transport, RunsTheProgramWithTwoArgumentsAndLogsItsExitCode) {
   EXPECT_EQ(t.dir.read("my deck $(x).tra.args"), deck + "\n" + t.dir.file("my deck $(x).out") + "\n");
   const std::string program = t.dir.path.string() + "/Transport-T";
   EXPECT_EQ(protocol(), " \"" + program + "\"\n \"" + deck + "\" \"" + t.dir.file("my deck $(x).out") + "\" - runqq=    3\n");
-  EXPECT_NE(t.output().find("TRANSPORT endete mit dem Code    3"), std::string::npos);
+  EXPECT_NE(t.output().find("Transport-T\" endete mit dem Code    3"), std::string::npos);
 }
 
 TEST_F(Transport, ExitCodeZeroIsSuccessAndAMissingDeckStartsNothing) {
