@@ -179,6 +179,9 @@ int WOLKE(Program& p);
 int BIN(Program& p);
 int AFIX(Program& p);
 
+// pictures.cpp
+int HCOP(Program& p);
+
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);
