@@ -431,8 +431,8 @@ struct Analysis {
       fac[1] = 1.0 + 0.005 * (1.0 + static_cast<double>(RANDOM_(p, 0)));
       fac[2] = 1.0 + 0.005 * (1.0 + static_cast<double>(RANDOM_(p, 0)));
       x[5] = fac[0];
-      x[ip()] *= fac[1];
-      x[iq()] *= fac[2];
+      x[ip()] = fac[1];
+      x[iq()] = fac[2];
     }
     for (int i = 1; i <= count; ++i) {
       const auto& fac = factors[static_cast<std::size_t>(i - 1)];
@@ -443,6 +443,7 @@ struct Analysis {
       b.start_trajectory[ip()] = u;
       b.start_trajectory[iq()] = a;
       CLORB(p, status);
+      // Without a closed orbit the particle keeps its values of the first step.
       if (status <= 0) {
         b.start_trajectory[ip()] *= fac[1];
         b.start_trajectory[iq()] *= fac[2];
@@ -464,8 +465,8 @@ struct Analysis {
           }
         }
         if (!out) show_formatted(p, "(A,I5,A)", {std::string_view(" nnn="), i, std::string_view(" - Das Teilchen hat den Ausgang nicht gefunden")}, 0);
+        p.CLOUD_STORE.at(2, i) = particle;
       }
-      p.CLOUD_STORE.at(2, i) = particle;
       if (i % 1000 == 0) show_formatted(p, "(1X,I6,A)", {i, std::string_view(" Teilchen erzeugt")}, 0);
     }
     if (count % 1000 != 0) show_formatted(p, "(1X,I6,A)", {count, std::string_view(" Teilchen erzeugt")}, 0);
@@ -479,6 +480,7 @@ struct Analysis {
   int run_action() {
     const int action = r.action;
     r.awaiting_second = false;
+    if (r.diagram > 0) PLDIAG(p, r.diagram);
     switch (action) {
       case 1: return finish(true);
       case 2:
@@ -617,7 +619,6 @@ struct Analysis {
         return 1;
       }
     }
-    PLDIAG(p, r.diagram);
     return run_action();
   }
 };
