@@ -23,10 +23,15 @@ int COSM(Program& p, std::string_view mode, std::span<double> results, int& offs
 // the extra passes on success; 1 singular, 2 no convergence, 3 an engine run failed (start ray
 // given back).
 void CLORB(Program& p, int& status);
-// Phase advances (rad) from element `first` to `last` of the matched periodic beam. Returns 0 when
-// computed.
+// Phase advances (rad, in [0, 2π)) from the entrance of element `first` to the end of `last`, from
+// the periodic ellipse of the whole line; 0 for a plane without stable periodic motion. The start
+// beam is put back. Returns 0.
 int MYTEIL(Program& p, int first, int last, double& mu_h, double& mu_v);
-// The four fixed-point quantities. Returns 0 when computed.
+// The four extraction quantities of the fixed-point analysis (horizontal plane, the stored fixed
+// point and septum): the jump per turn |J| and the septum angle at the middle momentum, the
+// separatrix area·1000 (π mm·mrad), and the change of the septum angle over the momentum spread.
+// q = 1, 2, 3, 4 and the status of the compression (1 or 2) when the line cannot be compressed;
+// otherwise 0.
 int ISOFIX_AUSG(Program& p, std::array<double, 4>& q);
 
 }  // namespace tarvo

@@ -59,6 +59,32 @@ struct ParticleSetState {
   std::int32_t periods_per_step = 0;     // VAZIZA: the periods per step of its last call
 };
 
+// The saved variables of the fixed-point analysis (FIXI) between its calls.
+struct FixiRun {
+  bool open = false;                     // a run is open
+  bool compressed_by_fixi = false;       // the run compressed the line; its end expands it again
+  bool found = false;                    // a fixed point was found
+  int N = 1000, M = 1, K = 100;          // turns (and cloud and grid sizes), periods per transformation, turns of arm 2
+  std::array<double, 6> saved_start{};   // the start ray when the run began
+  std::array<double, 6> reference{};     // the reference start point
+  std::array<double, 2> Q0{}, QR{}, qa{};  // linear, resonance and order-2 tunes (h, v)
+  std::array<double, 100> summary{};     // the ring summary table (entry s at index s − 1)
+  int summary_count = 0;
+  std::array<double, 3> DP{};            // the three momentum deviations of action 27
+  std::array<float, 3> XJ{}, XPJ{};      // septum position and separatrix angle per deviation
+  int action = 0;                        // the armed action 1..37 (0 none)
+  bool awaiting_second = false;          // the action waits for its second click
+  int diagram = 0;                       // diagram of the first click
+  float u2 = 0.0f, a2 = 0.0f;            // the second click
+  bool plane_valid = false;              // both axes of the clicked diagram are coordinates 1..6
+  float fakt = 0.0f, fakm = 0.0f;        // scale factors of the last scaling
+  int n = 0;                             // multipole order of the last scaling
+  int j = 0, k = 0;                      // stability flags of the last periodic solution
+  bool stampede = false;
+  bool append = false;                   // the line generator appends
+  int state = 0;                         // the dispatcher's fixed-point state: ISOFIX's last result
+};
+
 // DYNAPERT's results of the last set it handled.
 struct ApertureResult {
   int stable = 0, unstable = 0;
@@ -73,6 +99,7 @@ struct RingState {
   double dele = 0.0;                  // its width-like value
   MomentumScanStore scan;
   FixiState fixi;
+  FixiRun run;
   ParticleSetState sets;
   ApertureResult aperture;
   std::array<double, 4> period_twiss{};  // MYTEIL: βh, ah, βv, av of the last stable evaluation

@@ -65,7 +65,8 @@ constexpr Binding DEVICE_ACCESS[] = {
 // Ring optics.
 constexpr Binding RING_OPTICS[] = {{59, commands::TUNE},  {93, commands::SYNC},    {97, commands::KZUF},
                                    {109, commands::RKOF}, {133, commands::WOLKE}, {134, commands::BIN},
-                                   {140, commands::QDIA}, {106, commands::AFIX}};
+                                   {140, commands::QDIA}, {106, commands::AFIX},
+                                   {103, commands::FIXI}};
 
 // The normal period and the compressed forms of the line.
 constexpr Binding COMPRESSION[] = {

@@ -174,8 +174,9 @@ int run_state(Program& p, int state) {
   if (state == 1) return new_command(p);
   if ((state >= 101 && state <= 109) || (state >= 201 && state <= 207)) return resume_command(p, state);
   if (state == 301) return cursor_mode(p);
-  // 302 and 303 resume the graphics input of FIXI and PLAYER, whose handlers are not built yet.
-  if (state == 302 || state == 303) return command_not_available(p);
+  if (state == 302) return commands::FIXI_CLICK(p);
+  // 303 resumes the graphics input of PLAYER, whose handler is not built yet.
+  if (state == 303) return command_not_available(p);
   return start_up(p);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dispatcher_driver.h"
+#include "interp/file_slots.h"
 #include "model/preparation_pass.h"
 #include "plots/phase_display.h"
 
@@ -159,6 +160,17 @@ TEST(RingCommands, FixedPointsOfTheCompressedRing) {
   uncompressed.p.CALC_CONTROL.COMPRESSION_STATE = 0;
   uncompressed.run();
   EXPECT_TRUE(uncompressed.shows_line(" +++ Fehler: fixi geht nur bei komprimierten Strukturen (==>komp)"));
+}
+
+TEST(RingCommands, FixedPointAnalysisWaitsForClicks) {
+  DispatcherDriver d("FIXI,100,1,50\n");
+  three_turn_ring(d, 1.0e-7, 48.0);
+  int unit = 0;
+  INIT_SETNAME(d.p, 18, d.t.dir.file("fixi.lis"), unit);
+  d.run();
+  EXPECT_TRUE(d.shows_line(" --- Start fixi,   100,  1,  50")) << d.output();
+  EXPECT_TRUE(d.p.RING_STATE.run.open) << "the input ended while the analysis waited for a click";
+  EXPECT_EQ(d.p.RING_STATE.run.state, 1);
 }
 
 TEST(RingCommands, BinsKeepTheirProduct) {

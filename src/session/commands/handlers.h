@@ -178,6 +178,9 @@ int KZUF(Program& p);
 int WOLKE(Program& p);
 int BIN(Program& p);
 int AFIX(Program& p);
+int FIXI(Program& p);
+// State 302: a click (or key) for the fixed-point analysis under way.
+int FIXI_CLICK(Program& p);
 
 // pictures.cpp
 int HCOP(Program& p);

@@ -1,6 +1,7 @@
 // The ring commands: the tune fit TUNE, the ring summary SYNC (phase mixing in particle-cloud
 // mode), the momentum scan QDIA with its listing; the random seed KZUF, the cloud generator WOLKE
-// and the histogram bins BIN; the fixed points of the compressed ring AFIX.
+// and the histogram bins BIN; the fixed points of the compressed ring AFIX and the interactive
+// fixed-point analysis FIXI.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "common/numbers.h"
 #include "ring/cloud_generator.h"
 #include "ring/cloud_mixing.h"
+#include "ring/fixed_point_analysis.h"
 #include "ring/fixed_points.h"
 #include "ring/particle_sets.h"
 #include "session/commands/handler_support.h"
@@ -27,6 +29,7 @@
 #include "ring/tune_fit.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
+#include "shell/window_services.h"
 
 namespace tarvo::commands {
 
@@ -156,6 +159,25 @@ int AFIX(Program& p) {
   show_message(p, 149, {static_cast<int>(p.CALC_CONTROL.PERIOD_COUNT), std::string_view(status == 0 ? "IN" : "  ")});
   PRIPUN(p, p.UNIT_TABLE[UNIT_COMMAND_WINDOW], 2);
   return END_RECALC(p);
+}
+
+int FIXI(Program& p) {
+  const int points = whole(argument(p, 1)), turns = whole(argument(p, 2)), separatrix = whole(argument(p, 3));
+  protocol_formatted(p, "('+',1X,3I6)", {points, turns, separatrix});
+  const bool registered = MAUSESPECK(p, 4) > 0;
+  int& state = p.RING_STATE.run.state;
+  state = ISOFIX(p, 0, 0, 0, -1);
+  state = ISOFIX(p, points, turns, separatrix, state);
+  // Without the window's mouse callback the clicks come to the dispatcher in state 302.
+  if (state > 0 && !registered) return 302;
+  return END_COMMAND(p);
+}
+
+int FIXI_CLICK(Program& p) {
+  int& state = p.RING_STATE.run.state;
+  state = ISOFIX(p, 0, 0, 0, state == 2 ? 2 : 1);
+  if (state > 0) return 302;
+  return END_COMMAND(p);
 }
 
 }  // namespace tarvo::commands
