@@ -7,6 +7,7 @@
 #include "interp/language.h"
 #include "program/program.h"
 #include "session/menu_actions.h"
+#include "shell/help_file.h"
 #include "shell/menu_texts.h"
 #include "store/macro_menus.h"
 
@@ -180,6 +181,7 @@ void install_shell(Program& p) {
   h.MAKRO_LIB_UPDATE = MAKRO_LIB_UPDATE;
   h.HELP_ABOUT = HELP_ABOUT;
   p.SHELL_STATE.run_macro_slot = [&p](int menu, int item) { M_MAKRO_MN(p, menu, item); };
+  p.READER_STATE.hooks.help = HELPMI;
 }
 
 }  // namespace tarvo

@@ -96,7 +96,9 @@ struct EnvelopeMouseState {
 
 // The online help's file state: the index of the help file and the record it has buffered.
 struct HelpFileState {
-  int load_state = 0;                  // 0 not loaded, 1 loaded (unit open), -1 opening failed
+  int load_state = 0;                  // 0 not loaded, 1 loaded, -1 opening failed
+  std::string file;                    // the help file loaded or tried last
+  char letter = ' ';                   // its language letter
   std::array<std::int16_t, 504> index{};  // first line of each text, counted from 1
   std::string record;                  // the buffered record: 14 lines of 72 characters
   int record_number = 0;               // number of the buffered record (1: none yet)
