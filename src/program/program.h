@@ -223,6 +223,7 @@ public:
   InfoButtons INFO_BUTTONS;  // the six buttons below the info window's text
   ClickState CLICK_STATE;
   MenuState MENU_STATE;
+  ShellState SHELL_STATE;  // menu texts, macro slots, mouse modes, status dialog and help file
   // --- status, listings and element information ---
   ListingState LISTING_STATE;
   // --- export dispatcher ---

@@ -68,6 +68,9 @@ constexpr Binding RING_OPTICS[] = {{59, commands::TUNE},  {93, commands::SYNC}, 
                                    {140, commands::QDIA}, {106, commands::AFIX},
                                    {103, commands::FIXI}};
 
+// The application shell: the macro menus and the replay of a recorded click.
+constexpr Binding SHELL[] = {{116, commands::PLUS_CURSOR}, {162, commands::MENUE}};
+
 // The normal period and the compressed forms of the line.
 constexpr Binding COMPRESSION[] = {
     {99, commands::NPER}, {100, commands::KOMP}, {101, commands::EXPA}, {126, commands::DRAHT}, {164, commands::MKOMP},
@@ -102,6 +105,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : PICTURES) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : REPORTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : BEAM_LINE_PLOTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : SHELL) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

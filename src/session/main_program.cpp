@@ -20,6 +20,7 @@
 #include "online/device_library.h"
 #include "program/program.h"
 #include "session/close_down.h"
+#include "session/menu_bar.h"
 #include "shell/info_box.h"
 #include "shell/window_services.h"
 
@@ -203,6 +204,7 @@ void hand_over_start_macro(Program& p) {
 
 void start_up(Program& p) {
   MainProgramState& s = p.MAIN_PROGRAM;
+  install_shell(p);
   BLOCK_DATA(p);
   build_colour_table(p);
   PLOTS_SET_PALETTE(p, p.PLOT_SETTINGS.ramp_base + 1, p.PLOT_SETTINGS.ramp_top, s.colours);

@@ -1,38 +1,198 @@
-// Drawing of the info window's text, and the element-type warning shown in it.
+// Drawing of the info window's text panel and buttons, the buttons' actions, and the element-type
+// warning shown in it.
 #include "shell/info_box.h"
 
 #include <algorithm>
 #include <string>
 
+#include "listing/element_info.h"
+#include "online/device_access.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
+#include "interp/small_utilities.h"
+#include "shell/window_services.h"
 
 namespace tarvo {
 
 namespace {
 
-constexpr int TEXT_LEFT = 4;      // pixels from the window's left edge
-constexpr int FIRST_BASELINE = 16;
-constexpr int LINE_HEIGHT = 14;   // the window's font is 12 pixels high
+constexpr int LINE_HEIGHT = 12;  // the window's font is 12 pixels high, characters 7 wide
+constexpr int PANEL_WIDTH = 32 * 7 + 11;
+constexpr int PANEL_HEIGHT = 20 * LINE_HEIGHT;
+constexpr int BUTTON_WIDTH = (PANEL_WIDTH - 12) / 3;
+constexpr int BUTTON_HEIGHT = 15;
+constexpr int BUTTON_GAP = 3;
+constexpr std::int32_t PALE_YELLOW = 15728639;
+constexpr std::int32_t YELLOW = 65535;
+constexpr std::int32_t RED = 255;
+
+constexpr std::string_view LABELS[7][2] = {
+    {" ", " "},
+    {"   lesen   ", "   lesen   "},
+    {"   setzen  ", "   setzen  "},
+    {"           ", "           "},
+    {" Multipole ", "     >     "},
+    {" Attribute ", "     >     "},
+    {"->Transport", " ->Tarvo   "},
+};
+
+std::string label_text(std::string_view label) { return std::string(label) + '\0' + std::string(16 - label.size() - 1, ' '); }
+
+void set_initial_records(InfoButtons& b) {
+  InfoButton& panel = b[0];
+  panel.unit = INFO_WINDOW_UNIT;
+  panel.text_colour[0] = 0;
+  panel.fill_colour[0] = PALE_YELLOW;
+  panel.label1 = label_text(LABELS[0][0]);
+  panel.label2 = label_text(LABELS[0][1]);
+  for (int k = 1; k <= 6; ++k) {
+    InfoButton& r = b[k];
+    r.unit = INFO_WINDOW_UNIT;
+    r.state = 0;
+    r.text_selector = 1;
+    r.text_colour = {0, 0, 0};
+    r.fill_colour = {PALE_YELLOW, YELLOW, RED};
+    r.label1 = label_text(LABELS[k][0]);
+    r.label2 = label_text(LABELS[k][1]);
+  }
+  b.initialised = true;
+}
+
+std::string_view shown_label(const InfoButton& r) {
+  const std::string_view label = (r.text_selector >= 2 ? r.label2 : r.label1).view();
+  return label.substr(0, label.find('\0'));
+}
+
+// The element the info window showed last (0: none).
+int shown_element(const Program& p) { return p.LISTING_STATE.info.LAST_INFO.element; }
+
+// Operation of the exchange with other codes that is not built yet.
+int TRANS_EL(Program& p, int) {
+  report_not_available(p, "TRANS_EL");
+  return 0;
+}
+
+void press_failed(Program& p, int k) {
+  InfoButton& r = p.INFO_BUTTONS[k];
+  r.state = 3;
+  p.frame.focus(r.unit);
+  MAL_BUTT(p, k);
+}
 
 }  // namespace
 
-void INFOUT(Program& p, int /*k*/, const InfoBoxState& box) {
+int INFOUT(Program& p, int /*k*/, const InfoBoxState& box) {
+  InfoButtons& b = p.INFO_BUTTONS;
+  if (!b.initialised) set_initial_records(b);
   Frame& f = p.frame;
   f.focus(INFO_WINDOW_UNIT);
+  InfoButton& panel = b[0];
+  panel.x = 1;
+  panel.y = 1;
+  panel.width = PANEL_WIDTH;
+  panel.height = PANEL_HEIGHT;
+  panel.state = 1;
   f.clear(INFO_WINDOW_UNIT);
+  MAL_BUTT(p, 0);
+
   const int length = std::clamp<int>(box.line_length, 0, INFO_TEXT_LENGTH);
-  if (length == 0) return;
-  const int lines = std::clamp<int>(box.line_count, 0, INFO_TEXT_LENGTH / length);
+  const int lines = length == 0 ? 0 : std::clamp<int>(box.line_count, 0, INFO_TEXT_LENGTH / length);
   const std::string_view text = box.text.view();
   for (int i = 0; i < lines; ++i) {
+    f.set_colour_rgb(INFO_WINDOW_UNIT, static_cast<RgbColour>(panel.text_colour[0]));
     const std::string_view line = text.substr(static_cast<std::size_t>(i * length), static_cast<std::size_t>(length));
-    f.draw_text(INFO_WINDOW_UNIT, Point{TEXT_LEFT, FIRST_BASELINE + i * LINE_HEIGHT}, line);
+    f.draw_text(INFO_WINDOW_UNIT, Point{panel.x + 4, panel.y + i * LINE_HEIGHT + 2}, line);
+  }
+
+  int x = 1;
+  int y = PANEL_HEIGHT + 4;
+  for (int k = 1; k <= 6; ++k) {
+    if (k == 4) {
+      x = 1;
+      y += BUTTON_HEIGHT + BUTTON_GAP;
+    }
+    InfoButton& r = b[k];
+    r.x = static_cast<std::int16_t>(x);
+    r.y = static_cast<std::int16_t>(y);
+    r.width = BUTTON_WIDTH;
+    r.height = BUTTON_HEIGHT;
+    x += BUTTON_WIDTH + BUTTON_GAP;
+    MAL_BUTT(p, k);
+  }
+  return 0;
+}
+
+int MAL_BUTT(Program& p, int k) {
+  const InfoButton& r = p.INFO_BUTTONS[k];
+  const int s = std::min<int>(r.state, 3);
+  if (s <= 0) return k;
+  Frame& f = p.frame;
+  const int unit = INFO_WINDOW_UNIT;
+  f.set_colour_rgb(unit, static_cast<RgbColour>(r.fill_colour[static_cast<std::size_t>(s - 1)]));
+  f.polygon(unit, {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}}, true);
+  f.set_text_rotation(unit, 0);
+  f.set_colour_rgb(unit, static_cast<RgbColour>(r.text_colour[static_cast<std::size_t>(s - 1)]));
+  f.draw_text(unit, Point{r.x - 1, r.y + 3}, shown_label(r));
+  return k;
+}
+
+int WELCHER_BUTT(const Program& p, int from, int to, int x, int y) {
+  for (int k = std::max(from, 0); k <= std::min(to, 6); ++k) {
+    const InfoButton& r = p.INFO_BUTTONS[k];
+    if (x < r.x || x > r.x + r.width || y < r.y || y > r.y + r.height) continue;
+    return r.state > 0 ? k : 0;
+  }
+  return 0;
+}
+
+void INFO_MAUS(Program& p, const MouseEvent& event) {
+  if (event.event != MOUSE_LBUTTONDOWN) return;
+  const int k = WELCHER_BUTT(p, 1, 6, event.x, event.y);
+  if (k < 1) return;
+  const int e = shown_element(p);
+  InfoButton& r = p.INFO_BUTTONS[k];
+  r.state = 2;
+  MAL_BUTT(p, k);
+  switch (k) {
+    case 1:
+      if (VAZUVA(p, e, e, 0, 0, 1) < 1) {
+        press_failed(p, k);
+        return;
+      }
+      r.state = 1;
+      EL_INFO(p, -e, 1, 1);
+      UPDATE(p, 0);
+      return;
+    case 2:
+      if (VAZUVA(p, e, e, 0, 0, 2) < 1) {
+        press_failed(p, k);
+        return;
+      }
+      r.state = 1;
+      return;
+    case 4:
+      EL_INFO(p, -e, 1, 2);
+      return;
+    case 5:
+      EL_INFO(p, -e, 1, 3);
+      return;
+    case 6: {
+      const int n = TRANS_EL(p, e);
+      const bool converted = n >= 1 && n <= p.ELEMENT_TABLE.count && p.ELEMENT_TABLE.type(n) == 785;
+      r.text_selector = converted ? 2 : 1;
+      UPDATE(p, 0);
+      return;
+    }
+    default:
+      return;
   }
 }
 
-void INFO_MAUS(Program& /*p*/, const MouseEvent& /*event*/) {
-  // The buttons of the info window come with the application shell; a click has nothing to act on yet.
+void I_KNOPF(Program& p, int k) {
+  if (k < 0 || k > 6) return;
+  const InfoButton& r = p.INFO_BUTTONS[k];
+  if (r.state != 1) return;
+  INFO_MAUS(p, MouseEvent{0, MOUSE_LBUTTONDOWN, 0, r.x, r.y});
 }
 
 void TYPFEL(Program& p, int type, std::string_view name, int n) {

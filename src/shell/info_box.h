@@ -1,7 +1,6 @@
-// The info window (unit 4): the record it shows, the routines that draw it and take its clicks, and
+// The info window (unit 4): the text panel with what the element information or a plot handed
+// over, the bar of six buttons below it that act on the element shown, their mouse callback, and
 // the element-type warning shown in it.
-// The button bar and the reaction to clicks come with the application shell; until then the window shows
-// the record's text lines and its mouse callback takes no action.
 #pragma once
 
 #include <string_view>
@@ -15,12 +14,22 @@ class Program;
 
 inline constexpr int INFO_WINDOW_UNIT = 4;
 
-// Makes the info window the active window, clears it and writes the record's lines one below the
-// other. The first argument is not used.
-void INFOUT(Program& p, int k, const InfoBoxState& box);
+// Makes the info window the active window, clears it, paints the panel with the record's lines
+// (at most 640 characters) and the six buttons in their states. The first argument is not used.
+// Returns 0.
+int INFOUT(Program& p, int k, const InfoBoxState& box);
+// Draws record k (0 the panel, 1..6 the buttons) in its state; nothing for a state of 0 or less.
+// Returns k.
+int MAL_BUTT(Program& p, int k);
+// The button among records from..to that contains pixel (x, y), bounds included; the first record
+// that contains it decides: its number when it is active, else 0.
+int WELCHER_BUTT(const Program& p, int from, int to, int x, int y);
 
-// The info window's mouse callback (registered by the main program with the event mask 71).
+// The info window's mouse callback (registered by the main program with the event mask 71): a left
+// click on an active button presses it and carries out its action on the element shown.
 void INFO_MAUS(Program& p, const MouseEvent& event);
+// Presses button k from code when it is in its normal state.
+void I_KNOPF(Program& p, int k);
 
 // Shows in the info window that routine `name` (its first n characters) has no treatment for
 // element type `type`. Nothing goes to the command window, the run log or the protocol.

@@ -1,9 +1,12 @@
-// Shell services that the main loop calls between commands: the registry of the plot windows'
-// mouse callbacks (MAUSESPECK), the menu action that starts the interactive envelope window
-// (M_CURS) and the refresh of the windows after input (UPDATE). The plot windows' callbacks come
-// with the plots and the application shell: until then no plot window registers one, and the refresh has
-// only the command window's prompt to restore.
+// Shell services for the graphics window: the registry of the plot windows' mouse callbacks
+// (MAUSESPECK) and the callbacks themselves, the rubber band of a zoom box, the replay of a
+// recorded click (EXTRAMAUS), the "+cursor" line (CURSOR_LOG), the menu action that starts the
+// interactive envelope window (M_CURS) and the refresh of the windows after input (UPDATE).
 #pragma once
+
+#include <string>
+
+#include "platform/frame/frame.h"
 
 namespace tarvo {
 
@@ -20,17 +23,43 @@ enum PlotMouseType : int {
   PLOT_MOUSE_MAGNET_BARS = 6,
 };
 
-// Mode 0 reports the plot type whose mouse callback is registered on the graphics window (0 none);
-// modes 1..4 and 6 register that type's callback, mode 5 removes it. No plot window has a callback
-// yet, so every mode reports 0.
+inline constexpr int PLOT_MOUSE_MASK = MOUSE_LBUTTONDOWN | MOUSE_LBUTTONUP | MOUSE_LBUTTONDBLCLK | MOUSE_RBUTTONDOWN | MOUSE_MOVE;
+
+// Mode 0 reports the plot type whose callback is registered on the graphics window (0 none);
+// modes 1..4 and 6 remove the registered callback and register that type's, any other mode only
+// removes it. The mode is kept for UPDATE and EXTRAMAUS. A frame without a pointer registers
+// nothing and reports 0, so the clicks are asked for by the commands themselves.
 int MAUSESPECK(Program& p, int mode);
+// The mode kept by the last MAUSESPECK call with a mode other than 0.
+int mouse_mode(const Program& p);
+
+// The callbacks of the plot windows, in the frame's callback form.
+void PENV_MAUS(Program& p, const MouseEvent& e);
+void PELL_MAUS(Program& p, const MouseEvent& e);
+void PSUR_MAUS(Program& p, const MouseEvent& e);
+void FIXI_MAUS(Program& p, const MouseEvent& e);
+void QPGRAD_MAUS(Program& p, const MouseEvent& e);
+
+// Inverts the dotted rubber band between two pixel corners; drawing it twice restores the
+// picture. Corners in mixed directions or an empty box draw nothing. Returns 0.
+int RECHTECK(Program& p, int x1, int y1, int x2, int y2);
+
+// Repeats the action of the click in CLICK_STATE for the kept mouse mode (the resonance label of
+// the phase-space window, the fixed-point window's click). Returns the kept mode.
+int EXTRAMAUS(Program& p);
+
+// Writes the "+cursor" line of CLICK_STATE to the protocol file (while it is open) and to
+// "log.mak" (while input is recorded); returns flag, or 0 with nothing written for flag ≤ 0.
+int CURSOR_LOG(Program& p, int flag);
+// The "+cursor" line of CLICK_STATE.
+std::string cursor_line(const Program& p);
 
 // The menu action of the interactive envelope window: registers its mouse callback and starts the
 // envelope mode; sets `flag` to false. The envelope window comes with the plots.
 void M_CURS(Program& p, bool& flag);
 
-// Refreshes the windows after input or a command and shows the command window's prompt again
-// when other output followed it.
+// Refreshes the windows after input or a command: the envelope window, or the info window, by the
+// kept mouse mode; the command window's prompt comes back; the focus stays where it was.
 void UPDATE(Program& p, int arg);
 
 }  // namespace tarvo

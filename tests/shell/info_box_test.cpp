@@ -24,7 +24,7 @@ TEST(InfoBox, ElementTypeWarningFillsTheInfoWindow) {
   EXPECT_EQ(p.TYPFEL_STATE.warning.view().substr(25, 50), "  Elementtyp 24 ist in      AELE                  ");
   // Five lines drawn in the info window, nothing in the command window.
   int lines = 0;
-  for (const DrawOp& op : t.frame.drawing(4)) lines += op.kind == DrawKind::Text;
+  for (const DrawOp& op : t.frame.drawing(4)) lines += op.kind == DrawKind::Text && op.at.x == 5;
   EXPECT_EQ(lines, 5);
   EXPECT_EQ(t.output(), "");
 }

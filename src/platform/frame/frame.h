@@ -243,6 +243,8 @@ public:
   virtual bool delete_menu(int menu, int item) = 0;
   virtual bool modify_menu_flags(int menu, int item, int flags) = 0;
   virtual bool register_mouse(int unit, int mask, MouseCallback callback) = 0;
+  // Whether the frame has a pointer that delivers events to registered callbacks.
+  virtual bool has_pointer() const { return false; }
   virtual void unregister_mouse(int unit, int mask) = 0;
   // Runs `task` on the program thread when it next waits for input (menu and mouse actions).
   virtual void post(std::function<void()> task) = 0;

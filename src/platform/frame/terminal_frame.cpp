@@ -252,8 +252,12 @@ void TerminalFrame::run_posted() {
 std::optional<std::string> TerminalFrame::next_input_line() {
   run_posted();
   std::string line;
-  if (!std::getline(in_, line)) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (;;) {
+    if (!std::getline(in_, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!pick_menu_item(line)) break;
+    run_posted();
+  }
   if (echo_input_) {
     out_ << line << '\n';
     out_.flush();
@@ -262,6 +266,18 @@ std::optional<std::string> TerminalFrame::next_input_line() {
   }
   line_open_ = false;
   return utf8_to_latin1(line);
+}
+
+bool TerminalFrame::pick_menu_item(std::string_view line) {
+  constexpr std::string_view MENU_LINE = "::menu";
+  if (line.substr(0, MENU_LINE.size()) != MENU_LINE) return false;
+  std::string rest(line.substr(MENU_LINE.size()));
+  std::replace(rest.begin(), rest.end(), ',', ' ');
+  const auto items = split_answer(rest);
+  const auto menu = items.size() > 0 ? parse_int(items[0]) : std::nullopt;
+  const auto item = items.size() > 1 ? parse_int(items[1]) : std::nullopt;
+  if (!menu || !item || !trigger_menu(*menu, *item)) say(" no such menu item: " + std::string(line));
+  return true;
 }
 
 std::optional<std::string> TerminalFrame::read_line(int /*unit*/, std::size_t max_length) {
@@ -355,7 +371,7 @@ std::optional<MouseEvent> TerminalFrame::wait_mouse(int unit, int mask) {
       clicks_.pop_front();
       if (e.unit == unit && (e.event & mask) != 0) return e;
     }
-    say(" click: x y [button 1 left, 2 right]");
+    say(" click: x y [button 1 left, 2 right [keys 4 shift, 8 control]]");
     auto line = next_input_line();
     if (!line) return std::nullopt;
     auto items = split_answer(*line);
@@ -364,52 +380,75 @@ std::optional<MouseEvent> TerminalFrame::wait_mouse(int unit, int mask) {
     auto y = parse_int(items[1]);
     if (!x || !y) continue;
     const int button = items.size() > 2 ? parse_int(items[2]).value_or(1) : 1;
+    const int keys = items.size() > 3 ? parse_int(items[3]).value_or(0) & (KEY_SHIFT | KEY_CONTROL) : 0;
     MouseEvent e;
     e.unit = unit;
     e.event = button == 2 ? MOUSE_RBUTTONDOWN : MOUSE_LBUTTONDOWN;
-    e.key_state = button == 2 ? KEY_RBUTTON : KEY_LBUTTON;
+    e.key_state = (button == 2 ? KEY_RBUTTON : KEY_LBUTTON) | keys;
     e.x = *x;
     e.y = *y;
     if ((e.event & mask) != 0) return e;
   }
 }
 
+namespace {
+
+std::string menu_text(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
+}  // namespace
+
 bool TerminalFrame::append_menu(int menu, std::string_view text, int flags, MenuCallback callback) {
-  menus_[menu].push_back({std::string(text), flags, std::move(callback)});
+  const int count = static_cast<int>(menus_.size());
+  if (menu == count + 1) return insert_menu(menu, 0, text, flags, {});
+  if (menu < 1 || menu > count) return false;
+  menus_[static_cast<std::size_t>(menu - 1)].items.push_back({menu_text(text), flags, std::move(callback)});
   return true;
 }
 
 bool TerminalFrame::insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) {
-  auto& items = menus_[menu];
+  const int count = static_cast<int>(menus_.size());
+  if (item == 0) {
+    if (menu < 1 || menu > count + 1) return false;
+    menus_.insert(menus_.begin() + (menu - 1), Menu{menu_text(text), flags, {}});
+    return true;
+  }
+  if (menu < 1 || menu > count) return false;
+  auto& items = menus_[static_cast<std::size_t>(menu - 1)].items;
   if (item < 1 || item > static_cast<int>(items.size()) + 1) return false;
-  items.insert(items.begin() + (item - 1), {std::string(text), flags, std::move(callback)});
+  items.insert(items.begin() + (item - 1), {menu_text(text), flags, std::move(callback)});
   return true;
 }
 
 bool TerminalFrame::delete_menu(int menu, int item) {
-  auto it = menus_.find(menu);
-  if (it == menus_.end()) return false;
+  if (menu < 1 || menu > static_cast<int>(menus_.size())) return false;
   if (item == 0) {
-    menus_.erase(it);
+    menus_.erase(menus_.begin() + (menu - 1));
     return true;
   }
-  if (item < 1 || item > static_cast<int>(it->second.size())) return false;
-  it->second.erase(it->second.begin() + (item - 1));
+  auto& items = menus_[static_cast<std::size_t>(menu - 1)].items;
+  if (item < 1 || item > static_cast<int>(items.size())) return false;
+  items.erase(items.begin() + (item - 1));
   return true;
 }
 
 bool TerminalFrame::modify_menu_flags(int menu, int item, int flags) {
-  auto it = menus_.find(menu);
-  if (it == menus_.end() || item < 1 || item > static_cast<int>(it->second.size())) return false;
-  it->second[item - 1].flags = flags;
+  if (menu < 1 || menu > static_cast<int>(menus_.size())) return false;
+  Menu& m = menus_[static_cast<std::size_t>(menu - 1)];
+  if (item == 0) {
+    m.flags = flags;
+    return true;
+  }
+  if (item < 1 || item > static_cast<int>(m.items.size())) return false;
+  m.items[static_cast<std::size_t>(item - 1)].flags = flags;
   return true;
 }
 
 bool TerminalFrame::trigger_menu(int menu, int item) {
-  auto it = menus_.find(menu);
-  if (it == menus_.end() || item < 1 || item > static_cast<int>(it->second.size())) return false;
-  const MenuItem& entry = it->second[item - 1];
-  if (!entry.callback || (entry.flags & MENU_GRAYED) != 0) return false;
+  if (menu < 1 || menu > static_cast<int>(menus_.size())) return false;
+  const auto& items = menus_[static_cast<std::size_t>(menu - 1)].items;
+  if (item < 1 || item > static_cast<int>(items.size())) return false;
+  const MenuItem& entry = items[static_cast<std::size_t>(item - 1)];
+  if (!entry.callback || (entry.flags & (MENU_GRAYED | MENU_SEPARATOR)) != 0) return false;
   const bool checked = (entry.flags & MENU_CHECKED) != 0;
   post([callback = entry.callback, checked] { callback(checked); });
   return true;

@@ -27,16 +27,27 @@ public:
   const std::vector<std::string>& window_text(int unit) const;  // lines written to a child window
   const std::map<int, RgbColour>& palette(int unit) const;
   void queue_click(const MouseEvent& event) { clicks_.push_back(event); }
-  // Queues the callback of a menu item as a menu selection does.
+  // Queues the callback of a menu item as a menu selection does. A typed line "::menu m,i" (or
+  // "::menu m i") does the same for item i of menu m and never reaches the program's reader.
   bool trigger_menu(int menu, int item);
+  // Runs the queued menu and mouse callbacks now.
+  void run_queued() { run_posted(); }
   // Queues the registered mouse callback of the event's window when its mask matches.
   bool trigger_mouse(const MouseEvent& event);
+  // The menu bar: menus by position from 1, items by position from 1; a text ends at a NUL.
   struct MenuItem {
     std::string text;
     int flags = 0;
     MenuCallback callback;
   };
-  const std::map<int, std::vector<MenuItem>>& menus() const { return menus_; }
+  struct Menu {
+    std::string title;
+    int flags = 0;
+    std::vector<MenuItem> items;
+  };
+  const std::vector<Menu>& menus() const { return menus_; }
+  // The about text the program handed over.
+  const std::string& about_text() const { return about_text_; }
   // Pictures: at each clear of a window with drawing since its last clear, and at
   // `write_remaining_pictures`, `writer` gets its operations, its size in pixels, its background
   // and the name PREFIX-NNN.png (NNN counting from 001 over the run).
@@ -122,6 +133,8 @@ private:
   bool is_command_window(int unit) const;
   void run_posted();
   std::optional<std::string> next_input_line();
+  // A reserved "::menu m,i" line picks a menu item; true when the line was one.
+  bool pick_menu_item(std::string_view line);
   void say(std::string_view latin1_line);
   void write_picture(Window& w);
 
@@ -131,7 +144,7 @@ private:
   bool line_open_ = false;  // a prompt is waiting for its answer on the current output line
   int focus_ = 0;
   std::map<int, Window> windows_;
-  std::map<int, std::vector<MenuItem>> menus_;
+  std::vector<Menu> menus_;
   std::deque<std::function<void()>> posted_;
   std::deque<MouseEvent> clicks_;
   std::string about_text_;

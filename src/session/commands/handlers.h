@@ -67,6 +67,10 @@ int TRA(Program& p);  // "/TRA"
 int ATYP(Program& p);
 int BTYP(Program& p);
 int MAKRO(Program& p);
+// MENUE: runs a macro-menu entry by title and entry text or by numbers.
+int MENUE(Program& p);
+// +CURSOR: repeats a graphics click recorded as a "+cursor" line.
+int PLUS_CURSOR(Program& p);
 
 // beam_definition.cpp
 int KELL(Program& p);

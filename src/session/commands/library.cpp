@@ -232,7 +232,7 @@ int MAKRO(Program& p) {
   double value = 0.0;
   FixedText<16> argument;
   char type = ' ';
-  GETANW_ARG(p, 3, 'V', value, argument, type);
+  GETANW_ARG(p, 3, ' ', value, argument, type);
   const int menu = type == 'V' ? whole(value) : 0;
   const int result = MAKRO_LIB(p, text(1), whole(a.ARG_VALUE[2]), text(2), menu);
   if (result > 0) ERRMESS(p, result);

@@ -67,18 +67,21 @@ TEST(TerminalFrame, GraphicsAreRecordedPerWindow) {
 }
 
 TEST(TerminalFrame, MenuAndMouseCallbacksRunWhileWaitingForALine) {
-  Terminal t("line\n");
+  Terminal t("::menu 1,1\nline\n");
   std::vector<std::string> trace;
-  t.frame.append_menu(1, "Datei", MENU_ENABLED, {});
-  t.frame.append_menu(1, "Status", MENU_ENABLED, [&](bool) { trace.push_back("menu"); });
+  t.frame.append_menu(1, "Datei", MENU_ENABLED, {});  // behind the last menu: a new menu
+  t.frame.append_menu(1, std::string("Status") + '\0', MENU_ENABLED, [&](bool) { trace.push_back("menu"); });
+  EXPECT_FALSE(t.frame.insert_menu(3, 0, "Weit", MENU_ENABLED, {}));  // more than one behind the last
+  EXPECT_EQ(t.frame.menus()[0].items[0].text, "Status");
   t.frame.register_mouse(3, MOUSE_LBUTTONDOWN, [&](const MouseEvent& e) { trace.push_back("click " + std::to_string(e.x)); });
-  EXPECT_TRUE(t.frame.trigger_menu(1, 2));
+  EXPECT_TRUE(t.frame.trigger_menu(1, 1));
   EXPECT_FALSE(t.frame.trigger_menu(1, 9));
   EXPECT_TRUE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 7, 8}));
   EXPECT_FALSE(t.frame.trigger_mouse({3, MOUSE_RBUTTONDOWN, KEY_RBUTTON, 7, 8}));
   EXPECT_TRUE(trace.empty());  // queued, not run on the caller's stack
   EXPECT_EQ(t.frame.read_line(0, 256), std::optional<std::string>("line"));
-  EXPECT_EQ(trace, (std::vector<std::string>{"menu", "click 7"}));
+  // The reserved line picked the item once more and never reached the reader.
+  EXPECT_EQ(trace, (std::vector<std::string>{"menu", "click 7", "menu"}));
 }
 
 TEST(TerminalFrame, ClicksComeFromTheQueueOrFromInputLines) {

@@ -10,6 +10,13 @@
 
 namespace tarvo {
 
+namespace {
+
+// A menu text as the program gives it: it ends at its first NUL.
+QString menu_qstring(std::string_view text) { return to_qstring(text.substr(0, text.find('\0'))); }
+
+}  // namespace
+
 void apply_menu_flags(QAction* action, int flags) {
   if (flags & MENU_SEPARATOR) action->setSeparator(true);
   if (flags & MENU_GRAYED) action->setEnabled(false);
@@ -37,7 +44,7 @@ void MenuBar::add_frame_menu(const QString& title,
 
 bool MenuBar::insert_menu(int position, std::string_view title) {
   if (position < 1 || position > menu_count() + 1) return false;
-  auto* menu = new QMenu(to_qstring(title), bar_);
+  auto* menu = new QMenu(menu_qstring(title), bar_);
   if (position <= menu_count())
     bar_->insertMenu(menus_[position - 1].menu->menuAction(), menu);
   else
@@ -47,7 +54,7 @@ bool MenuBar::insert_menu(int position, std::string_view title) {
 }
 
 QAction* MenuBar::make_item(Menu& menu, int position, std::string_view text, int flags, MenuCallback callback) {
-  auto* action = new QAction(to_qstring(text), menu.menu);
+  auto* action = new QAction(menu_qstring(text), menu.menu);
   if (position <= static_cast<int>(menu.items.size()))
     menu.menu->insertAction(menu.items[position - 1].action, action);
   else

@@ -79,6 +79,7 @@ public:
   bool delete_menu(int menu, int item) override;
   bool modify_menu_flags(int menu, int item, int flags) override;
   bool register_mouse(int unit, int mask, MouseCallback callback) override;
+  bool has_pointer() const override { return true; }
   void unregister_mouse(int unit, int mask) override;
   void post(std::function<void()> task) override;
 

@@ -1,0 +1,115 @@
+// The application shell's commands: MENUE runs a macro-menu entry found by menu title and entry
+// text or by number, as a click on the entry does; +CURSOR repeats a recorded graphics click.
+#include <cmath>
+#include <iostream>  // std::clog: the trace lines
+#include <string>
+
+#include "interp/output_path.h"
+#include "program/program.h"
+#include "session/commands/handler_support.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
+#include "session/menu_actions.h"
+#include "shell/window_services.h"
+
+namespace tarvo::commands {
+
+namespace {
+
+// Argument k as typed: its text for a text, nullopt for a number.
+struct MenuArgument {
+  bool given = false;
+  bool number = false;
+  double value = 0.0;
+  std::string text;  // the text as typed, case kept
+};
+
+MenuArgument menu_argument(Program& p, int k) {
+  MenuArgument m;
+  if (!typed(p, k)) return m;
+  m.given = true;
+  const StatementItem item = statement_item(p, k);
+  if (!item.is_name()) {
+    m.number = true;
+    m.value = item.value;
+    return m;
+  }
+  const ArgRecord& a = p.ARG_RECORD;
+  const auto length = static_cast<std::size_t>(std::max(a.LONG_TEXT_LENGTH[static_cast<std::size_t>(k)], 0));
+  m.text = std::string(a.LONG_TEXT_UNFOLDED[static_cast<std::size_t>(k)].view().substr(0, length));
+  return m;
+}
+
+// Whether a title or entry text, trailing blanks removed, starts the argument as typed: only the
+// text's own length is compared, upper and lower case distinct. An unwritten text never matches.
+bool starts_with_shown(std::string_view typed_text, std::string_view shown) {
+  const std::string_view t = used_part(shown);
+  return !t.empty() && typed_text.substr(0, t.size()) == t;
+}
+
+int menu_message_text(Program& p, int k, const std::string& text) {
+  show_message(p, k, {std::string_view(text)}, 0);
+  return END_COMMAND(p);
+}
+
+int menu_message_number(Program& p, int k, int n) {
+  show_message(p, k, {n}, 0);
+  return END_COMMAND(p);
+}
+
+int rounded(double value) {
+  if (!std::isfinite(value) || std::abs(value) > 1e6) return value < 0 ? -1000000 : 1000000;
+  return static_cast<int>(std::lround(value));
+}
+
+}  // namespace
+
+int MENUE(Program& p) {
+  std::clog << " --- Menue ---\n";
+  const MenuArgument first = menu_argument(p, 1);
+  int m = 0;
+  if (first.number) {
+    m = rounded(first.value);
+    if (m < 0 || m > MACRO_MENUS) return menu_message_number(p, 344, m);
+  } else {
+    for (m = 1; m <= MACRO_MENUS; ++m) {
+      const std::string_view title = p.MACRO_MENUS.at(m, 0).shown.view();
+      std::clog << m << ":\"" << used_part(title) << "\"\n";
+      if (first.given && starts_with_shown(first.text, title)) break;
+    }
+    if (m > MACRO_MENUS) return menu_message_text(p, 343, first.text);
+  }
+
+  const MenuArgument second = menu_argument(p, 2);
+  int n = 0;
+  if (second.number) {
+    n = rounded(second.value);
+    if (n <= 0 || n > MACRO_MENU_ENTRIES) return menu_message_number(p, 346, n);
+  } else if (m >= 1) {
+    for (n = 1; n <= MACRO_MENU_ENTRIES; ++n) {
+      const std::string_view entry = p.MACRO_MENUS.at(m, n).shown.view();
+      std::clog << n << ":\"" << used_part(entry) << "\"\n";
+      if (second.given && starts_with_shown(second.text, entry)) break;
+    }
+    if (n > MACRO_MENU_ENTRIES) return menu_message_text(p, 345, second.text);
+  } else if (!second.given) {
+    return menu_message_text(p, 345, second.text);
+  }
+  // Menu 0 knows only entry 1 (remember the last slot) and 2 (run it again).
+  if (m == 0 && n != 1 && n != 2) return menu_message_number(p, 346, n);
+
+  if (M_MAKRO_MN(p, m, n) >= 1) show_message(p, 347, {}, 0);
+  return END_COMMAND(p);
+}
+
+int PLUS_CURSOR(Program& p) {
+  ArgRecord& a = p.ARG_RECORD;
+  a.click_diagram = whole(a.ARG_VALUE[1]);
+  p.CLICK_STATE.x = static_cast<float>(a.ARG_VALUE[2]);
+  p.CLICK_STATE.y = static_cast<float>(a.ARG_VALUE[3]);
+  a.click_buttons = 10 * whole(a.ARG_VALUE[5]) + whole(a.ARG_VALUE[4]);
+  EXTRAMAUS(p);
+  return END_COMMAND(p);
+}
+
+}  // namespace tarvo::commands

@@ -1,0 +1,263 @@
+// The menu actions: each runs one operation of another subsystem with fixed arguments, as a rule
+// with a file name of one blank so that the operation asks for the file, and refreshes the windows.
+#include "session/menu_actions.h"
+
+#include <array>
+#include <string>
+
+#include "exchange/export_dispatcher.h"
+#include "interp/language.h"
+#include "interp/output_path.h"
+#include "interp/small_utilities.h"
+#include "interp/symbols.h"
+#include "online/device_library.h"
+#include "program/program.h"
+#include "reports/optics_file.h"
+#include "session/close_down.h"
+#include "session/menu_bar.h"
+#include "session/nested_runner.h"
+#include "session/status_dialog.h"
+#include "shell/menu_texts.h"
+#include "shell/window_services.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr std::string_view ASK = " ";  // a file name of one blank: the operation asks for the file
+
+// Operations of subsystems that are not built yet: each reports plainly that it is not available
+// and gives the result of nothing done.
+namespace pending {
+void HCOP(Program& p, std::string_view, int, int) { report_not_available(p, "HCOP"); }
+int IMPORT(Program& p, std::string_view, std::string_view, int, int) {
+  report_not_available(p, "IMPORT");
+  return 0;
+}
+void PELL(Program& p) { report_not_available(p, "PELL"); }
+void STRAPL(Program& p) { report_not_available(p, "STRAPL"); }
+void QUAGRA(Program& p) { report_not_available(p, "QUAGRA"); }
+void POV_GEN(Program& p) { report_not_available(p, "POV_GEN"); }
+bool MBA_OK(Program& p, int) {
+  report_not_available(p, "MBA_OK");
+  return false;
+}
+void MBA_TEST(Program& p, int, int) { report_not_available(p, "MBA_TEST"); }
+void DAVURADE_PS(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_PS"); }
+void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_HTML"); }
+}  // namespace pending
+
+void refresh(Program& p) { UPDATE(p, 0); }
+
+void import(Program& p, std::string_view type, int mode, int mode2, bool refresh_on_exactly_one) {
+  const int result = pending::IMPORT(p, ASK, type, mode, mode2);
+  HPTEXF_FLUSH(p);
+  if (refresh_on_exactly_one ? result == 1 : result > 0) refresh(p);
+}
+
+void export_flushed(Program& p, std::string_view type, int mode, int from = 0) {
+  EXPORT(p, ASK, type, mode, from, 0);
+  HPTEXF_FLUSH(p);
+}
+
+void export_madx(Program& p, int mode) {
+  if (EXPORT(p, ASK, "X", mode, 0, 0) == 10) refresh(p);
+}
+
+void savopt(Program& p, int mode) {
+  SAVOPT(p, ASK, 1, 100000, mode);
+  HPTEXF_FLUSH(p);
+}
+
+// The language letter of the current dialog language.
+std::string letter(const Program& p) { return std::string(1, p.MESSAGE_TABLE.letter); }
+
+}  // namespace
+
+void M_HCOPY(Program& p, bool&) {
+  pending::HCOP(p, ASK, 11, 1);
+  refresh(p);
+}
+
+void M_STATUS(Program& p, bool&) { STASI(p); }
+
+void M_MAKRO(Program& p, bool&) {
+  // "@" without a file name asks for the macro file; the macro runs until it ends or needs input.
+  TARVO_CALL(p, 1, "@");
+  refresh(p);
+  HPTEXF_FLUSH(p);
+}
+
+void M_QUIT(Program& p, bool& checked) { M_EXIT(p, checked); }
+
+void M_GRAPH(Program& p, bool&) {
+  std::int32_t& interactive = p.SETTINGS_VARIABLES.intergraph;
+  interactive = 1 - interactive;
+  p.frame.modify_menu_flags(4, 1, interactive == 0 ? MENU_UNCHECKED : MENU_CHECKED);
+  refresh(p);
+}
+
+void M_CURS_ITEM(Program& p, bool& checked) { M_CURS(p, checked); }
+
+void M_PELL(Program& p, bool&) {
+  MAUSESPECK(p, PLOT_MOUSE_PHASE_SPACE);
+  pending::PELL(p);
+}
+
+void M_PSUR(Program& p, bool&) {
+  MAUSESPECK(p, PLOT_MOUSE_FLOOR_PLAN);
+  pending::STRAPL(p);
+}
+
+void M_QPST(Program& p, bool&) {
+  MAUSESPECK(p, PLOT_MOUSE_MAGNET_BARS);
+  pending::QUAGRA(p);
+}
+
+void M_POV(Program& p, bool&) { pending::POV_GEN(p); }
+
+void M_HELP(Program& p, bool&) {
+  const std::vector<std::string> items = cut_list_text(message_text(p, 354), 2, true);
+  const std::string message = items.empty() ? std::string() : items[0];
+  const std::string caption = items.size() < 2 ? std::string() : items[1];
+  p.frame.message_box(message, caption, MessageBoxKind::Ok);
+}
+
+void M_MANUAL(Program& p, bool&) {
+  pending::DAVURADE_PS(p, "DavurAde_" + letter(p) + ".ps", 1);
+  pending::DAVURADE_HTML(p, "Tarvo_" + letter(p) + ".html", 2);
+}
+
+void M_ABOUT(Program& p, bool&) {
+  std::string caption = MENU_TEXT(p, 103);
+  caption.pop_back();
+  p.frame.message_box(p.SHELL_STATE.about_text, caption, MessageBoxKind::Ok);
+}
+
+void M_IMPORT(Program& p, bool&) { import(p, "M", 1, 1, true); }
+void M_APPEND(Program& p, bool&) { import(p, "M", 3, 1, false); }
+void M_IMPORT_T(Program& p, bool&) { import(p, "T", 1, 1, false); }
+void M_IMPORT_R(Program& p, bool&) { import(p, "R", 1, 1, false); }
+void M_IMPORT_G(Program& p, bool&) { import(p, "G", 1, 1, false); }
+void M_IMPORT_S(Program& p, bool&) { import(p, "S", 1, 1, false); }
+void M_IMPORT_V(Program& p, bool&) { import(p, "V", 1, 1, false); }
+void M_IMPORT_W(Program& p, bool&) { import(p, "M", 7, 3, false); }
+void M_IMPORT_WA(Program& p, bool&) { import(p, "M", 7, 13, false); }
+
+void M_EXPORT_M1(Program& p, bool&) { export_flushed(p, "M", 1); }
+void M_EXPORT_M2(Program& p, bool&) { export_flushed(p, "M", 2); }
+void M_EXPORT_M3(Program& p, bool&) { export_flushed(p, "M", 3); }
+void M_EXPORT_T(Program& p, bool&) { export_flushed(p, "T", 0); }
+void M_EXPORT_P(Program& p, bool&) { export_flushed(p, "P", 0); }
+void M_EXPORT_G(Program& p, bool&) { export_flushed(p, "G", 1, 1); }
+void M_EXPORT_W(Program& p, bool&) { export_flushed(p, "M", 7); }
+void M_EXPORT_I(Program& p, bool&) { export_flushed(p, "I", 5); }
+void M_EXPORT_H1(Program& p, bool&) { EXPORT(p, ASK, "H", 1, 0, 0); }
+void M_EXPORT_H2(Program& p, bool&) { EXPORT(p, ASK, "H", 2, 0, 0); }
+void M_EXPORT_X1(Program& p, bool&) { export_madx(p, 1); }
+void M_EXPORT_X2(Program& p, bool&) { export_madx(p, 2); }
+void M_EXPORT_X3(Program& p, bool&) { export_madx(p, 3); }
+void M_SAVOPT_ALLE(Program& p, bool&) { savopt(p, 1); }
+void M_SAVOPT_Q(Program& p, bool&) { savopt(p, 3); }
+void M_SAVOPT_ST(Program& p, bool&) { savopt(p, 4); }
+void M_EXPORT_R(Program& p, bool&) { EXPORT(p, ASK, "R", 5, 0, 0); }
+
+void M_EXIT(Program& p, bool&) {
+  const int edition = p.SETTINGS_VARIABLES.xversion;
+  if ((edition == 2 || edition == 3) && p.SETTINGS_VARIABLES.devicemode == 1) STOPVARDOKORVALDLL(p);
+  TARVO_CALL(p, 1, "stop");
+  NULBOK(p, 1);
+}
+
+void IMPORT_MAKRO(Program& p, bool& checked) { M_MAKRO(p, checked); }
+
+void M_GERA_N(Program& p, int n) {
+  if (!pending::MBA_OK(p, n)) {
+    pending::MBA_TEST(p, 1, 0);
+    return;
+  }
+  // The beam-centering dialogs come with the online tools.
+  report_not_available(p, "TWEIGELT");
+  refresh(p);
+}
+
+namespace {
+template <int N>
+void gera_slot(Program& p, bool&) {
+  M_GERA_N(p, N);
+}
+template <int... N>
+constexpr std::array<GeraSlot, sizeof...(N)> gera_slots(std::integer_sequence<int, N...>) {
+  return {gera_slot<N + 1>...};
+}
+constexpr auto GERA_SLOTS = gera_slots(std::make_integer_sequence<int, 20>{});
+}  // namespace
+
+GeraSlot GERA(int n) { return n >= 1 && n <= 20 ? GERA_SLOTS[static_cast<std::size_t>(n - 1)] : nullptr; }
+
+void M_USEDLL_ITEM(Program& p, bool&) {
+  M_USEDLL(p);
+  DSM_MENU(p, 0, 0);
+}
+void M_USEINPUT_ITEM(Program& p, bool&) {
+  M_USEINPUT(p);
+  DSM_MENU(p, 0, 0);
+}
+void M_USEINTVAL_ITEM(Program& p, bool&) {
+  M_USEINTVAL(p);
+  DSM_MENU(p, 0, 0);
+}
+
+// The online tools' menu actions are not built yet.
+void M_PUMA(Program& p, bool&) { report_not_available(p, "M_PUMA"); }
+void M_PAKZ(Program& p, bool&) { report_not_available(p, "M_PAKZ"); }
+void M_GETVALUE(Program& p, bool&) { report_not_available(p, "M_GETVALUE"); }
+void M_SETVALUE(Program& p, bool&) { report_not_available(p, "M_SETVALUE"); }
+void M_SET_GLEICH(Program& p, bool&) { report_not_available(p, "M_SET_GLEICH"); }
+void M_GET_SD_ABGELEGT(Program& p, bool&) { report_not_available(p, "M_GET_SD_ABGELEGT"); }
+void M_LISTDEV(Program& p, bool&) { report_not_available(p, "M_LISTDEV"); }
+void M_LOADBEAMLINE(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE"); }
+void M_LOADBEAMLINE_QLN1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QLN1"); }
+void M_LOADBEAMLINE_QRN1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QRN1"); }
+void M_LOADBEAMLINE_QLI1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QLI1"); }
+void M_LOADBEAMLINE_QRI1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QRI1"); }
+void M_LOADBEAMLINE_MEBT(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_MEBT"); }
+void M_LOADBEAMLINE_SYNC_INJ(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_SYNC_INJ"); }
+void M_LOADBEAMLINE_SYNC_ACC(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_SYNC_ACC"); }
+void M_LOADBEAMLINE_SYNC_EXT(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_SYNC_EXT"); }
+void M_LOADBEAMLINE_T1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T1"); }
+void M_LOADBEAMLINE_T2(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T2"); }
+void M_LOADBEAMLINE_T3(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T3"); }
+void M_LOADBEAMLINE_T4(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T4"); }
+void M_LOADBEAMLINE_T5(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T5"); }
+void M_GERADELEGUNG(Program& p, bool&) { report_not_available(p, "GERADELEGUNG"); }
+void M_WAHLGELT(Program& p, bool&) { report_not_available(p, "WAHLGELT"); }
+void M_FOKUS_FIT(Program& p, bool&) { report_not_available(p, "M_FOKUS_FIT"); }
+
+int M_MAKRO_MN(Program& p, int m, int i) {
+  ShellState& s = p.SHELL_STATE;
+  if (m == 0 && i == 1) {
+    s.kept_slot_menu = s.last_slot_menu;
+    s.kept_slot_item = s.last_slot_item;
+    return 0;
+  }
+  if (m == 0 && i == 2) {
+    if (s.kept_slot_menu == 0 || s.kept_slot_item == 0) return 347;
+    m = s.kept_slot_menu;
+    i = s.kept_slot_item;
+  }
+  if (m < 1 || m > MACRO_MENUS || i < 0 || i > MACRO_MENU_ENTRIES) return 0;
+  s.last_slot_menu = m;
+  s.last_slot_item = i;
+  FixedText<260> field = p.MACRO_MENUS.at(m, i).file.view();
+  SYMSUB(p, field.data(), 260);
+  const std::string text(used_part(field.view()));
+  if (text.find(".mak") != std::string::npos)
+    TARVO_CALL(p, 1, "@" + text);
+  else
+    TARVO_CALL(p, 1, text);
+  refresh(p);
+  return 0;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,50 @@
+// The macro menus and the command MENUE run by the built program at the terminal: entries found
+// by title and text, by numbers and by a menu pick run the same macro; wrong arguments are named.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(MacroMenus, TitleAndEntryNumbersAndAPickRunTheSameMacro) {
+  ScratchFolder folder;
+  // The macro names itself through an error line that nothing else prints.
+  folder.write("laden.mak", "MENUE,9,9\n");
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'D'\nMAKRO,'Optik',0,1\nMAKRO,'Speichern',1,'s.mak'\nMAKRO,'Drucken',1,'d.mak'\n"
+                                "MAKRO,'Laden',1,'laden.mak'\n"
+                                "MENUE,0,2\nMENUE,'Optik','Laden'\nMENUE,1,3\n::menu 5,3\nMENUE,'Optik-Extra','Laden'\n"
+                                "MENUE,4,1\nMENUE,'optik','Laden'\nMENUE,1,21\nMENUE,0,7\n"
+                                "MENUE,0,1\nMENUE,0,2\nEXIT\n",
+                                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(count(r.output, " +++ Fehler: Men\xC3\xBC-Nr \" 9\" ist falsch."), 5) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " +++ Fehler: noch kein Men\xC3\xBC" "aufruf gespeichert (menue,0,1)\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " +++ Fehler: Men\xC3\xBC-Nr \" 4\" ist falsch.\n"));
+  EXPECT_TRUE(has_lines(r.output, " +++ Fehler: Men\xC3\xBCname \"optik\" ist falsch.\n"));
+  EXPECT_TRUE(has_lines(r.output, " +++ Fehler: Eintrag-Nr \"21\" ist falsch.\n"));
+  EXPECT_TRUE(has_lines(r.output, " +++ Fehler: Eintrag-Nr \" 7\" ist falsch.\n"));
+  EXPECT_EQ(count(r.output, "noch kein Men\xC3\xBC" "aufruf gespeichert"), 1);
+}
+
+TEST(MacroMenus, EnglishMenuPickAndUnknownItem) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\n::menu 9,1\n::menu 9,7\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find("Online-Help: 1) Enter command with ? (e.g. aele?): \n    Explanation of the command"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(has_lines(r.output, " no such menu item: ::menu 9,7\n"));
+}
+
+}  // namespace
+}  // namespace tarvo::e2e

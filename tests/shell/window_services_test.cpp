@@ -1,0 +1,100 @@
+// The graphics window's services on the terminal frame: the mouse-mode registry without a pointer,
+// the self-erasing rubber band, the "+cursor" line, the info window's buttons.
+#include "shell/window_services.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interp/file_slots.h"
+#include "program/program.h"
+#include "shell/info_box.h"
+#include "support/test_program.h"
+
+namespace tarvo {
+namespace {
+
+TEST(MouseModes, TerminalFrameRegistersNothingButKeepsTheMode) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  EXPECT_EQ(MAUSESPECK(p, 2), 0);
+  EXPECT_EQ(MAUSESPECK(p, 0), 0);
+  EXPECT_EQ(mouse_mode(p), 2);
+  EXPECT_FALSE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 5, 5}));
+  for (int mode : {5, 7}) {
+    MAUSESPECK(p, 4);
+    EXPECT_EQ(MAUSESPECK(p, mode), 0);
+    EXPECT_EQ(mouse_mode(p), 0);
+  }
+}
+
+TEST(RubberBand, DrawingTwiceRestoresThePicture) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  t.frame.set_pixel(3, {10, 20}, rgb(12, 34, 56));
+  RECHTECK(p, 10, 20, 19, 29);
+  EXPECT_EQ(t.frame.get_pixel(3, {10, 20}), static_cast<RgbColour>(16777216u - rgb(12, 34, 56)));
+  EXPECT_EQ(t.frame.get_pixel(3, {19, 20}), 16777216u - rgb(255, 255, 255));  // the top right corner
+  RECHTECK(p, 19, 29, 10, 20);  // the same band from its other corner
+  EXPECT_EQ(t.frame.get_pixel(3, {10, 20}), rgb(12, 34, 56));
+  EXPECT_EQ(t.frame.get_pixel(3, {19, 20}), rgb(255, 255, 255));
+  const std::size_t ops = t.frame.drawing(3).size();
+  RECHTECK(p, 10, 29, 19, 20);  // mixed directions
+  RECHTECK(p, 10, 20, 10, 29);  // empty
+  EXPECT_EQ(t.frame.drawing(3).size(), ops);
+}
+
+TEST(CursorLine, FiveNumbersAndTheFilesItGoesTo) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  p.ARG_RECORD.click_diagram = 4;
+  p.CLICK_STATE.x = 0.5f;
+  p.CLICK_STATE.y = 12.0f;
+  p.ARG_RECORD.click_buttons = 13;
+  EXPECT_EQ(cursor_line(p), "+cursor,4.00000,0.50000,12.00000,3.00000,1.00000");
+  EXPECT_EQ(CURSOR_LOG(p, 0), 0);
+  // The protocol file is closed: nothing is written, and nothing fails.
+  EXPECT_EQ(CURSOR_LOG(p, 2), 2);
+  fio::OpenOptions o;
+  o.file = t.dir.file("prot");
+  o.status = fio::FileStatus::Unknown;
+  o.action = fio::Action::Write;
+  p.units.open(p.UNIT_TABLE[UNIT_PROTOCOL], o);
+  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.x = 1.25f;
+  p.CLICK_STATE.y = -0.5f;
+  p.ARG_RECORD.click_buttons = 3;
+  EXPECT_EQ(CURSOR_LOG(p, 2), 2);
+  p.units.close(p.UNIT_TABLE[UNIT_PROTOCOL]);
+  EXPECT_EQ(t.dir.read("prot"), "+cursor,3.00000,1.25000,-0.50000,3.00000,0.00000\n");
+}
+
+TEST(InfoWindow, ButtonsAreDrawnByStateAndFoundWithTheirEdges) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  InfoBoxState box;
+  box.line_length = 25;
+  box.line_count = 7;
+  box.text = "Hier";
+  INFOUT(p, 0, box);
+  int polygons = 0;
+  for (const DrawOp& op : t.frame.drawing(4)) polygons += op.kind == DrawKind::Polygon;
+  EXPECT_EQ(polygons, 1) << "only the panel: every button starts inactive";
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 5, 250), 0);
+
+  p.INFO_BUTTONS[1].state = 1;
+  p.INFO_BUTTONS[4].state = 2;
+  INFOUT(p, 0, box);
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 5, 250), 1);
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 1 + 74, 244 + 15), 1);  // right and bottom edge
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 76, 250), 0);           // the gap
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 1, 262), 4);
+  EXPECT_EQ(p.INFO_BUTTONS[6].x, 155);
+  std::string labels;
+  for (const DrawOp& op : t.frame.drawing(4))
+    if (op.kind == DrawKind::Text && op.at.y > 240) labels += "[" + op.text + "]";
+  EXPECT_EQ(labels, "[   lesen   ][ Multipole ]");
+}
+
+}  // namespace
+}  // namespace tarvo
