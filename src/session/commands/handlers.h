@@ -179,6 +179,12 @@ int WOLKE(Program& p);
 int BIN(Program& p);
 int AFIX(Program& p);
 
+// diagnostics.cpp
+int SPOS(Program& p);
+int KPOS(Program& p);
+int DEFBUMP(Program& p);
+int BUMP(Program& p);
+
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);
