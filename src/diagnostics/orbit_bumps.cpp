@@ -188,7 +188,8 @@ void run_fit(Program& p, double a, double b) {
   c.CALC_ORDER = 2;
   FITN_SAVE(p);
   clear_variables(p);
-  ZYKL(p, s.k0, 0.0);
+  const bool turn = s.k0 > s.start;  // a ring that begins with the first steerer stays as it is
+  if (turn) ZYKL(p, s.k0, 0.0);
   VARUS(p);
   MATRIX(p);
   closed_orbit(p);
@@ -208,7 +209,7 @@ void run_fit(Program& p, double a, double b) {
   c.END_ELEMENT = nel;
   VARUS(p);
   QFIT(p, s.plane + 3, -1, -10000, 101, 0.0, x, 0.0, status);
-  ZYKL(p, nel + s.start - s.k0 + 1, 0.0);
+  if (turn) ZYKL(p, nel + s.start - s.k0 + 1, 0.0);
   VARUS(p);
   MATRIX(p);
   c.MULTIPOLE_ORDER_WORD = kept_word;
