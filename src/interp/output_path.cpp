@@ -154,11 +154,13 @@ int ZEISIG(Program& p, int n, int mode) {
 }
 
 int show_formatted(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items, int mode) {
+  return show_formatted(p, format, std::span<const fio::OutItem>(items.begin(), items.size()), mode);
+}
+
+int show_formatted(Program& p, std::string_view format, std::span<const fio::OutItem> items, int mode) {
   int written = 0;
   fio::InternalFile buffer{p.LINE_BUFFER.chars.data(), LINE_BUFFER_WIDTH, LINE_BUFFER_LINES};
-  p.OUTPUT_PATH.IO_STATUS =
-      fio::write_internal(buffer, format, std::span<const fio::OutItem>(items.begin(), items.size()), &written,
-                          &p.units.format_cache());
+  p.OUTPUT_PATH.IO_STATUS = fio::write_internal(buffer, format, items, &written, &p.units.format_cache());
   ZEISIG(p, written, mode);
   return written;
 }

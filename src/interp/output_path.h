@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ int ERRMESS(Program& p, int k);
 int show_message(Program& p, int k, std::initializer_list<fio::OutItem> items, int mode = 0);
 // The same with a format given as text.
 int show_formatted(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items, int mode = 0);
+// The same with items whose number is known at run time only.
+int show_formatted(Program& p, std::string_view format, std::span<const fio::OutItem> items, int mode = 0);
 
 // Counts `n` lines about to be printed; at a page end asks " --- <return> to continue ---".
 // Returns the counter, 2 after a page break, −1 when the user stops the listing with "*".

@@ -31,6 +31,7 @@ void INITB(Program& p) {
   c.BUNCH_NUMBER = 0;
   p.ELEMENT_TABLE.subtype(1) = 1;
   b.dispersion_scale = 0.001;
+  for (BumpRecord& r : p.BUMP_TABLE.bumps) r.BMODE = 0;  // every orbit bump undefined
   p.TRANSFER_MATRICES = TransferMatrices{};
   p.EXTERNAL_MATRICES = ExternalMatrices{};  // zero, with unit maps in matrices 1..10
   HigherOrder& h = p.HIGHER_ORDER;

@@ -27,6 +27,7 @@
 #include "interp/symbols_records.h"
 #include "interp/version_banner_records.h"
 #include "interp/work_file_records.h"
+#include "diagnostics/diagnostics_records.h"
 #include "listing/listing_state.h"
 #include "model/attribute_sets_records.h"
 #include "model/compression_records.h"
@@ -144,6 +145,12 @@ public:
   CloudStore CLOUD_STORE;
   CloudCounts CLOUD_COUNTS;
   RingState RING_STATE;  // what the ring routines keep between calls
+
+  MonitorReadings MONITOR_READINGS;  // the kept monitor readings (SUFKOP, SUFKAT)
+  CorrectionData CORRECTION_DATA;    // the orbit correction's response table and prediction
+  BumpTable BUMP_TABLE;              // the 16 orbit bumps and their steerers
+  BumpFitState BUMP_FIT_STATE;       // the bump fit protocol between its calls
+  AcceptanceData ACCEPTANCE_DATA;    // polygons of the emittance figure and the acceptance
 
   // --- system library ---
   SystemLibraryDirectory SYSTEM_LIBRARY_DIRECTORY;

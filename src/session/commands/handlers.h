@@ -189,6 +189,12 @@ int FIXI_CLICK(Program& p);
 // pictures.cpp
 int HCOP(Program& p);
 
+// diagnostics.cpp
+int SPOS(Program& p);
+int KPOS(Program& p);
+int DEFBUMP(Program& p);
+int BUMP(Program& p);
+
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);

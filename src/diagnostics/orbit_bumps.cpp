@@ -1,0 +1,363 @@
+// DEFBUMP, BUMPI and the fit protocol BUMP over BUMP_TABLE and BUMP_FIT_STATE (see orbit_bumps.h).
+// A steerer is a steering kick (parameter 5 the kick, rad) or a dipole steered through the
+// pole-face element in front of it (the extra bend of D_KWIN/D_KRAD, rad).
+#include "diagnostics/orbit_bumps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "common/numbers.h"
+#include "interp/output_path.h"
+#include "model/constants.h"
+#include "model/element_queries.h"
+#include "model/element_stretches.h"
+#include "model/element_walk.h"
+#include "model/preparation_pass.h"
+#include "optics/fit_iteration.h"
+#include "optics/fit_sets.h"
+#include "optics/fit_table.h"
+#include "optics/matrix_engine.h"
+#include "optics/quadrupole_fit.h"
+#include "program/program.h"
+#include "ring/ring_services.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int MASK = 753;
+constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; später ---')";
+constexpr std::string_view BUMP_LINE[] = {
+    "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
+    "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),14X,'x''=',F7.3,' mrad')",
+    "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm  x''=',F7.3,' mrad')",
+};
+
+int truncated(double v) { return trunc_to_int(v).value_or(0); }
+double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
+BumpRecord& bump(Program& p, int n) { return p.BUMP_TABLE.bumps[static_cast<std::size_t>(n)]; }
+
+bool is_dipole(const Program& p, int e) {
+  const int t = p.ELEMENT_TABLE.type(e);
+  return t == 5 || t == 6;
+}
+
+// Calls f for the steerer e and every further element of its label.
+template <typename F>
+void for_twins(const Program& p, int e, F f) {
+  for (int s = e; s > 0; s = LAB_TWIN(p, s)) f(s);
+}
+
+// The extra bend of a dipole steerer (rad).
+double extra_bend(const Program& p, int dipole) {
+  double dphi = 0.0;
+  D_KWIN(p, dipole, dphi);
+  return dphi;
+}
+
+// A steerer without contribution: the dipole's pole face at its own radius, the kick 0.
+void neutralise(Program& p, int s) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  if (is_dipole(p, s)) {
+    if (s > 2 && t.type(s - 1) == t.type(s) + 2) t.param(s - 1, 5) = t.param(s, 5);
+  } else {
+    t.param(s, 5) = 0.0;
+  }
+}
+
+void rebuild_steerer_list(Program& p) {
+  BumpTable& bt = p.BUMP_TABLE;
+  bt.steerer_count = 0;
+  for (const BumpRecord& r : bt.bumps) {
+    if (r.BMODE == 0) continue;
+    for (int s : r.STEERER) {
+      const auto end = bt.BUMP_STEERERS.begin() + bt.steerer_count;
+      if (s == 1 || std::find(bt.BUMP_STEERERS.begin(), end, s) != end) continue;
+      if (bt.steerer_count < BUMP_STEERER_MAX) bt.BUMP_STEERERS[static_cast<std::size_t>(bt.steerer_count++)] = s;
+    }
+  }
+}
+
+void list_bumps(Program& p) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int n = 1; n <= BUMP_COUNT; ++n) {
+    const BumpRecord& r = bump(p, n);
+    if (r.BMODE < 1 || r.BMODE > 3) continue;
+    std::vector<fio::OutItem> items{n, t.label(r.ORT).view(), r.BMODE};
+    for (int s : r.STEERER) items.emplace_back(t.label(s).view().substr(0, 8));
+    if (r.BMODE != 2) items.emplace_back(r.XORT);
+    if (r.BMODE != 1) items.emplace_back(1000.0 * r.XWIN);
+    show_formatted(p, BUMP_LINE[r.BMODE - 1], items, 1);
+  }
+}
+
+// One line per bump steerer; with its strength (the pole face's radius for a dipole) when asked.
+void list_steerers(Program& p, bool with_strength) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const BumpTable& bt = p.BUMP_TABLE;
+  for (int m = 1; m <= bt.steerer_count; ++m) {
+    const int s = bt.BUMP_STEERERS[static_cast<std::size_t>(m - 1)];
+    if (!with_strength) {
+      show_formatted(p, "(I3,') ',I6,1X,A)", {m, s, t.label(s).view()}, 0);
+      continue;
+    }
+    const double strength = is_dipole(p, s) ? t.param(s - 1, 5) : t.param(s, 5);
+    show_formatted(p, "(I3,') ',I6,1X,A,F16.10)", {m, s, t.label(s).view(), strength}, 1);
+  }
+}
+
+void closed_orbit(Program& p) {
+  int status = 0;
+  CLORB(p, status);
+}
+
+// Fits bump n alone and keeps each steerer's share in DWERT.
+void fit_one(Program& p, int n) {
+  BumpRecord& r = bump(p, n);
+  ElementTable& t = p.ELEMENT_TABLE;
+  BUMP(p, 0, r.ORT - 1, r.BMODE);
+  for (int s : r.STEERER)
+    if (s > 1) BUMP(p, is_dipole(p, s) ? s - 1 : s, 0.0, 0.0);
+  BUMP(p, -1, r.XORT, r.XWIN);
+  for (int i = 0; i < 4; ++i) {
+    const int s = r.STEERER[static_cast<std::size_t>(i)];
+    if (s <= 1) continue;
+    for_twins(p, s, [&](int e) {
+      if (is_dipole(p, e)) {
+        r.DWERT[static_cast<std::size_t>(i)] = extra_bend(p, e);
+      } else {
+        r.DWERT[static_cast<std::size_t>(i)] = t.param(e, 5);
+      }
+      neutralise(p, e);
+    });
+  }
+}
+
+// Puts every bump of modes 1 to 3 on its steerers.
+void superpose(Program& p) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  for (int n = 1; n <= BUMP_COUNT; ++n) {
+    const BumpRecord& r = bump(p, n);
+    if (r.BMODE >= 4) show_formatted(p, COMPENSATING, {r.BMODE}, 0);
+    if (r.BMODE < 1 || r.BMODE > 3) continue;
+    for (int i = 0; i < 4; ++i) {
+      const int s = r.STEERER[static_cast<std::size_t>(i)];
+      if (s <= 1) continue;
+      const double share = r.DWERT[static_cast<std::size_t>(i)];
+      for_twins(p, s, [&](int e) {
+        if (is_dipole(p, e))
+          D_KRAD(p, e, extra_bend(p, e) + share);
+        else
+          t.param(e, 5) += share;
+      });
+    }
+  }
+}
+
+// The index that element e has in the ring turned to begin with the first steerer.
+int rotated_index(const Program& p, int e) {
+  const BumpFitState& s = p.BUMP_FIT_STATE;
+  return e >= s.k0 ? e - s.k0 + s.start : p.ELEMENT_TABLE.count - s.k0 + 1 + e;
+}
+
+// Steerer positions from..to become fit variables of their own numbers (on the pole face of a dipole).
+void mark_variables(Program& p, int from, int to) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  const BumpFitState& s = p.BUMP_FIT_STATE;
+  for (int pos = from; pos <= to; ++pos) {
+    const int e = s.rotated[static_cast<std::size_t>(pos)];
+    if (e < 2 || e > t.count) continue;
+    for_twins(p, e, [&](int twin) { t.coupling(is_dipole(p, twin) ? twin - 1 : twin) = 10 * pos + 1; });
+  }
+  VARUS(p);
+}
+
+void clear_variables(Program& p) {
+  int found = 0;
+  VSTD(p, 10000, 0, 3, 0, 0, found);
+}
+
+void run_fit(Program& p, double a, double b) {
+  BumpFitState& s = p.BUMP_FIT_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  const int nel = p.ELEMENT_TABLE.count;
+  const std::int32_t kept_word = c.MULTIPOLE_ORDER_WORD;
+  const std::int16_t kept_order = c.CALC_ORDER;
+  c.MULTIPOLE_ORDER_WORD = 2;
+  c.CALC_ORDER = 2;
+  FITN_SAVE(p);
+  clear_variables(p);
+  const bool turn = s.k0 > s.start;  // a ring that begins with the first steerer stays as it is
+  if (turn) ZYKL(p, s.k0, 0.0);
+  VARUS(p);
+  MATRIX(p);
+  closed_orbit(p);
+  const int first = 2 - (s.mode - 1) / 2;
+  mark_variables(p, first, 2);
+  // A negative end element: QFIT keeps the caller's fit definition and variables.
+  const int N = -rotated_index(p, s.N);
+  int status = 0;
+  const int x = 2 * s.plane - 1;
+  if (s.mode == 1) QFIT(p, s.plane + 1, -1, N, 101, a, x, 0.0, status);
+  // The fit compares slopes in mrad.
+  const double b_mrad = b == NO_VALUE ? NO_VALUE : 1000.0 * b;
+  if (s.mode == 2) QFIT(p, s.plane + 1, -1, N, 101, b_mrad, x + 1, 0.0, status);
+  if (s.mode == 3) QFIT(p, s.plane + 3, -1, N, 101, a, x, b_mrad, status);
+  clear_variables(p);
+  mark_variables(p, 3, 4);
+  c.END_ELEMENT = nel;
+  VARUS(p);
+  QFIT(p, s.plane + 3, -1, -10000, 101, 0.0, x, 0.0, status);
+  if (turn) ZYKL(p, nel + s.start - s.k0 + 1, 0.0);
+  VARUS(p);
+  MATRIX(p);
+  c.MULTIPOLE_ORDER_WORD = kept_word;
+  c.CALC_ORDER = kept_order;
+  FITN_RESTORE(p);
+  closed_orbit(p);
+  VARUS(p);
+  MATRIX(p);
+}
+
+}  // namespace
+
+void MASKI(Program& p, int i) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  if ((t.type(i) == 21 || t.type(i) == 22) && t.subtype(i) == 1) t.type(i) += MASK;
+}
+
+void DEMASK(Program& p, int i) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  if ((t.type(i) - MASK == 21 || t.type(i) - MASK == 22) && t.subtype(i) == 1) t.type(i) -= MASK;
+}
+
+void DIPOL_EXAKT_AUS(Program& p, bool& saved) {
+  saved = p.RUN_FLAGS.EXACT_DIPOLE;
+  p.RUN_FLAGS.EXACT_DIPOLE = false;
+  ElementTable& t = p.ELEMENT_TABLE;
+  NEXTEL_START(p, 2, p.CALC_CONTROL.END_ELEMENT, 1, 2);
+  for (int e = NEXTEL(p); e != 0; e = NEXTEL(p))
+    if (t.type(e) == 16 && t.subtype(e) == 8) t.type(e) += MASK;
+}
+
+void DIPOL_EXAKT_EIN(Program& p, bool saved) {
+  p.RUN_FLAGS.EXACT_DIPOLE = saved;
+  ElementTable& t = p.ELEMENT_TABLE;
+  NEXTEL_START(p, 2, p.CALC_CONTROL.END_ELEMENT, 1, 2);
+  for (int e = NEXTEL(p); e != 0; e = NEXTEL(p))
+    if (t.type(e) == 16 + MASK && t.subtype(e) == 8) t.type(e) -= MASK;
+}
+
+int DEFBUMP(Program& p) {
+  const int n = truncated(argument(p, 1));
+  const ElementTable& t = p.ELEMENT_TABLE;
+  if (n >= 1 && n <= BUMP_COUNT) {
+    const int mode = truncated(argument(p, 3));
+    if (mode < 1 || mode > 6) return 0;
+    BumpRecord& r = bump(p, n);
+    r.ORT = std::clamp(truncated(argument(p, 2)) + 1, 1, MAX_ELEMENTS);
+    r.BMODE = mode;
+    for (int i = 0; i < 4; ++i) {
+      const int s = std::clamp(truncated(argument(p, 4 + i)) + 1, 1, MAX_ELEMENTS);
+      r.STEERER[static_cast<std::size_t>(i)] = s;
+      const int kind = (t.type_or_none(s) + 1) / 2;
+      if (s > 1 && kind != 3 && kind != 11) {
+        r.BMODE = 0;
+        rebuild_steerer_list(p);
+        return 0;
+      }
+      r.DWERT[static_cast<std::size_t>(i)] = 0.0;
+    }
+    r.XORT = r.XWIN = 0.0;
+    rebuild_steerer_list(p);
+    return n;
+  }
+  if (n <= -1 && n >= -BUMP_COUNT) {
+    bump(p, -n).BMODE = 0;
+    // The list follows the deletion at once, so that later BUMP commands leave these steerers alone.
+    rebuild_steerer_list(p);
+    return n;
+  }
+  if (n == 0) {
+    list_bumps(p);
+    list_steerers(p, false);
+  }
+  return 0;
+}
+
+int BUMPI(Program& p) {
+  const int n = truncated(argument(p, 1));
+  if (n <= -1 && n >= -BUMP_COUNT) {
+    bump(p, -n).BMODE = -bump(p, -n).BMODE;
+    return 0;
+  }
+  const std::array<double, 6> kept_ray = p.BEAM_STATE.start_trajectory;
+  const int nel = p.ELEMENT_TABLE.count;
+  for (int e = 2; e <= nel; ++e) MASKI(p, e);
+  const BumpTable& bt = p.BUMP_TABLE;
+  for (int m = 0; m < bt.steerer_count; ++m)
+    for_twins(p, bt.BUMP_STEERERS[static_cast<std::size_t>(m)], [&](int e) {
+      DEMASK(p, e);
+      neutralise(p, e);
+    });
+  if (n >= 1 && n <= BUMP_COUNT) {
+    BumpRecord& r = bump(p, n);
+    const double x = argument(p, 2), xp = argument(p, 3);
+    switch (r.BMODE) {
+      case 3: r.XORT = x, r.XWIN = xp; break;
+      case 2: r.XORT = 0.0, r.XWIN = xp; break;
+      case 1: r.XORT = x, r.XWIN = 0.0; break;
+      default: show_formatted(p, COMPENSATING, {r.BMODE}, 0);
+    }
+    if (r.BMODE >= 1 && r.BMODE <= 3) fit_one(p, n);
+  }
+  superpose(p);
+  closed_orbit(p);
+  VARUS(p);
+  MATRIX(p);
+  p.ARG_RECORD.ARG_VALUE[1] = 0.0;
+  list_bumps(p);
+  list_steerers(p, true);
+  for (int e = 2; e <= nel; ++e) DEMASK(p, e);
+  p.BEAM_STATE.start_trajectory = kept_ray;
+  return 0;
+}
+
+int BUMP(Program& p, int k, double a, double b) {
+  BumpFitState& s = p.BUMP_FIT_STATE;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  if (k == 0) {
+    s.N = round_to_int(a).value_or(0);
+    s.mode = round_to_int(b).value_or(0);
+    s.position = 2 - (s.mode - 1) / 2 - 1;
+    s.start = t.count >= 2 && t.type(2) == 31 && t.link(2) > 2 && t.link(2) < t.count ? t.link(2) + 1 : 2;
+    s.stage = 1;
+    return 0;
+  }
+  if (s.stage == 0) return 0;
+  DIPOL_EXAKT_AUS(p, s.saved_exact_dipole);
+  RECH_LIMIT(p, 0.001);
+  int result = 0;
+  if (s.stage == 1) {
+    s.k0 = k;
+    const int type = t.type(k);
+    if (type == 5 || type == 7 || type == 21) s.plane = 1;
+    if (type == 6 || type == 8 || type == 22) s.plane = 2;
+    s.stage = 2;
+  }
+  if (s.stage == 2) {
+    s.position += 1;
+    const bool pole_face = t.type(k) == 7 || t.type(k) == 8;
+    if (s.position >= 1 && s.position <= 4) s.rotated[static_cast<std::size_t>(s.position)] = rotated_index(p, k) + (pole_face ? 1 : 0);
+    if (s.position >= 4) s.stage = 3;
+    result = s.position;
+  } else {
+    run_fit(p, a, b);
+  }
+  DIPOL_EXAKT_EIN(p, s.saved_exact_dipole);
+  RECH_LIMIT(p, 0.0);
+  return result;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,97 @@
+// Orbit bumps on a thin-lens FODO ring: a three-steerer bump reaches its amplitude, closes, and
+// its kicks stand in the textbook ratios; definitions, deletions and the switch-off of bumps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "diagnostics/orbit_bumps.h"
+#include "ring/ring_line.h"
+
+namespace tarvo::testing {
+namespace {
+
+struct Bumps : RingLine {
+  int s1 = 0, s2 = 0, s3 = 0, point = 0;
+  std::vector<int> monitors;  // at the end of every cell
+
+  // Steerer 1 at the start of cell 2 (QF, βF), steerer 2 in the middle of the QD of cell 3 (βD),
+  // steerer 3 at the start of cell 6 (βF); the bump point a monitor behind the QD of cell 2.
+  Bumps() {
+    for (int n = 1; n <= cells; ++n) {
+      if (n == 2) s1 = add(21, 0.0, 0.0, 1, "S1");
+      if (n == 6) s3 = add(21, 0.0, 0.0, 1, "S3");
+      thin_quad(-1.0 / (2.0 * f));
+      drift(L);
+      if (n == 3) {
+        thin_quad(1.0 / (2.0 * f));
+        s2 = add(21, 0.0, 0.0, 1, "S2");
+        thin_quad(1.0 / (2.0 * f));
+      } else {
+        thin_quad(1.0 / f);
+      }
+      if (n == 2) point = add(29, 0.0, 0.0, 0, "POINT");
+      drift(L);
+      thin_quad(-1.0 / (2.0 * f));
+      monitors.push_back(add(29));
+    }
+    VARUS(p);
+  }
+  void args(std::initializer_list<double> values) {
+    int k = 1;
+    for (double v : values) p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k++)] = v;
+  }
+  int define(int n, int ort, int mode, int a, int b2, int c3) {
+    args({double(n), double(ort - 1), double(mode), double(a - 1), double(b2 - 1), double(c3 - 1), 0.0});
+    return DEFBUMP(p);
+  }
+};
+
+TEST_F(Bumps, ThreeSteererBumpReachesItsAmplitudeAndClosesWithTextbookKicks) {
+  ASSERT_EQ(define(1, point, 1, s1, s2, s3), 1);
+  args({1.0, 5.0, 0.0});
+  EXPECT_EQ(BUMPI(p), 0);
+  EXPECT_NEAR(table.param(point, 4), 5.0, 1e-4) << output();
+  for (int m = 6; m <= cells; ++m) EXPECT_LT(std::fabs(table.param(monitors[static_cast<std::size_t>(m - 1)], 4)), 1e-6) << m;
+
+  const double betaF = beta_F(), betaD = 2.0 * L * (1.0 - std::sin(mu() / 2.0)) / std::sin(mu());
+  const double psi21 = 1.5 * mu(), psi32 = 2.5 * mu(), psi31 = 4.0 * mu();
+  const double t1 = table.param(s1, 5), t2 = table.param(s2, 5), t3 = table.param(s3, 5);
+  ASSERT_NE(t1, 0.0);
+  EXPECT_NEAR(t2 / t1, -std::sqrt(betaF / betaD) * std::sin(psi31) / std::sin(psi32), 1e-5);
+  EXPECT_NEAR(t3 / t1, std::sqrt(betaF / betaF) * std::sin(psi21) / std::sin(psi32), 1e-5);
+  EXPECT_EQ(b.start_trajectory, (std::array<double, 6>{}));
+  for (int e = 2; e <= table.count; ++e) EXPECT_LT(table.type(e), 753) << e;
+  EXPECT_EQ(table.label(2).view().substr(0, 2), "  ");  // the ring is turned back
+  EXPECT_EQ(table.type(s1), 21);
+}
+
+TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
+  EXPECT_EQ(define(2, point, 7, s1, s2, s3), 0);  // mode outside 1..6
+  EXPECT_EQ(p.BUMP_TABLE.bumps[2].BMODE, 0);
+  EXPECT_EQ(define(2, point, 1, s1, monitors[0], s3), 0);  // a monitor is no steerer
+  EXPECT_EQ(p.BUMP_TABLE.bumps[2].BMODE, 0);
+  ASSERT_EQ(define(1, point, 1, s1, s2, s3), 1);
+  EXPECT_EQ(p.BUMP_TABLE.steerer_count, 3);
+  args({1.0, 2.0, 0.0});
+  BUMPI(p);
+  const double t1 = table.param(s1, 5);
+  args({-1.0});
+  BUMPI(p);
+  EXPECT_EQ(p.BUMP_TABLE.bumps[1].BMODE, -1);
+  BUMPI(p);
+  EXPECT_EQ(p.BUMP_TABLE.bumps[1].BMODE, 1);  // twice: the bump is back unchanged
+  EXPECT_EQ(table.param(s1, 5), t1);
+
+  args({-1.0});
+  EXPECT_EQ(DEFBUMP(p), -1);
+  EXPECT_EQ(p.BUMP_TABLE.steerer_count, 0);
+  table.param(s1, 5) = 3e-5;  // the user's own setting of a former bump steerer
+  args({0.0, 0.0, 0.0});
+  BUMPI(p);
+  EXPECT_EQ(table.param(s1, 5), 3e-5);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
