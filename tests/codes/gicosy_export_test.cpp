@@ -20,13 +20,7 @@ namespace tarvo {
 namespace {
 
 using testing::CodesFixture;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using testing::lines_of;
 
 struct GicosyDeck : CodesFixture {
   GicosyDeck() {
