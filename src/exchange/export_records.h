@@ -30,6 +30,9 @@ struct ExportWriters {
 struct ExportState {
   ExportWriters writers;
   std::string last_main_name;  // full name of the main file of the last export that opened one
+  // Folder of the GICOSY converter's fixed files x.jix, x.dat and x.ign; empty: the program's
+  // working folder.
+  std::string working_folder;
 };
 
 }  // namespace tarvo

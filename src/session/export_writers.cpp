@@ -5,6 +5,7 @@
 
 #include "codes/cad_positions.h"
 #include "codes/gicosy_listing.h"
+#include "codes/gicosy_export.h"
 #include "codes/madx_export.h"
 #include "codes/parmela_deck.h"
 #include "codes/rfq_cloud.h"
@@ -34,6 +35,8 @@ void install_export_writers(Program& p) {
   };
   r.GICOSY_EIN = [](Program& q, std::string_view text, int unit) { return GICOSY_EIN(q, text, unit); };
   r.TARVO_CALL = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
+  w.GICOSY_AUS = [](Program& q, std::string_view file, int unit) { GICOSY_AUS(q, file, unit); };
+  w.GICOSY_AUS_ = [](Program& q, std::string_view file, int unit) { GICOSY_AUS_(q, file, unit); };
 }
 
 }  // namespace tarvo

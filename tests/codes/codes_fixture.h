@@ -3,12 +3,22 @@
 #pragma once
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/line_fixture.h"
 #include "platform/fio/unit_table.h"
 
 namespace tarvo::testing {
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
 
 // Opens `unit` on `name` in the scratch folder of `t`, runs `write` and closes the unit; returns
 // the file.

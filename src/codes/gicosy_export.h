@@ -1,0 +1,35 @@
+// The GICOSY exports of letter "G": the input deck of the current line (GICOSY_AUS, ELEMENTE)
+// and the converter that turns the exchange file "x.jix" of the working folder into the deck
+// "x.dat" and the list "x.ign" of what it does not translate (GICOSY_AUS_).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+class Program;
+
+// The calculation settings before the element part and the trailer after it, as texts.
+inline constexpr std::array<std::string_view, 12> GICOSY_SETTINGS = {
+    "O C N M L N ;", "C M 1 ; use fringe field integrals", "F T O ;", ";", ";P A B E ;", ";S F TEST E ;", ";",
+    ";S O D ; set output disabled", "C O 1 ; calculation order", "O O 1 ; output order",
+    "; ------- Element part -------------------", "; "};
+inline constexpr std::array<std::string_view, 5> GICOSY_TRAILER = {
+    ";                 x a g d y b n", "D B 0.20 0.20 100 3 3 1 3 3 3 1 ;", "D S 1.0 5 80 3 3 1 3 ;",
+    "D E 0.15 15.0 20 ([X,D]) ;", "END ;"};
+
+// Writes the deck of the current line to the open unit; `file` is the chosen file name. Returns 0.
+int GICOSY_AUS(Program& p, std::string_view file, int unit);
+// The element part of the deck (definitions, then one command group per element visit).
+void ELEMENTE(Program& p, int unit);
+// n as three digits with leading zeros; "***" outside 0..999.
+std::string STR(int n);
+
+// Converts "x.jix" of the working folder into "x.dat" and "x.ign" beside it. `file` is the file
+// the export has open: the converter refuses to write x.dat over it. Returns 0, or −1 when it
+// converted nothing (no x.jix, or x.dat is the export's own file).
+int GICOSY_AUS_(Program& p, std::string_view file, int unit);
+
+}  // namespace tarvo
