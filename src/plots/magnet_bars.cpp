@@ -77,8 +77,8 @@ void take_settings(Program& p, double Y, double G, float H, int M, int N, int K)
     s.x_text = 313;
     s.y_text = "  B', B'-max [T/m]  ";
   }
-  s.slots = std::max(N, 1);
-  s.slot = std::min(std::max(K, 1), s.slots);
+  s.slot_count = std::max(N, 1);
+  s.slot = std::min(std::max(K, 1), s.slot_count);
 }
 
 void select_attributes(Program& p, int i) { GET_ATTR(p, p.ELEMENT_AUX.ATTRIBUTE_HANDLE[static_cast<std::size_t>(i)]); }
@@ -149,7 +149,7 @@ void bars(Program& p, double E) {
       bmin = std::fabs(bmin);
       bmax = std::fabs(bmax);
     }
-    const double w = W / s.slots, x0 = P + (s.slot - 1) * w - s.centring;
+    const double w = W / s.slot_count, x0 = P + (s.slot - 1) * w - s.centring;
     path({{x0, 0}, {x0, v}, {x0 + w, v}, {x0 + w, 0}, {x0, 0}});
     SPLOT_FILL(p, 3);
     SPLOT_ATTR(p, 0);

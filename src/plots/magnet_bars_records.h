@@ -15,7 +15,7 @@ struct MagnetBarSettings {
   bool signed_bars = false;      // bars keep the sign of the field
   bool true_positions = false;   // bars stand at their path positions
   std::int32_t mode = 1;         // 1 quadrupoles, 2 steerers, 3 sextupoles
-  std::int32_t slots = 1;        // bar slots per element
+  std::int32_t slot_count = 1;   // bar slots per element
   std::int32_t slot = 1;         // slot of this picture
   double unit_width = 0.0;       // bar slot width in modes 2 and 3
   double centring = 0.0;         // subtracted from every bar position
