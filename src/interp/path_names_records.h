@@ -34,6 +34,7 @@ enum PathSlot : int {
   PATH_EXPORT_NAME = 28,   // the last export's main file name without its folder (export dispatcher)
   PATH_LAST_MACRO = 30,     // the last macro file called (name only when completed with the folder)
   PATH_LIBRARY_FILE = 32,   // name of the system library file as last fetched from file slot 1
+  PATH_POSTSCRIPT_FILE = 33,  // full name of the last PostScript hardcopy file (HCOP)
   PATH_IGES_NAME = 34,      // the IGES file's name without its folder, written into the IGES file
   PATH_TRANSPORT_FILE = 38,  // the last TRANSPORT deck written or listing read
   PATH_MACRO_DIALOG = 42,   // start folder of the macro file dialog (nothing fills it)

@@ -47,6 +47,7 @@ struct PlotSettings {
   std::array<std::array<std::int32_t, 7>, 19> active_attributes{};  // attribute rows 0..18 of the pattern in force
   std::int32_t saved_pattern = 0;        // pattern in force before a hardcopy (HCOPA keeps it)
   std::int32_t colour_pattern = 0;       // colour pattern in force (COLPAT); 0 before the first choice
+  FixedText<80> PICTURE_NAME;            // short name of the plot that drew the current picture ("penv")
 };
 
 }  // namespace tarvo

@@ -58,6 +58,7 @@
 #include "exchange/export_records.h"
 #include "plotlib/eps_file_names_records.h"
 #include "plotlib/eps_file_records.h"
+#include "plotlib/hardcopy_records.h"
 #include "plotlib/pen_plot_records.h"
 #include "plotlib/picture_layouts_records.h"
 #include "plotlib/plot_device_records.h"
@@ -199,6 +200,7 @@ public:
   HpboxState HPBOX_STATE;
   SheetGrid SHEET_GRID;
   TextPagesState TEXT_PAGES;  // text-page line count and the paged document
+  HcopState HCOP_STATE;       // the hardcopy's frame switch and last device word
   InfoBoxState INFO_BOX_STATE;
   InfoButtons INFO_BUTTONS;  // the six buttons below the info window's text
   ClickState CLICK_STATE;

@@ -17,6 +17,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
+#include "plotlib/hardcopy.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"
@@ -34,7 +35,6 @@ const FixedText<16> NO_NAME_MARKER{"\t"};
 
 // Routines of subsystems whose libraries are not built yet (plot library, reports, online tools):
 // each reports plainly that it is not available.
-void HCOP(Program& p, std::string_view, int, int) { report_not_available(p, "HCOP"); }
 int REPORT(Program& p) {
   report_not_available(p, "REPORT");
   return 1;
@@ -184,8 +184,15 @@ int rename_system(Program& p) {
 // 205: the hardcopy, with the comment just read.
 int hardcopy(Program& p) {
   ArgRecord& a = p.ARG_RECORD;
-  if ((a.ARG_GIVEN_BITS & 1) == 0) a.LONG_TEXT[1].clear();
-  HCOP(p, a.LONG_TEXT[1].view(), p.SESSION_LOOP_STATE.hcop_mode, p.SESSION_LOOP_STATE.hcop_comment_flag);
+  if ((a.ARG_GIVEN_BITS & 1) == 0) {
+    a.LONG_TEXT[1].clear();
+    a.LONG_TEXT_UNFOLDED[1].clear();
+  }
+  // The file name keeps its case.
+  const std::string_view file =
+      a.LONG_TEXT_UNFOLDED[1].view().substr(0, static_cast<std::size_t>(std::clamp(a.LONG_TEXT_LENGTH[1], 0, 256)));
+  HCOP(p, file.empty() ? std::string_view(" ") : file, p.SESSION_LOOP_STATE.hcop_mode,
+       p.SESSION_LOOP_STATE.hcop_comment_flag);
   return END_COMMAND(p);
 }
 

@@ -79,6 +79,9 @@ constexpr Binding REPORTS[] = {
     {160, commands::UTIL},
 };
 
+// Pictures: the PostScript hardcopy of the graphics window.
+constexpr Binding PICTURES[] = {{113, commands::HCOP}};
+
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
 
@@ -91,6 +94,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : DEVICE_ACCESS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : RING_OPTICS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : COMPRESSION) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : PICTURES) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : REPORTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;

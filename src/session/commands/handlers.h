@@ -182,6 +182,9 @@ int FIXI(Program& p);
 // State 302: a click (or key) for the fixed-point analysis under way.
 int FIXI_CLICK(Program& p);
 
+// pictures.cpp
+int HCOP(Program& p);
+
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);
