@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/frame/qt/desktop_run.h"
+#include "platform/frame/qt/picture_files.h"
 #include "platform/frame/terminal_frame.h"
 #include "shell/start_hook.h"
 #include "session/dispatcher.h"
@@ -34,8 +35,10 @@ int run_program(Frame& frame, BuildVariant variant) {
 }
 
 void usage(std::ostream& out, std::string_view name) {
-  out << "usage: " << name << " [--terminal] [--screenshot FILE]\n"
+  out << "usage: " << name << " [--terminal] [--pictures PREFIX] [--screenshot FILE]\n"
       << "  --terminal         run in this terminal: commands from standard input, listings to standard output\n"
+      << "  --pictures PREFIX  run in the terminal form and write each picture of a graphics window as PREFIX-NNN.png when\n"
+      << "                     the window is cleared after drawing, and at the end\n"
       << "  --screenshot FILE  desktop form: save the main window as a PNG image when the program first\n"
       << "                     waits for a typed line, then end\n";
 }
@@ -45,11 +48,15 @@ void usage(std::ostream& out, std::string_view name) {
 int launch(int argc, char** argv, BuildVariant variant) {
   const std::string_view name = argc > 0 ? argv[0] : "tarvo";
   bool terminal = false;
+  std::string pictures;
   DesktopOptions desktop;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--terminal") {
       terminal = true;
+    } else if (arg == "--pictures" && i + 1 < argc) {
+      pictures = argv[++i];
+      terminal = true;  // the pictures are the terminal frame's
     } else if (arg == "--screenshot" && i + 1 < argc) {
       desktop.screenshot_file = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
@@ -66,7 +73,10 @@ int launch(int argc, char** argv, BuildVariant variant) {
   TerminalFrame frame(std::cin, std::cout);
   // Lines that come from a pipe or a file are shown behind their prompts, as typed lines are.
   frame.set_echo_input(isatty(STDIN_FILENO) == 0);
-  return run_program(frame, variant);
+  if (!pictures.empty()) frame.write_pictures(pictures, png_picture_writer(argc, argv));
+  const int result = run_program(frame, variant);
+  frame.write_remaining_pictures();
+  return result;
 }
 
 }  // namespace tarvo

@@ -3,12 +3,14 @@
 // simulated beam; a value outside the machine's limits sends nothing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 
 #include "machine_fixture.h"
 #include "model/parameter_command.h"
 #include "online/device_access.h"
+#include "online/device_names.h"
 
 namespace tarvo::testing {
 namespace {
@@ -99,6 +101,60 @@ TEST_F(Machine, AFailedRigidityReadLeavesTheReferenceParticle) {
   connect("QUAD kL_HQ1 0.2 0.9\nPARAM A0_POSTSTRIP 12\nPARAM Q_POSTSTRIP 6\nFAIL GetFloatValue BRHO_HEBT 7\n");
   VAZUVA(p, q1, q1, 0, 1, 1);
   EXPECT_EQ(p.BEAM_STATE.velocity, before);
+}
+
+// The synchronised ramp reading: ramp values of the magnets of a range set as their strengths;
+// a failed read leaves its element and raises the result; drifts and grids are passed over.
+TEST_F(Machine, RampValuesBecomeTheStrengthsOfTheRange) {
+  add(2, 500.0);
+  const int hq1 = add(3, 200.0, 0.001, 0, "HQ1");
+  const int hst = add(21, 0.0, 0.0, 1, "HST1");
+  const int hq2 = add(3, 200.0, 0.003, 0, "HQ2");
+  add(2, 300.0);
+  connect("QUAD kL_HQ1 0.2 0.5\nRAMP kL_HQ1 7 100 0.9\nRAMP ax_HST1 7 100 0.002\nRAMP kL_HQ1 8 100 0.1\n"
+          "FAIL GetRampDataValue HQ2 4\n");
+  FSTARTRAMPDATAGENERATION(p, 1, 1, 1, 1);
+  int start = 0, end = 999;
+  EXPECT_EQ(READSYNC(p, start, end, 7, 100, 0), 4);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, table.count);
+  EXPECT_NEAR(table.param(hq1, 5), -std::sqrt(0.9 / 0.2) * 0.001, 1e-15);
+  EXPECT_NEAR(table.param(hst, 5), *KONV_MADTOTARVO(0.002, 21, 1.0), 1e-15);
+  EXPECT_NE(table.param(hst, 5), 0.0);
+  EXPECT_EQ(table.param(hq2, 5), 0.003);
+  const std::string out = t.output();
+  EXPECT_NE(out.find("Nomen, Typ: HQ1                3"), std::string::npos) << out;
+  EXPECT_NE(out.find(" DVM-Parameter: kL_HQ1"), std::string::npos);
+  EXPECT_NE(out.find(" Ausgelesener Wert:     0.90000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("Quadrupollaenge[mm]="), std::string::npos);
+  EXPECT_NE(out.find(" DVM-Parameter: ax_HST1"), std::string::npos);
+  EXPECT_NE(out.find(" Fehler GetRampDataValue, Wert, iDone"), std::string::npos);
+  EXPECT_NE(out.find("   4\n"), std::string::npos) << out;
+  // A range of one element at another event: only that element changes.
+  start = end = hq1;
+  EXPECT_EQ(READSYNC(p, start, end, 8, 100, 0), -1);
+  EXPECT_NEAR(table.param(hq1, 5), -std::sqrt(0.1 / 0.2) * 0.001, 1e-15);
+}
+
+// Virtual accelerator and machine-setting selection through the library.
+TEST_F(Machine, SelectionOfVirtualAcceleratorAndMachineSetting) {
+  add(2, 500.0);
+  connect("VACC 3 HEBT\nMEFI 1 2 3 4 80.5 1.5 1e9 30\nMEFI 1 2 3 5 80.5 1.5 1e9 60\n");
+  EXPECT_EQ(FSELECTVACC(p, 3), 3);
+  EXPECT_EQ(FSELECTVACC(p, 9), 0);  // unknown: refused, the selection stays
+  EXPECT_EQ(FGETSELECTEDVACC(p), 3);
+  double energy = 0, focus = 0, intensity = 0, gantry = 0;
+  EXPECT_EQ(FSELECTMEFI(p, 3, 1, 2, 3, 5, energy, focus, intensity, gantry), 1);
+  EXPECT_EQ(energy, 80.5);
+  EXPECT_EQ(gantry, 60.0);
+  EXPECT_EQ(FSELECTMEFI(p, 3, 9, 9, 9, 9, energy, focus, intensity, gantry), 0);
+  int e = 0, f = 0, i = 0, fourth = 0;
+  FGETMEFIVALUE(p, energy, focus, intensity, gantry, e, f, i, fourth);
+  EXPECT_EQ((std::array<int, 4>{e, f, i, fourth}), (std::array<int, 4>{1, 2, 3, 5}));
+  EXPECT_EQ(focus, 1.5);
+  const double commits = machine_value("SIM_COMMIT_COUNT");
+  EXPECT_EQ(FEXECUTECHANGES(p, 1), 1);
+  EXPECT_EQ(machine_value("SIM_COMMIT_COUNT"), commits + 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and every question a desktop would ask with a dialog answered from an input line instead.
 #include "platform/frame/terminal_frame.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -140,8 +141,35 @@ WindowPlacement TerminalFrame::get_size(int unit) {
 
 void TerminalFrame::set_size(int unit, const WindowPlacement& placement) { window(unit).placement = placement; }
 
+void TerminalFrame::write_pictures(std::string prefix, PictureWriter writer) {
+  picture_prefix_ = std::move(prefix);
+  picture_writer_ = std::move(writer);
+}
+
+void TerminalFrame::write_picture(Window& w) {
+  if (!picture_writer_) return;
+  const bool drawn = std::any_of(w.ops.begin(), w.ops.end(), [](const DrawOp& op) {
+    return op.kind == DrawKind::LineTo || op.kind == DrawKind::Polygon || op.kind == DrawKind::Text ||
+           op.kind == DrawKind::Pixel;
+  });
+  if (!drawn) return;
+  std::string number = std::to_string(++pictures_written_);
+  number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
+  const int width = w.config.numxpixels > 0 ? w.config.numxpixels : FRAME_WIDTH;
+  const int height = w.config.numypixels > 0 ? w.config.numypixels : FRAME_HEIGHT;
+  picture_writer_(w.ops, width, height, w.background, picture_prefix_ + "-" + number + ".png");
+}
+
+void TerminalFrame::write_remaining_pictures() {
+  for (auto& [unit, w] : windows_) {
+    write_picture(w);
+    w.ops.clear();
+  }
+}
+
 void TerminalFrame::clear(int unit) {
   Window& w = window(unit);
+  write_picture(w);
   w.ops.clear();
   w.pixels.clear();
   w.ops.push_back(make_op(DrawKind::Clear, unit));

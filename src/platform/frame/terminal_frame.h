@@ -4,8 +4,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <string>
 
 #include "platform/frame/frame.h"
 
@@ -35,6 +37,13 @@ public:
     MenuCallback callback;
   };
   const std::map<int, std::vector<MenuItem>>& menus() const { return menus_; }
+  // Pictures: at each clear of a window with drawing since its last clear, and at
+  // `write_remaining_pictures`, `writer` gets its operations, its size in pixels, its background
+  // and the name PREFIX-NNN.png (NNN counting from 001 over the run).
+  using PictureWriter = std::function<void(const std::vector<DrawOp>& ops, int width, int height, RgbColour background,
+                                           const std::string& path)>;
+  void write_pictures(std::string prefix, PictureWriter writer);
+  void write_remaining_pictures();
   // The last placement requested for the frame window, if any.
   const std::optional<FrameWindowRequest>& frame_window() const { return frame_window_; }
 
@@ -114,6 +123,7 @@ private:
   void run_posted();
   std::optional<std::string> next_input_line();
   void say(std::string_view latin1_line);
+  void write_picture(Window& w);
 
   std::istream& in_;
   std::ostream& out_;
@@ -126,6 +136,9 @@ private:
   std::deque<MouseEvent> clicks_;
   std::string about_text_;
   std::optional<FrameWindowRequest> frame_window_;
+  std::string picture_prefix_;
+  PictureWriter picture_writer_;
+  int pictures_written_ = 0;
 };
 
 }  // namespace tarvo

@@ -1,15 +1,14 @@
-// A graphics child window: its picture lives in an off-screen image that every drawing call
-// paints into, so that a redraw, a resize or a screenshot never loses it. The window also keeps
+// A graphics child window: its picture lives in an off-screen image (CanvasImage) that every
+// drawing call paints into, so that a redraw, a resize or a screenshot never loses it. The window also keeps
 // a text position for lines written to it, and reports mouse events in image pixels.
 #pragma once
 
-#include <QFont>
-#include <QImage>
-#include <QPoint>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
+
+#include "platform/frame/qt/canvas_image.h"
 
 namespace tarvo {
 
@@ -20,27 +19,27 @@ public:
 
   CanvasWindow(QSize size, MouseHandler on_mouse, QWidget* parent = nullptr);
 
-  const QImage& image() const { return image_; }
+  const QImage& image() const { return picture_.image(); }
   // A new picture size; what was drawn stays, new parts get the background.
   void resize_image(QSize size);
   void clear();
 
-  void set_background(const QColor& colour) { background_ = colour; }
-  void set_text_colour(const QColor& colour) { text_colour_ = colour; }
-  void set_colour(const QColor& colour) { colour_ = colour; }
-  void set_line_style(int mask) { line_style_ = mask & 0xFFFF; }
-  void set_font(const QFont& font) { font_ = font; }
-  const QFont& font() const { return font_; }
-  void set_text_rotation(int tenths_of_degree) { rotation_ = tenths_of_degree; }
+  void set_background(const QColor& colour) { picture_.set_background(colour); }
+  void set_text_colour(const QColor& colour) { picture_.set_text_colour(colour); }
+  void set_colour(const QColor& colour) { picture_.set_colour(colour); }
+  void set_line_style(int mask) { picture_.set_line_style(mask); }
+  void set_font(const QFont& font) { picture_.set_font(font); }
+  const QFont& font() const { return picture_.font(); }
+  void set_text_rotation(int tenths_of_degree) { picture_.set_text_rotation(tenths_of_degree); }
 
-  void move_to(QPoint p);
+  void move_to(QPoint p) { picture_.move_to(p); }
   void line_to(QPoint p);
   void polygon(const std::vector<QPoint>& points, bool filled);
   // Text with its upper left corner at `at`, turned counter-clockwise by the text rotation.
   void draw_text(QPoint at, const QString& text);
-  int text_extent(const QString& text) const;
+  int text_extent(const QString& text) const { return picture_.text_extent(text); }
   void set_pixel(QPoint p, const QColor& colour);
-  QRgb pixel(QPoint p) const;  // the background outside the picture
+  QRgb pixel(QPoint p) const { return picture_.pixel(p); }  // the background outside the picture
 
   // Text lines written to the window, in text cells of its font from the upper left.
   void write_text(const QString& text, bool end_line);
@@ -53,20 +52,10 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-  QPen line_pen() const;
   void report(QMouseEvent* event, int left_event, int right_event);
 
-  QImage image_;
+  CanvasImage picture_;
   MouseHandler on_mouse_;
-  QColor background_{Qt::white};
-  QColor text_colour_{Qt::black};
-  QColor colour_{Qt::black};
-  int line_style_ = 0xFFFF;
-  int dash_phase_ = 0;  // pixels of the style mask used up by the lines drawn since the last move
-  QPoint pen_;
-  QFont font_;
-  int rotation_ = 0;
-  QPoint text_cell_;    // column and row of the next written text
 };
 
 }  // namespace tarvo

@@ -1,0 +1,64 @@
+// The picture of a graphics window: an image with the drawing state (colours, line style, pen,
+// font, text rotation, text position) that every drawing call paints into. The desktop canvas
+// shows it; the terminal frame's recorded operations are replayed onto one to write them as PNG.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+
+#include <vector>
+
+#include "platform/frame/frame.h"
+
+namespace tarvo {
+
+class CanvasImage {
+public:
+  explicit CanvasImage(QSize size);
+
+  const QImage& image() const { return image_; }
+  // A new picture size; what was drawn stays, new parts get the background.
+  void resize_image(QSize size);
+  void clear();
+
+  void set_background(const QColor& colour) { background_ = colour; }
+  void set_text_colour(const QColor& colour) { text_colour_ = colour; }
+  void set_colour(const QColor& colour) { colour_ = colour; }
+  void set_line_style(int mask) { line_style_ = mask & 0xFFFF; }
+  void set_font(const QFont& font) { font_ = font; }
+  const QFont& font() const { return font_; }
+  void set_text_rotation(int tenths_of_degree) { rotation_ = tenths_of_degree; }
+
+  void move_to(QPoint p);
+  void line_to(QPoint p);
+  void polygon(const std::vector<QPoint>& points, bool filled);
+  // Text with its upper left corner at `at`, turned counter-clockwise by the text rotation.
+  void draw_text(QPoint at, const QString& text);
+  int text_extent(const QString& text) const;
+  void set_pixel(QPoint p, const QColor& colour);
+  QRgb pixel(QPoint p) const;  // the background outside the picture
+
+  // Text lines written to the window, in text cells of its font from the upper left.
+  void write_text(const QString& text, bool end_line);
+
+private:
+  QPen line_pen() const;
+
+  QImage image_;
+  QColor background_{Qt::white};
+  QColor text_colour_{Qt::black};
+  QColor colour_{Qt::black};
+  int line_style_ = 0xFFFF;
+  int dash_phase_ = 0;  // pixels of the style mask used up by the lines drawn since the last move
+  QPoint pen_;
+  QFont font_;
+  int rotation_ = 0;
+  QPoint text_cell_;    // column and row of the next written text
+};
+
+// The recorded drawing operations of one window painted as the desktop canvas paints them, on a
+// picture of `size` with `background`. Needs a running QGuiApplication (fonts).
+QImage paint_drawing(const std::vector<DrawOp>& ops, QSize size, RgbColour background);
+
+}  // namespace tarvo
