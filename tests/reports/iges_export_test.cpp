@@ -92,7 +92,9 @@ TEST_F(IgesExport, FileTableAndListingOfALine) {
   const std::vector<std::string> csv = lines_of(t.dir.read("bb.igs.csv"));
   ASSERT_EQ(csv.size(), rows.size());
   EXPECT_EQ(csv[0], "Name;Pos.;x[mm];y[mm];z[mm];phi[Grad];theta[Grad];alpha[Grad]");
-  for (std::size_t k = 1; k < csv.size(); ++k) EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), 7) << csv[k];
+  // Eight fields a row; the dipole's tangent point has no angles.
+  for (std::size_t k = 1; k < csv.size(); ++k)
+    EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), k == 5 ? 4 : 7) << csv[k];
   EXPECT_EQ(csv[2].rfind(";M;600,0000;", 0), 0u) << csv[2];
 
   // The listing renders; its text holds the length line and the system end.
