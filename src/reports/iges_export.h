@@ -1,7 +1,7 @@
-// The IGES export of the floor layout (export letter "I"). Built so far: the positions-table line
-// writer TABCSV. The export itself (IGES) and its reference-point list (IGES_REFP) walk the floor
-// positions of the beam-line plots (ELPIS), which are not built yet; until then the export
-// dispatcher has no writer for them and says so.
+// The IGES export of the floor layout (export letter "I"): IGES walks the line over the floor
+// (ELPIS) and writes the IGES file, the positions listing (PostScript pages) and the positions table
+// with its CSV form. The reference-point list (IGES_REFP) is not built yet, so the export
+// dispatcher still answers that the "I" export is not available.
 #pragma once
 
 #include <string_view>
@@ -13,5 +13,9 @@ class Program;
 // One positions-table line: all of `line` (150 characters) to the table unit, its CSV_TAB form
 // (used length) to the CSV unit.
 void TABCSV(Program& p, std::string_view line, int table_unit, int csv_unit);
+
+// The export on the open units (the listing goes to the next PostScript file name; `listing_unit` is
+// not used); the mode digit (mode mod 10) chooses the site frames. Returns 0.
+int IGES(Program& p, int iges_unit, int listing_unit, int table_unit, int csv_unit, int mode);
 
 }  // namespace tarvo

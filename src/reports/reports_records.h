@@ -43,7 +43,6 @@ struct DeFields {
 // The IGES writer and point entries: the state of one export run (IGS_ZEILE, EINTRAG_PUNKT).
 struct IgesState {
   std::int32_t unit = 0;        // the export's output unit (opened and closed by the dispatcher)
-  std::string file_name;        // the IGES file's name without its folder, set by the export dispatcher
   std::string IGES_TEXT;        // the section text or the parameter data of one entity
   std::int32_t S = 0, G = 0, D = 0, P = 0;  // SECTION_COUNTS: records written per section
   DeFields DE_FIELDS;
@@ -58,6 +57,13 @@ struct IgesState {
   double NOTE_HEIGHT = 500.0;     // note height in mm
   double entry_phi = 0.0;         // horizontal beam direction at the entry and exit of the current
   double exit_phi = 0.0;          // element (rad), set by the export before a labelled point
+  // IGES_FRAME: the site frames of the coordinates, kept for the whole run (mode digit 1..5 sets them).
+  std::int32_t frame_digit = 0;
+  std::array<std::int32_t, 2> frames{};                 // FRAME_NAMES index of frame 1 and frame 2
+  std::array<std::array<double, 2>, 2> offsets{};       // (x, y) offset of frame 1 and frame 2 in mm
+  std::int32_t frame_layout = 0;                        // 1 plan positions in both frames, 2 one frame with angles; 0 none yet
+  std::array<double, 3> last_exit{};                    // LAST_EXIT: point the next distance is measured from
+  bool last_exit_set = false;
 };
 
 }  // namespace tarvo

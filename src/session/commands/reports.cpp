@@ -5,6 +5,7 @@
 
 #include "interp/path_names.h"
 #include "program/program.h"
+#include "reports/iges_export.h"
 #include "reports/magnet_table.h"
 #include "reports/optics_file.h"
 #include "reports/utility_macros.h"
@@ -34,6 +35,9 @@ int SAVOPT(Program& p) {
 
 void install_report_writers(Program& p) {
   p.EXPORT_STATE.writers.MAGTAB = [](Program& q, int unit, int unit2, int mode) { MAGTAB(q, unit, unit2, mode); };
+  p.EXPORT_STATE.writers.IGES = [](Program& q, int unit, int ps_unit, int tab_unit, int csv_unit, int mode) {
+    IGES(q, unit, ps_unit, tab_unit, csv_unit, mode);
+  };
 }
 
 int UTIL(Program& p) {

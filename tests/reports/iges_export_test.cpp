@@ -1,0 +1,136 @@
+// The IGES export of the floor layout: the file read back by the structural reader, the points at
+// the elements' reference points, the positions table and its CSV form, the listing rendered by
+// Ghostscript, and the site frames by mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plotlib/ghostscript.h"
+#include "iges_reader.h"
+#include "interp/path_names.h"
+#include "model/preparation_pass.h"
+#include "optics/optics_line.h"
+#include "platform/fio/unit_table.h"
+#include "plotlib/eps_file_names.h"
+#include "reports/iges_export.h"
+#include "text_lines.h"
+
+namespace tarvo::testing {
+namespace {
+
+struct IgesExport : OpticsLine {
+  int qf = 0, d1 = 0;
+
+  // drift, QF, drift, D1 (30°, 2 m), drift, monitor GH1, stripper STR1, unlabelled thin lens, drift.
+  void build() {
+    drift(500.0);
+    qf = quad(0.002, 200.0);
+    table.label(qf) = "QF";
+    drift(300.0);
+    d1 = dipole(30.0, 2000.0);
+    table.label(d1) = "D1";
+    drift(400.0);
+    table.label(add(29)) = "GH1";
+    table.label(add(33)) = "STR1";
+    add(1);
+    drift(250.0);
+    p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "-BB-";
+    p.SYSTEM_TITLE.title = "Zwei Biegemagnete";
+    VARUS(p);
+  }
+
+  // Runs the export with `mode` into bb.igs, bb.igs.tab, bb.igs.csv and the listing bb.igs.ps.
+  void run(int mode, const std::string& name = "bb.igs") {
+    auto open = [&](int unit, const std::string& file) {
+      fio::OpenOptions o;
+      o.file = t.dir.file(file);
+      o.status = fio::FileStatus::Replace;
+      ASSERT_EQ(p.units.open(unit, o), 0);
+    };
+    open(30, name);
+    open(31, name + ".tab");
+    open(32, name + ".csv");
+    p.PATH_NAMES.slot[PATH_IGES_NAME] = name;
+    EPS_SET_FILE_NAME(p, t.dir.file(name + ".ps"));
+    EXPECT_EQ(IGES(p, 30, 0, 31, 32, mode), 0);
+    for (int u : {30, 31, 32}) p.units.close(u);
+  }
+};
+
+TEST_F(IgesExport, FileTableAndListingOfALine) {
+  build();
+  run(5);
+  IgesFile f(t.dir.read("bb.igs"));
+  f.check_group();
+  EXPECT_EQ(f.faults, std::vector<std::string>{});
+  // Points: QF's middle, D1's entry, tangent point and exit, the monitor, the stripper, the end.
+  std::vector<const Entity*> points;
+  for (const auto& [k, e] : f.entities)
+    if (e.type == 116) points.push_back(&e);
+  ASSERT_EQ(points.size(), 7u);
+  EXPECT_EQ(points[0]->label, "QF");
+  EXPECT_EQ(points[0]->colour, 4);  // a focusing strength: blue
+  EXPECT_EQ(points[6]->label, "");
+  EXPECT_NE(f.start.find("\"export,'bb.igs','I', 5\""), std::string::npos) << f.start;
+  EXPECT_NE(f.global.find("6Hbb.igs"), std::string::npos);
+
+  // The table: header, QF's A, M, E, D1's A, T, E, GH1, STR1, the end row; mode 5: x = along, y = across.
+  const std::vector<std::string> rows = lines_of(t.dir.read("bb.igs.tab"));
+  ASSERT_EQ(rows.size(), 10u);
+  for (const std::string& r : rows) EXPECT_EQ(r.size(), 150u);
+  EXPECT_EQ(rows[0].substr(0, 78), " \"Name\" \"Pos.\" \"x[mm]\" \"y[mm]\" \"z[mm]\" \"phi[Grad]\" \"theta[Grad]\" \"alpha[Grad]\"");
+  EXPECT_EQ(rows[1].substr(0, 23), " \"QF\"               \"A\"");
+  EXPECT_EQ(rows[1].substr(23, 14), "      500.0000");
+  EXPECT_EQ(rows[2].substr(0, 15), " \"\"         \"M\"");
+  EXPECT_EQ(rows[2].substr(15, 14), "      600.0000");
+  EXPECT_EQ(rows[3].substr(15, 14), "      700.0000");
+  EXPECT_EQ(rows[7].substr(0, 23), " \"GH1\"              \"\" ");
+  EXPECT_EQ(rows[9].substr(0, 15), " \"Ende\"     \"E\"");
+  const std::vector<std::string> csv = lines_of(t.dir.read("bb.igs.csv"));
+  ASSERT_EQ(csv.size(), rows.size());
+  EXPECT_EQ(csv[0], "Name;Pos.;x[mm];y[mm];z[mm];phi[Grad];theta[Grad];alpha[Grad]");
+  // Eight fields a row; the dipole's tangent point has no angles.
+  for (std::size_t k = 1; k < csv.size(); ++k)
+    EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), k == 5 ? 4 : 7) << csv[k];
+  EXPECT_EQ(csv[2].rfind(";M;600,0000;", 0), 0u) << csv[2];
+
+  // The listing renders; its text holds the length line and the system end.
+  const auto png = ghostscript(t.dir.file("bb.igs.ps"), "png16m", t.dir.file("bb.png"));
+  EXPECT_EQ(png.status, 0);
+  EXPECT_EQ(png.errors, "");
+  ghostscript(t.dir.file("bb.igs.ps"), "txtwrite", t.dir.file("bb.txt"));
+  const std::string text = slurp(t.dir.file("bb.txt"));
+  EXPECT_NE(text.find("L\xc3\xa4nge"), std::string::npos) << text;
+  EXPECT_NE(text.find("Systemende:"), std::string::npos);
+  EXPECT_NE(text.find("Tangentenschnittpunkt:"), std::string::npos);
+  EXPECT_NE(text.find("Orientierung [Grad]"), std::string::npos);
+}
+
+TEST_F(IgesExport, FramesByModeDigit) {
+  build();
+  run(5);
+  const std::vector<std::string> plain = lines_of(t.dir.read("bb.igs.tab"));
+  run(12);  // digit 2: first frame "rux", shifted by (7500, −121200)
+  const std::vector<std::string> rux = lines_of(t.dir.read("bb.igs.tab"));
+  ASSERT_EQ(rux.size(), plain.size());
+  EXPECT_NEAR(std::stod(rux[2].substr(15, 14)), std::stod(plain[2].substr(15, 14)) + 7500.0, 1e-4);
+  EXPECT_NEAR(std::stod(rux[2].substr(29, 14)), std::stod(plain[2].substr(29, 14)) - 121200.0, 1e-4);
+  run(7);  // no frame of its own: the frames of the export before stay
+  EXPECT_EQ(lines_of(t.dir.read("bb.igs.tab")), rux);
+  ghostscript(t.dir.file("bb.igs.ps"), "txtwrite", t.dir.file("rux.txt"));
+  EXPECT_NE(slurp(t.dir.file("rux.txt")).find("Position bezueglich rux"), std::string::npos);
+}
+
+TEST_F(IgesExport, AFileNameWithACommaReadsBackUnchanged) {
+  build();
+  run(5, "a,b.igs");
+  IgesFile f(t.dir.read("a,b.igs"));
+  EXPECT_EQ(f.faults, std::vector<std::string>{});
+  EXPECT_NE(f.global.find("7Ha,b.igs"), std::string::npos) << f.global;
+}
+
+}  // namespace
+}  // namespace tarvo::testing
