@@ -104,7 +104,7 @@ inline constexpr InitialSlot INITIAL_SLOTS[FILE_SLOTS] = {
     {"orkusa", -8, 1420, WORD_UNFORMATTED, WORD_KEEP, 10, 0},
     {"help.dat", 25, 1008, WORD_UNFORMATTED, WORD_KEEP, 200, 0},
     {"jorabel", -5, 0, WORD_UNFORMATTED, WORD_KEEP, 0, 0},
-    {"plop1", -10, 32000, WORD_UNFORMATTED, WORD_SCRATCH, 0, 2},
+    {"plop1", -10, 8000, WORD_UNFORMATTED, WORD_SCRATCH, 0, 2},  // 8000 words: a page of 32000 bytes
     {"plop2", -11, 0, WORD_UNFORMATTED, WORD_SCRATCH, 0, 0},
     {"prot", -3, 0, WORD_FORMATTED, WORD_KEEP, 0, 2},
     {"card.dat", -13, 0, WORD_FORMATTED, WORD_KEEP, 0, 1},

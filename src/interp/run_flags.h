@@ -18,6 +18,10 @@ struct RunFlags {
   bool STRAGGLING_SEEN = false;         // VARUS met a straggling element with a non-zero spread
   bool MARK753_SEEN = false;            // VARUS met a miscellaneous element of subtype 753
   bool procedure_running = false;       // the commands of a stored procedure run (KELE then returns state 2)
+  // The report word: 0 in interactive work; the PostScript report sets 1 while the beam-line diagram
+  // only hands over its scales, 2 while it draws its pages, and 0 again at its end. While it is not
+  // 0 the display list records nothing and the status strip is not drawn.
+  std::int32_t REPORT_WORD = 0;
   bool status_refresh = false;          // the status texts are rewritten when the command ends (dispatcher)
   // The completion code: outcome of a system selection (1 a system is loaded, 2 a new system is to be
   // defined, 3 the user declined to give one) and the follow-up code of the beam commands (KEMI,

@@ -252,6 +252,9 @@ Stage after_element(Program& p) {
   CalcControl& c = p.CALC_CONTROL;
   count_turns(p);
   close_stretches(p);
+  // The envelope plot's split point: the point at the exit of the element it named.
+  std::int32_t& split = p.PLOT_SETTINGS.SPLIT_MARK;
+  if (split < 0 && e.current_element == -split && (c.REQUEST_MODE == 3 || c.REQUEST_MODE == 5)) split = record_count(p);
   const int position = e.current_element + e.turn_offset;
   if (position >= c.RUN_LIMIT) {
     c.RUN_LIMIT = position;

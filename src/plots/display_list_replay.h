@@ -1,5 +1,4 @@
-// SPLOT_REPLAY: the replay of a plot window's display list. Until it is built,
-// it reports that it is not available and replays nothing.
+// SPLOT_REPLAY: the replay of the optics window's display list.
 #pragma once
 
 #include <string_view>
@@ -8,9 +7,12 @@ namespace tarvo {
 
 class Program;
 
-// Replays the current window's display list from `start` (0: its beginning) in `mode` (3: the pick
-// pass, which offers each element-position record to PROXIPU) for `diagram`. Returns 0 when the
-// list was replayed, 1 when it was not.
+// Replays the window's list from its beginning (start 0) or from where the last replay stopped
+// (start ≠ 0). tag: the device tag of the picture starts, four blanks for the recorded one (a
+// non-blank tag also writes the comment lines). mode 0 runs through without drawing, 1 draws, 2
+// draws frames without axis labelling, 3 hands each element-position record to PROXIPU. diagram
+// 0 replays all diagrams, n > 0 only diagram n. The replay stops before the first undone segment
+// and cuts the list there. Returns 0.
 int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diagram);
 
 }  // namespace tarvo

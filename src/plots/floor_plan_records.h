@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace tarvo {
 
@@ -24,6 +25,22 @@ struct ElementPosition {
   std::array<double, 3> centre{};  // midpoint of a straight element, vertex of a bend, exit of a thin one
   // The running frame: rows X, Y, Z, each the components of the axes x, y, w and the origin.
   std::array<std::array<double, 4>, 3> FRAME{};
+};
+
+// What LOCUS keeps from call to call: the point selector of the last call and the type code of the
+// last element its walk reached (a call without a walk tests that type).
+struct LocusState {
+  std::int32_t point = 0;
+  std::int32_t type = 0;
+};
+
+// The turning centre (floor Z, X) and the cosine and sine of the angle of the last ELBOBO, which
+// DREH uses.
+struct LineExtentState {
+  double z0 = 0.0;
+  double x0 = 0.0;
+  double c = 1.0;
+  double s = 0.0;
 };
 
 }  // namespace tarvo

@@ -75,14 +75,12 @@ void bend(Program& p, int first, double phi, double rho) {
     V_DIPOL(p, phi, rho);
 }
 
-void position_element(Program& p, int i) {
+void position_element(Program& p, int i, int code, bool in_block) {
   ElementPosition& r = p.ELEMENT_POSITION;
   FloorFrame& f = r.FRAME;
   const ElementTable& t = p.ELEMENT_TABLE;
   const double deg = p.BEAM_STATE.degree_factor;
   const int subtype = t.subtype(i);
-  const bool in_block = p.ELEMENT_WALK.WALK_REF_LEVEL > 0;
-  const int code = t.coupling(i);
   const double p4 = t.param(i, 4), p5 = t.param(i, 5), p6 = t.param(i, 6);
   if (subtype == 4 && (in_block || (code != -1 && code != -2))) {
     const double a = p6 * deg;
@@ -115,8 +113,10 @@ void position_element(Program& p, int i) {
     for (int k = 0; k < 3; ++k) f[static_cast<std::size_t>(k)][ORIGIN] += D[static_cast<std::size_t>(k)];
     rotate(f, AX, AY, -p6 * deg);
     r.exit = origin(f);
-    // No horizontal turn of its own: the entry azimuth is not shifted.
-    r.exit_azimuth = azimuth(f);
+    // No horizontal turn of its own: the azimuth change, wrapped into (−π, π], decides the shift.
+    double change = azimuth(f) - r.entry_azimuth;
+    change -= FULL_TURN * std::round(change / FULL_TURN);
+    PHEBER(p, change);
     exit_angles(r);
   }
   r.centre = r.exit;
@@ -202,6 +202,15 @@ void PHEBER(Program& p, double phi) {
 }
 
 void ELPIS(Program& p, int i) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  if (i < 1 || i > t.count) {
+    reset(p.ELEMENT_POSITION);
+    return;
+  }
+  ELPIS_AS(p, i, t.type(i), t.coupling(i), p.ELEMENT_WALK.WALK_REF_LEVEL);
+}
+
+void ELPIS_AS(Program& p, int i, int type, int coupling, int block_level) {
   ElementPosition& r = p.ELEMENT_POSITION;
   const ElementTable& t = p.ELEMENT_TABLE;
   if (i < 1 || i > t.count) {
@@ -214,7 +223,7 @@ void ELPIS(Program& p, int i) {
   r.entry_roll = r.exit_roll;
   const double deg = p.BEAM_STATE.degree_factor;
   const double p4 = t.param(i, 4), p5 = t.param(i, 5);
-  switch (t.type(i)) {
+  switch (type) {
     case 2: case 3: case 4: case 13: case 14: case 17: case 18: case 23: case 24:
       GERADES_DING(p, p4);
       return;
@@ -239,7 +248,7 @@ void ELPIS(Program& p, int i) {
       return;
     }
     case 16:
-      position_element(p, i);
+      position_element(p, i, coupling, block_level > 0);
       return;
     case 37:
       graphics_element(p, i);

@@ -47,6 +47,25 @@ struct PlotSettings {
   std::array<std::array<std::int32_t, 7>, 19> active_attributes{};  // attribute rows 0..18 of the pattern in force
   std::int32_t saved_pattern = 0;        // pattern in force before a hardcopy (HCOPA keeps it)
   std::int32_t colour_pattern = 0;       // colour pattern in force (COLPAT); 0 before the first choice
+  std::int32_t window_number = 1;        // display-list window (the list is dimensioned for one)
+  std::int32_t requested_first = 1;      // first element of the beam-line plots as requested
+  std::int32_t requested_last = 1000000000;  // last element as requested
+  std::int32_t effective_first = 0;      // range the aperture diagram and the envelope plot drew
+  std::int32_t effective_last = 0;
+  std::int32_t ENVELOPE_ATTR = 7;        // attribute of the envelope curves: 7 with display mode 1, else 6
+  // SPLIT_MARK: −(end element) before an envelope run; the engine puts the number of points stored
+  // when it leaves that element; the plot sets 0 once the curves switched attribute there.
+  std::int32_t SPLIT_MARK = 0;
+  // The six picture flags, all cleared by LOESCH(0): see the PictureFlag names.
+  OneBased<bool, 6> picture_flag;
+};
+
+// The picture flags of PLOT_SETTINGS by number.
+enum PictureFlag : int {
+  APERTURE_PICTURE = 1,  // the window holds a beam-line (aperture) diagram
+  PHASE_FRAME = 2,       // the phase-space frame is drawn
+  FLOOR_PICTURE = 3,     // the window holds a floor plan
+  WINDOW_IN_USE = 6,     // the window holds a picture of any optics plot
 };
 
 }  // namespace tarvo

@@ -6,6 +6,8 @@
 #include "common/numbers.h"
 #include "interp/output_path.h"
 #include "platform/fio/internal_file.h"
+#include "plotlib/screen_driver.h"
+#include "plots/display_list.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -52,8 +54,19 @@ void STATUP(Program& p, int k) {
     HPTEXF(p, 1, 1, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view(), 4, 'N');
     HPTEXF(p, 1, 6, p.STATUS_LINE.STATUS_TEXT.view(), 75, 'L');
   }
-  // k = 0 draws the status strip into the graphics window only while it is open; the plot library
-  // that opens it is not built yet, so there is nothing to draw into.
+  if (k != 0) return;
+  int open = 0;
+  GRAPHX_IS_OPEN(p, open);
+  if (open != 1 || p.RUN_FLAGS.REPORT_WORD != 0) return;
+  SPLOT_SELECT(p, 28, 1);
+  LOESCH(p, 28);
+  const std::string strip = std::string(p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()) + ":  " +
+                            std::string(p.STATUS_LINE.STATUS_TEXT.view());
+  SPLOT_TEXT(p, 0.4f, 0.1f, 0.4f, strip, 0.0f, 82);
+  const PlotCommandText& h = p.PLOT_COMMAND_TEXT;
+  SPLOT_TEXT(p, 15.0f, 0.1f, 0.4f, h.text.view(), 0.0f, h.count);
+  SPLOT_TEXT(p, 20.0f, 0.1f, 0.4f, p.SYSTEM_TITLE.title.view(), 0.0f, 72);
+  PLOTS_FOCUS_TEXT(p, 0);
 }
 
 }  // namespace tarvo

@@ -19,7 +19,7 @@ int SCANBER(Program& p, int element, int j, double& value) {
   if (!horizontal && !vertical) return 0;
   const std::int16_t kept_order = c.CALC_ORDER;
   c.CALC_ORDER = 0;
-  MATRVB(p, element + 1, c.END_ELEMENT, 0, 4, 1);
+  MATRVB(p, element + 1, c.END_ELEMENT, 0, 4, 2);
   c.CALC_ORDER = kept_order;
   const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   value = R(j, horizontal ? 2 : 4) * t.param(element, 5);

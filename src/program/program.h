@@ -64,7 +64,10 @@
 #include "plotlib/plot_text_records.h"
 #include "plotlib/screen_driver_records.h"
 #include "plotlib/text_pages_records.h"
+#include "plots/aperture_diagram_records.h"
+#include "plots/display_list_records.h"
 #include "plots/floor_plan_records.h"
+#include "plots/floor_plan_state_records.h"
 #include "plots/plot_range_set.h"
 #include "plots/plot_settings.h"
 #include "plots/status_line_records.h"
@@ -156,7 +159,20 @@ public:
 
   // --- beam-line plots ---
   ElementPosition ELEMENT_POSITION;
+  LocusState LOCUS_STATE;
+  DisplayList DISPLAY_LIST;
+  ApertureWalkState APERTURE_WALK;
+  OutlineCorrection OUTLINE_CORRECTION;
+  PlotFrameState PLOT_FRAME_STATE;
+  PlotScales PLOT_SCALES;
+  EnvelopePlotState ENVELOPE_PLOT;
+  PlanOptions PLAN_OPTIONS;
+  PlanPen PLAN_PEN;
+  PlanState PLAN_STATE;
+  LabelState LABEL_STATE;
+  LineExtentState LINE_EXTENT;
   StatusLineState STATUS_LINE;
+  PlotCommandText PLOT_COMMAND_TEXT;
   PlotRangeSet PLOT_RANGE_SET;
 
   // --- command interpreter ---

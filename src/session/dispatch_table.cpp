@@ -79,6 +79,11 @@ constexpr Binding REPORTS[] = {
     {160, commands::UTIL},
 };
 
+// The picture commands of the optics window.
+constexpr Binding BEAM_LINE_PLOTS[] = {
+    {91, commands::PAGE}, {92, commands::DELP}, {112, commands::PSUR}, {129, commands::LABMOD}, {144, commands::POVRAY},
+};
+
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
 
@@ -92,6 +97,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : RING_OPTICS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : COMPRESSION) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : REPORTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : BEAM_LINE_PLOTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

@@ -365,13 +365,12 @@ TEST_F(EditTest, StartMarkerPlacement) {
   EXPECT_EQ(table.param(marker, 4), 100.0);
   EXPECT_EQ(table.param(marker, 6), 0.0);
 
-  // Without the floor-plan walk the command reports plainly that it is not available.
+  // Without a start marker one is made at the start and placed from the floor walk.
   table.count = 1;
   drift(100);
-  EXPECT_EQ(WOHIN(p, 2, 0, 0, 0, 1), -1);
+  EXPECT_EQ(WOHIN(p, 2, 0, 0, 0, 1), 1);
   EXPECT_EQ(table.type(2), 16);
   EXPECT_EQ(table.label(2).trimmed(), " -locus-");
-  EXPECT_NE(output().find("LOCUS is not available yet"), std::string::npos);
 }
 
 }  // namespace

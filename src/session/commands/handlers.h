@@ -188,5 +188,12 @@ int UTIL(Program& p);
 // Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
 void install_report_writers(Program& p);
 
+// beam_line_plots.cpp
+int PAGE(Program& p);
+int DELP(Program& p);
+int PSUR(Program& p);
+int LABMOD(Program& p);
+int POVRAY(Program& p);
+
 }  // namespace commands
 }  // namespace tarvo

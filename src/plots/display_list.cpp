@@ -1,0 +1,228 @@
+// The recording operations of the display list: each draws through the plot library, then, unless
+// the report runs, appends its record to the in-core page (a full page goes to the page file
+// first). Segments, undo and redo, and the window clearing LOESCH.
+#include "plots/display_list.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "plotlib/diagram_frames.h"
+#include "plotlib/diagram_table.h"
+#include "plotlib/eps_drawing.h"
+#include "plotlib/pen_plot.h"
+#include "plotlib/plot_attributes.h"
+#include "plotlib/plot_text.h"
+#include "plotlib/picture_layouts.h"
+#include "plots/display_list_words.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+// A record under construction: its words, then appended as a whole.
+class Record {
+public:
+  explicit Record(DisplayOp op) { words_[0] = op; }
+  Record& i(std::int32_t v) {
+    words_[n_++] = v;
+    return *this;
+  }
+  Record& f(float v) { return i(std::bit_cast<std::int32_t>(v)); }
+  // c characters of text packed four a word, blank-padded.
+  Record& text(std::string_view t, int c) {
+    for (int k = 0; k < text_words(c); ++k) {
+      char four[4] = {' ', ' ', ' ', ' '};
+      for (int j = 0; j < 4 && 4 * k + j < c; ++j) four[j] = t[static_cast<std::size_t>(4 * k + j)];
+      i(pack_word(four));
+    }
+    return *this;
+  }
+  const std::int32_t* data() const { return words_.data(); }
+  int size() const { return n_; }
+
+private:
+  std::array<std::int32_t, 160> words_{};
+  int n_ = 1;
+};
+
+bool recording(const Program& p) { return p.RUN_FLAGS.REPORT_WORD == 0; }
+
+// Steps 3 to 7 of an append: a record that does not fit before the end mark sends the page to
+// the page file first and starts the page anew.
+void append(Program& p, const Record& r, bool modifies = true) {
+  DisplayList& d = p.DISPLAY_LIST;
+  const int L = r.size();
+  d.cursor = d.fill;
+  if (d.cursor > PAGE_WORDS - (L + 1)) {
+    d.page[static_cast<std::size_t>(d.cursor + 1)] = OP_PAGE_MARK;
+    d.page_result = LARRY(p, 2);
+    d.cursor = 0;
+  }
+  if (modifies) d.page_modified = true;
+  for (int k = 0; k < L; ++k) d.page[static_cast<std::size_t>(d.cursor + 1 + k)] = r.data()[k];
+  d.fill = d.cursor + L;
+  d.page[static_cast<std::size_t>(d.fill + 1)] = OP_END;
+  d.recorded = true;
+}
+
+void record(Program& p, const Record& r) {
+  if (recording(p)) append(p, r);
+}
+
+// Texts longer than a record can hold are cut (no caller comes near it).
+int clamp_count(int c, std::string_view text) { return std::clamp(c, 0, std::min(static_cast<int>(text.size()), 256)); }
+
+}  // namespace
+
+void SPLOT(Program& p, float x, float y, int ipen) {
+  PLOTX(p, x, y, ipen);
+  record(p, Record(OP_PEN).i(ipen).f(x).f(y));
+}
+
+void SPLOT_POSITION(Program& p, const WalkRecord& rec) {
+  record(p, Record(OP_POSITION)
+                .f(static_cast<float>(rec.REC_POSITION))
+                .f(static_cast<float>(rec.REC_LENGTH))
+                .i(rec.REC_COUNT)
+                .i(rec.REC_ELEMENT)
+                .i(rec.REC_INDEX));
+}
+
+void SPLOT_TEXT(Program& p, float x, float y, float height, std::string_view text, float angle, int n) {
+  SYMBLX(p, x, y, height, text, angle, n);
+  if (!recording(p)) return;
+  int c = n < 0 ? -n : n;
+  std::string nul_text;
+  if (n == 0) {
+    const std::size_t at = text.find('\0');
+    if (at != std::string_view::npos) {
+      c = static_cast<int>(at) + 1;
+    } else {
+      // No NUL: recorded as an empty text that the replay can skip, one word starting with NUL.
+      nul_text.assign(1, '\0');
+      text = nul_text;
+      c = 1;
+    }
+  }
+  c = clamp_count(c, text);
+  record(p, Record(OP_TEXT).i(n).f(x).f(y).f(height).f(angle).text(text, c));
+}
+
+void SPLOT_BEGIN(Program& p, std::string_view tag, int kind, std::string_view title) {
+  HPBOX(p, tag, kind, title);
+  char t[4] = {' ', ' ', ' ', ' '};
+  for (std::size_t k = 0; k < 4 && k < tag.size(); ++k) t[k] = tag[k];
+  std::string padded(title.substr(0, std::min<std::size_t>(32, title.size())));
+  padded.resize(32, ' ');
+  record(p, Record(OP_BEGIN).i(pack_word(t)).i(kind).text(padded, 32));
+}
+
+void SPLOT_DIAGRAM(Program& p, int n, float xmin, float xmax, int xdiv, std::string_view xtext, int cx, int xmode,
+                   float ymin, float ymax, int ydiv, std::string_view ytext, int cy, int ymode) {
+  cx = clamp_count(cx, xtext);
+  cy = clamp_count(cy, ytext);
+  HPBOX_DIAGRAM(p, n, xmin, xmax, xdiv, xtext.substr(0, static_cast<std::size_t>(cx)), cx, xmode, ymin, ymax, ydiv,
+                ytext.substr(0, static_cast<std::size_t>(cy)), cy, ymode);
+  record(p, Record(OP_DIAGRAM)
+                .i(n).i(cx).i(cy)
+                .f(xmin).f(xmax).i(xdiv).i(xmode)
+                .f(ymin).f(ymax).i(ydiv).i(ymode)
+                .text(xtext, cx)
+                .text(ytext, cy));
+}
+
+void SPLOT_SELECT(Program& p, int n, int k) {
+  HPBOX_SUBDIAGRAM(p, n, k);
+  record(p, Record(OP_SELECT).i(n).i(k));
+}
+
+void SPLOT_DIAGRAM_STYLE(Program& p, int n, const std::array<int, 4>& grid) {
+  HPBOX_GRID(p, n, grid);
+  record(p, Record(OP_DIAGRAM_STYLE).i(n).i(grid[0]).i(grid[1]).i(grid[2]));
+}
+
+void SPLOT_ATTR(Program& p, int row) {
+  const int k = std::clamp(row, 0, 18);
+  SETGRATTX(p, p.PLOT_SETTINGS.active_attributes[static_cast<std::size_t>(k)]);
+  record(p, Record(OP_ATTR).i(row));
+}
+
+void SPLOT_FILL(Program& p, int mode) {
+  FILLAREAX(p, mode);
+  record(p, Record(OP_FILL).i(mode));
+}
+
+void SPLOT_COMMENT(Program& p, std::string_view text) {
+  if (!recording(p)) {
+    const std::size_t last = text.find_last_not_of(' ');
+    EPS_COMMENT(p, last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1));
+    return;
+  }
+  const int L = std::min<int>(static_cast<int>(text.size()), COMMENT_LIMIT);
+  append(p, Record(OP_COMMENT).i(L).text(text, L));
+}
+
+void SPLOT_VIEWPORT(Program& p, int n, float xmin, float xmax, float ymin, float ymax) {
+  PLDIAG_SET_WINDOW(p, n, xmin, xmax, ymin, ymax);
+  record(p, Record(OP_VIEWPORT).i(n).f(xmin).f(xmax).f(ymin).f(ymax));
+}
+
+void SPLOT_TEXTSCALE(Program& p, int n, float psx, float psw, float psy, float psh, float pscw, float psch, float psrx,
+                     float psry) {
+  HPBOX_SET_FRAME(p, n, psx, psw, psy, psh, pscw, psch, psrx, psry);
+  record(p, Record(OP_TEXTSCALE).i(n).f(psx).f(psw).f(psy).f(psh).f(pscw).f(psch).f(psrx).f(psry));
+}
+
+void SPLOT_COLOUR(Program& p, int colour) {
+  COLOURX(p, colour);
+  record(p, Record(OP_COLOUR).i(colour));
+}
+
+void SPLOT_ZOOM(Program& p, int n, int mode) {
+  SET_ZOOM(p, n, mode);
+  record(p, Record(OP_ZOOM).i(n).i(mode));
+}
+
+void SPLOT_SEGMENT(Program& p) {
+  DisplayList& d = p.DISPLAY_LIST;
+  // Also while the report runs; the mark counts as a record the replay must not lose.
+  append(p, Record(OP_SEGMENT));
+  d.segment_top = d.segment_count + 1;
+  d.segment_count = d.segment_top;
+}
+
+void SPLOT_UNDO(Program& p, int n, int& steps) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (n == 0) {
+    d.page_result = LARRY(p, -1);
+    d.fill = 0;
+    d.segment_count = 0;
+    d.segment_top = -1;
+    steps = 0;
+    return;
+  }
+  const int old = d.segment_count;
+  d.segment_count = std::max(std::min(std::max(old - n, 0), d.segment_top), 0);
+  steps = old - d.segment_count;
+}
+
+void SPLOT_INIT(Program& p) { p.DISPLAY_LIST.fill = 0; }
+
+void LOESCH(Program& p, int n) {
+  if (n == 0) {
+    int steps = 0;
+    SPLOT_UNDO(p, 0, steps);
+    p.PLOT_SETTINGS.picture_flag.fill(false);
+    return;
+  }
+  if (n > 0) {
+    HPBOX_CLEAR(p, n);
+    return;
+  }
+  for (int k : {1, 2})
+    if (p.PLOT_DEVICE.DIAGRAM_ACTIVE[static_cast<std::size_t>(k)]) HPBOX_CLEAR(p, k);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,114 @@
+// LARRY: the page file of the display list. Full in-core pages are stored as records of 32000
+// bytes in the scratch file of file slot 7 and fetched back in order by the replay.
+#include <cstddef>
+#include <span>
+
+#include "interp/file_slots.h"
+#include "interp/output_path.h"
+#include "platform/fio/iostat.h"
+#include "plots/display_list.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int WINDOW = 1;  // the list is dimensioned for one window
+
+bool open_page_file(Program& p) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (d.file_state != 0) return d.file_state > 0;
+  int state = 0;
+  INIT(p, SLOT_PAGE_FILE, 2, state);
+  if (state > 0) {
+    d.file_state = state;
+    return true;
+  }
+  show_message(p, 245, {});
+  d.file_state = -1;
+  return false;
+}
+
+int page_unit(Program& p) {
+  std::string name;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_PAGE_FILE, name, unit);
+  return unit;
+}
+
+std::span<std::byte> page_bytes(DisplayList& d) {
+  return {reinterpret_cast<std::byte*>(d.page.data()), static_cast<std::size_t>(PAGE_WORDS) * 4};
+}
+
+// A read or write error is reported once; the page is lost, the program goes on.
+void check_io(Program& p, int status) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (status == fio::IOSTAT_OK || d.io_error_reported) return;
+  d.io_error_reported = true;
+  show_message(p, 1401, {});
+}
+
+// The next page after current_page owned by `owner`; PAGE_FILE_PAGES + 1 when there is none.
+int next_page(const DisplayList& d, int owner) {
+  int k = d.current_page + 1;
+  while (k <= PAGE_FILE_PAGES && d.page_owner[static_cast<std::size_t>(k)] != owner) ++k;
+  return k;
+}
+
+int store(Program& p) {
+  DisplayList& d = p.DISPLAY_LIST;
+  // Before any page (also at the very first call, before a free) a store takes a new page.
+  if (d.append == 1 || d.current_page == 0) {
+    for (int k = d.current_page + 1; k <= PAGE_FILE_PAGES; ++k) {
+      if (d.page_owner[static_cast<std::size_t>(k)] != WINDOW) continue;
+      d.page_owner[static_cast<std::size_t>(k)] = 0;
+      --d.page_count;
+    }
+    const int k = next_page(d, 0);
+    if (k > PAGE_FILE_PAGES) {
+      show_message(p, 1400, {fio::OutItem(PAGE_FILE_PAGES)});
+      return 2;
+    }
+    d.current_page = k;
+    d.page_owner[static_cast<std::size_t>(k)] = WINDOW;
+    ++d.page_count;
+  }
+  d.append = 1;
+  check_io(p, p.units.write_unformatted(page_unit(p), page_bytes(d), d.current_page));
+  return 2;
+}
+
+int fetch(Program& p) {
+  DisplayList& d = p.DISPLAY_LIST;
+  const int k = next_page(d, WINDOW);
+  if (k > PAGE_FILE_PAGES) return -1;  // no page left: the replay ends
+  d.current_page = k;
+  d.append = 0;
+  check_io(p, p.units.read_unformatted(page_unit(p), page_bytes(d), k));
+  return 1;
+}
+
+}  // namespace
+
+int LARRY(Program& p, int mode) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (!open_page_file(p)) return -1;
+  switch (mode) {
+    case 2: return store(p);
+    case 1: return fetch(p);
+    case 0:
+      d.current_page = 0;
+      d.append = 1;
+      return 0;
+    case -1:
+      for (int k = 1; k <= PAGE_FILE_PAGES; ++k)
+        if (d.page_owner[static_cast<std::size_t>(k)] == WINDOW) d.page_owner[static_cast<std::size_t>(k)] = 0;
+      d.current_page = 0;
+      d.append = 1;
+      d.page_count = 0;
+      return -1;
+    default: return mode;
+  }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,64 @@
+// The picture commands of the optics window: PAGE redraws it from its display list, DELP takes
+// the last drawing step back, PSUR draws the floor plan, LABMOD sets its labels and POVRAY writes
+// the POV-Ray scene of the line.
+#include "interp/protocol_file.h"
+#include "common/numbers.h"
+#include "plotlib/screen_driver.h"
+#include "plots/display_list.h"
+#include "plots/display_list_replay.h"
+#include "plots/floor_plan_plot.h"
+#include "plots/scene_export.h"
+#include "program/program.h"
+#include "session/commands/handlers.h"
+#include "session/dispatcher.h"
+#include "shell/window_services.h"
+
+namespace tarvo::commands {
+
+namespace {
+
+int whole(double v) { return trunc_to_int(v).value_or(0); }
+
+void redraw(Program& p) {
+  SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);
+  PLOTS_FOCUS_TEXT(p, 0);
+}
+
+}  // namespace
+
+int PAGE(Program& p) {
+  redraw(p);
+  return END_COMMAND(p);
+}
+
+int DELP(Program& p) {
+  int steps = 0;
+  SPLOT_UNDO(p, 1, steps);
+  if (steps == 1) redraw(p);
+  return END_COMMAND(p);
+}
+
+int PSUR(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  protocol_formatted(p, "('+',1X,7F16.6)", {a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3], a.ARG_VALUE[4],
+                                            a.ARG_VALUE[5], a.ARG_VALUE[6], a.ARG_VALUE[7]});
+  MAUSESPECK(p, 3);
+  STRAPL(p, a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3], a.ARG_VALUE[4], a.ARG_VALUE[5], a.ARG_VALUE[6],
+         a.ARG_VALUE[7], p.PROGRAM_TITLE.text.view());
+  PLOTS_FOCUS_TEXT(p, 0);
+  return END_COMMAND(p);
+}
+
+int LABMOD(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  STRAPL_TYPES(p, whole(a.ARG_VALUE[1]));
+  LABELLO_SET(p, a.ARG_VALUE[2], a.ARG_VALUE[3], a.ARG_VALUE[4], a.ARG_VALUE[5]);
+  return END_COMMAND(p);
+}
+
+int POVRAY(Program& p) {
+  POV_GEN(p, PLAN_NO_VALUE, 0, 0, 0, 0, 0);
+  return END_COMMAND(p);
+}
+
+}  // namespace tarvo::commands

@@ -1,0 +1,50 @@
+// Whole runs with the pictures of the beam line: the envelope plot over the apertures, the floor
+// plan, its step back and redraw, and the POV-Ray scene of "-BB-".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(BeamLinePlotsSession, TheBbLineGoesOutAsAPovRayScene) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "SKIP,'-BB-'\nPENV,0,26,2\nPSUR\nPOVRAY\nPOVRAY\nDELP\nPAGE\nEXIT\n", folder.path);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  const auto scene = lines_of(folder.read("POV-Ray.pov"));
+  ASSERT_EQ(scene.size(), 30u + 22u) << folder.read("POV-Ray.pov");
+  EXPECT_EQ(scene[27], "// Licht und Camera sowie Garnituren (Fu\xdf" "boden, Mauern, usw.):");
+  int dipoles = 0;
+  for (const std::string& l : scene)
+    if (l.rfind("object {Dipol(", 0) == 0) {
+      ++dipoles;
+      EXPECT_NE(l.find("  0.15000000E+02,  0.15000000E+02,"), std::string::npos) << l;
+    }
+  EXPECT_EQ(dipoles, 2);
+  // The second export finds the light and camera file and leaves it.
+  const std::string out = r.output;
+  const std::size_t exists = out.find("POV-Ray_lica.inc\" gibt es schon.");
+  ASSERT_NE(exists, std::string::npos) << out;
+  EXPECT_LT(out.find("POV-Ray_lica.inc\" wurde erzeugt."), exists);
+  if (std::system("command -v povray >/dev/null 2>&1") == 0) {
+    const std::string command = "cd '" + folder.path.string() +
+                                "' && povray +IPOV-Ray.pov +Oscene.png +W64 +H48 -D -V -GA >povray.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << folder.read("povray.log");
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::e2e

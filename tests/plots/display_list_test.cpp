@@ -1,0 +1,254 @@
+// The display list: record layouts, the page spill into the page file, segments with undo and
+// redo, the replay's cut, filters and pick pass, and the page store's limits.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "interp/file_slots.h"
+#include "listing/element_picking.h"
+#include "plotlib/plot_device.h"
+#include "plotlib/plot_fixture.h"
+#include "plots/display_list.h"
+#include "plots/display_list_replay.h"
+
+namespace tarvo {
+namespace {
+
+struct DisplayListTest : ::testing::Test, testing::PlotProgram {
+  DisplayList& d = p.DISPLAY_LIST;
+  std::int32_t w(int k) const { return d.page[static_cast<std::size_t>(k)]; }
+  float f(int k) const { return std::bit_cast<float>(w(k)); }
+  std::string chars(int first, int count) const {
+    std::string s(static_cast<std::size_t>(count), ' ');
+    std::memcpy(s.data(), &d.page[static_cast<std::size_t>(first)], static_cast<std::size_t>(count));
+    return s;
+  }
+  void reset() { LOESCH(p, 0); }
+  // A position record naming element `index` at (x, 0).
+  void position(float x, int index) {
+    WalkRecord rec;
+    rec.REC_POSITION = x;
+    rec.REC_INDEX = index;
+    rec.REC_COUNT = 10 + index;
+    SPLOT_POSITION(p, rec);
+  }
+  // The element nearest to (x, 0) by the pick pass.
+  int pick(float x) {
+    p.CLICK_STATE.x = x;
+    p.CLICK_STATE.y = 0;
+    WalkRecord rec;
+    PROXIPU(p, 0, rec);
+    SPLOT_REPLAY(p, 0, "    ", 3, 0);
+    return PROXIPU(p, -1, rec);
+  }
+};
+
+TEST_F(DisplayListTest, RecordsHaveTheirLayouts) {
+  reset();
+  SPLOT(p, 1.5f, -2.0f, 3);
+  EXPECT_EQ(d.fill, 4);
+  EXPECT_EQ(w(1), 1);
+  EXPECT_EQ(w(2), 3);
+  EXPECT_EQ(f(3), 1.5f);
+  EXPECT_EQ(f(4), -2.0f);
+  EXPECT_EQ(w(5), 99);
+  EXPECT_EQ(d.cursor, 0);
+
+  struct Case {
+    const char* what;
+    std::string text;
+    int n;
+    int recorded_chars;
+  };
+  const Case cases[] = {{"n = -5", "ABCDEFG", -5, 5}, {"NUL ends", std::string("AB\0CD", 5), 0, 3},
+                        {"no NUL", "ABC", 0, 1}, {"plain", "Hello", 5, 5}};
+  for (const Case& c : cases) {
+    reset();
+    SPLOT_TEXT(p, 1, 2, 0.3f, c.text, 90, c.n);
+    EXPECT_EQ(w(1), 131) << c.what;
+    EXPECT_EQ(w(2), c.n) << c.what;
+    EXPECT_EQ(d.fill, 6 + (c.recorded_chars + 3) / 4) << c.what;
+  }
+  EXPECT_EQ(w(7), std::bit_cast<std::int32_t>(std::array<char, 4>{'H', 'e', 'l', 'l'}));
+  // The text without NUL is one word that starts with NUL.
+  reset();
+  SPLOT_TEXT(p, 1, 2, 0.3f, "ABC", 0, 0);
+  EXPECT_EQ(chars(7, 4), std::string("\0   ", 4));
+
+  reset();
+  SPLOT_BEGIN(p, "HKR ", 102, "short");
+  EXPECT_EQ(d.fill, 11);
+  EXPECT_EQ(chars(2, 4), "HKR ");
+  EXPECT_EQ(w(3), 102);
+  EXPECT_EQ(chars(4, 32), "short" + std::string(27, ' '));
+
+  reset();
+  SPLOT_DIAGRAM(p, 3, 0, 100, 0, " Weglänge [mm]  ", 16, 10, -5, 5, 0, "y[mm]     x[mm]", 15, 10);
+  EXPECT_EQ(d.fill, 12 + 4 + 4);
+  EXPECT_EQ(w(2), 3);
+  EXPECT_EQ(w(3), 16);
+  EXPECT_EQ(w(4), 15);
+  EXPECT_EQ(chars(17, 15), "y[mm]     x[mm]");
+}
+
+TEST_F(DisplayListTest, AFullPageGoesToThePageFileAndTheReplayFollowsIt) {
+  reset();
+  SPLOT_SEGMENT(p);
+  position(5.0f, 7);
+  while (d.fill + 6 <= 7992) position(-1000.0f, 1);
+  while (d.fill < 7994) SPLOT_ATTR(p, 0);
+  ASSERT_EQ(d.page_count, 0);
+  // A position record (6 words) and the end mark do not fit: the page goes to the page file.
+  position(900.0f, 42);
+  EXPECT_EQ(d.fill, 6);
+  EXPECT_EQ(w(1), 130);
+  EXPECT_EQ(d.page_count, 1);
+  // The pick pass reads every page: the first and the last position are both found, twice.
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(pick(5.0f), 7);
+    EXPECT_EQ(pick(900.0f), 42);
+  }
+  // Recording goes on after the replay; a reset frees the pages.
+  position(950.0f, 43);
+  EXPECT_EQ(pick(950.0f), 43);
+  reset();
+  EXPECT_EQ(d.page_count, 0);
+  EXPECT_EQ(pick(900.0f), 0);
+}
+
+TEST_F(DisplayListTest, ARecordThatExactlyFillsThePageStaysInIt) {
+  reset();
+  while (d.fill + 6 <= 7992) position(1.0f, 1);
+  SPLOT_ATTR(p, 0);
+  ASSERT_EQ(d.fill, 7994);
+  // A 5-word record ends at 7999 and the end mark takes word 8000.
+  SPLOT_DIAGRAM_STYLE(p, 3, {1, 1, 1, 0});
+  EXPECT_EQ(d.fill, 7999);
+  EXPECT_EQ(w(8000), 99);
+  EXPECT_EQ(d.page_count, 0);
+  // One word more sends the page away; the record starts the new page.
+  SPLOT_ATTR(p, 0);
+  EXPECT_EQ(d.page_count, 1);
+  EXPECT_EQ(d.fill, 2);
+  EXPECT_EQ(w(1), 140);
+}
+
+TEST_F(DisplayListTest, UndoAndRedoMoveTheSegmentCountWithinItsRange) {
+  reset();
+  int steps = -9;
+  SPLOT_UNDO(p, 1, steps);  // nothing recorded yet: never below 0
+  EXPECT_EQ(d.segment_count, 0);
+  for (int k = 0; k < 3; ++k) {
+    SPLOT_SEGMENT(p);
+    position(static_cast<float>(100 * (k + 1)), k + 1);
+  }
+  ASSERT_EQ(d.segment_count, 3);
+  SPLOT_UNDO(p, 1, steps);
+  EXPECT_EQ(steps, 1);
+  SPLOT_UNDO(p, 1, steps);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(d.segment_count, 1);
+  // The replay stops before the first undone segment and cuts the list there.
+  EXPECT_EQ(pick(300.0f), 1);
+  const int cut = d.fill;
+  EXPECT_EQ(w(cut + 1), 73);
+  SPLOT_UNDO(p, -5, steps);
+  EXPECT_EQ(steps, -2);
+  EXPECT_EQ(d.segment_count, 3);
+  EXPECT_EQ(pick(300.0f), 3);
+  // Back two, forward one, then a continuing replay passes exactly the returned segment.
+  SPLOT_UNDO(p, 2, steps);
+  SPLOT_REPLAY(p, 0, "HKR ", 0, 0);
+  SPLOT_UNDO(p, -1, steps);
+  SPLOT_REPLAY(p, 1, "HKR ", 0, 0);
+  EXPECT_EQ(d.segments_passed, 2);
+  EXPECT_EQ(w(d.fill + 1), 73);
+  // A mark written at count 1 ends the redo range.
+  SPLOT_UNDO(p, 1, steps);
+  SPLOT_REPLAY(p, 0, "HKR ", 0, 0);
+  SPLOT_SEGMENT(p);
+  EXPECT_EQ(d.segment_count, 2);
+  EXPECT_EQ(d.segment_top, 2);
+  // After a reset nothing is replayed until the next segment mark.
+  SPLOT_UNDO(p, 0, steps);
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(d.segment_top, -1);
+  EXPECT_EQ(pick(100.0f), 0);
+}
+
+TEST_F(DisplayListTest, ThePickPassKeepsToTheChosenDiagram) {
+  reset();
+  SPLOT_SEGMENT(p);
+  SPLOT_SELECT(p, 4, 1);
+  position(10.0f, 4);
+  SPLOT_SELECT(p, 5, 1);
+  position(11.0f, 5);
+  EXPECT_EQ(pick(11.0f), 5);
+  p.CLICK_STATE.x = 11.0f;
+  WalkRecord rec;
+  PROXIPU(p, 0, rec);
+  SPLOT_REPLAY(p, 0, "    ", 3, 4);
+  EXPECT_EQ(PROXIPU(p, -1, rec), 4);
+  // Mode 0 feeds nothing to the search.
+  PROXIPU(p, 0, rec);
+  SPLOT_REPLAY(p, 0, "    ", 0, 0);
+  EXPECT_EQ(PROXIPU(p, -1, rec), 0);
+}
+
+TEST_F(DisplayListTest, WhileTheReportRunsOnlySegmentMarksAreRecorded) {
+  reset();
+  p.RUN_FLAGS.REPORT_WORD = 2;
+  SPLOT(p, 1, 1, 3);
+  position(1, 1);
+  SPLOT_COMMENT(p, "% ----- x");
+  EXPECT_EQ(d.fill, 0);
+  SPLOT_SEGMENT(p);
+  EXPECT_EQ(d.fill, 1);
+  EXPECT_EQ(d.segment_count, 1);
+}
+
+TEST_F(DisplayListTest, APostscriptReplayDrawsFlaggedDiagramsAndWritesTheComments) {
+  reset();
+  SPLOT_SEGMENT(p);
+  SPLOT_COMMENT(p, "% ----- shown");
+  SPLOT_SELECT(p, 3, 1);
+  SPLOT(p, 10, 10, 3);
+  SPLOT(p, 20, 20, 2);
+  SPLOT_SELECT(p, 5, 1);
+  SPLOT_COMMENT(p, "% ----- hidden");
+  d.frame_flag[3] = true;
+  d.replay_tag = {'P', 'S', '4', 'P'};  // as the picture start of a hardcopy replay leaves it
+  open_postscript();
+  unit_transform();
+  SPLOT_REPLAY(p, 0, "PS4P", 1, 0);
+  const std::string file = close_postscript();
+  EXPECT_NE(file.find("% ----- shown"), std::string::npos);
+  EXPECT_EQ(file.find("% ----- hidden"), std::string::npos);
+}
+
+TEST_F(DisplayListTest, ThePageStoreRefusesWhenFullAndWhenItsFileCannotBeOpened) {
+  // All pages taken by another window: a store prints the full line and stores nothing.
+  for (int k = 1; k <= PAGE_FILE_PAGES; ++k) d.page_owner[static_cast<std::size_t>(k)] = 2;
+  EXPECT_EQ(LARRY(p, 2), 2);
+  EXPECT_EQ(d.page_count, 0);
+  EXPECT_NE(t.output().find(" +++ LARRY ist voll; ngpuf=        2048 vergrößern"), std::string::npos) << t.output();
+  EXPECT_EQ(LARRY(p, 7), 7);
+  // Free leaves the other window's pages alone.
+  LARRY(p, -1);
+  EXPECT_EQ(d.page_owner[1], 2);
+
+  testing::PlotProgram other;
+  int unit = 0;
+  INIT_SETNAME(other.p, SLOT_PAGE_FILE, other.t.dir.file("missing/folder/plop1"), unit);
+  EXPECT_EQ(LARRY(other.p, -1), -1);
+  EXPECT_EQ(LARRY(other.p, 2), -1);
+  const std::string out = other.t.output();
+  const std::string line = "Hilfsdatei für Grafik-Refresh gibt es nicht";
+  ASSERT_NE(out.find(line), std::string::npos);
+  EXPECT_EQ(out.find(line), out.rfind(line));
+}
+
+}  // namespace
+}  // namespace tarvo

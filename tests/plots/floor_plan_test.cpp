@@ -1,0 +1,231 @@
+// The floor plan: the circle arcs, the dipole outline, the walk that closes a ring, the picking
+// records, the labels, graphics elements, and the POV-Ray scene of the line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "listing/element_picking.h"
+#include "optics/optics_line.h"
+#include "plotlib/plot_device.h"
+#include "plotlib/screen_driver.h"
+#include "plots/display_list.h"
+#include "plots/display_list_replay.h"
+#include "plots/floor_plan.h"
+#include "plots/floor_plan_plot.h"
+#include "plots/scene_export.h"
+#include "recorded_list.h"
+
+namespace tarvo {
+namespace {
+
+using testing::records;
+using testing::strokes;
+constexpr float pi = std::numbers::pi_v<float>;
+
+struct Plan : testing::OpticsLine {
+  Plan() {
+    WindowConfig config;
+    config.numxpixels = 800;
+    config.numypixels = 600;
+    config.numcolors = 256;
+    PLOTS_SET_CONFIG(p, config);
+    GRAPH_OPEN(p, "HKR ");
+    LOESCH(p, 0);
+  }
+};
+
+TEST_F(Plan, KrsektStepsAndSenses) {
+  struct Case {
+    float x1, y1, x2, y2, angle;
+    int dir;
+    int strokes;
+    float end_angle;  // polar angle of the last point, radians
+  };
+  const Case cases[] = {
+      {1, 0, std::cos(-6 * pi / 180), std::sin(-6 * pi / 180), 0, 1, 1 + 3, -6 * pi / 180},
+      {1, 0, std::cos(-2 * pi / 180), std::sin(-2 * pi / 180), 0, 1, 1 + 1, -2 * pi / 180},
+      {1, 0, 0, 1, 0, 1, 1 + 109, -3 * pi / 2},  // clockwise through −π/2 to +π/2
+      {1, 0, 0, 1, 0, -1, 1 + 37, pi / 2},      // counter-clockwise a quarter
+      {1, 0, 5, 5, -pi / 4, 1, 1 + 19, pi / 4},  // a given sweep wins over end point and sense
+  };
+  for (const Case& c : cases) {
+    LOESCH(p, 0);
+    KRSEKT(p, c.x1, c.y1, 0, 0, c.x2, c.y2, c.angle, c.dir);
+    const auto s = strokes(p);
+    ASSERT_EQ(static_cast<int>(s.size()), c.strokes) << c.end_angle;
+    const float a = std::atan2(s.back().y, s.back().x);
+    EXPECT_NEAR(std::cos(a), std::cos(c.end_angle), 1e-4) << c.end_angle;
+    EXPECT_NEAR(std::sin(a), std::sin(c.end_angle), 1e-4) << c.end_angle;
+  }
+}
+
+TEST_F(Plan, ANinetyDegreeDipoleEndsOnItsExit) {
+  const int d = dipole(90.0, 1000.0);
+  ELPIS(p, 0);
+  ELPIS(p, d);
+  PlanState& s = p.PLAN_STATE;
+  s.group_end = true;
+  s.next_element = 0;
+  s.dipole_left = s.dipole_right = 200.0f;
+  p.PLAN_PEN = {};
+  H_DIPOL_PLOT(p, 3, 90.0, 1000.0);
+  EXPECT_NEAR(p.PLAN_PEN.x, 1000.0f, 1e-2);
+  EXPECT_NEAR(p.PLAN_PEN.y, -1000.0f, 1e-2);
+  EXPECT_NEAR(p.PLAN_PEN.angle, -pi / 2, 1e-6);
+  // Both sides are arcs about (0, −1000): radius 800 on the right, 1200 on the left.
+  float r_min = 1e9f, r_max = 0;
+  for (const auto& k : strokes(p)) {
+    if (k.attr != 3) continue;
+    const float r = std::hypot(k.x, k.y + 1000.0f);
+    r_min = std::min(r_min, r);
+    r_max = std::max(r_max, r);
+  }
+  EXPECT_NEAR(r_min, 800.0f, 1e-1);
+  EXPECT_NEAR(r_max, 1200.0f, 1e-1);
+  EXPECT_EQ(s.bend_sum, 0.0);
+}
+
+TEST_F(Plan, ARingOfFourBendsClosesAndItsElementsCanBePicked) {
+  for (int k = 0; k < 4; ++k) {
+    drift(500.0);
+    dipole(90.0, 1000.0);
+  }
+  table.label(3) = "QD2";
+  c.PERIOD_COUNT = 1;
+  STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "ring");
+  EXPECT_NEAR(p.PLAN_PEN.x, 0.0f, 1e-2);
+  EXPECT_NEAR(p.PLAN_PEN.y, 0.0f, 1e-2);
+  EXPECT_TRUE(p.PLOT_SETTINGS.picture_flag[FLOOR_PICTURE]);
+  EXPECT_EQ(p.PLOT_COMMAND_TEXT.text.view().substr(0, 20), "psur,0.000000,0.0000");
+  // The pick pass names the element at the vertex of the first bend: (Z, X) = (1500, 0).
+  ELPIS(p, 0);
+  for (int i = 1; i <= 3; ++i) ELPIS(p, i);
+  p.CLICK_STATE.x = static_cast<float>(p.ELEMENT_POSITION.centre[2]);
+  p.CLICK_STATE.y = static_cast<float>(p.ELEMENT_POSITION.centre[0]);
+  WalkRecord rec;
+  PROXIPU(p, 0, rec);
+  SPLOT_REPLAY(p, 0, "    ", 3, 0);
+  EXPECT_EQ(PROXIPU(p, -1, rec), 3);
+  // A second plan with the same frame is a segment of its own, undone by one step back.
+  const int segments = p.DISPLAY_LIST.segment_count;
+  STRAPL(p, PLAN_NO_VALUE, 0, 0, 0, 0, 0, 0, "ring");
+  EXPECT_EQ(p.DISPLAY_LIST.segment_count, segments + 1);
+}
+
+TEST_F(Plan, PeriodsAreDrawnOneAfterTheOther) {
+  drift(500.0);
+  dipole(60.0, 1000.0);
+  c.PERIOD_COUNT = 6;
+  STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "hexagon");
+  EXPECT_NEAR(p.PLAN_PEN.x, 0.0f, 1e-1);
+  EXPECT_NEAR(p.PLAN_PEN.y, 0.0f, 1e-1);
+}
+
+TEST_F(Plan, LabelsAppearOnlyAfterAGraphicsElementSwitchesThemOn) {
+  drift(1000.0);
+  const int on = add(37, 0, 0, 3);
+  const int q = quad(0.001, 200.0);
+  table.label(q) = "Q1";
+  const int off = add(37, 0, 0, 4);
+  const int q2 = quad(0.001, 200.0);
+  table.label(q2) = "Q2";
+  (void)on;
+  (void)off;
+  table.label(2) = "D1";
+  STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "labels");
+  int texts = 0;
+  std::string seen;
+  for (const auto& r : records(p))
+    if (r.op == 131) {
+      ++texts;
+      seen.append(reinterpret_cast<const char*>(&r.w[5]), 2);
+    }
+  EXPECT_EQ(texts, 1 + 3);  // the label of Q1 and the three texts of the status strip
+  EXPECT_NE(seen.find("Q1"), std::string::npos);
+}
+
+struct Scene : Plan {
+  std::filesystem::path old = std::filesystem::current_path();
+  Scene() { std::filesystem::current_path(t.dir.path); }
+  ~Scene() override { std::filesystem::current_path(old); }
+  std::vector<std::string> lines(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(Scene, AnEmptyLineGivesTheHeaderAndASecondExportKeepsTheLightFile) {
+  table.count = 0;
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  const auto scene = lines("POV-Ray.pov");
+  ASSERT_EQ(scene.size(), 30u);
+  EXPECT_EQ(scene[0], "#include \"colors.inc\"");
+  EXPECT_EQ(scene[27], "// Licht und Camera sowie Garnituren (Fu\xdf" "boden, Mauern, usw.):");
+  EXPECT_EQ(scene[29], " ");
+  EXPECT_EQ(lines("POV-Ray_lica.inc").size(), 3u);
+  std::ofstream("POV-Ray_lica.inc") << "// edited\n";
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  EXPECT_EQ(lines("POV-Ray_lica.inc"), std::vector<std::string>{"// edited"});
+  const std::string out = output();
+  EXPECT_NE(out.find("POV-Ray_lica.inc\" wurde erzeugt."), std::string::npos);
+  EXPECT_NE(out.find("POV-Ray_lica.inc\" gibt es schon."), std::string::npos);
+}
+
+TEST_F(Scene, ObjectsCarryTheirSizesEdgesAndPositions) {
+  drift(1000.0);
+  const int g = add(37, 40.0, 60.0, 11);
+  table.param(g, 7) = 200.0;
+  table.param(g, 8) = 300.0;
+  quad(0.0, 500.0);
+  add(7, 15.0);
+  dipole(30.0, -2000.0);
+  add(7, 15.0);
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  const auto scene = lines("POV-Ray.pov");
+  ASSERT_EQ(scene.size(), 33u);
+  EXPECT_EQ(scene[30],
+            "object{ cylinder {<  0.00000000E+00,  0.00000000E+00,  0.00000000E+00>,<  0.00000000E+00,  0.00000000E+00,"
+            "  0.10000000E+04>,  0.10000000E+03} pigment {Rohrcol}}");
+  EXPECT_EQ(scene[31].substr(0, 55), "object {FQuad    scale <     500.,     500.,      50.> ");
+  EXPECT_NE(scene[31].find("translate <0,       0.,      10.> "), std::string::npos);
+  EXPECT_NE(scene[31].find("translate <       0.,       0.,    1250.>}"), std::string::npos);
+  EXPECT_EQ(scene[32].substr(0, 32), "object {Dipol(  0.20000000E+04, ");
+  EXPECT_NE(scene[32].find(" -0.30000000E+02, -0.15000000E+02, -0.15000000E+02,  0.20000000E+03,  0.30000000E+03,"),
+            std::string::npos);
+  EXPECT_NE(scene[32].find(", -1,  0 , Dipcol) "), std::string::npos);
+}
+
+TEST_F(Scene, ASceneThatCannotBeWrittenIsReported) {
+  std::filesystem::create_directory("POV-Ray.pov");
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  const std::string out = output();
+  EXPECT_NE(out.find("\"POV-Ray.pov\" kann nicht geschrieben werden"), std::string::npos);
+  EXPECT_EQ(out.find("Scene-File \"POV-Ray.pov\" wurde erzeugt"), std::string::npos);
+}
+
+TEST_F(Scene, PovrayRendersTheScene) {
+  if (std::system("command -v povray >/dev/null 2>&1") != 0) GTEST_SKIP() << "povray is not installed";
+  for (int k = 0; k < 4; ++k) {
+    drift(500.0);
+    quad(0.001 * (k % 2 ? 1 : -1), 300.0);
+    add(7, 10.0);
+    dipole(90.0, 2000.0);
+    add(7, 10.0);
+  }
+  add(23, 300.0, 0.01);
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  const int rc = std::system("povray +IPOV-Ray.pov +Oscene.png +W64 +H48 -D -V -GA >povray.log 2>&1");
+  EXPECT_EQ(rc, 0) << t.dir.read("povray.log");
+  EXPECT_TRUE(std::filesystem::exists("scene.png"));
+}
+
+}  // namespace
+}  // namespace tarvo
