@@ -23,12 +23,7 @@ using testing::strokes;
 
 struct Diagram : testing::OpticsLine {
   Diagram() {
-    WindowConfig config;
-    config.numxpixels = 800;
-    config.numypixels = 600;
-    config.numcolors = 256;
-    PLOTS_SET_CONFIG(p, config);
-    GRAPH_OPEN(p, "HKR ");
+    testing::open_screen(p);
     for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 25.0f};
   }
   // A named attribute set with inner apertures for the drifts.

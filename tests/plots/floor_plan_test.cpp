@@ -15,7 +15,9 @@
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
+#include "plots/diagram_zoom.h"
 #include "plots/display_list_replay.h"
+#include "plotlib/diagram_table.h"
 #include "plots/floor_plan.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/scene_export.h"
@@ -30,12 +32,7 @@ constexpr float pi = std::numbers::pi_v<float>;
 
 struct Plan : testing::OpticsLine {
   Plan() {
-    WindowConfig config;
-    config.numxpixels = 800;
-    config.numypixels = 600;
-    config.numcolors = 256;
-    PLOTS_SET_CONFIG(p, config);
-    GRAPH_OPEN(p, "HKR ");
+    testing::open_screen(p);
     LOESCH(p, 0);
   }
 };
@@ -148,6 +145,28 @@ TEST_F(Plan, LabelsAppearOnlyAfterAGraphicsElementSwitchesThemOn) {
     }
   EXPECT_EQ(texts, 1 + 3);  // the label of Q1 and the three texts of the status strip
   EXPECT_NE(seen.find("Q1"), std::string::npos);
+}
+
+TEST_F(Plan, ZoomRecordsTheViewAndTogglesBack) {
+  drift(5000.0);
+  STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "zoom");
+  ZOOM(p, 4, 1000, 3000, -500, 500, 1);
+  EXPECT_EQ(p.PLOT_DEVICE.CURRENT_SET[4], 2);
+  float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  PLDIAG_GET_WINDOW(p, 4, x0, x1, y0, y1);
+  EXPECT_FLOAT_EQ(x0, 1000.0f);
+  EXPECT_FLOAT_EQ(x1, 3000.0f);
+  const auto last = [this] { return records(p).back(); };
+  EXPECT_EQ(last().op, 210);
+  EXPECT_EQ(last().w, (std::vector<std::int32_t>{4, 2}));
+  // Toggle to the normal view and back: each toggle is recorded with the set it leaves in force.
+  ZOOM(p, 4, 0, 0, 0, 0, 0);
+  EXPECT_EQ(p.PLOT_DEVICE.CURRENT_SET[4], 1);
+  EXPECT_EQ(last().w, (std::vector<std::int32_t>{4, 1}));
+  ZOOM(p, 4, 0, 0, 0, 0, 0);
+  EXPECT_EQ(p.PLOT_DEVICE.CURRENT_SET[4], 2);
+  PLDIAG_GET_WINDOW(p, 4, x0, x1, y0, y1);
+  EXPECT_FLOAT_EQ(x1, 3000.0f);
 }
 
 struct Scene : Plan {

@@ -6,9 +6,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "plotlib/plot_device.h"
+#include "plotlib/screen_driver.h"
 #include "program/program.h"
 
 namespace tarvo::testing {
+
+// The graphics window open on a screen of 800 × 600 pixels, as the optics plots draw into it.
+inline void open_screen(Program& p) {
+  WindowConfig config;
+  config.numxpixels = 800;
+  config.numypixels = 600;
+  config.numcolors = 256;
+  PLOTS_SET_CONFIG(p, config);
+  GRAPH_OPEN(p, "HKR ");
+}
 
 struct Rec {
   int op = 0;
