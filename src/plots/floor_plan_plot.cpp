@@ -329,9 +329,13 @@ void STRAPL_TYPES(Program& p, int mode) {
     f.fill(true);
     return;
   }
+  static constexpr int MULTIPOLES_AND_MONITORS[] = {21, 22, 29, 30};
+  static constexpr int QUADRUPOLES_AND_DIPOLES[] = {3, 5, 6};
   f.fill(false);
-  const auto allow = mode == 1 ? std::initializer_list<int>{21, 22, 29, 30} : std::initializer_list<int>{3, 5, 6};
-  for (int k : allow) f[static_cast<std::size_t>(k)] = true;
+  if (mode == 1)
+    for (int k : MULTIPOLES_AND_MONITORS) f[static_cast<std::size_t>(k)] = true;
+  else
+    for (int k : QUADRUPOLES_AND_DIPOLES) f[static_cast<std::size_t>(k)] = true;
 }
 
 void STRAPL(Program& p, double x, double y, double phi, double xmax, double ymax, double rqua, double rpip,

@@ -22,7 +22,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(BeamLinePlotsSession, TheBbLineGoesOutAsAPovRayScene) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                                "SKIP,'-BB-'\nPENV,0,26,2\nPSUR\nPOVRAY\nPOVRAY\nDELP\nPAGE\nEXIT\n", folder.path);
+                                "SKIP,'-BB-'\nPENV,0,26,2\nPSUR,1000,0,0,0,0,700,100\nPOVRAY\nPOVRAY\nDELP\nPAGE\nEXIT\n", folder.path);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   const auto scene = lines_of(folder.read("POV-Ray.pov"));
   ASSERT_EQ(scene.size(), 30u + 22u) << folder.read("POV-Ray.pov");
@@ -34,11 +34,14 @@ TEST(BeamLinePlotsSession, TheBbLineGoesOutAsAPovRayScene) {
       EXPECT_NE(l.find("  0.15000000E+02,  0.15000000E+02,"), std::string::npos) << l;
     }
   EXPECT_EQ(dipoles, 2);
+  // The floor walk ends after element 27 at X = −5465.06 mm, Z = 9465.77 mm (written as −X, Y, Z).
+  EXPECT_NE(scene.back().find(">,<  0.54650635E+04,  0.00000000E+00,  0.94657676E+04>,"), std::string::npos)
+      << scene.back();
   // The second export finds the light and camera file and leaves it.
   const std::string out = r.output;
-  const std::size_t exists = out.find("POV-Ray_lica.inc\" gibt es schon.");
+  const std::size_t exists = out.find("The light and camera file \"POV-Ray_lica.inc\" already exists.");
   ASSERT_NE(exists, std::string::npos) << out;
-  EXPECT_LT(out.find("POV-Ray_lica.inc\" wurde erzeugt."), exists);
+  EXPECT_LT(out.find("The light and camera file \"POV-Ray_lica.inc\" was generated."), exists);
   if (std::system("command -v povray >/dev/null 2>&1") == 0) {
     const std::string command = "cd '" + folder.path.string() +
                                 "' && povray +IPOV-Ray.pov +Oscene.png +W64 +H48 -D -V -GA >povray.log 2>&1";

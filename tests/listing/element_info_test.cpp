@@ -419,9 +419,10 @@ TEST(ElementInformation, FloorPlanMeasuresFromTheReferenceThatModeTwoSets) {
   InfoProgram a;
   a.pick(4, 2);
   std::string text = info_text(a.p);
-  EXPECT_NE(text.find("2|    Typ: D-Quadrupol\n3|     x=        0.0000 mm\n4|     y=        0.0000 mm\n"), std::string::npos)
+  // The floor position (Z first) of Q1's centre, measured from the floor origin, the first reference.
+  EXPECT_NE(text.find("2|    Typ: D-Quadrupol\n3|     x=     1384.5000 mm\n4|     y=        0.0000 mm\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("9|Abstand        0.0000 mm\n10|    von\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("9|Abstand     1384.5000 mm\n10|    von\n"), std::string::npos) << text;
   a.pick(6, 3);
   EXPECT_NE(info_text(a.p).find("10|    von  Q1\n"), std::string::npos) << "mode 2 made Q1 the reference";
 }

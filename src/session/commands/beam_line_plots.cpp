@@ -4,6 +4,9 @@
 #include "interp/protocol_file.h"
 #include "common/numbers.h"
 #include "plotlib/screen_driver.h"
+#include "interp/output_path.h"
+#include "optics/calculation_mode.h"
+#include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/floor_plan_plot.h"
@@ -25,6 +28,23 @@ void redraw(Program& p) {
 }
 
 }  // namespace
+
+int PENV(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  if (p.CALC_CONTROL.CALCULATION_MODE == 2 && p.CLOUD_STORE.count > 100) {
+    show_message(p, 308, {std::string_view("PENV")}, 0);
+    ::tarvo::ELLI(p);
+  }
+  p.ARG_RECORD.ARG_PRESET_COUNT = 0;
+  if (p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]) {
+    // The arguments still hold the preceding command's values: the picture is refreshed in place.
+    PLAPER(p, whole(a.ARG_VALUE[1]) + 1, whole(a.ARG_VALUE[2]) + 1, 3, -whole(a.ARG_VALUE[3]), 1, 0, 1,
+           p.PROGRAM_TITLE.text.view());
+    if (p.CALC_CONTROL.CALCULATION_MODE != 2) PLENV(p, 3, 0, 0, -1, 0);
+    PLOTS_FOCUS_TEXT(p, 0);
+  }
+  return 108;
+}
 
 int PAGE(Program& p) {
   redraw(p);

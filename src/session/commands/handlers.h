@@ -189,6 +189,7 @@ int UTIL(Program& p);
 void install_report_writers(Program& p);
 
 // beam_line_plots.cpp
+int PENV(Program& p);
 int PAGE(Program& p);
 int DELP(Program& p);
 int PSUR(Program& p);
