@@ -68,6 +68,7 @@
 #include "plots/display_list_records.h"
 #include "plots/floor_plan_records.h"
 #include "plots/floor_plan_state_records.h"
+#include "plots/magnet_bars_records.h"
 #include "plots/plot_range_set.h"
 #include "plots/plot_settings.h"
 #include "plots/status_line_records.h"
@@ -170,6 +171,7 @@ public:
   PlanPen PLAN_PEN;
   PlanState PLAN_STATE;
   LabelState LABEL_STATE;
+  MagnetBarSettings MAGNET_BARS;
   LineExtentState LINE_EXTENT;
   StatusLineState STATUS_LINE;
   PlotCommandText PLOT_COMMAND_TEXT;

@@ -82,6 +82,7 @@ constexpr Binding REPORTS[] = {
 // The picture commands of the optics window.
 constexpr Binding BEAM_LINE_PLOTS[] = {
     {63, commands::PENV}, {91, commands::PAGE}, {92, commands::DELP}, {112, commands::PSUR}, {129, commands::LABMOD}, {144, commands::POVRAY},
+    {145, commands::QPGRAD},
 };
 
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};

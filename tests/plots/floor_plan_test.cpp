@@ -169,6 +169,39 @@ TEST_F(Plan, ZoomRecordsTheViewAndTogglesBack) {
   EXPECT_FLOAT_EQ(x1, 3000.0f);
 }
 
+TEST_F(Plan, APoleFaceServesOnlyTheDipoleRightAfterIt) {
+  add(7, 20.0);
+  drift(500.0);
+  STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "edge");
+  EXPECT_EQ(p.PLAN_STATE.edge_in, 0.0f);
+}
+
+TEST_F(Plan, AGridOfCrossesTakesItsCountsFromTheParameter) {
+  struct Case {
+    double p6;
+    int strokes;  // four pen records per cross, two of them drawing
+  };
+  const Case cases[] = {{2.003, 4 * 6}, {0.0, 0}, {123456.0, 0}};  // the last does not fit F8.3
+  for (const Case& c : cases) {
+    table.count = 1;
+    const int g = add(37, 0, 0, 116);
+    table.param(g, 6) = c.p6;
+    table.param(g, 7) = 100.0;
+    table.param(g, 8) = 0.2;
+    LOESCH(p, 0);
+    p.PLOT_SETTINGS.picture_flag.fill(false);
+    STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "grid");
+    // Every cross is two strokes of 2h = 20 mm, one along each axis.
+    int n = 0;
+    const auto s = strokes(p);
+    for (std::size_t k = 1; k < s.size(); ++k) {
+      const float dx = std::fabs(s[k].x - s[k - 1].x), dy = std::fabs(s[k].y - s[k - 1].y);
+      if (s[k].pen == 2 && ((std::fabs(dx - 20.0f) < 1e-3f && dy < 1e-3f) || (dx < 1e-3f && std::fabs(dy - 20.0f) < 1e-3f))) ++n;
+    }
+    EXPECT_EQ(n, c.strokes / 2) << c.p6;
+  }
+}
+
 struct Scene : Plan {
   std::filesystem::path old = std::filesystem::current_path();
   Scene() { std::filesystem::current_path(t.dir.path); }

@@ -10,6 +10,7 @@
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/floor_plan_plot.h"
+#include "plots/magnet_bars.h"
 #include "plots/scene_export.h"
 #include "program/program.h"
 #include "session/commands/handlers.h"
@@ -78,6 +79,12 @@ int LABMOD(Program& p) {
 
 int POVRAY(Program& p) {
   POV_GEN(p, PLAN_NO_VALUE, 0, 0, 0, 0, 0);
+  return END_COMMAND(p);
+}
+
+int QPGRAD(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  QUAGRA(p, a.ARG_VALUE[2], a.ARG_VALUE[3], 0.0f, whole(a.ARG_VALUE[1]), 1, 1);
   return END_COMMAND(p);
 }
 

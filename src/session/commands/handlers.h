@@ -195,6 +195,7 @@ int DELP(Program& p);
 int PSUR(Program& p);
 int LABMOD(Program& p);
 int POVRAY(Program& p);
+int QPGRAD(Program& p);
 
 }  // namespace commands
 }  // namespace tarvo
