@@ -3,6 +3,9 @@
 // is written.
 #include <gtest/gtest.h>
 
+// The program records come before Qt, whose keyword macros (slots) would reach into them.
+#include "program/program.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -18,7 +21,6 @@
 #include "interp/language.h"
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
-#include "program/program.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
