@@ -8,6 +8,7 @@
 #include "codes/codes_fixture.h"
 #include "codes/golden_files.h"
 #include "codes/three_point_geometry.h"
+#include "session/dispatcher_driver.h"
 
 namespace tarvo::testing {
 namespace {
@@ -155,6 +156,31 @@ TEST_F(CadComparison, SegmentsBetweenReferencePointsAndCoincidingEnds) {
   EXPECT_NE(macro.find("posi,'B','B',      1.0000,2 ! CAD-/Tarvo-Abweichung=      1.0000" + std::string(32, ' ') + "\n"),
             std::string::npos)
       << macro;
+}
+
+// The macro is a macro of the command language: run, it moves the element by its shift.
+TEST(CadMacro, RunningTheMacroMovesTheElement) {
+  DispatcherDriver d("@x.mak\n");
+  d.build_line();  // drifts D1, D2, D3 of 100, 200 and 300 mm
+  Program& p = d.p;
+  d.t.dir.write("x.txt", "D1 0 0 0\nD2 0 0 300.5\n");
+  d.t.dir.write("x.ref", "D1 0 0 0\nD2 0 0 300\n");
+  fio::OpenOptions own, cad, out;
+  own.file = d.t.dir.file("x.txt");
+  cad.file = d.t.dir.file("x.ref");
+  out.file = d.t.dir.file("x.mak");
+  out.status = fio::FileStatus::Replace;
+  ASSERT_EQ(p.units.open(73, own), 0);
+  ASSERT_EQ(p.units.open(74, cad), 0);
+  ASSERT_EQ(p.units.open(8, out), 0);
+  APOSTEL(p, 73, 74, 8);
+  for (int u : {73, 74, 8}) p.units.close(u);
+  ASSERT_NE(d.t.dir.read("x.mak").find("posi,'D2','D2',     -0.5000,2 !"), std::string::npos);
+  d.run();
+  const ElementTable& t = p.ELEMENT_TABLE;
+  EXPECT_DOUBLE_EQ(t.param(2, 4), 99.5);   // D2 starts 0.5 mm earlier
+  EXPECT_DOUBLE_EQ(t.param(3, 4), 200.0);
+  EXPECT_DOUBLE_EQ(t.param(4, 4), 300.5);
 }
 
 }  // namespace
