@@ -47,9 +47,9 @@ void set_initial_records(InfoButtons& b) {
   panel.label2 = label_text(LABELS[0][1]);
   for (int k = 1; k <= 6; ++k) {
     InfoButton& r = b[k];
+    // State and label choice start at 0 and 1 with the record; the element information may have
+    // set them already.
     r.unit = INFO_WINDOW_UNIT;
-    r.state = 0;
-    r.text_selector = 1;
     r.text_colour = {0, 0, 0};
     r.fill_colour = {PALE_YELLOW, YELLOW, RED};
     r.label1 = label_text(LABELS[k][0]);
