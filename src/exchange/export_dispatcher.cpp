@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "exchange/backup_and_transport.h"
+#include "exchange/cloud_file.h"
 #include "exchange/exchange_file.h"
+#include "exchange/exchange_import.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
 #include "interp/output_path.h"
@@ -37,7 +39,7 @@ Kind kind_of(const Program& p, char letter, int mode) {
   const bool earlier = p.earlier_build();
   switch (letter) {
     case 'M':
-      return {1, "jix", {}, "TARVO-Export-File", mode == 7 ? std::vector<std::string_view>{"WOLKENAUS"} : std::vector<std::string_view>{}};
+      return {1, "jix", {}, "TARVO-Export-File", {}};
     case 'T': return {2, "tra", {}, "TRANSPORT-Input-File", {"JORTRA"}};
     case 'P': return {3, "prm", {"ps"}, "PARMELA-Input-File", {"PARMELA"}};
     case 'I': return {4, "igs", {"igs.ps", "igs.tab", "igs.txt", "igs.csv"}, "IGES-Input-File", {"IGES", "IGES_REFP"}};
@@ -82,7 +84,6 @@ bool writer_present(const ExportWriters& w, std::string_view name) {
   if (name == "TWISSEXPORT") return static_cast<bool>(w.TWISSEXPORT);
   if (name == "GICOSY_AUS") return static_cast<bool>(w.GICOSY_AUS);
   if (name == "GICOSY_AUS_") return static_cast<bool>(w.GICOSY_AUS_);
-  if (name == "WOLKENAUS") return static_cast<bool>(w.WOLKENAUS);
   return false;
 }
 
@@ -148,13 +149,13 @@ int export_exchange_file(Program& p, int mode, int from, int to, const std::stri
     return p.units.write_record(EXPORT_MAIN_UNIT, std::string(line) + "\r");
   };
   write_exchange_file(p, x);
-  if (x.status == 0 && mode == 7) p.EXPORT_STATE.writers.WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0, 1);
+  if (x.status == 0 && mode == 7) WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0);
   open.close_all();
   if (mode == 10) {
-    // The update of the last imported exchange file. Without an imported text there is nothing to
-    // update, and the named file keeps its bytes.
+    // The update of the last imported exchange file writes through its own temporary file; the
+    // named file keeps its bytes until the update has a new text for it.
     sys::remove_file(temp);
-    ERRMESS(p, 1900);
+    update_imported_file(p, full);
     return 1;
   }
   std::string failure = x.status != 0 ? std::string("write") : sys::rename_file(temp, full);

@@ -24,7 +24,6 @@ struct ExportWriters {
   std::function<void(Program&, int unit)> TWISSEXPORT;                      // twiss table of the earlier build
   std::function<void(Program&, std::string_view file, int unit)> GICOSY_AUS;
   std::function<void(Program&, std::string_view file, int unit)> GICOSY_AUS_;
-  std::function<int(Program&, std::string_view file, int unit, int mode, int flag)> WOLKENAUS;  // particle cloud
 };
 
 // What the dispatcher keeps between calls.

@@ -32,10 +32,12 @@ enum PathSlot : int {
   PATH_IMPORT2_FOLDER = 24,     // folder of the second import kind (start hook: the program folder)
   PATH_TEMP_FOLDER = 25,        // the temporary folder: "TMP", else "TEMP" (start hook)
   PATH_EXPORT_NAME = 28,   // the last export's main file name without its folder (export dispatcher)
+  PATH_IMPORT_NAME = 29,   // the last imported file (full, or its name when completed with the import folder)
   PATH_LAST_MACRO = 30,     // the last macro file called (name only when completed with the folder)
   PATH_LIBRARY_FILE = 32,   // name of the system library file as last fetched from file slot 1
   PATH_IGES_NAME = 34,      // the IGES file's name without its folder, written into the IGES file
   PATH_TRANSPORT_FILE = 38,  // the last TRANSPORT deck written or listing read
+  PATH_MBA_FILE = 39,      // the last beam-alignment device file imported
   PATH_MACRO_DIALOG = 42,   // start folder of the macro file dialog (nothing fills it)
   PATH_OPTICS_DIALOG = 45,  // its folder part starts the optics file dialog (shared with the hardcopy dialog)
   PATH_LAST_OPTICS_FILE = 46,  // the optics macro file SAVOPT last used (not shared: a picture must not be overwritten)

@@ -38,6 +38,7 @@ struct PlotSettings {
   OneBased<std::array<float, 2>, 8> WINDOW_SCALES;    // the two axis scales of each plot window, from PLOT_SCALES
   PhaseDisplay PHASE_DISPLAY;
   std::int16_t PARTICLE_DIMENSION = 0;                // coordinates per particle of the particle sets (2, 4 or 6)
+  std::int32_t CLOUD_SELECTION = 1;                   // particles of the cloud statistics: 1 stable, 2 lost, 3 all
   std::int32_t HISTOGRAM_BINS = 200;                  // bins of the particle-cloud histograms, 1..256 (command BIN)
   std::int32_t COUNTS_PER_BIN = 1000;                 // counts per bin, the scale of those histograms (command BIN)
   std::array<std::uint32_t, 6> RESONANCE_CHART{};     // setting words of the resonance chart (command RESOK)

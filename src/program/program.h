@@ -56,6 +56,7 @@
 #include "platform/system/clock.h"
 #include "codes/codes_records.h"
 #include "exchange/export_records.h"
+#include "exchange/import_records.h"
 #include "plotlib/eps_file_names_records.h"
 #include "plotlib/eps_file_records.h"
 #include "plotlib/pen_plot_records.h"
@@ -207,6 +208,7 @@ public:
   ListingState LISTING_STATE;
   // --- export dispatcher ---
   ExportState EXPORT_STATE;
+  ImportState IMPORT_STATE;  // the import entry: kept text of the last exchange file, scanner state, readers
   // --- exchange with other optics codes ---
   CodesState CODES_STATE;  // what the readers of other codes' files keep between calls
   // --- reports, tables and CAD output ---

@@ -55,6 +55,7 @@ constexpr Binding BUILT[] = {
 // The exchange commands.
 constexpr Binding EXCHANGE_BUILT[] = {
     {117, commands::EXPORT},
+    {118, commands::IMPORT},
 };
 
 // Device access and the start time of the time functions.

@@ -1,12 +1,15 @@
-// The writers of other codes' files, installed in the export dispatcher's table at start-up;
-// a writer not built yet stays empty and the dispatcher reports it as not available.
+// The writers of other codes' files and the readers of the import, installed in the exchange
+// dispatcher's tables at start-up; a writer or reader not built yet stays empty and the dispatcher
+// reports it as not available. The import's command lines run through TARVO_CALL.
 #include "session/export_writers.h"
 
+#include "codes/gicosy_listing.h"
 #include "codes/madx_export.h"
 #include "codes/parmela_deck.h"
 #include "codes/transport_deck.h"
 #include "codes/xml_export.h"
 #include "program/program.h"
+#include "session/nested_runner.h"
 
 namespace tarvo {
 
@@ -17,6 +20,9 @@ void install_export_writers(Program& p) {
   w.XHTMLEXPORT = [](Program& q, int unit, int mode) { XHTMLEXPORT(q, unit, mode); };
   w.MADXPORT = [](Program& q, int unit, int mode) { MADXPORT(q, unit, mode); };
   w.TWISSEXPORT = [](Program& q, int unit) { TWISSEXPORT(q, unit); };
+  ImportReaders& r = p.IMPORT_STATE.readers;
+  r.GICOSY_EIN = [](Program& q, std::string_view text, int unit) { return GICOSY_EIN(q, text, unit); };
+  r.TARVO_CALL = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
 }
 
 }  // namespace tarvo

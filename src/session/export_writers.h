@@ -1,4 +1,5 @@
-// Hands the export dispatcher the writers of other codes' files that are built.
+// Hands the exchange dispatcher the writers and readers of other codes' files that are built, and
+// the command runner of the import.
 #pragma once
 
 namespace tarvo {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "exchange/exchange_import.h"
 #include "exchange/export_dispatcher.h"
+#include "interp/language.h"
 #include "exchange_fixture.h"
 #include "platform/system/process.h"
 #include "support/test_program.h"
@@ -108,6 +110,38 @@ TEST(FortranReader, ReadsTheValuesBackWithTheFormatsOfTheFile) {
     EXPECT_TRUE(near(v7, r.p7, r.decimals7)) << r.label << " " << v7;
     EXPECT_EQ(nomen, r.nomen);
   }
+}
+
+TEST(FortranWriter, FileWrittenWithTheKeywordFormatsImportsToItsValues) {
+  const std::string compiler = gfortran();
+  if (compiler.empty()) GTEST_SKIP() << "gfortran not found";
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  std::filesystem::copy_file(JIX_WRITER_SOURCE, t.dir.path / "jix_writer.f90");
+  const sys::ProcessResult compiled =
+      sys::run_program(compiler, {"-O0", "-o", "jix_writer", "jix_writer.f90"}, t.dir.path.string());
+  ASSERT_TRUE(compiled.started && compiled.exit_code == 0) << compiled.error;
+  const sys::ProcessResult ran = sys::run_program(t.dir.file("jix_writer"), {}, t.dir.path.string());
+  ASSERT_TRUE(ran.started && ran.exit_code == 0);
+
+  ASSERT_EQ(IMPORT(p, t.dir.file("out.jix"), "M", 1, 1), 1) << t.output();
+  const ElementTable& e = p.ELEMENT_TABLE;
+  ASSERT_EQ(e.count, 4);
+  EXPECT_EQ(e.label(2), "DRIFT-ONE");
+  EXPECT_EQ(e.type(2), 2);
+  EXPECT_DOUBLE_EQ(e.param(2, 4), 1234.5678);
+  EXPECT_EQ(e.coupling(3), 7);
+  EXPECT_EQ(e.link(3), 2);
+  EXPECT_DOUBLE_EQ(e.param(3, 5), -1.2345678901);
+  EXPECT_DOUBLE_EQ(e.param(3, 6), 30.0);
+  EXPECT_EQ(e.ELEMENT_NOMEN[3].trimmed(), "QDEV");
+  EXPECT_EQ(e.type(4), 38);
+  EXPECT_DOUBLE_EQ(e.param(4, 8), 5.5);
+  EXPECT_EQ(p.BEAM_STATE.mass_number, 12.0);
+  EXPECT_EQ(p.BEAM_STATE.charge_state, 6.0);
+  EXPECT_NEAR(p.BEAM_STATE.SEPARATE_PARTICLE.energy, 7.5, 1e-12);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("out.jix.neu")));
 }
 
 }  // namespace

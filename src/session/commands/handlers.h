@@ -46,6 +46,7 @@ int DSYM(Program& p);
 
 // exchange.cpp
 int EXPORT(Program& p);
+int IMPORT(Program& p);
 
 // library.cpp
 int SAVE(Program& p);

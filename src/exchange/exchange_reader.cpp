@@ -1,0 +1,518 @@
+// The reader of the program's own exchange file: the line loop with the kept text, the section
+// scanner, the readers of the head, beam, matrix, fit, stored-setting and higher-order sections,
+// the command sections (run only when the user agrees), and the completion that installs what
+// was read. The element records are in exchange_element_reader.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codes/text_line_reports.h"
+#include "exchange/exchange_file.h"
+#include "exchange/exchange_import.h"
+#include "exchange/exchange_reader.h"
+#include "interp/language.h"
+#include "interp/output_path.h"
+#include "interp/text_readers.h"
+#include "model/compression.h"
+#include "model/preparation_pass.h"
+#include "optics/beam_definition.h"
+#include "optics/ellipse_helpers.h"
+#include "optics/fit_sets.h"
+#include "optics/particle_kinematics.h"
+#include "optics/start_beam.h"
+#include "optics/undo_journal.h"
+#include "platform/fio/internal_file.h"
+#include "platform/text/fixed_text.h"
+#include "program/program.h"
+#include "store/library_file.h"
+#include "store/system_selection.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int END_SECTION = 17;
+
+int read_items(Program& p, const std::string& line, std::string_view format, std::initializer_list<fio::InItem> items) {
+  return fio::read_internal(std::string_view(line), format, items, &p.units.format_cache());
+}
+int read_items(Program& p, const std::string& line, std::string_view format, std::span<const fio::InItem> items) {
+  return fio::read_internal(std::string_view(line), format, items, &p.units.format_cache());
+}
+
+std::string padded(std::string_view text) {
+  std::string line(text.substr(0, IMPORT_LINE_LENGTH));
+  line.resize(IMPORT_LINE_LENGTH, ' ');
+  return line;
+}
+
+// Section number of a keyword line's first word; 0 when it is no keyword of the build.
+int keyword_section(const Program& p, std::string_view line) {
+  const std::string_view word = line.substr(0, line.find(' '));
+  if (word.empty() || word.size() > 16) return 0;
+  for (int k = 1; k <= END_SECTION; ++k) {
+    if (p.earlier_build() && k == 16) continue;  // the earlier build has no version line
+    if (used_part(EXCHANGE_SECTION_KEYWORD(p, k)) == word) return k;
+  }
+  return 0;
+}
+
+// The lines of the command sections, for the question before the first of them runs.
+void find_command_lines(const Program& p, const std::vector<std::string>& lines, bool percent, ExchangeReadRun& run) {
+  int section = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = percent ? std::string_view(lines[n]).substr(std::min<std::size_t>(1, lines[n].size()))
+                                          : std::string_view(lines[n]);
+    if (!line.empty() && line[0] == '!') continue;
+    if (!line.empty() && line[0] == '$') {
+      section = keyword_section(p, line);
+      if (section == END_SECTION) return;
+      continue;
+    }
+    if (section == 16) return;
+    if (section == 12 || section == 13) {
+      run.command_lines.push_back(static_cast<int>(n) + 1);
+      run.command_texts.emplace_back(used_part(line.substr(0, IMPORT_LINE_LENGTH)));
+    }
+  }
+}
+
+// --- head and beam ---
+
+void read_head(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  if (s.section_data_line == 1) {
+    FixedText<16>& name = p.ARG_RECORD.ARG_TEXT[1];
+    read_items(p, run.work, s.formats[2], {fio::text_ref(name)});
+    s.section_data_line = 2;
+    return;
+  }
+  std::string title;
+  read_items(p, run.work, s.formats[2], {fio::SizedString{&title, 72}});
+  title.resize(80, ' ');
+  p.INPUT_LINE = title;
+  NJOB(p, 0);
+  s.section_data_line = 0;
+}
+
+void read_particles(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  BeamState& b = p.BEAM_STATE;
+  double a = 0, q = 0, z = 0, e = 0;
+  read_items(p, run.work, s.formats[3], {&a, &q, &z, &e});
+  const bool first = s.section_data_line == 1;
+  s.section_data_line = first ? 2 : 0;
+  if (q == 0.0) {
+    // A particle without a charge has no kinematics: reported, the particle stays as it was.
+    show_message(p, 2007, {run.line_number}, 1);
+    return;
+  }
+  if (a == 0.0) e /= (0.0 - q * ELECTRON_MASS_U);
+  double rigidity = 0, momentum = 0, deviation = 0;
+  ParticleSet& sep = b.SEPARATE_PARTICLE;
+  if (first) {
+    b.mass_number = a;
+    b.charge_state = q;
+    b.reference_record[1] = z;
+    double energy = e;
+    SOLTAU(p, b.reference_record, b.beam_particle_record, a, q, b.velocity, rigidity, b.momentum_per_charge, energy,
+           deviation, GIVEN_ENERGY, 0);
+    b.beam_particle_record = b.reference_record;
+    sep.mass_number = a;
+    sep.charge_state = q;
+    sep.energy = e;
+  } else {
+    sep.mass_number = a;
+    sep.charge_state = q;
+    sep.energy = e;
+  }
+  double scratch = 0;
+  SOLTAU(p, b.reference_record, b.beam_particle_record, sep.mass_number, sep.charge_state, sep.velocity, rigidity,
+         scratch, sep.energy, deviation, GIVEN_ENERGY, 1);
+  if (first) return;
+  b.beam_particle_record[1] = z;
+  if (p.CALC_CONTROL.SEPARATE_PARTICLE) {
+    b.start_trajectory[5] = std::abs(deviation) < 1e-12 ? 0.0 : deviation;
+    s.orbit_value_count = 5;
+  }
+}
+
+void read_emittances(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  BeamState& b = p.BEAM_STATE;
+  double ex = 0, ey = 0;
+  read_items(p, run.work, s.formats[4], {&ex, &ey});
+  if (b.horizontal_emittance <= 0.0) b.horizontal_emittance = ex;
+  if (b.vertical_emittance <= 0.0) b.vertical_emittance = ey;
+  KEMI(p, ex, ey);
+  s.section_data_line = 0;
+}
+
+void read_ellipsoid(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  BeamState& b = p.BEAM_STATE;
+  const int l = s.section_data_line;
+  std::vector<fio::InItem> column, row;
+  for (int r = 1; r <= l; ++r) {
+    column.emplace_back(&b.S(r, l));
+    row.emplace_back(&b.S(l, r));
+  }
+  read_items(p, run.work, s.formats[5], column);
+  read_items(p, run.work, s.formats[5], row);
+  s.section_data_line = (l + 1) % 7;
+  if (l == 6) {
+    const int from[7][2] = {{1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {5, 6}};
+    for (int k = 0; k < 7; ++k) b.S(k + 1, 7) = b.S(from[k][0], from[k][1]);
+    const double dx = b.S(1, 1) * b.S(2, 2) - b.S(2, 1) * b.S(2, 1);
+    const double dy = b.S(3, 3) * b.S(4, 4) - b.S(4, 3) * b.S(4, 3);
+    if (dx < 0.0 || dy < 0.0) {
+      // No real emittance: reported; the matrix stands, the emittances stay as they were.
+      show_message(p, 2008, {run.line_number}, 1);
+    } else {
+      b.horizontal_emittance = 1000.0 * std::sqrt(dx);
+      b.vertical_emittance = 1000.0 * std::sqrt(dy);
+    }
+  }
+  p.RUN_FLAGS.coupling = KOPPTEST(p);
+}
+
+void read_orbit(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  std::vector<fio::InItem> items;
+  for (int k = 0; k < s.orbit_value_count; ++k) items.emplace_back(&p.BEAM_STATE.start_trajectory[static_cast<std::size_t>(k)]);
+  read_items(p, run.work, s.formats[6], items);
+  s.section_data_line = 0;
+}
+
+void read_single_particle(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  std::vector<fio::InItem> items;
+  for (int j = 1; j <= 6; ++j) items.emplace_back(&p.BEAM_STATE.S(7, j));
+  read_items(p, run.work, s.formats[7], items);
+  s.section_data_line = 0;
+}
+
+// --- matrices, fit table, stored settings, higher orders ---
+
+void read_matrix_row(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  const int k = s.keyword_number;
+  if (k < 1 || k > EXTERNAL_MATRIX_COUNT) return;
+  const int r = s.section_data_line;
+  std::vector<fio::InItem> items;
+  for (int j = 1; j <= 7; ++j) items.emplace_back(&p.EXTERNAL_MATRICES.at(k, r, j));
+  read_items(p, run.work, s.formats[9], items);
+  s.section_data_line = (r + 1) % 7;
+}
+
+void read_fit_row(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  FitConstraints& f = p.FIT_CONSTRAINTS;
+  const int r = s.section_data_line;
+  FitRow& row = f.row[r];
+  if (p.CALC_CONTROL.ACTIVE_FIT_SET != 2) {
+    read_items(p, run.work, s.formats[10], {&row.CODE_I, &row.CODE_J, &f.TARGET[r], &f.WEIGHT[r], &row.OTHER_CODE_I,
+                                            &row.OTHER_CODE_J, &f.OTHER_TARGET[r], &f.WEIGHT[r + 6]});
+  } else {
+    read_items(p, run.work, s.formats[10], {&row.OTHER_CODE_I, &row.OTHER_CODE_J, &f.OTHER_TARGET[r], &f.WEIGHT[r + 6],
+                                            &row.CODE_I, &row.CODE_J, &f.TARGET[r], &f.WEIGHT[r]});
+  }
+  s.section_data_line = (r + 1) % 7;
+}
+
+// One value of a stored setting; the complete block goes to the library as a data set of the
+// current system.
+void read_stored_setting(Program& p, ExchangeReadRun& run, std::vector<float>& values) {
+  ImportState& s = p.IMPORT_STATE;
+  const int l = s.section_data_line;
+  if (l == 1) values.clear();
+  double value = 0;
+  std::int32_t n = 0;
+  read_items(p, run.work, s.formats[11], {&value, &n});
+  const int k = s.keyword_number;
+  if (k < 1 || k > 18 || n < 1 || n > MAX_ELEMENTS || l > n) {
+    show_message(p, 2009, {k, n, run.line_number}, 1);
+    s.section_data_line = 0;
+    return;
+  }
+  values.push_back(static_cast<float>(value));
+  if (l < n) {
+    s.section_data_line = l + 1;
+    return;
+  }
+  std::vector<unsigned char> buffer(4 * (values.size() + 1));
+  std::memcpy(buffer.data(), &n, 4);
+  std::memcpy(buffer.data() + 4, values.data(), 4 * values.size());
+  int status = 0;
+  RAMDAT_PUT(p, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET + 1 + k, buffer, n + 1, status);
+  s.section_data_line = 0;
+}
+
+int pair_slot(int a, int b) {
+  for (int n = 0; n < SECOND_ORDER_PAIRS; ++n)
+    if (PAIR_TABLE[static_cast<std::size_t>(n)].j == a && PAIR_TABLE[static_cast<std::size_t>(n)].k == b) return n + 1;
+  return 0;
+}
+int triple_slot(int a, int b, int c) {
+  for (int n = 0; n < THIRD_ORDER_TRIPLES; ++n) {
+    const IndexTriple& t = TRIPLE_TABLE[static_cast<std::size_t>(n)];
+    if (t.j == a && t.k == b && t.l == c) return n + 1;
+  }
+  return 0;
+}
+
+// A line of index words and values. A pair that names no coefficient of the store (a map outside
+// 1..10, digits out of range, a word without its value) is reported and skipped.
+void read_higher_order_line(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  HigherOrder& h = p.HIGHER_ORDER;
+  const int k = s.keyword_number;
+  if (k < 1 || k > HIGHER_ORDER_SLOTS) {
+    show_message(p, 2011, {run.line_number, std::string_view("$TMATRIX")}, 1);
+    s.section_data_line = 0;
+    return;
+  }
+  if (s.section_data_line == 1) {
+    s.pair_counter = 0;
+    s.triple_counter = 0;
+    s.section_data_line = 2;
+    h.SLOT_ORDER[k] = 0;
+  }
+  std::vector<std::string> words;
+  for (std::size_t pos = run.work.find_first_not_of(' '); pos != std::string::npos;) {
+    const std::size_t end = run.work.find(' ', pos);
+    words.push_back(run.work.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    pos = end == std::string::npos ? end : run.work.find_first_not_of(' ', end);
+  }
+  bool bad = words.size() % 2 != 0;
+  for (std::size_t w = 0; w + 1 < words.size(); w += 2) {
+    const std::string& code = words[w];
+    double value = 0;
+    if (code.size() != 4 || code.find_first_not_of("0123456789") != std::string::npos || RREAD(words[w + 1], value) != 0) {
+      bad = true;
+      continue;
+    }
+    const int i = code[0] - '0', j = code[1] - '0', a = code[2] - '0', c = code[3] - '0';
+    if (i != 0) {
+      const int slot = i <= 4 ? triple_slot(j, a, c) : 0;
+      if (slot == 0) {
+        bad = true;
+        continue;
+      }
+      h.U(k, i, slot) = value;
+      h.SLOT_ORDER[k] = std::max(h.SLOT_ORDER[k], 3);
+    } else if (j != 0) {
+      const int slot = j <= 5 ? pair_slot(a, c) : 0;
+      if (slot == 0) {
+        bad = true;
+        continue;
+      }
+      h.T(k, j, slot) = value;
+      h.SLOT_ORDER[k] = std::max(h.SLOT_ORDER[k], 2);
+    } else {
+      if (a < 1 || a > 6 || c < 1 || c > 6) {
+        bad = true;
+        continue;
+      }
+      h.FIRST_ORDER[k](a, c) = value;
+      h.SLOT_ORDER[k] = std::max(h.SLOT_ORDER[k], 1);
+    }
+  }
+  if (bad) show_message(p, 2011, {run.line_number, std::string_view("$TMATRIX")}, 1);
+}
+
+// --- completion and command lines ---
+
+// Couplings of appended elements name their partners by table index: they move with them.
+void shift_couplings(Program& p, ExchangeReadRun& run) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  const int shift = run.count_before - 1;
+  for (int e = std::max(run.appended_from, 2); e <= t.count; ++e) {
+    const int type = std::abs(t.type(e));
+    if (type == 13 || type == 14 || type == 31) continue;
+    for (int word : {3, 4}) {
+      const int code = t.code(e, word);
+      if (code <= 203) continue;
+      const int q = code - 500;
+      const long long partner = std::llabs(q) + shift;
+      const long long moved = q > 0 ? 500 + partner : 500 - partner;
+      if (moved <= 203 || moved > 9999) {
+        show_message(p, 2010, {e - 1, std::string_view(t.label(e).trimmed())}, 1);
+        t.code(e, word) = 0;
+      } else {
+        t.code(e, word) = static_cast<int>(moved);
+      }
+    }
+  }
+  run.appended_from = t.count + 1;
+}
+
+void complete(Program& p, ExchangeReadRun& run) {
+  if (run.elements_read) {
+    UNDO_REDO(p);
+    p.ELEMENT_TABLE.count = std::max(run.current, 1);
+    p.CALC_CONTROL.END_ELEMENT = p.ELEMENT_TABLE.count;
+    FITN(p, 0);
+    if (run.mode == 3) shift_couplings(p, run);
+  }
+  p.CALC_CONTROL.MATRICES_STALE = true;
+  VARUS(p);
+  EKEL_START(p);
+  mark_for_recalculation(p.CALC_CONTROL);
+  run.finish_due = false;
+  run.elements_read = false;
+}
+
+// Command lines run only after the user has seen all of them and agreed, once per file.
+void run_command_line(Program& p, ExchangeReadRun& run) {
+  ImportState& s = p.IMPORT_STATE;
+  if (run.finish_due || run.elements_read) complete(p, run);
+  s.section_data_line = 2;
+  if (run.command_answer == 0) {
+    std::string text = fio::format_record(message_text(p, 2000), std::initializer_list<fio::OutItem>{});
+    for (std::size_t n = 0; n < run.command_lines.size(); ++n)
+      text += "\n" + std::to_string(run.command_lines[n]) + ": " + run.command_texts[n];
+    const MessageBoxAnswer a = p.frame.message_box(text, "IMPORT", MessageBoxKind::YesNo);
+    run.command_answer = a == MessageBoxAnswer::Yes ? 1 : -1;
+  }
+  const std::string command(used_part(run.work));
+  if (run.command_answer < 0 || !s.readers.TARVO_CALL) {
+    ++run.commands_skipped;
+    return;
+  }
+  show_message(p, 2003, {run.line_number, std::string_view(command)}, 1);
+  s.readers.TARVO_CALL(p, 1, command);
+}
+
+void take_keyword(Program& p, ExchangeReadRun& run, int k) {
+  ImportState& s = p.IMPORT_STATE;
+  s.current_section = k;
+  std::int32_t number = 0;
+  if (read_items(p, run.work, "(16X,I3)", {&number}) != 0) number = 0;
+  s.keyword_number = number;
+  if (const std::size_t open = run.work.find('('); open != std::string::npos && k != 8)
+    s.formats[static_cast<std::size_t>(k)] = std::string(std::string_view(run.work).substr(open, 64));
+  if (k == 8) take_element_formats(p, run.work);
+  if (k == 16) {
+    const std::size_t dot = run.work.find('.');
+    std::int32_t major = 0, minor = 0, patch = 0;
+    if (dot != std::string::npos && dot >= 3 &&
+        read_items(p, run.work.substr(dot - 3), "(I3,1X,I2,1X,I2)", {&major, &minor, &patch}) == 0)
+      s.file_version = major * 10000 + minor * 100 + patch;
+  }
+  s.section_data_line = 1;
+  s.text.section_start[static_cast<std::size_t>(k)] = s.text.count;
+}
+
+// One data line by its section and the import mode; false ends the reading.
+bool read_data_line(Program& p, ExchangeReadRun& run, std::vector<float>& setting) {
+  ImportState& s = p.IMPORT_STATE;
+  const bool whole = run.mode != 3 && run.mode != 4;
+  switch (s.current_section) {
+    case 2: if (whole) read_head(p, run); break;
+    case 3: if (whole) read_particles(p, run); break;
+    case 4: if (whole) read_emittances(p, run); break;
+    case 5: if (whole) read_ellipsoid(p, run); break;
+    case 6: if (whole) read_orbit(p, run); break;
+    case 7: if (whole) read_single_particle(p, run); break;
+    case 8: read_element_line(p, run); break;
+    case 9: read_matrix_row(p, run); break;
+    case 10: if (whole) read_fit_row(p, run); break;
+    case 11: if (run.mode == 2) read_stored_setting(p, run, setting); break;
+    case 12:
+    case 13: run_command_line(p, run); break;
+    case 15: read_higher_order_line(p, run); break;
+    case 16: return false;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int read_exchange_file(Program& p, int unit, int mode, int mode2) {
+  ImportState& s = p.IMPORT_STATE;
+  ImportTextBuffer& text = s.text;
+  ExchangeReadRun run;
+  run.mode = mode;
+  run.mode2 = mode2;
+  run.count_before = p.ELEMENT_TABLE.count;
+  run.appended_from = run.count_before + 1;
+  s.file_version = 0;
+  s.current_section = 0;
+  s.section_data_line = 0;
+  s.attribute_keep = true;
+  s.orbit_value_count = 6;
+  if (p.CALC_CONTROL.COMPRESSION_STATE != 0) EXPA(p);
+  const int set = p.CALC_CONTROL.ACTIVE_FIT_SET == 2 ? 2 : 1;
+  run.fit1_word = 2 + set;
+  run.fit2_word = 5 - set;
+
+  // The file is read whole first, so that its command lines can be shown before any of them runs.
+  std::vector<std::string> lines;
+  int error_line = 0;
+  for (std::string line;;) {
+    const int status = p.units.read_record(unit, line);
+    if (status < 0) break;
+    if (status > 0) {
+      error_line = static_cast<int>(lines.size()) + 1;
+      break;
+    }
+    if (line.size() > IMPORT_LINE_LENGTH) line.resize(IMPORT_LINE_LENGTH);
+    lines.push_back(std::move(line));
+  }
+
+  // A new import replaces what the last one kept, also when this file turns out empty.
+  const bool percent = !lines.empty() && !lines[0].empty() && lines[0][0] == '%';
+  text.stored = !lines.empty() && !percent && mode != 3;
+  text.changed = false;
+  text.count = 0;
+  text.lines.clear();
+  text.section_start.fill(0);
+  find_command_lines(p, lines, percent, run);
+
+  std::vector<float> setting;
+  bool ended = false;
+  for (std::size_t n = 0; n < lines.size() && !ended; ++n) {
+    run.line_number = static_cast<int>(n) + 1;
+    if (!p.earlier_build()) TABU(p, lines[n]);
+    run.work = padded(percent ? std::string_view(lines[n]).substr(1) : std::string_view(lines[n]));
+    if (text.stored) {
+      if (text.count >= IMPORT_TEXT_LINES) {
+        text.stored = false;
+        text.count = IMPORT_TEXT_LINES + 1;
+        text.lines.clear();
+      } else {
+        ++text.count;
+        text.lines.push_back(run.work);
+      }
+    }
+    if (run.work[0] == '!') continue;
+    if (run.work[0] == '$') {
+      const int k = keyword_section(p, run.work);
+      if (k == END_SECTION) {
+        text.section_start[END_SECTION] = text.count;
+        ended = true;
+      } else if (k == 0) {
+        s.current_section = 0;
+      } else {
+        take_keyword(p, run, k);
+      }
+      continue;
+    }
+    if (s.current_section == 0 || s.section_data_line == 0) continue;
+    ended = !read_data_line(p, run, setting);
+  }
+  text.element_format = s.formats[8];
+  if (error_line > 0 && !ended) show_message(p, 2006, {error_line}, 1);
+  if (run.finish_due || run.elements_read) complete(p, run);
+  if (run.commands_skipped > 0) show_message(p, 2001, {run.commands_skipped}, 1);
+  if (error_line > 0 && !ended) return -1;
+  if (text.stored && s.file_version == 0 && !p.earlier_build()) MIXER(p, 1, s.path + ".neu");
+  return 1;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,117 @@
+// The update of the last imported exchange file (export mode 10): the length and strength fields
+// of its element records are set to the values of the element table, in the notation each field
+// shows, and the file is written anew with the old one kept as "<file>.bak". The kept text changes
+// only when the new file is in place.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "exchange/backup_and_transport.h"
+#include "exchange/exchange_import.h"
+#include "interp/file_slots.h"
+#include "interp/output_path.h"
+#include "platform/fio/internal_file.h"
+#include "platform/system/files.h"
+#include "platform/text/fixed_text.h"
+#include "program/program.h"
+#include "reports/number_fields.h"
+
+namespace tarvo {
+
+namespace {
+
+bool in(int t, std::initializer_list<std::pair<int, int>> ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [t](const auto& r) { return t >= r.first && t <= r.second; });
+}
+bool has_length_field(int t) {
+  return in(t, {{2, 10}, {12, 12}, {16, 20}, {23, 23}, {25, 28}, {32, 33}, {35, 36}});
+}
+bool has_strength_field(int t) {
+  return in(t, {{1, 1}, {3, 10}, {12, 12}, {15, 23}, {25, 30}, {32, 36}});
+}
+
+// The lines written through a temporary file; the old file becomes "<path>.bak" first.
+bool write_back(Program& p, const std::string& path, const std::vector<std::string>& lines) {
+  const std::string temp = path + ".~tmp";
+  constexpr int unit = 24;
+  fio::OpenOptions o;
+  o.file = temp;
+  o.status = fio::FileStatus::Replace;
+  int status = p.units.open(unit, o);
+  for (std::size_t n = 0; status == 0 && n < lines.size(); ++n)
+    status = p.units.write_record(unit, std::string(used_part(lines[n])) + "\r");
+  if (p.units.close(unit) != 0 && status == 0) status = -1;
+  std::string failure = status != 0 ? std::string("write") : std::string();
+  if (failure.empty() && sys::file_exists(path) && !RENAME_BAK(p, path)) failure = "backup";
+  if (failure.empty()) failure = sys::rename_file(temp, path);
+  if (failure.empty()) return true;
+  sys::remove_file(temp);
+  show_message(p, 1903, {std::string_view(path)}, 1);
+  return false;
+}
+
+}  // namespace
+
+void update_imported_file(Program& p, const std::string& path) {
+  ImportTextBuffer& text = p.IMPORT_STATE.text;
+  if (!text.stored) {
+    ERRMESS(p, 1900);
+    return;
+  }
+  const auto& start = text.section_start;
+  const int first = start[8] + 1;
+  int last = start[17];
+  for (int k = 1; k <= 17; ++k)
+    if (start[static_cast<std::size_t>(k)] >= first) last = std::min(last, start[static_cast<std::size_t>(k)] - 1);
+
+  // The columns of the length and strength fields in the file's own element layout.
+  int a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+  FORMICA(text.element_format, 4, a1, b1);
+  FORMICA(text.element_format, 5, a2, b2);
+  if (a1 < 1 || b1 < a1 || a2 < 1 || b2 < a2) {
+    a1 = 32, b1 = 48, a2 = 49, b2 = 65;
+  }
+
+  std::vector<std::string> lines = text.lines;
+  const int protocol = p.UNIT_TABLE[UNIT_PROTOCOL];
+  const bool trace = p.units.inquire(protocol).opened;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  bool changed = false;
+  int n = 2;
+  for (int i = first; i <= last; ++i) {
+    std::string& line = lines[static_cast<std::size_t>(i - 1)];
+    if (line[0] == '!') continue;
+    std::string label;
+    std::int32_t code = 0, type = 0;
+    const int status = fio::read_internal(std::string_view(line), text.element_format,
+                                          {fio::SizedString{&label, 16}, &code, &type});
+    const int expected = t.type_or_none(n);
+    if (status != 0 || type != expected) {
+      show_message(p, 335, {i, type, expected}, 1);
+      return;
+    }
+    const auto update = [&](int a, int b, double value) {
+      std::string field = line.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
+      if (ZAHL_MOD(field, value) != 1) return;
+      line.replace(static_cast<std::size_t>(a - 1), field.size(), field);
+      changed = true;
+      if (!trace) return;
+      p.units.write_record(protocol, " " + std::string(used_part(line)));
+      p.units.write_record(protocol, std::string(18, ' ') + " \"" + field + "\"");
+    };
+    if (has_length_field(type)) update(a1, b1, t.param(n, 4));
+    if (has_strength_field(type)) update(a2, b2, t.param(n, 5));
+    ++n;
+  }
+  if (!changed) {
+    ERRMESS(p, 334);
+    return;
+  }
+  if (!write_back(p, path, lines)) return;
+  text.lines = std::move(lines);
+  text.changed = true;
+  ERRMESS(p, 333);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,85 @@
+// The import command in a run of the built program: command lines of a file run only when the user
+// says yes; the update of an imported file after a change of one strength; the card file keeps
+// its name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(ImportSession, CommandLinesRunOnlyAfterYes) {
+  const std::string file =
+      "$VERSION              7.07.07-W  vom  03.03.2015\r\n"
+      "$COMMANDS\r\n"
+      "EXPORT,'side.jix','M',1\r\n"
+      "$$ - Ende der Fahnenstange -\r\n";
+  for (const char* answer : {"n", "y"}) {
+    ScratchFolder folder;
+    folder.write("c.jix", file);
+    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                  "SKIP,'-2D-'\nIMPORT,'c.jix','M',1\n" + std::string(answer) + "\nEXIT\n", folder.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("3: EXPORT,'side.jix','M',1"), std::string::npos) << r.output;
+    const bool yes = std::string(answer) == "y";
+    EXPECT_EQ(std::filesystem::exists(folder.path / "side.jix"), yes) << r.output;
+    EXPECT_EQ(r.output.find("Befehlszeile(n) nicht ausgef") != std::string::npos, !yes) << r.output;
+    EXPECT_EQ(r.output.find("Import, Zeile    3: EXPORT") != std::string::npos, yes) << r.output;
+  }
+}
+
+TEST(ImportSession, UpdateWritesTheChangedStrengthAndKeepsTheOldFile) {
+  ScratchFolder folder;
+  RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\nEXPORT,'d.jix','M',1\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  const std::string old = folder.read("d.jix");
+  r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                "IMPORT,'d.jix','M',1\nKELE,2,5,-0.004\nEXPORT,'d.jix','M',10\nEXPORT,'d.jix','M',10\n"
+                "EXIT\n",
+                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find("Exportfile wurde aktualisiert"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Exportfile wurde nicht ver"), std::string::npos) << r.output;
+  EXPECT_EQ(folder.read("d.jix.bak"), old);
+  const std::vector<std::string> a = lines_of(old), b = lines_of(folder.read("d.jix"));
+  ASSERT_EQ(a.size(), b.size());
+  int changed = 0;
+  for (std::size_t n = 0; n < a.size(); ++n) {
+    if (a[n] == b[n]) continue;
+    ++changed;
+    ASSERT_GE(b[n].size(), 65u);
+    EXPECT_EQ(a[n].substr(0, 48), b[n].substr(0, 48));
+    EXPECT_EQ(b[n].substr(48, 17), "    -0.0040000000");
+    EXPECT_EQ(a[n].substr(65), b[n].substr(65));
+  }
+  EXPECT_EQ(changed, 1);
+
+  // An element of another type at a record's place: nothing is written.
+  const std::string updated = folder.read("d.jix");
+  r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                "IMPORT,'d.jix','M',1\nKELE,2,5,-0.005\nDELE,1,1\nEXPORT,'d.jix','M',10\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find("aus der Elementliste; Abbruch"), std::string::npos) << r.output;
+  EXPECT_EQ(folder.read("d.jix"), updated);
+}
+
+}  // namespace
+}  // namespace tarvo::e2e

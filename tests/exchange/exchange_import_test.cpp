@@ -1,0 +1,288 @@
+// The import of the program's own exchange file: a line written and read back gives the same
+// tables and writes the same file again; append, fit set 2, the kept text, old files and their
+// upgrade, the limits and the faults of a file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exchange/exchange_import.h"
+#include "exchange/export_dispatcher.h"
+#include "exchange_fixture.h"
+#include "interp/file_slots.h"
+#include "interp/language.h"
+#include "optics/higher_order.h"
+#include "support/test_program.h"
+
+namespace tarvo::testing {
+namespace {
+
+// The all-types line with a beam, both fit sets, an external matrix and a transport map.
+struct FullLine : AllTypesProgram {
+  FullLine() {
+    BeamState& b = p.BEAM_STATE;
+    b.mass_number = 238;
+    b.charge_state = 28;
+    b.velocity = 15.54321;
+    b.SEPARATE_PARTICLE = {238, 28, 11.4, 0};
+    b.horizontal_emittance = 12.5;
+    b.vertical_emittance = 8.0;
+    b.S(1, 1) = 4.0, b.S(2, 2) = 39.0625e-6, b.S(3, 3) = 2.0, b.S(4, 4) = 32e-6;
+    b.S(1, 2) = b.S(2, 1) = 0.0;
+    b.start_trajectory = {1.5, -0.2, 0.25, 0, 0, 0.001};
+    FitConstraints& f = p.FIT_CONSTRAINTS;
+    f.row[1].CODE_I = 1, f.row[1].CODE_J = 2, f.TARGET[1] = 0.5, f.WEIGHT[1] = 1.0;
+    f.row[2].OTHER_CODE_I = 3, f.row[2].OTHER_CODE_J = 4, f.OTHER_TARGET[2] = -2.25, f.WEIGHT[8] = 0.125;
+    for (int j = 1; j <= 7; ++j) p.EXTERNAL_MATRICES.at(7, 2, j) = 0.5 * j;
+    const int i = add({32, 3, 0, 10, 0.25, 0, 0, 0, "TMAP"});
+    (void)i;
+    HigherOrder& h = p.HIGHER_ORDER;
+    h.SLOT_ORDER[3] = 3;
+    for (int r = 1; r <= 6; ++r) h.FIRST_ORDER[3](r, r) = 1.0 + 0.125 * r;
+    h.T(3, 2, 5) = -0.75;
+    h.U(3, 4, 56) = 1.5e-3;
+    p.ELEMENT_TABLE.code(4, 4) = 9;  // Q1's code in the other fit set
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& content) {
+  std::vector<std::string> lines;
+  std::istringstream in(content);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// Twiss comment lines carry values derived from the matrix: equal to the last digit.
+void expect_same_file(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t n = 0; n < a.size(); ++n) {
+    if (n == 1) continue;  // the date line
+    if (a[n].rfind("! beta-", 0) == 0) {
+      EXPECT_EQ(a[n].size(), b[n].size());
+      continue;
+    }
+    EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
+  }
+}
+
+TEST(ExchangeImport, LineWrittenAndReadBackIsTheSameLine) {
+  FullLine first;
+  Program& p = first.p;
+  const std::string file = first.t.dir.file("line.jix");
+  ASSERT_EQ(EXPORT(p, file, "M", 1, 0, 0), 1);
+  const std::string written = first.t.dir.read("line.jix");
+
+  for (int set : {1, 2}) {
+    TestProgram t;
+    Program& q = t.p();
+    select_language(q, 'D');
+    q.CALC_CONTROL.ACTIVE_FIT_SET = static_cast<std::int16_t>(set);
+    ASSERT_EQ(IMPORT(q, file, "m", 1, 1), 1) << t.output();
+    const ElementTable& a = p.ELEMENT_TABLE;
+    const ElementTable& b = q.ELEMENT_TABLE;
+    ASSERT_EQ(b.count, a.count);
+    EXPECT_EQ(b.label(4), a.label(4));
+    EXPECT_DOUBLE_EQ(b.param(4, 5), a.param(4, 5));
+    EXPECT_EQ(b.code(4, 2 + set), 5);  // fit set 1's code
+    EXPECT_EQ(b.code(4, 5 - set), 9);
+    EXPECT_EQ(b.second_text(12).trimmed(), "BLK");  // reference
+    EXPECT_EQ(b.second_text(14).trimmed(), "FGEN1");  // buncher's generator
+    EXPECT_DOUBLE_EQ(b.param(14, 4), 0.0);
+    EXPECT_EQ(b.ELEMENT_NOMEN[2].trimmed(), "NOMEN-THIN-LENS1");
+    EXPECT_DOUBLE_EQ(b.param(8, 6), 1.25);  // matrix element
+    EXPECT_DOUBLE_EQ(b.param(30, 8), 5.0);  // attribute's parameter 8
+    EXPECT_EQ(q.BEAM_STATE.mass_number, 238);
+    EXPECT_NEAR(q.BEAM_STATE.velocity, 15.54321, 1e-5);
+    EXPECT_NEAR(q.BEAM_STATE.S(1, 1), 4.0, 1e-12);
+    EXPECT_NEAR(q.BEAM_STATE.start_trajectory[1], -0.2, 1e-12);
+    const FitConstraints& f = q.FIT_CONSTRAINTS;
+    const FitRow& r1 = f.row[1];
+    EXPECT_EQ(set == 1 ? r1.CODE_J : r1.OTHER_CODE_J, 2);
+    EXPECT_DOUBLE_EQ(set == 1 ? f.OTHER_TARGET[2] : f.TARGET[2], -2.25);
+    EXPECT_DOUBLE_EQ(q.EXTERNAL_MATRICES.at(7, 2, 7), 3.5);
+    EXPECT_EQ(q.HIGHER_ORDER.SLOT_ORDER[3], 3);
+    EXPECT_DOUBLE_EQ(q.HIGHER_ORDER.T(3, 2, 5), -0.75);
+    EXPECT_DOUBLE_EQ(q.HIGHER_ORDER.U(3, 4, 56), 1.5e-3);
+    EXPECT_DOUBLE_EQ(q.HIGHER_ORDER.FIRST_ORDER[3](6, 6), 1.75);
+
+    // Written again, the file is the same but for its date line.
+    const std::string again = t.dir.file("again.jix");
+    ASSERT_EQ(EXPORT(q, again, "M", 1, 0, 0), 1);
+    expect_same_file(lines_of(written), lines_of(t.dir.read("again.jix")));
+
+    // The text is kept for the update: the whole file, the end line last.
+    EXPECT_TRUE(q.IMPORT_STATE.text.stored);
+    EXPECT_EQ(q.IMPORT_STATE.text.count, static_cast<int>(lines_of(written).size()));
+    EXPECT_EQ(q.IMPORT_STATE.text.section_start[17], q.IMPORT_STATE.text.count);
+  }
+}
+
+TEST(ExchangeImport, AppendPutsTheFileBehindTheLineAndKeepsNoText) {
+  FullLine line;
+  Program& p = line.p;
+  const std::string file = line.t.dir.file("line.jix");
+  ASSERT_EQ(EXPORT(p, file, "M", 1, 0, 0), 1);
+  const int n = p.ELEMENT_TABLE.count;
+  const double velocity = p.BEAM_STATE.velocity;
+  p.BEAM_STATE.velocity = 10.0;
+  ASSERT_EQ(IMPORT(p, file, "M", 3, 1), 1);
+  // The attribute set "AT" is in the line already: the file's set merges with it.
+  EXPECT_EQ(p.ELEMENT_TABLE.count, n + (n - 1) - 1);
+  EXPECT_EQ(p.ELEMENT_TABLE.label(n + 3), "Q1");
+  EXPECT_EQ(p.ELEMENT_TABLE.label(p.ELEMENT_TABLE.count), "TMAP");
+  EXPECT_EQ(p.BEAM_STATE.velocity, 10.0);  // no beam in append mode
+  EXPECT_FALSE(p.IMPORT_STATE.text.stored);
+  (void)velocity;
+}
+
+TEST(ExchangeImport, AppendedCouplingsFollowTheirPartners) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  t.dir.write("c.jix",
+              "$ELEMENTE           (3X,a16,3I4,F17.4,F17.10,2F12.3,I4,2x,a16)\n"
+              "   QA               504   3   1         100.0000     0.0010000000       0.000       0.000   0\n"
+              "   QB               497   3   1         100.0000     0.0010000000       0.000       0.000   0\n"
+              "   QC               502   3   1         100.0000     0.0010000000       0.000       0.000   0\n"
+              "$$\n");
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 300;
+  for (int i = 2; i <= 300; ++i) e.type(i) = 2;
+  ASSERT_EQ(IMPORT(p, t.dir.file("c.jix"), "M", 3, 1), 1);
+  EXPECT_EQ(e.count, 303);
+  EXPECT_EQ(e.coupling(301), 500 + 303);
+  EXPECT_EQ(e.coupling(303), 500 + 301);
+  EXPECT_EQ(e.coupling(302), 0);  // 500 − 302: no longer a coupling code
+  EXPECT_NE(t.output().find("Kopplung"), std::string::npos);
+}
+
+TEST(ExchangeImport, RecordKindsOfAHandWrittenFile) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 3;
+  e.param(2, 8) = 7.0;
+  e.ELEMENT_NOMEN[2] = "OLDNAME";
+  t.dir.write("k.jix",
+              "$VERSION              7.07.07-W  vom  03.03.2015\r\n"
+              "$ELEMENTE           (3X,a16,3I4,F17.4,F17.10,2F12.3,I4)\r\n"
+              "   M9                     9            0.5000000       -0.1250000        1.2500000        0.7500000\r\n"
+              "   AT                 0  38   3        1.0000000        2.0000000        3.0000000        4.0000000        5.0000000   0\r\n"
+              "                      0  38   3        6.0000000\r\n"
+              "   AT                 0  38   3        9.0000000\r\n"
+              "                      0  38   3        9.0000000\r\n"
+              "   BAD               x1   3\r\n"
+              "   MK                -2  16   4          10.0000      20.00000000     0.50000       2.000   7\r\n"
+              "$UNBEKANNT\r\n"
+              "   IGNORED            0   2   1         100.0000\r\n"
+              "$$ - Ende der Fahnenstange -\r\n"
+              "$ELEMENTE\r\n"
+              "   NEVER              0   2   1\r\n");
+  ASSERT_EQ(IMPORT(p, t.dir.file("k.jix"), "M", 1, 3), 1);
+  ASSERT_EQ(e.count, 5) << t.output();
+  EXPECT_EQ(e.type(2), 9);
+  EXPECT_DOUBLE_EQ(e.param(2, 5), -0.125);
+  EXPECT_DOUBLE_EQ(e.param(2, 8), 0.0);  // nothing of the element it replaced
+  EXPECT_TRUE(e.ELEMENT_NOMEN[2].is_blank());
+  EXPECT_DOUBLE_EQ(e.param(4, 4), 6.0);  // the repeated set was merged
+  EXPECT_EQ(e.type(5), 16);
+  EXPECT_EQ(e.coupling(5), 0);  // marker code with second mode 3
+  EXPECT_NE(t.output().find(" +++ Fehler in Zeile    8:    BAD"), std::string::npos) << t.output();
+  EXPECT_FALSE(e.label(5) == "IGNORED");
+}
+
+TEST(ExchangeImport, FileOfTheEarlierBuildIsReadAndLeftUpgraded) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  t.dir.write("old.jix", data_file("all_types_earlier_modes1_3.jix"));
+  ASSERT_EQ(IMPORT(p, t.dir.file("old.jix"), "M", 1, 1), 1) << t.output();
+  const ElementTable& a = p.ELEMENT_TABLE;
+  EXPECT_EQ(a.label(4), "Q1");
+  EXPECT_EQ(a.second_text(12).trimmed(), "BLK");
+  EXPECT_EQ(a.ELEMENT_NOMEN[2].trimmed(), "NOMEN-TH");
+  EXPECT_DOUBLE_EQ(a.param(8, 4), 0.5);
+  EXPECT_DOUBLE_EQ(a.param(29, 6), 0.125);
+
+  const std::vector<std::string> neu = lines_of(t.dir.read("old.jix.neu"));
+  ASSERT_GT(neu.size(), 10u);
+  std::size_t v = 0;
+  while (v < neu.size() && neu[v].rfind("$VERSION", 0) != 0) ++v;
+  ASSERT_LT(v, neu.size());
+  EXPECT_EQ(neu[v].substr(20, 32), "  7.07.07-W  vom  03.03.2015");
+  EXPECT_EQ(neu[v + 1].rfind("$KOPF", 0), 0u);
+  std::size_t e = v;
+  while (e < neu.size() && neu[e].rfind("$ELEMENTE", 0) != 0) ++e;
+  ASSERT_LT(e + 5, neu.size());
+  EXPECT_EQ(neu[e].size(), 110u);
+  for (std::size_t r = 1; r <= 4; ++r) EXPECT_EQ(neu[e + r][0], '!');
+  EXPECT_EQ(neu[e + 5].rfind("   LENS1            ", 0), 0u);
+
+  TestProgram u;
+  Program& q = u.p();
+  select_language(q, 'D');
+  u.dir.write("new.jix", t.dir.read("old.jix.neu"));
+  ASSERT_EQ(IMPORT(q, u.dir.file("new.jix"), "M", 1, 1), 1) << u.output();
+  EXPECT_FALSE(std::filesystem::exists(u.dir.file("new.jix.neu")));
+  const ElementTable& b = q.ELEMENT_TABLE;
+  ASSERT_EQ(b.count, a.count);
+  for (int i = 2; i <= a.count; ++i) {
+    EXPECT_EQ(b.label(i), a.label(i)) << i;
+    EXPECT_EQ(b.ELEMENT_CODES[i], a.ELEMENT_CODES[i]) << i;
+    EXPECT_EQ(b.second_text(i), a.second_text(i)) << i;
+    EXPECT_EQ(b.ELEMENT_NOMEN[i], a.ELEMENT_NOMEN[i]) << i;
+    for (int k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(b.ELEMENT_PARAMS[i][static_cast<std::size_t>(k)], a.ELEMENT_PARAMS[i][static_cast<std::size_t>(k)]) << i << " " << k;
+  }
+}
+
+TEST(ExchangeImport, FaultsOfTheFileAndItsName) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  std::string card;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_INPUT_FILE, card, unit);
+
+  // A missing file: the message, −1, and no file made.
+  EXPECT_EQ(IMPORT(p, t.dir.file("none.jix"), "M", 1, 1), -1);
+  EXPECT_NE(t.output().find("File ging nicht zu öffnen" + std::string()), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("none.jix")));
+  EXPECT_EQ(IMPORT(p, "x", "Q", 1, 1), 0);
+
+  // More than 4000 lines: read, not kept; a tab is warned about; the card file keeps its slot.
+  const std::string format = "$ELEMENTE           (3X,a16,3I4,F17.4,F17.10,2F12.3,I4,2x,a16)\n";
+  const std::string drift = "   D                  0   2   1         100.0000\n";
+  std::string big = format + "!\ttab\n" + drift;
+  for (int n = 0; n < 4000; ++n) big += "!\n";
+  big += "$$\n";
+  t.dir.write("big.jix", big);
+  ASSERT_EQ(IMPORT(p, t.dir.file("big.jix"), "M", 1, 1), 1);
+  EXPECT_FALSE(p.IMPORT_STATE.text.stored);
+  EXPECT_EQ(p.ELEMENT_TABLE.count, 2);
+  EXPECT_NE(t.output().find("tab"), std::string::npos);
+  std::string after;
+  INIT_GETNAME(p, SLOT_INPUT_FILE, after, unit);
+  EXPECT_EQ(after, card);
+
+  // 20500 element lines: the table is full at 20000, said once.
+  std::string full = format;
+  for (int n = 0; n < 20500; ++n) full += drift;
+  t.dir.write("full.jix", full);
+  const std::size_t before = t.output().size();
+  ASSERT_EQ(IMPORT(p, t.dir.file("full.jix"), "M", 1, 1), 1);
+  EXPECT_EQ(p.ELEMENT_TABLE.count, MAX_ELEMENTS);
+  const std::string said = t.output().substr(before);
+  const std::size_t first = said.find("kein Platz");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(said.find("kein Platz", first + 1), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
