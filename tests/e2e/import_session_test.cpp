@@ -20,6 +20,7 @@ std::vector<std::string> lines_of(const std::string& content) {
     if (end == std::string::npos) end = content.size();
     std::string line = content.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.erase(line.find_last_not_of(' ') + 1);  // the update writes lines without trailing blanks
     lines.push_back(line);
     start = end + 1;
   }
@@ -41,8 +42,8 @@ TEST(ImportSession, CommandLinesRunOnlyAfterYes) {
     EXPECT_NE(r.output.find("3: EXPORT,'side.jix','M',1"), std::string::npos) << r.output;
     const bool yes = std::string(answer) == "y";
     EXPECT_EQ(std::filesystem::exists(folder.path / "side.jix"), yes) << r.output;
-    EXPECT_EQ(r.output.find("Befehlszeile(n) nicht ausgef") != std::string::npos, !yes) << r.output;
-    EXPECT_EQ(r.output.find("Import, Zeile    3: EXPORT") != std::string::npos, yes) << r.output;
+    EXPECT_EQ(r.output.find("command line(s) not run") != std::string::npos, !yes) << r.output;
+    EXPECT_EQ(r.output.find("import, line    3: EXPORT") != std::string::npos, yes) << r.output;
   }
 }
 
@@ -52,12 +53,12 @@ TEST(ImportSession, UpdateWritesTheChangedStrengthAndKeepsTheOldFile) {
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   const std::string old = folder.read("d.jix");
   r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                "IMPORT,'d.jix','M',1\nKELE,2,5,-0.004\nEXPORT,'d.jix','M',10\nEXPORT,'d.jix','M',10\n"
+                "IMPORT,'d.jix','M',1\nKELE,2,5,-0.004\n*\nEXPORT,'d.jix','M',10\nEXPORT,'d.jix','M',10\n"
                 "EXIT\n",
                 folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_NE(r.output.find("Exportfile wurde aktualisiert"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("Exportfile wurde nicht ver"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("export file was updated"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("export file remains unchanged"), std::string::npos) << r.output;
   EXPECT_EQ(folder.read("d.jix.bak"), old);
   const std::vector<std::string> a = lines_of(old), b = lines_of(folder.read("d.jix"));
   ASSERT_EQ(a.size(), b.size());
@@ -75,9 +76,9 @@ TEST(ImportSession, UpdateWritesTheChangedStrengthAndKeepsTheOldFile) {
   // An element of another type at a record's place: nothing is written.
   const std::string updated = folder.read("d.jix");
   r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                "IMPORT,'d.jix','M',1\nKELE,2,5,-0.005\nDELE,1,1\nEXPORT,'d.jix','M',10\nEXIT\n", folder.path);
+                "IMPORT,'d.jix','M',1\nKELE,2,5,-0.005\n*\nDELE,1,1\nEXPORT,'d.jix','M',10\nEXIT\n", folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_NE(r.output.find("aus der Elementliste; Abbruch"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("as in the list of elements; function cancelled"), std::string::npos) << r.output;
   EXPECT_EQ(folder.read("d.jix"), updated);
 }
 

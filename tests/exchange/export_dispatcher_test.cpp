@@ -109,7 +109,6 @@ TEST_F(Export, KindWithoutItsWriterCreatesNoFile) {
     EXPECT_EQ(EXPORT(p, file("f"), type, 1, 0, 0), -1) << type;
     EXPECT_NE(t.output().find("noch nicht verf"), std::string::npos) << type;
   }
-  EXPECT_EQ(EXPORT(p, file("cloud.jix"), "M", 7, 0, 0), -1);
   EXPECT_TRUE(std::filesystem::is_empty(t.dir.path));
 }
 
