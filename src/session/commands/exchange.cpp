@@ -15,14 +15,21 @@
 
 namespace tarvo::commands {
 
+namespace {
+
+// The typed file name (its first 256 characters), or the name the dispatcher remembered in `slot`.
+std::string typed_or_remembered(const Program& p, int slot) {
+  const ArgRecord& a = p.ARG_RECORD;
+  if ((a.ARG_GIVEN_BITS & 1) == 0) return std::string(p.PATH_NAMES.slot[slot].view().substr(0, 256));
+  const auto length = static_cast<std::size_t>(std::clamp(a.LONG_TEXT_LENGTH[1], 0, 256));
+  return std::string(a.LONG_TEXT_UNFOLDED[1].view().substr(0, length));
+}
+
+}  // namespace
+
 int EXPORT(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
-  std::string name;
-  if (a.ARG_GIVEN_BITS & 1) {
-    name = std::string(a.LONG_TEXT_UNFOLDED[1].view().substr(0, static_cast<std::size_t>(std::clamp(a.LONG_TEXT_LENGTH[1], 0, 256))));
-  } else {
-    name = std::string(p.PATH_NAMES.slot[PATH_EXPORT_NAME].view().substr(0, 256));
-  }
+  const std::string name = typed_or_remembered(p, PATH_EXPORT_NAME);
   const int mode = std::max(whole(a.ARG_VALUE[3]), 0);
   tarvo::EXPORT(p, name, a.ARG_TEXT[2].view(), mode, whole(a.ARG_VALUE[4]) + 1, whole(a.ARG_VALUE[5]) + 1);
   return END_COMMAND(p);
@@ -30,12 +37,7 @@ int EXPORT(Program& p) {
 
 int IMPORT(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
-  std::string name;
-  if (a.ARG_GIVEN_BITS & 1) {
-    name = std::string(a.LONG_TEXT_UNFOLDED[1].view().substr(0, static_cast<std::size_t>(std::clamp(a.LONG_TEXT_LENGTH[1], 0, 256))));
-  } else {
-    name = std::string(p.PATH_NAMES.slot[PATH_IMPORT_NAME].view().substr(0, 256));
-  }
+  const std::string name = typed_or_remembered(p, PATH_IMPORT_NAME);
   double value = 0.0;
   FixedText<16> type_text;
   char kind = ' ';
