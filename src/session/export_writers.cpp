@@ -3,10 +3,14 @@
 // reports it as not available. The import's command lines run through TARVO_CALL.
 #include "session/export_writers.h"
 
+#include "codes/cad_positions.h"
 #include "codes/gicosy_listing.h"
 #include "codes/madx_export.h"
 #include "codes/parmela_deck.h"
+#include "codes/rfq_cloud.h"
+#include "codes/survey_import.h"
 #include "codes/transport_deck.h"
+#include "codes/transport_listing.h"
 #include "codes/xml_export.h"
 #include "program/program.h"
 #include "session/nested_runner.h"
@@ -21,6 +25,13 @@ void install_export_writers(Program& p) {
   w.MADXPORT = [](Program& q, int unit, int mode) { MADXPORT(q, unit, mode); };
   w.TWISSEXPORT = [](Program& q, int unit) { TWISSEXPORT(q, unit); };
   ImportReaders& r = p.IMPORT_STATE.readers;
+  r.TRANSPORT_IMPORT = [](Program& q, int unit) { return TRANSPORT_IMPORT(q, unit); };
+  r.PARMTEQ_IMPORT = [](Program& q, int unit, int unit2) { return PARMTEQ_IMPORT(q, unit, unit2); };
+  r.VERMESSUNGS_IMPORT = [](Program& q, int unit, int out, int n) { return VERMESSUNGS_IMPORT(q, unit, out, n); };
+  r.APOSTEL = [](Program& q, int unit, int cad, int macro) {
+    APOSTEL(q, unit, cad, macro);
+    return 0;
+  };
   r.GICOSY_EIN = [](Program& q, std::string_view text, int unit) { return GICOSY_EIN(q, text, unit); };
   r.TARVO_CALL = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
 }
