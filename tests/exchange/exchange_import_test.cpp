@@ -242,6 +242,22 @@ TEST(ExchangeImport, FileOfTheEarlierBuildIsReadAndLeftUpgraded) {
   }
 }
 
+TEST(ExchangeImport, EarlierBuildReadsItsOwnFileWithoutUpgrade) {
+  AllTypesProgram first('D', {}, BuildVariant::Earlier);
+  const std::string file = first.t.dir.file("e.jix");
+  ASSERT_EQ(EXPORT(first.p, file, "M", 1, 0, 0), 1);
+  TestProgram t({}, BuildVariant::Earlier);
+  Program& q = t.p();
+  select_language(q, 'D');
+  ASSERT_EQ(IMPORT(q, file, "M", 1, 1), 1) << t.output();
+  EXPECT_EQ(q.ELEMENT_TABLE.count, first.p.ELEMENT_TABLE.count);
+  EXPECT_FALSE(std::filesystem::exists(file + ".neu"));
+  EXPECT_EQ(IMPORT(q, file, "G", 1, 1), 0);  // no GICOSY kind in the earlier build
+  const std::string again = t.dir.file("again.jix");
+  ASSERT_EQ(EXPORT(q, again, "M", 1, 0, 0), 1);
+  expect_same_file(lines_of(first.t.dir.read("e.jix")), lines_of(t.dir.read("again.jix")));
+}
+
 TEST(ExchangeImport, FaultsOfTheFileAndItsName) {
   TestProgram t;
   Program& p = t.p();
