@@ -48,6 +48,10 @@ TEST(StartHook, NamesFromTheProgramFolderAndThePageFileInTheTemporaryFolder) {
   testing::TestProgram t;
   Program& p = t.p();
   const std::string folder = t.dir.path.string() + "/";
+  // The test program moves the page file into its scratch folder; the hook starts from the
+  // program's own name.
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_PAGE_FILE, "plop1", unit);
   {
     ScopedVariable tmp("TMP", t.dir.path.c_str());
     ScopedVariable temp("TEMP", "/tmp");
@@ -65,6 +69,7 @@ TEST(StartHook, NamesFromTheProgramFolderAndThePageFileInTheTemporaryFolder) {
   EXPECT_EQ(p.MENU_STATE.extra, 1);
 
   testing::TestProgram no_temp;
+  INIT_SETNAME(no_temp.p(), SLOT_PAGE_FILE, "plop1", unit);
   ScopedVariable tmp("TMP", nullptr);
   ScopedVariable temp("TEMP", nullptr);
   INITIALSETTINGS(no_temp.p());

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "interp/file_slots.h"
 #include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 
@@ -48,6 +49,10 @@ struct TestProgram {
     program->program_folder = dir.path.string();
     program->clock.local = [] { return sys::LocalDateTime{2015, 3, 5, 9, 5, 3, 0}; };
     program->clock.cpu = [] { return 1.25; };
+    // The display list's page file goes to the scratch folder: tests run side by side in one
+    // working folder and must not share it.
+    int unit = 0;
+    INIT_SETNAME(*program, SLOT_PAGE_FILE, dir.file("plop1"), unit);
   }
   Program& p() { return *program; }
   std::string output() const { return out.str(); }
