@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "codes/device_file.h"
 #include "exchange/export_dispatcher.h"
 #include "exchange/exchange_import.h"
 #include "interp/language.h"
@@ -36,11 +37,6 @@ constexpr std::string_view ASK = " ";  // a file name of one blank: the operatio
 // and gives the result of nothing done.
 namespace pending {
 void PELL(Program& p) { report_not_available(p, "PELL"); }
-bool MBA_OK(Program& p, int) {
-  report_not_available(p, "MBA_OK");
-  return false;
-}
-void MBA_TEST(Program& p, int, int) { report_not_available(p, "MBA_TEST"); }
 void DAVURADE_PS(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_PS"); }
 void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_HTML"); }
 }  // namespace pending
@@ -170,8 +166,8 @@ void M_EXIT(Program& p, bool&) {
 void IMPORT_MAKRO(Program& p, bool& checked) { M_MAKRO(p, checked); }
 
 void M_GERA_N(Program& p, int n) {
-  if (!pending::MBA_OK(p, n)) {
-    pending::MBA_TEST(p, 1, 0);
+  if (!MBA_OK(p, n)) {
+    MBA_TEST(p, 1, 0);
     return;
   }
   // The beam-centering dialogs come with the online tools.
