@@ -11,6 +11,8 @@
 #include "interp/small_utilities.h"
 #include "interp/symbols.h"
 #include "online/device_library.h"
+#include "plots/acceptance_plots.h"
+#include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "reports/optics_file.h"
 #include "session/close_down.h"
@@ -34,7 +36,6 @@ int IMPORT(Program& p, std::string_view, std::string_view, int, int) {
   report_not_available(p, "IMPORT");
   return 0;
 }
-void PELL(Program& p) { report_not_available(p, "PELL"); }
 void STRAPL(Program& p) { report_not_available(p, "STRAPL"); }
 void QUAGRA(Program& p) { report_not_available(p, "QUAGRA"); }
 void POV_GEN(Program& p) { report_not_available(p, "POV_GEN"); }
@@ -101,7 +102,8 @@ void M_CURS_ITEM(Program& p, bool& checked) { M_CURS(p, checked); }
 
 void M_PELL(Program& p, bool&) {
   MAUSESPECK(p, PLOT_MOUSE_PHASE_SPACE);
-  pending::PELL(p);
+  PELL(p, " ", 1, 1, 0);
+  PELZAK(p, " ");
 }
 
 void M_PSUR(Program& p, bool&) {
