@@ -73,6 +73,7 @@
 #include "plots/floor_plan_records.h"
 #include "plots/floor_plan_state_records.h"
 #include "plots/magnet_bars_records.h"
+#include "plots/phase_window_records.h"
 #include "plots/plot_range_set.h"
 #include "plots/plot_settings.h"
 #include "plots/status_line_records.h"
@@ -186,6 +187,7 @@ public:
   StatusLineState STATUS_LINE;
   PlotCommandText PLOT_COMMAND_TEXT;
   PlotRangeSet PLOT_RANGE_SET;
+  PhaseWindowState PHASE_WINDOW;  // the phase-space window: window flags, ranges, frame memory, coefficient displays
 
   // --- command interpreter ---
   ArgRecord ARG_RECORD;

@@ -211,5 +211,10 @@ int LABMOD(Program& p);
 int POVRAY(Program& p);
 int QPGRAD(Program& p);
 
+// phase_space.cpp
+int PELL(Program& p);
+int PMOD(Program& p);
+int CBIN(Program& p);
+
 }  // namespace commands
 }  // namespace tarvo
