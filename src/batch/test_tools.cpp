@@ -3,6 +3,9 @@
 // that are not in this build report so; none of them pretends to have run.
 #include "batch/test_tools.h"
 
+#include "batch/particle_tools.h"
+#include "batch/rf_bucket.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -228,7 +231,12 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
   ToolEnd end = ToolEnd::Direct;
   switch (n) {
     case 5: end = start_ellipse_from_sizes(p, x); break;
+    case 8:
+      rf_bucket(p, x);
+      end = ToolEnd::Common;
+      break;
     case 11: end = scan_macro(p, x); break;
+    case 25: design_and_transition(p); break;
     case 17: end = diagnostic_listings(p, x); break;
     default: end = not_built(p, n); break;
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "batch/rf_bucket.h"
 #include "batch/test_tools.h"
 #include "interp/language.h"
 #include "model/constants.h"
@@ -112,6 +113,39 @@ TEST_F(Tools, DiagnosticListings) {
   WOZ_NJU(p, 17, args({8, -1, 1, 1, 1}));
   EXPECT_EQ(p.SETTINGS_VARIABLES.monitor_polarity_h, -1.0);
   EXPECT_NE(t.output().find(" nachher: pg_xvz=-1.00 pg_yvz= 1.00"), std::string::npos) << t.output();
+}
+
+TEST(BucketFactor, InterpolatedByWholeDegrees) {
+  struct Case {
+    double phi, expected;
+  };
+  const double deg = 3.1415926536 / 180.0;
+  for (const Case& c : {Case{0.0, 1.0}, Case{0.5235987756, 0.333392}, Case{45.5 * deg, (0.162698 + 0.153845) / 2},
+                        Case{95 * deg, 0.0}, Case{-95 * deg, 0.0}, Case{-30 * deg, 0.333392}}) {
+    EXPECT_NEAR(BUCKF(c.phi), c.expected, 1e-6) << c.phi;
+  }
+}
+
+TEST_F(Tools, RfBucketWithoutABucketSaysSo) {
+  BeamState& b = p.BEAM_STATE;
+  b.velocity = 30.0;
+  b.charge_state = 6.0;
+  b.mass_number = 12.0;
+  b.DIPOLE_RADIUS = 5.0;
+  b.RING_RADIUS = 20.0;
+  // The ramp needs 2π · 5 · 20 · 1 V = 628 V per turn; 0.1 kV is too little.
+  WOZ_NJU(p, 8, args({1.0, 0.1, 4.0}));
+  const std::string out = t.output();
+  EXPECT_NE(out.find("  phis,Buck,dp/p,fSyn=************    0.000000    0.000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("kein Bucket"), std::string::npos);
+  EXPECT_EQ(out.find("nan"), std::string::npos);
+}
+
+TEST_F(Tools, TransitionEnergyThatCannotBeComputedIsRefused) {
+  const double energy = p.BEAM_STATE.reference_record[PR_ENERGY];
+  WOZ_NJU(p, 25, args({}));  // no ring: no transition energy
+  EXPECT_NE(t.output().find(" +++ gammat ist unberechenbar!"), std::string::npos) << t.output();
+  EXPECT_EQ(p.BEAM_STATE.reference_record[PR_ENERGY], energy);
 }
 
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
