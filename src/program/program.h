@@ -27,6 +27,7 @@
 #include "interp/symbols_records.h"
 #include "interp/version_banner_records.h"
 #include "interp/work_file_records.h"
+#include "batch/batch_records.h"
 #include "diagnostics/diagnostics_records.h"
 #include "listing/listing_state.h"
 #include "model/attribute_sets_records.h"
@@ -166,6 +167,7 @@ public:
   MatrixStores MATRIX_STORES;   // PUTM .. GETA and the storage journal
   KeptBeam SAVED_BEAM;          // the saved-beam record of SAVS and LESS (56 values)
   JobResultState JOB_RESULTS;
+  BatchState BATCH_STATE;  // the batch run at the program's end: its driver, case identifiers and phase-space pages
   CardFileState CARD_FILE;
   MacroMenuTable MACRO_MENUS;
 

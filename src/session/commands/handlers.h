@@ -47,6 +47,8 @@ int DSYM(Program& p);
 // exchange.cpp
 int EXPORT(Program& p);
 int IMPORT(Program& p);
+// The test command: the numbered test tools (batch/test_tools.h).
+int TEST(Program& p);
 
 // library.cpp
 int SAVE(Program& p);
