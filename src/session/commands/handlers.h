@@ -197,6 +197,9 @@ int SPOS(Program& p);
 int KPOS(Program& p);
 int DEFBUMP(Program& p);
 int BUMP(Program& p);
+int MISAL(Program& p);
+int PAKZ(Program& p);
+int KAKZ(Program& p);
 
 // reports.cpp
 int SAVOPT(Program& p);
