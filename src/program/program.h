@@ -41,6 +41,7 @@
 #include "online/interface_state.h"
 #include "online/mefi_selection.h"
 #include "online/online_state.h"
+#include "operator/operator_records.h"
 #include "optics/beam_state.h"
 #include "optics/beam_store_records.h"
 #include "optics/calc_control.h"
@@ -254,6 +255,8 @@ public:
   // --- control-system device access ---
   InterfaceState INTERFACE_STATE;  // the interface library, its status words and the beam parameters
   OnlineState ONLINE_STATE;        // working values of the dispatcher, its edition layers and tables
+  // --- online operator tools ---
+  OperatorState OPERATOR_STATE;  // the expert console's saved fields, the beam-line menu state
 };
 
 }  // namespace tarvo

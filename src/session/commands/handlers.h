@@ -207,6 +207,11 @@ int UTIL(Program& p);
 // Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
 void install_report_writers(Program& p);
 
+// expert_console.cpp
+int QOXEXP(Program& p);
+// Gives the online operator tools the session's nested command run.
+void install_operator_tools(Program& p);
+
 // beam_line_plots.cpp
 int PENV(Program& p);
 int PAGE(Program& p);
