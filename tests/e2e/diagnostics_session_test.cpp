@@ -38,6 +38,7 @@ struct DiagnosticsSession : ::testing::Test {
     EXPECT_EQ(count(out, " Closed-Orbit-Störung durch folgende Feld- und Justierfehler:"), 1);
     EXPECT_EQ(count(out, " +++ Fehler: Akzeptanzfläche verschwindet"), 0);
     EXPECT_EQ(count(out, " +++ error: acceptance area vanishes"), 0);
+    EXPECT_EQ(count(out, "Internal Error: PAKZ"), 0) << "the acceptance is drawn";
     for (const char* done : {"SPOS", "KPOS", "DEFBUMP", "BUMP", "MISAL", "PAKZ", "KAKZ"}) {
       EXPECT_EQ(count(out, std::string("\"") + done + "\" ist in diesem Programmstand"), 0) << done;
       EXPECT_EQ(count(out, std::string("\"") + done + "\" is not available yet"), 0) << done;
