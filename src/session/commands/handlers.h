@@ -211,5 +211,14 @@ int LABMOD(Program& p);
 int POVRAY(Program& p);
 int QPGRAD(Program& p);
 
+// phase_space.cpp: phase-space pictures and the interactive envelope window.
+int RESOK(Program& p);
+int BUNCH(Program& p);
+int PLAYER(Program& p);
+int PLAYER_CLICK(Program& p);  // state 303: the next click of the animated run
+int CURS(Program& p);
+int AUTOFIT(Program& p);
+int REVERT(Program& p);
+
 }  // namespace commands
 }  // namespace tarvo
