@@ -10,10 +10,7 @@
 
 #include "bench_line.h"
 #include "model/element_queries.h"
-#include "model/preparation_pass.h"
-#include "optics/fit_and_defaults.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
 #include "platform/frame/terminal_frame.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
@@ -33,33 +30,13 @@ struct WindowLine {
 
   WindowLine() {
     Program& p = *program;
-    INITB(p);
+    bench::plot_line(p);
     WindowConfig config;
     config.numxpixels = 800;
     config.numypixels = 600;
     config.numcolors = 256;
     PLOTS_SET_CONFIG(p, config);
     GRAPH_OPEN(p, "HKR ");
-    BeamState& b = p.BEAM_STATE;
-    b.charge_state = 6;
-    b.mass_number = 12;
-    b.velocity = 30;
-    b.horizontal_emittance = b.vertical_emittance = 10;
-    b.S(1, 7) = b.S(3, 7) = 4;
-    EKEL(p);
-    EKEL_START(p);
-    ElementTable& t = p.ELEMENT_TABLE;
-    bench::start_line(t);
-    for (int cell = 0; t.count + 4 <= MAX_ELEMENTS; ++cell) {
-      bench::append_element(t, 2, 500, 0);
-      const int q = bench::append_element(t, 3, 200, cell % 2 == 0 ? 0.002 : -0.002);
-      t.param(q, 6) = t.param(q, 7) = 40;
-      bench::append_element(t, 2, 300, 0);
-      bench::append_element(t, 5, 1.0, 5000);
-    }
-    p.CALC_CONTROL.END_ELEMENT = t.count;
-    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 50.0f};
-    VARUS(p);
     MATRIX(p);
     p.SETTINGS_VARIABLES.penloepen = 1;
     p.PLOT_SETTINGS.autofit = 0;

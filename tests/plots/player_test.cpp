@@ -82,6 +82,19 @@ TEST_F(Player, OneMoreTransferFollowsTheLastPicture) {
   EXPECT_EQ(shown(), "picture 1");
 }
 
+TEST_F(Player, HardcopyOfThePictureOnDisplay) {
+  KOYANNISQATSI(p, 0, 0.0, 1.0, 5.0, 11);
+  click(2.5f);
+  for (int k = 0; k < 3; ++k) click(4.5f);
+  ASSERT_EQ(current(), 4);
+  EXPECT_EQ(click(8.5f), 1);
+  EXPECT_NE(output().find(" Hardcopy auf \""), std::string::npos) << output();
+  EXPECT_NE(output().find("\" geschrieben"), std::string::npos);
+  EXPECT_EQ(current(), 4) << "the screen is back on the picture of the hardcopy";
+  EXPECT_EQ(shown(), "picture 4");
+  EXPECT_EQ(p.PLAYER_STATE.hardcopy_frame, 4);
+}
+
 TEST_F(Player, GridLayoutsAndTheEnd) {
   KOYANNISQATSI(p, 0, 0.0, 1.0, 8.0, 22);
   const PlayerState& s = p.PLAYER_STATE;
