@@ -181,7 +181,10 @@ void hardcopy(Program& p) {
   if (!name.empty()) show_message(p, 275, {std::string_view(name)}, 0);
   ICONLEISTE_PENV2(p);
   if (!s.slot_usable[11]) return;
+  // The replays into the hardcopy left the list on picture k: it goes to its end, where the
+  // winding back to picture k starts.
   const int k = s.current_frame;
+  SPLOT_UNDO(p, -10000, s.step_result);
   s.current_frame = s.last_frame;
   if (s.last_frame == k) {
     SPUL(p, k - 1);

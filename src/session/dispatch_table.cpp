@@ -96,8 +96,8 @@ constexpr Binding DIAGNOSTICS[] = {
     {120, commands::SPOS}, {121, commands::KPOS}, {148, commands::DEFBUMP}, {149, commands::BUMP},
 };
 
-// Phase-space pictures and the interactive envelope window.
-constexpr Binding PHASE_SPACE[] = {{11, commands::CURS},    {138, commands::BUNCH},   {139, commands::RESOK},
+// The resonance chart, the bunch, the animated run, the envelope window and its settings.
+constexpr Binding INTERACTIVE_PICTURES[] = {{11, commands::CURS},    {138, commands::BUNCH},   {139, commands::RESOK},
                                    {141, commands::PLAYER}, {146, commands::AUTOFIT}, {147, commands::REVERT}};
 
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
@@ -117,7 +117,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : BEAM_LINE_PLOTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : SHELL) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : DIAGNOSTICS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
-  for (const Binding& b : PHASE_SPACE) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : INTERACTIVE_PICTURES) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

@@ -211,7 +211,7 @@ int LABMOD(Program& p);
 int POVRAY(Program& p);
 int QPGRAD(Program& p);
 
-// phase_space.cpp: phase-space pictures and the interactive envelope window.
+// interactive_pictures.cpp: the resonance chart, the bunch, the animated run, the envelope window.
 int RESOK(Program& p);
 int BUNCH(Program& p);
 int PLAYER(Program& p);

@@ -10,7 +10,7 @@
 namespace tarvo::e2e {
 namespace {
 
-TEST(PhaseSpaceSession, EndOfInputWhileWaitingForAClickEndsCleanly) {
+TEST(AnimatedRunAndEnvelopeWindowSession, EndOfInputWhileWaitingForAClickEndsCleanly) {
   struct Case {
     const char* name;
     const char* input;
