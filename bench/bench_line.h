@@ -28,11 +28,9 @@ inline int append_element(ElementTable& t, int type, double p4, double p5) {
   return n;
 }
 
-// The line of the plot benchmarks, as long as the table allows: cells of a drift of 500 mm, a
-// quadrupole of 200 mm (±0.002, apertures 40 mm), a drift of 300 mm and a dipole of 1° on 5 m;
-// carbon 12 (6+) at 30 % of c with emittances of 10 mm·mrad and half-widths of 4 mm; plot
-// scales of 50; prepared.
-inline void plot_line(Program& p) {
+// The engine defaults and the start beam of the benchmarks: carbon 12 (6+) at 30 % of c with
+// emittances of 10 mm·mrad and half-widths of 4 mm.
+inline void carbon_beam(Program& p) {
   INITB(p);
   BeamState& b = p.BEAM_STATE;
   b.charge_state = 6;
@@ -42,6 +40,13 @@ inline void plot_line(Program& p) {
   b.S(1, 7) = b.S(3, 7) = 4;
   EKEL(p);
   EKEL_START(p);
+}
+
+// The line of the plot benchmarks, as long as the table allows: cells of a drift of 500 mm, a
+// quadrupole of 200 mm (±0.002, apertures 40 mm), a drift of 300 mm and a dipole of 1° on 5 m;
+// the carbon beam; plot scales of 50; prepared.
+inline void plot_line(Program& p) {
+  carbon_beam(p);
   ElementTable& t = p.ELEMENT_TABLE;
   start_line(t);
   for (int cell = 0; t.count + 4 <= MAX_ELEMENTS; ++cell) {

@@ -40,10 +40,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int ENVELOPE_DIAGRAM = 3;
-constexpr int ICON_DIAGRAM = 5;
-constexpr int OVERVIEW_DIAGRAM = 6;
-constexpr int SLIDER_DIAGRAM = 7;
 constexpr int LENGTH_SLOT = 2;    // slot of ELEMENT_PARAMS holding the length (the angle of dipoles)
 constexpr int STRENGTH_SLOT = 1;  // slot of the strength (parameter 5)
 

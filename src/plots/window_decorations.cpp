@@ -25,9 +25,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int ENVELOPE_DIAGRAM = 3;
-constexpr int OVERVIEW_DIAGRAM = 6;
-constexpr int SLIDER_DIAGRAM = 7;
 constexpr int LAST_WINDOW_ELEMENT = 20000;
 
 std::string program_title(const Program& p) { return std::string(p.PROGRAM_TITLE.text.view().substr(0, 48)); }

@@ -9,6 +9,13 @@ namespace tarvo {
 
 class Program;
 
+// The diagrams of the envelope window: the envelope plot, the icon bar, the overview strip and the
+// slider box.
+inline constexpr int ENVELOPE_DIAGRAM = 3;
+inline constexpr int ICON_DIAGRAM = 5;
+inline constexpr int OVERVIEW_DIAGRAM = 6;
+inline constexpr int SLIDER_DIAGRAM = 7;
+
 // Builds the whole envelope window: beam-line diagram 3, icon bar 5, overview strip 6 with the
 // shown range, slider box 7 and the envelope. Clears the full-redraw flag.
 void APER_MAL(Program& p);
