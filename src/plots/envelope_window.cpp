@@ -400,8 +400,9 @@ void grids2(Program& p) {
   const int kind = display_kind(p);
   int r = 0;
   if (kind == 2 || kind == 3) {
+    // The start ray from the two positions, taken twice (the second pass starts from the first).
+    EMMY_P(p, first, second);
     r = EMMY_P(p, first, second);
-    if (r <= 0) r = EMMY_P(p, first, second);
   } else {
     int h = 0, v = 0;
     planes_of({w.A.y, w.C.y}, h, v);
