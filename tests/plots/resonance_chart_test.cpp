@@ -115,6 +115,22 @@ TEST_F(Chart, DifferenceResonancesOnlyWithANegativeLimit) {
   EXPECT_GT(rising(), 0);
 }
 
+TEST(ChartWindows, TuneAndIsochronismWindowsByBuild) {
+  struct Case {
+    BuildVariant variant;
+    int tune, isochronism;
+  };
+  for (const Case c : {Case{BuildVariant::Later, 3, 4}, Case{BuildVariant::Earlier, 1, 2}}) {
+    testing::TestProgram t("", c.variant);
+    Program& p = t.p();
+    RESOK_PRAEP(p);
+    const auto& w = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord;
+    EXPECT_EQ(w[static_cast<std::size_t>(c.tune)], (std::array<std::int32_t, 2>{7, 0}));
+    EXPECT_EQ(w[static_cast<std::size_t>(c.isochronism)], (std::array<std::int32_t, 2>{7, 6}));
+    EXPECT_EQ(tune_diagram(p), c.tune);
+  }
+}
+
 TEST_F(Chart, WorkingLineThroughTheTableColumns) {
   // Rows of three values: abscissa, ordinate, spare.
   const std::vector<double> table{4.1, 3.2, 0, 4.2, 3.3, 0, 4.3, 3.5, 0};
