@@ -674,7 +674,9 @@ int handle_click(Program& p, bool request, int c) {
     click_diagram(p) = ICON_DIAGRAM;
   }
   const ClickPoint point{p.CLICK_STATE.x, p.CLICK_STATE.y};
-  if (code % 10 == 3) {
+  // A right button left over from the last click does not turn an icon the program presses into
+  // an element information.
+  if (code % 10 == 3 && !request) {
     point_information(p, point.x, true);
     return 1;
   }

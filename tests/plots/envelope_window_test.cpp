@@ -146,6 +146,17 @@ TEST_F(EnvelopeWindow, IconStatesFollowTheProgramState) {
   EXPECT_EQ(state(34), 2);
 }
 
+TEST_F(EnvelopeWindow, AnIconPressedAfterARightClickStillActs) {
+  open();
+  p.ARG_RECORD.click_diagram = 3;
+  p.ARG_RECORD.click_buttons = 3;
+  p.CLICK_STATE.x = middle(q1);
+  EXPECT_EQ(CURS(p, 1, 0, 0, 0), 1);
+  EXPECT_EQ(p.LISTING_STATE.info.LAST_INFO.element, q1) << "the right click shows the quadrupole";
+  EXPECT_EQ(CURS(p, 2, 52, 0, 0), 1);
+  EXPECT_EQ(p.SETTINGS_VARIABLES.penloepen, 2);
+}
+
 TEST_F(EnvelopeWindow, IconBarSlotsByTruncation) {
   open();
   click(5, 31.9f, 0.5f);
