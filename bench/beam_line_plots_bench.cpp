@@ -8,9 +8,6 @@
 #include <sstream>
 
 #include "bench_line.h"
-#include "model/preparation_pass.h"
-#include "optics/fit_and_defaults.h"
-#include "optics/start_beam.h"
 #include "platform/frame/terminal_frame.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
@@ -26,30 +23,7 @@ struct PlotLine {
   TerminalFrame frame{in, out};
   std::unique_ptr<Program> program = Program::create(frame);
 
-  PlotLine() {
-    Program& p = *program;
-    INITB(p);
-    BeamState& b = p.BEAM_STATE;
-    b.charge_state = 6;
-    b.mass_number = 12;
-    b.velocity = 30;
-    b.horizontal_emittance = b.vertical_emittance = 10;
-    b.S(1, 7) = b.S(3, 7) = 4;
-    EKEL(p);
-    EKEL_START(p);
-    ElementTable& t = p.ELEMENT_TABLE;
-    bench::start_line(t);
-    for (int cell = 0; t.count + 4 <= MAX_ELEMENTS; ++cell) {
-      bench::append_element(t, 2, 500, 0);
-      const int q = bench::append_element(t, 3, 200, cell % 2 == 0 ? 0.002 : -0.002);
-      t.param(q, 6) = t.param(q, 7) = 40;
-      bench::append_element(t, 2, 300, 0);
-      bench::append_element(t, 5, 1.0, 5000);
-    }
-    p.CALC_CONTROL.END_ELEMENT = t.count;
-    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 50.0f};
-    VARUS(p);
-  }
+  PlotLine() { bench::plot_line(*program); }
   void picture() {
     Program& p = *program;
     LOESCH(p, 0);

@@ -9,9 +9,7 @@
 #include "bench_line.h"
 #include "model/compression.h"
 #include "model/preparation_pass.h"
-#include "optics/fit_and_defaults.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
 #include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 
@@ -28,16 +26,8 @@ struct Ring {
 
   Ring() {
     Program& p = *program;
-    INITB(p);
+    bench::carbon_beam(p);
     ElementTable& t = p.ELEMENT_TABLE;
-    BeamState& b = p.BEAM_STATE;
-    b.charge_state = 6;
-    b.mass_number = 12;
-    b.velocity = 30;
-    b.horizontal_emittance = b.vertical_emittance = 10;
-    b.S(1, 7) = b.S(3, 7) = 4;
-    EKEL(p);
-    EKEL_START(p);
     const float scales[] = {100, 0.01f, 100, 0.01f, 100, 0.01f, 100, 100};
     for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = scales[k - 1];
     bench::start_line(t);
@@ -56,7 +46,7 @@ struct Ring {
       bench::append_element(t, 2, 300, 0);
     }
     p.CALC_CONTROL.END_ELEMENT = t.count;
-    b.start_trajectory = {0.1, 0.0, 0.1, 0.0, 0.0, 0.0};
+    p.BEAM_STATE.start_trajectory = {0.1, 0.0, 0.1, 0.0, 0.0, 0.0};
     VARUS(p);
   }
 

@@ -117,7 +117,7 @@ void special_frame(Program& p, int w, int b) {
     grid[0] = grid[1] = grid[2] = 1;
     SPLOT_DIAGRAM_STYLE(p, w, grid);
   };
-  const int turns = s.entries.INJECTED_TURNS != nullptr ? s.entries.INJECTED_TURNS(p) : 0;
+  const int turns = p.MULTITURN_RECORD.INJECTED_TURNS;
   const auto turn_axis = static_cast<float>(std::max(1, turns));
   float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   bool framed = true;

@@ -1,5 +1,7 @@
 // PELL: the phase-space dispatcher. It frames the window, starts the segment of its curves and
 // walks the diagrams of the display code; the drawings are the sub-plots of the window.
+#include "plots/resonance_chart.h"
+#include "plots/rf_bucket.h"
 #include "plots/phase_space_plot.h"
 
 #include <cmath>
@@ -120,10 +122,7 @@ void bucket(Program& p, int h, int c) {
     const double U = phase_window_voltage(p, t);
     const auto half_height = static_cast<float>(Q * U * 1000.0 * gamma / (gamma + 1.0) /
                                                 ((gamma - 1.0) * Qs * 3.1415926536 * A * 931494043.0));
-    if (p.PHASE_WINDOW.entries.BUCKET_PLOT != nullptr)
-      p.PHASE_WINDOW.entries.BUCKET_PLOT(p, half_length, half_height);
-    else
-      report_not_available(p, "BUCKET_PLOT");
+    BUCKET_PLOT(p, half_length, half_height);
   }
   b.start_trajectory = kept_ray;
   mark_for_recalculation(p.CALC_CONTROL);
@@ -208,10 +207,7 @@ void special_kind(PellCall& call, int d, int b) {
   if (b == 0) {
     SPLOT_SELECT(p, d, call.cell);
     phase_comment(p, "% ----- Resonanzkarte ----------------------------------------");
-    if (s.entries.RESOK != nullptr)
-      s.entries.RESOK(p, -1, 1);
-    else
-      report_not_available(p, "RESOK");
+    RESOK(p, -1, 1);
     return;
   }
   if (b < 1 || b > 6) return;
@@ -230,10 +226,7 @@ void special_kind(PellCall& call, int d, int b) {
     case 1: FGENPLOT(p, 1, s.FG_TIME_RANGE[0], s.FG_TIME_RANGE[1]); break;
     case 2:
     case 3:
-      if (s.entries.MI_PLOT != nullptr)
-        s.entries.MI_PLOT(p, b - 1);
-      else
-        report_not_available(p, "MI_PLOT");
+      MI_PLOT(p, b - 1);
       break;
     case 4: JUPELL(p, 1, 2); break;
     case 5: JUPELL(p, 3, 4); break;
@@ -245,9 +238,7 @@ void special_kind(PellCall& call, int d, int b) {
 }  // namespace
 
 double phase_window_voltage(Program& p, double t) {
-  if (p.PHASE_WINDOW.entries.U_UM != nullptr) return p.PHASE_WINDOW.entries.U_UM(p, t);
-  report_not_available(p, "U_UM");
-  return 0.0;
+  return U_UM(p, t);
 }
 
 void PELL(Program& p, std::string_view title, int cell, int /*ignored*/, int cloud_mode) {

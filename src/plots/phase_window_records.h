@@ -52,17 +52,6 @@ struct AlignmentCorner {
   std::int32_t next = 0;          // next node; 0 ends the chain
 };
 
-// Routines of the phase-space window that are built elsewhere (resonance chart, RF voltage and
-// bucket, multiturn-injection plots). The window calls them through these entries; an entry that
-// is not set reports that the routine is not available.
-struct PhaseSubPlotEntries {
-  void (*RESOK)(Program& p, int mode, int cell) = nullptr;
-  double (*U_UM)(Program& p, double t) = nullptr;
-  void (*BUCKET_PLOT)(Program& p, float half_length, float half_height) = nullptr;
-  void (*MI_PLOT)(Program& p, int mode) = nullptr;
-  std::int32_t (*INJECTED_TURNS)(const Program& p) = nullptr;  // turns of the multiturn study; unset: 0
-};
-
 struct PhaseWindowState {
   // Per window 1..8, written by the window setting (RPMOD_WINDOW) and by the frame for 3..6.
   OneBased<bool, 8> window_negative{};        // a code of the window is negative: the start of the line
@@ -83,7 +72,6 @@ struct PhaseWindowState {
   CoeffDisplay coeff;                         // COEFF_DISPLAY
   std::array<AlignmentCorner, 137> corners{};  // corner-point list of the alignment study, node 0 the head
   std::array<float, 2> steerer_first_point{};  // first point of the last steerer polygon (JUPELL)
-  PhaseSubPlotEntries entries;
 };
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 
 #include "common/one_based.h"
 #include "platform/text/fixed_text.h"
+#include "plots/resonance_chart_records.h"
 
 namespace tarvo {
 
@@ -41,7 +42,7 @@ struct PlotSettings {
   std::int32_t CLOUD_SELECTION = 1;                   // particles of the cloud statistics: 1 stable, 2 lost, 3 all
   std::int32_t HISTOGRAM_BINS = 200;                  // bins of the particle-cloud histograms, 1..256 (command BIN)
   std::int32_t COUNTS_PER_BIN = 1000;                 // counts per bin, the scale of those histograms (command BIN)
-  std::array<std::uint32_t, 6> RESONANCE_CHART{};     // setting words of the resonance chart (command RESOK)
+  ResonanceChart RESONANCE_CHART;                     // region and order limits of the resonance chart (command RESOK)
   std::int32_t screen_colour_count = 0;  // colours of the screen device; the screen driver makes it 3
   std::int32_t path_length = 0;          // points per screen polyline; the screen driver makes it 1024
   std::array<std::int32_t, 6> diagram_map{1, 2, 3, 4, 5, 6};  // plot-library diagram of diagrams 1..6 (DIAINFEN)

@@ -72,12 +72,16 @@
 #include "plotlib/text_pages_records.h"
 #include "plots/aperture_diagram_records.h"
 #include "plots/display_list_records.h"
+#include "plots/envelope_window_records.h"
 #include "plots/floor_plan_records.h"
 #include "plots/floor_plan_state_records.h"
 #include "plots/magnet_bars_records.h"
 #include "plots/phase_window_records.h"
 #include "plots/plot_range_set.h"
+#include "plots/player_records.h"
 #include "plots/plot_settings.h"
+#include "plots/resonance_chart_records.h"
+#include "plots/rf_bucket_records.h"
 #include "plots/status_line_records.h"
 #include "reports/reports_records.h"
 #include "ring/cloud_store.h"
@@ -191,6 +195,11 @@ public:
   PlotCommandText PLOT_COMMAND_TEXT;
   PlotRangeSet PLOT_RANGE_SET;
   PhaseWindowState PHASE_WINDOW;  // the phase-space window: window flags, ranges, frame memory, coefficient displays
+  ResonanceSearch RESONANCE_SEARCH;            // the resonance line nearest to the last click (RESOK)
+  MultiturnRecord MULTITURN_RECORD;            // result of a multiturn-injection study
+  MultiturnWindow MULTITURN_WINDOW;            // MI_PLOT's best window of consecutive turns
+  EnvelopeWindowState ENVELOPE_WINDOW_STATE;   // the interactive envelope window (CURS)
+  PlayerState PLAYER_STATE;                    // the animated phase-space run (PLAYER)
 
   // --- command interpreter ---
   ArgRecord ARG_RECORD;

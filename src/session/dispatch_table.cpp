@@ -104,6 +104,9 @@ constexpr Binding DIAGNOSTICS[] = {
 constexpr Binding BATCH_AND_TESTS[] = {{119, commands::TEST}};
 // The online operator tools: the expert console.
 constexpr Binding OPERATOR_TOOLS[] = {{156, commands::QOXEXP}};
+// The resonance chart, the bunch, the animated run, the envelope window and its settings.
+constexpr Binding INTERACTIVE_PICTURES[] = {{11, commands::CURS},    {138, commands::BUNCH},   {139, commands::RESOK},
+                                   {141, commands::PLAYER}, {146, commands::AUTOFIT}, {147, commands::REVERT}};
 
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
@@ -125,6 +128,7 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : PHASE_SPACE) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : BATCH_AND_TESTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : OPERATOR_TOOLS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : INTERACTIVE_PICTURES) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

@@ -30,6 +30,7 @@
 #include "session/dispatcher_internal.h"
 #include "session/batch_services.h"
 #include "session/export_writers.h"
+#include "session/nested_runner.h"
 #include "session/procedure_store.h"
 #include "store/library_compress.h"
 #include "store/library_file.h"
@@ -176,8 +177,7 @@ int run_state(Program& p, int state) {
   if ((state >= 101 && state <= 109) || (state >= 201 && state <= 207)) return resume_command(p, state);
   if (state == 301) return cursor_mode(p);
   if (state == 302) return commands::FIXI_CLICK(p);
-  // 303 resumes the graphics input of PLAYER, whose handler is not built yet.
-  if (state == 303) return command_not_available(p);
+  if (state == 303) return commands::PLAYER_CLICK(p);
   return start_up(p);
 }
 
@@ -265,6 +265,7 @@ void install_dispatcher(Program& p) {
   p.STATUS_STEP.STATUP = [](Program& q, int k) { STATUP(q, k); };
   install_export_writers(p);
   install_batch_services(p);
+  p.ENVELOPE_WINDOW_STATE.run_command_line = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
 }
 
 int END_COMMAND(Program& p) { return next_procedure_entry(p); }

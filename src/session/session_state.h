@@ -45,6 +45,7 @@ struct SessionLoopState {
   std::int32_t CUR_ARG_COUNT = 0;    // ARG_COUNT of the command under way (its absolute value while recording)
   std::int32_t CUR_NO_ARG_ACTION = 0;  // NO_ARG_ACTION of the command under way
   std::int32_t CURSOR_STATUS = 0;    // result of the last CURS call of the envelope cursor mode
+  std::int32_t ANIMATION_STATE = 0;  // result of the last step of the animated run (PLAYER); > 0 it waits for a click
   std::int32_t SELECT_RESULT = 0;    // result of the last system selection (SMALTA, SMALTA_SKIP)
   std::int32_t PENV_OPTION = 1;      // plot option of the envelope redraw (third argument of PENV)
 

@@ -316,7 +316,7 @@ int unpack_tail(Program& p, const Words& w, int E, int N, int V) {
       d.window_coord[static_cast<std::size_t>(win)][0] = w.i(next + 2 * win - 1);
       d.window_coord[static_cast<std::size_t>(win)][1] = w.i(next + 2 * win);
     }
-    for (int k = 0; k < 6; ++k) s.RESONANCE_CHART[static_cast<std::size_t>(k)] = w.u(next + 13 + k);
+    for (int k = 1; k <= 6; ++k) s.RESONANCE_CHART.value(k) = std::bit_cast<float>(w.u(next + 12 + k));
   } else {
     RPMOD(p, static_cast<std::int32_t>(h[9]));
   }
@@ -427,7 +427,7 @@ void ORKOUT(Program& p, int& status) {
     w.set_i(next++, d.window_coord[static_cast<std::size_t>(win)][0]);
     w.set_i(next++, d.window_coord[static_cast<std::size_t>(win)][1]);
   }
-  for (int k = 0; k < 6; ++k) w.set(next++, s.RESONANCE_CHART[static_cast<std::size_t>(k)]);
+  for (int k = 1; k <= 6; ++k) w.set(next++, std::bit_cast<std::uint32_t>(s.RESONANCE_CHART.value(k)));
   RAMDAT_PUT(p, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET, w.data(), next - 1, status);
 }
 

@@ -194,7 +194,7 @@ TEST_F(StoredSystem, AnotherProgramLoadsEveryFieldBack) {
   EXPECT_EQ(s.WINDOW_SCALES[5][0], 70.0f) << "window 5 takes scale value 7";
   EXPECT_EQ(s.PHASE_DISPLAY.window_coord[2], (std::array<std::int32_t, 2>{-3, 4}));
   EXPECT_EQ(s.PHASE_DISPLAY.window_count, 4);
-  EXPECT_EQ(s.RESONANCE_CHART, p.PLOT_SETTINGS.RESONANCE_CHART);
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(s.RESONANCE_CHART.value(k), p.PLOT_SETTINGS.RESONANCE_CHART.value(k));
   EXPECT_EQ(q.SYSTEM_LIBRARY_DIRECTORY.stored_header[9], 312341356u) << "the display code travels in the header";
 
   Program& r = b.p;

@@ -225,6 +225,14 @@ int QPGRAD(Program& p);
 int PELL(Program& p);
 int PMOD(Program& p);
 int CBIN(Program& p);
+// interactive_pictures.cpp: the resonance chart, the bunch, the animated run, the envelope window.
+int RESOK(Program& p);
+int BUNCH(Program& p);
+int PLAYER(Program& p);
+int PLAYER_CLICK(Program& p);  // state 303: the next click of the animated run
+int CURS(Program& p);
+int AUTOFIT(Program& p);
+int REVERT(Program& p);
 
 }  // namespace commands
 }  // namespace tarvo

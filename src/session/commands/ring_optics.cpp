@@ -17,6 +17,8 @@
 #include "model/preparation_pass.h"
 #include "program/program.h"
 #include "common/numbers.h"
+#include "plots/phase_window_seam.h"
+#include "plots/resonance_chart.h"
 #include "ring/cloud_generator.h"
 #include "ring/cloud_mixing.h"
 #include "ring/fixed_point_analysis.h"
@@ -94,8 +96,15 @@ int QDIA(Program& p) {
     value(r + 7) = gamma_t - reference;
     show_formatted(p, "(1X,F10.5,2F10.5,2F10.5)", {value(r + 6), value(r), value(r + 1), gamma_t, value(r + 7)}, 1);
   }
-  // The tune diagram and the gamma-t curve in the phase-space picture come with the phase-space plots.
-  report_not_available(p, "QDIA_PLOT");
+  // The tune diagram and the isochronism diagram. Their windows are prepared while the phase-space
+  // frame has not been drawn yet; the frame's range memory (the isochronism window's range) comes
+  // with the phase-space window.
+  RESOK_PRAEP(p);
+  PELL(p, p.PROGRAM_TITLE.text.view(), 1, 1, 0);
+  MAUSESPECK(p, 2);
+  const int rows = (p.RING_STATE.scan.last_slot - 7) / 11;
+  QDIA_PLOT(p, tune_diagram(p), W, 8, 9, 11, rows);
+  QDIA_PLOT(p, isochronism_diagram(p), W, 14, 15, 11, rows);
   return END_COMMAND(p);
 }
 

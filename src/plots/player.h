@@ -1,0 +1,24 @@
+// The animated phase-space run over turns (command PLAYER): a series of phase-space pictures, one
+// per transfer of a fixed number of turns, each one segment of the display list, stepped through
+// with an icon bar and a frame slider; more transfers and a PostScript hardcopy on request.
+#pragma once
+
+#include "plots/player_records.h"
+
+namespace tarvo {
+
+class Program;
+
+// mode 0 starts a run (a1 first turn, a2 turns per transfer, a3 number of transfers, layout the
+// two layout digits); any other mode handles the click in CLICK_STATE. Returns 1 while the run
+// waits for clicks, 0 when it is over (or was refused).
+int KOYANNISQATSI(Program& p, int mode, double a1, double a2, double a3, int layout);
+// Winds the display from the current picture to picture k.
+void SPUL(Program& p, int k);
+// Draws the run's icon bar and, while it is in use, the frame slider.
+void ICONLEISTE_PENV2(Program& p);
+
+// The two phase-space windows the run addresses (3 and 4; the earlier build 1 and 2).
+int player_window(const Program& p, int k);
+
+}  // namespace tarvo

@@ -1,0 +1,173 @@
+// The interactive envelope window over a small doublet line: opening and closing, the strength
+// step of a click above a quadrupole with its undo, the zoom through the overview strip, the
+// quick fit on another element, and the states of the icon bar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "../optics/optics_line.h"
+#include "model/element_queries.h"
+#include "optics/undo_journal.h"
+#include "plotlib/diagram_table.h"
+#include "plots/envelope_window.h"
+#include "plots/icon_bar.h"
+#include "recorded_list.h"
+
+namespace tarvo {
+namespace {
+
+struct EnvelopeWindow : testing::OpticsLine {
+  int q1 = 0, q2 = 0, d1 = 0;
+  EnvelopeWindow() {
+    testing::open_screen(p);
+    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 40.0f};
+    d1 = drift(1000.0);
+    q1 = quad(0.002, 200.0);
+    drift(500.0);
+    q2 = quad(-0.002, 200.0);
+    drift(1000.0);
+    for (int q : {q1, q2}) table.param(q, 6) = table.param(q, 7) = 30.0;
+    start_beam(10.0, 10.0, 4.0, 4.0);
+    run();
+    p.SETTINGS_VARIABLES.penloepen = 1;
+  }
+  int open() { return CURS(p, 0, 1, table.count, 1); }
+  // A left click (modifier: 1 shift, 2 control) in diagram d at (x, y).
+  int click(int d, float x, float y, int modifier = 0) {
+    p.ARG_RECORD.click_diagram = d;
+    p.ARG_RECORD.click_buttons = 10 * modifier + 1;
+    p.CLICK_STATE.x = x;
+    p.CLICK_STATE.y = y;
+    return CURS(p, 1, 0, 0, 1);
+  }
+  int icon(int id) { return CURS(p, 2, id, 0, 1); }
+  int state(int id) const { return p.ENVELOPE_WINDOW_STATE.icon_state[static_cast<std::size_t>(id)]; }
+  // s in the middle of element e.
+  float middle(int e) {
+    double len = 0.0, ang = 0.0;
+    ELLANG(p, 1, e, len, ang);
+    return static_cast<float>(len - table.param(e, 4) / 2.0);
+  }
+};
+
+TEST_F(EnvelopeWindow, OpensClosesAndRefusesAnEmptyRange) {
+  EXPECT_EQ(CURS(p, 0, 50, 60, 1), 0) << "no element in the range";
+  EXPECT_EQ(open(), 1);
+  EXPECT_TRUE(p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]);
+  EXPECT_FALSE(p.ENVELOPE_WINDOW_STATE.full_redraw);
+  EXPECT_GE(p.ENVELOPE_WINDOW_STATE.picture_count, 1);
+  EXPECT_EQ(CURS(p, -1, 0, 0, 0), 0);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.picture_count, 0);
+  EXPECT_EQ(CURS(p, -2, 0, 0, 0), 1) << "reopened with the stored range";
+  EXPECT_EQ(icon(7), 0) << "the exit icon closes the window";
+}
+
+TEST_F(EnvelopeWindow, ClickAboveAQuadrupoleStepsItWithOneUndoStep) {
+  open();
+  const double k0 = table.param(q1, 5);
+  const float y = 12.0f;
+  ASSERT_EQ(click(3, middle(q1), y), 1);
+  // a = min(aperture 30, plot limit 50); step = −0.1 (y/a)² / L.
+  const double expected = k0 - 0.1 * (y / 30.0) * (y / 30.0) / 200.0;
+  EXPECT_NEAR(table.param(q1, 5), expected, 1e-12);
+  EXPECT_EQ(UNDO_STATE(p), 1) << "one step to undo, nothing to redo";
+  // Below the axis the step goes the other way, with the vertical aperture.
+  click(3, middle(q2), -y);
+  EXPECT_NEAR(table.param(q2, 5), -0.002 + 0.1 * (y / 30.0) * (y / 30.0) / 200.0, 1e-12);
+  icon(2);
+  EXPECT_DOUBLE_EQ(table.param(q2, 5), -0.002);
+  icon(2);
+  EXPECT_DOUBLE_EQ(table.param(q1, 5), k0);
+  EXPECT_EQ(UNDO_STATE(p), 2);
+  icon(3);
+  EXPECT_NEAR(table.param(q1, 5), expected, 1e-12);
+}
+
+TEST_F(EnvelopeWindow, AStepThroughZeroRebuildsTheWindow) {
+  open();
+  table.param(q1, 5) = 1e-6;
+  click(3, middle(q1), 29.0f);
+  EXPECT_LT(table.param(q1, 5), 0.0);
+  EXPECT_FALSE(p.ENVELOPE_WINDOW_STATE.full_redraw) << "the rebuild clears the flag again";
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.picture_count, 1);
+}
+
+TEST_F(EnvelopeWindow, ZoomBetweenTwoOverviewClicks) {
+  open();
+  icon(29);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.clicks_needed, 2);
+  EXPECT_EQ(state(29), 3) << "selected while its clicks are pending";
+  click(6, 600.0f, 0.0f);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.selected_slot, 11);
+  click(6, 1800.0f, 0.0f);
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  PLDIAG_GET_WINDOW(p, 3, x1, x2, y1, y2);
+  EXPECT_NEAR(x1, 600.0f, 1.0f);
+  EXPECT_NEAR(x2, 1800.0f, 1.0f);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.view_flag, 0);
+  EXPECT_EQ(state(33), -2);
+  icon(33);
+  PLDIAG_GET_WINDOW(p, 3, x1, x2, y1, y2);
+  EXPECT_NEAR(x2 - x1, p.ENVELOPE_WINDOW_STATE.full_max - p.ENVELOPE_WINDOW_STATE.full_min, 1.0f);
+}
+
+TEST_F(EnvelopeWindow, QuickFitOnADriftKeepsItsLength) {
+  open();
+  p.SETTINGS_VARIABLES.penloepen = 2;
+  click(3, middle(d1), 5.0f);
+  EXPECT_DOUBLE_EQ(table.param(d1, 4), 1000.0) << "the length scaled for the fit is restored";
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.upper_target, NO_VALUE);
+}
+
+TEST_F(EnvelopeWindow, IconStatesFollowTheProgramState) {
+  open();
+  EXPECT_EQ(state(2), 1) << "nothing to undo";
+  EXPECT_EQ(state(3), 1);
+  EXPECT_EQ(state(4), 1) << "no fit rows";
+  EXPECT_EQ(state(34), 3) << "display kind 1";
+  EXPECT_EQ(state(35), 2);
+  EXPECT_EQ(state(53), 3) << "autoupdate on";
+  EXPECT_EQ(state(52), 2);
+  icon(52);
+  EXPECT_EQ(p.SETTINGS_VARIABLES.penloepen, 2);
+  EXPECT_EQ(state(52), 3);
+  EXPECT_NE(t.output().find("drübermalen"), std::string::npos);
+  p.SETTINGS_VARIABLES.intergraph = 0;
+  icon(26);
+  for (int id : {1, 2, 3, 4, 37, 54}) EXPECT_EQ(state(id), 1) << id;
+  EXPECT_EQ(state(7), 2);
+  // A click (not a request) on a slot that needs intergraph does nothing.
+  click(5, 2.5f, 0.5f);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.selected_slot, 0);
+  icon(35);
+  EXPECT_EQ(p.CALC_CONTROL.DIAGRAM_KIND, 2);
+  EXPECT_EQ(state(35), 3);
+  EXPECT_EQ(state(34), 2);
+}
+
+TEST_F(EnvelopeWindow, AnIconPressedAfterARightClickStillActs) {
+  open();
+  p.ARG_RECORD.click_diagram = 3;
+  p.ARG_RECORD.click_buttons = 3;
+  p.CLICK_STATE.x = middle(q1);
+  EXPECT_EQ(CURS(p, 1, 0, 0, 0), 1);
+  EXPECT_EQ(p.LISTING_STATE.info.LAST_INFO.element, q1) << "the right click shows the quadrupole";
+  EXPECT_EQ(CURS(p, 2, 52, 0, 0), 1);
+  EXPECT_EQ(p.SETTINGS_VARIABLES.penloepen, 2);
+}
+
+TEST_F(EnvelopeWindow, IconBarSlotsByTruncation) {
+  open();
+  click(5, 31.9f, 0.5f);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.selected_slot, 31);
+  EXPECT_EQ(p.SETTINGS_VARIABLES.autoupdate, 0) << "slot 31 toggles autoupdate";
+  click(5, 32.0f, 0.5f);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.selected_slot, 0);
+  click(5, 0.5f, 0.5f);
+  EXPECT_EQ(p.ENVELOPE_WINDOW_STATE.selected_slot, 0);
+  EXPECT_EQ(ICON_BAR_TABLES().icon[12], 33);
+}
+
+}  // namespace
+}  // namespace tarvo

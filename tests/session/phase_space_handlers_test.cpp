@@ -1,0 +1,135 @@
+// The commands of the phase-space pictures and the envelope window through the dispatcher: the
+// resonance chart's settings, the bunch, the automatic-fit setting, the reversal of the line and
+// the animated run's state 303.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "dispatcher_driver.h"
+#include "model/element_queries.h"
+#include "optics/undo_journal.h"
+#include "plots/display_list.h"
+
+namespace tarvo {
+namespace {
+
+using testing::DispatcherDriver;
+
+TEST(PhaseSpaceCommands, ResokStoresTheChartAndPreparesTheTuneWindows) {
+  DispatcherDriver d("RESOK,0,0,6.1,3,5,12\nRESOK,4,3,0.6,-2,0,8\n");
+  d.build_line();
+  d.run();
+  const ResonanceChart& c = d.p.PLOT_SETTINGS.RESONANCE_CHART;
+  EXPECT_EQ(c.tune_h_start, 4.0f);
+  EXPECT_EQ(c.tune_span, 0.6f);
+  EXPECT_EQ(c.order_limit, -2.0f);
+  EXPECT_EQ(c.superperiods, 8.0f);
+  const auto& w = d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord;
+  EXPECT_EQ(w[3], (std::array<std::int32_t, 2>{7, 0}));
+  EXPECT_EQ(w[4], (std::array<std::int32_t, 2>{7, 6}));
+}
+
+TEST(PhaseSpaceCommands, BunchSetsTheLongitudinalBeamAndTheBucket) {
+  DispatcherDriver d("BUNCH,60,0.005,4,1\n");
+  d.build_line();
+  d.start();
+  d.p.TIME_STATE.LINE_LENGTH_SP = 600.0f;
+  d.run();
+  const BeamState& b = d.p.BEAM_STATE;
+  EXPECT_DOUBLE_EQ(b.S(5, 7), (60.0 * 600.0 / 1440.0) * (60.0 * 600.0 / 1440.0));
+  EXPECT_DOUBLE_EQ(b.S(6, 7), 0.005 * 0.005);
+  EXPECT_EQ(b.S(7, 7), 0.0);
+  EXPECT_EQ(d.p.CALC_CONTROL.BUNCH_NUMBER, 4);
+  EXPECT_TRUE(d.p.CALC_CONTROL.CLOUD_STALE);
+}
+
+TEST(PhaseSpaceCommands, BunchWithoutWavelengthIsRefused) {
+  DispatcherDriver d("BUNCH,60,0.005,0.4,1\nBUNCH,60,0.005,3.5,0\n");
+  d.build_line();
+  d.start();
+  d.p.TIME_STATE.LINE_LENGTH_SP = 600.0f;
+  d.p.CALC_CONTROL.BUNCH_NUMBER = 9;
+  d.run();
+  EXPECT_EQ(d.count("Harmonische 0 oder Linienlänge 0"), 1) << d.output();
+  EXPECT_EQ(d.p.CALC_CONTROL.BUNCH_NUMBER, 0) << "3.5 gives h = 4, the bucket switched off";
+  EXPECT_DOUBLE_EQ(d.p.BEAM_STATE.S(5, 7), (60.0 * 600.0 / 1440.0) * (60.0 * 600.0 / 1440.0));
+}
+
+TEST(PhaseSpaceCommands, AutofitShowsModeAndUndoFlag) {
+  DispatcherDriver d("AUTOFIT,-1,0\nAUTOFIT,2,-1\nAUTOFIT,7\nAUTOFIT,4\n");
+  d.build_line();
+  d.run();
+  EXPECT_TRUE(d.shows_line(" AutoFit = 0  AutoUndo = 1")) << d.output();
+  EXPECT_TRUE(d.shows_line(" Autofit-Mode im Enveloppenbild ist 0 (-)"));
+  EXPECT_TRUE(d.shows_line(" AutoFit = 2  AutoUndo = 0"));
+  EXPECT_EQ(d.count(" Autofit-Mode im Enveloppenbild ist 2 (sync)"), 2) << "7 keeps the mode";
+  EXPECT_TRUE(d.shows_line(" Autofit-Mode im Enveloppenbild ist 4 (@...)"));
+  EXPECT_EQ(d.p.PLOT_SETTINGS.autofit, 4);
+}
+
+TEST(PhaseSpaceCommands, RevertTwiceGivesTheLineBack) {
+  DispatcherDriver d("REVERT\n");
+  d.build_line();
+  d.run();
+  const ElementTable& t = d.p.ELEMENT_TABLE;
+  EXPECT_EQ(t.type(1), 16) << "the start stays first";
+  EXPECT_EQ(t.label(2).trimmed(), "D3");
+  EXPECT_EQ(t.label(4).trimmed(), "D1");
+}
+
+TEST(PhaseSpaceCommands, PlayerWaitsForClicksUntilTheExitIcon) {
+  DispatcherDriver d("PLAYER,0,1,5,11\n");
+  d.build_line();
+  d.start();
+  int drawn = 0;
+  d.p.PLAYER_STATE.draw_picture = [&drawn](Program& q, std::string_view, int, int, int) {
+    ++drawn;
+    SPLOT_SEGMENT(q);
+  };
+  EXPECT_EQ(d.run(), 303);
+  EXPECT_EQ(drawn, 6);
+  Program& p = d.p;
+  p.ARG_RECORD.click_diagram = 5;
+  p.CLICK_STATE.x = 2.5f;
+  EXPECT_EQ(TARVO(p, 303), 303);
+  EXPECT_EQ(p.PLAYER_STATE.current_frame, 1);
+  p.CLICK_STATE.x = 1.5f;
+  EXPECT_EQ(TARVO(p, 303), 1);
+  EXPECT_TRUE(p.CALC_CONTROL.MATRICES_STALE);
+  EXPECT_EQ(p.SESSION_LOOP_STATE.ANIMATION_STATE, 0);
+}
+
+// The envelope window over the example doublet line, driven as the main loop drives it without a
+// mouse callback: state 301 after the window opened, each click recorded and handed over.
+TEST(PhaseSpaceCommands, EnvelopeWindowStepsAQuadrupoleOfTheExampleLine) {
+  DispatcherDriver d("SKIP,'-2D-'\nCURS\n0,100,1\n");
+  EXPECT_EQ(d.run(), 301) << d.output();
+  Program& p = d.p;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  int q = 0;
+  for (int e = 1; e <= t.count && q == 0; ++e)
+    if (t.type(e) == 3) q = e;
+  ASSERT_GT(q, 0);
+  double s = 0.0, bend = 0.0;
+  ELLANG(p, 1, q, s, bend);
+  const double L = t.param(q, 4), k0 = t.param(q, 5);
+  const float y = 5.0f;
+  auto click = [&](int diagram, float x, float yy) {
+    p.ARG_RECORD.click_diagram = diagram;
+    p.ARG_RECORD.click_buttons = 1;
+    p.CLICK_STATE.x = x;
+    p.CLICK_STATE.y = yy;
+    return TARVO(p, 301);
+  };
+  EXPECT_EQ(click(3, static_cast<float>(s - L / 2.0), y), 301);
+  const double a = std::min(t.param(q, 6), static_cast<double>(p.PLOT_SETTINGS.WINDOW_SCALES[1][0]));
+  EXPECT_NEAR(t.param(q, 5), k0 - 0.1 * (y / a) * (y / a) / L, 1e-12) << d.output();
+  EXPECT_EQ(UNDO_STATE(p), 1);
+  EXPECT_EQ(click(5, 3.5f, 0.5f), 301) << "icon 2 in slot 3";
+  EXPECT_DOUBLE_EQ(t.param(q, 5), k0);
+  EXPECT_EQ(click(5, 1.5f, 0.5f), 1) << "the exit icon ends the cursor mode";
+}
+
+}  // namespace
+}  // namespace tarvo
