@@ -34,7 +34,7 @@ float centre(const Program& p, int c) { return p.PHASE_WINDOW.coord_centre[at(c)
 // tune_h_start, tune_v_start and tune_span of the resonance chart.
 std::array<float, 3> tune_range(const Program& p) {
   const auto& r = p.PLOT_SETTINGS.RESONANCE_CHART;
-  return {std::bit_cast<float>(r[0]), std::bit_cast<float>(r[1]), std::bit_cast<float>(r[2])};
+  return {r.tune_h_start, r.tune_v_start, r.tune_span};
 }
 
 // Step 1: the frame on the window still fits the settings.

@@ -19,7 +19,7 @@
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/icon_bar.h"
-#include "plots/phase_window_seam.h"
+#include "plots/phase_space_plot.h"
 #include "plots/rf_bucket.h"
 #include "plots/window_decorations.h"
 #include "program/program.h"

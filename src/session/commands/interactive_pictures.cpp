@@ -15,7 +15,7 @@
 #include "optics/fit_listings.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
-#include "plots/phase_window_seam.h"
+#include "plots/phase_space_plot.h"
 #include "plots/player.h"
 #include "plots/resonance_chart.h"
 #include "program/program.h"

@@ -17,7 +17,7 @@
 #include "model/preparation_pass.h"
 #include "program/program.h"
 #include "common/numbers.h"
-#include "plots/phase_window_seam.h"
+#include "plots/phase_space_plot.h"
 #include "plots/resonance_chart.h"
 #include "ring/cloud_generator.h"
 #include "ring/cloud_mixing.h"
