@@ -35,7 +35,34 @@ struct MonitorReadings {
 inline constexpr int KORMAX = 18;   // correctors of one set-up
 inline constexpr int PICKMAX = 18;  // pickups of one set-up
 
-// CORRECTION_DATA: the single-corrector orbit correction (response table KOMA and its prediction).
+inline constexpr int CORNER_LAST = 136;  // records 0..136 of the corner-point table
+inline constexpr int MISAL_MAX = 31;      // misalignment elements of one plane's polygon
+
+// One record of the alignment study's corner-point table (record 0 only heads the chain).
+struct CornerRecord {
+  std::array<double, 4> KICK{};  // kicks of x-steerer 1, 2, y-steerer 1, 2 that correct the corner point
+  int PLANE = 0;                 // 1 horizontal vertex, 2 vertical vertex
+  int SIGNS = 0;                 // bit k−1: the k-th misalignment element of the plane at plus its tolerances
+  int NEXT = 0;                  // next vertex of the chain; 0 end
+};
+
+// What the alignment routines keep between their calls.
+struct AlignmentState {
+  std::array<int, 2> STEERER_1{};  // per plane (x, y) the element of steerer 1; 0 none
+  std::array<int, 2> STEERER_2{};  // steerer 2
+  // Centre (abscissa, ordinate) of the steerer-polygon diagram that the phase-space window draws.
+  std::array<float, 2> POLYGON_DIAGRAM_CENTRE{};
+  bool polygon_exact_dipole = false;  // the exact-dipole switch that the polygon's runs put aside
+  std::array<int, 2> step{};          // corner point set last in each plane (stepping)
+  std::array<int, 2> ordinal{};       // corner points of the plane passed during a step
+  int nvar = 0;                       // steerer variables of the corner-point fit, 2 or 4
+  int plane = 0;                      // plane of that fit
+  std::array<int, 4> el{};            // element of each fit row's variable
+  std::array<double, 4> w{};          // its parameter 5 before the fits
+};
+
+// CORRECTION_DATA: the single-corrector orbit correction (response table KOMA and its prediction)
+// and the corner points of the alignment study.
 struct CorrectionData {
   // KOMA(j, 0): calculated position of pickup j at set-up (mm); KOMA(j, k): response of pickup j to
   // corrector k in mm per unit of the corrector's parameter 5.
@@ -58,6 +85,10 @@ struct CorrectionData {
   int KEB = 0;                      // corrector type of the set-up, 21 or 22
   int PEB = 0;                      // pickup type, KEB + 8
   OneBased<bool, KORMAX> OPAX;      // OPA(k) and REST(k) are current
+  std::array<CornerRecord, CORNER_LAST + 1> CORNER_RECORDS{};
+  int MISAL_COUNT_X = 0;            // misalignment elements of the last horizontal polygon
+  int MISAL_COUNT_Y = 0;            // of the last vertical polygon
+  AlignmentState alignment;
   double& koma(int j, int k) { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
   double koma(int j, int k) const { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
 };

@@ -94,7 +94,7 @@ constexpr Binding BEAM_LINE_PLOTS[] = {
 // Beam diagnostics, orbit correction and alignment.
 constexpr Binding DIAGNOSTICS[] = {
     {32, commands::KAKZ}, {90, commands::PAKZ}, {120, commands::SPOS}, {121, commands::KPOS},
-    {135, commands::MISAL}, {148, commands::DEFBUMP}, {149, commands::BUMP},
+    {135, commands::MISAL}, {148, commands::DEFBUMP}, {149, commands::BUMP}, {154, commands::ALIGN},
 };
 
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
