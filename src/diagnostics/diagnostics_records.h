@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "common/one_based.h"
 
@@ -61,6 +62,32 @@ struct AlignmentState {
   std::array<double, 4> w{};          // its parameter 5 before the fits
 };
 
+inline constexpr int TWO_OPTICS_MAX = 18;   // steerers and positions of the two-optics correction
+inline constexpr int OPTICS_ROWS = 128;     // rows of the optics value table
+
+// The two-optics position correction (CORDULA): the optics table, the registered steerers and
+// positions, and what the module keeps between its calls.
+struct TwoOpticsCorrection {
+  // F1F2[row][k]: k = 1 optics 1, 2 optics 2; rows 1..NQP quadrupoles, NQP + j steerer j.
+  std::array<std::array<double, 3>, OPTICS_ROWS + 1> F1F2{};
+  std::array<int, OPTICS_ROWS + 1> IQP{};  // elements of the optics quadrupoles
+  int NQP = 0;                             // optics quadrupoles
+  int NSTE = 0;                            // registered steerers
+  int IVON = 0, IBIS = 0;                  // element range of the optics files
+  std::array<int, TWO_OPTICS_MAX + 1> STNR{};    // steerer elements (0..18)
+  std::array<int, TWO_OPTICS_MAX + 1> STMODE{};  // steerer kind 1..4 (odd: virtual)
+  std::array<int, TWO_OPTICS_MAX + 1> PGNR{};    // position monitors
+  std::array<int, TWO_OPTICS_MAX + 1> PGMODE{};  // coordinate read there, 1..6
+  int CPHASE = 1;                          // registration phase: 1 steerers, 2 positions
+  int NPO = 0, NSTX = 0, NSTY = 0;         // positions, horizontal and vertical steerers
+  int IPOS = 0, KKOR = 0;                  // last position entered, last steerer previewed
+  bool LQPV = false;                       // a position was registered twice (both optics)
+  std::string FILE_STEM;                   // label of the first labelled position
+  std::array<std::string, 4> OPTIC_FILE;   // 1, 2 the optics macro files, 3 the table name
+  std::array<std::array<double, 5>, 5> WSTART{};  // start-ray system, rows and columns 0..4
+  std::array<double, 5> VSTART{};
+};
+
 // CORRECTION_DATA: the single-corrector orbit correction (response table KOMA and its prediction)
 // and the corner points of the alignment study.
 struct CorrectionData {
@@ -89,6 +116,7 @@ struct CorrectionData {
   int MISAL_COUNT_X = 0;            // misalignment elements of the last horizontal polygon
   int MISAL_COUNT_Y = 0;            // of the last vertical polygon
   AlignmentState alignment;
+  TwoOpticsCorrection two_optics;
   double& koma(int j, int k) { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
   double koma(int j, int k) const { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
 };
