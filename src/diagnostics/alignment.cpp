@@ -25,6 +25,9 @@
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "optics/undo_journal.h"
+#include "plots/phase_display.h"
+#include "plots/phase_space_plot.h"
+#include "plots/phase_strokes.h"
 #include "program/program.h"
 #include "ring/cloud_generator.h"
 
@@ -151,9 +154,36 @@ void write_corner_lines(Program& p, int e) {
   to_protocol_unit(p, "(I5,A,F10.7,A,F10.7)", {e - 1, ",4,", t.param(e, 4), ", ,5,", t.param(e, 5)});
 }
 
-// The drawings of the study: the phase-space windows with the polygon and the steerer kicks, and
-// the envelope plot of the corner-point trajectories. They come with those windows.
-void draw_polygon_windows(Program& p) { report_not_available(p, "PELL"); }
+// The polygon display: window 1 shows cloud 2 (whose first records are the vertices), window 2 the
+// polygon of the steerer kicks of plane pl (when the fits ran) with marker lines at the settings.
+void draw_polygon_windows(Program& p, int pl, bool kicks) {
+  CorrectionData& d = p.CORRECTION_DATA;
+  AlignmentState& s = d.alignment;
+  CalcControl& c = p.CALC_CONTROL;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const auto ip = static_cast<std::size_t>(pl - 1);
+  for (std::size_t j = 0; j < p.PHASE_WINDOW.corners.size() && j <= static_cast<std::size_t>(CORNER_LAST); ++j) {
+    const CornerRecord& r = d.CORNER_RECORDS[j];
+    p.PHASE_WINDOW.corners[j] = AlignmentCorner{r.KICK, r.PLANE, r.NEXT};
+  }
+  const int diagram = 2;
+  RPMOD_WINDOW(p, 0, 1, 2 * pl - 1, 2 * pl);
+  RPMOD_WINDOW(p, 0, 2, kicks ? 7 : 0, kicks ? pl + 3 : 0);
+  c.CALCULATION_MODE = 2;
+  c.CLOUD_CHOICE = -1;
+  PELL(p, " ", 32, 1, 1);
+  if (!kicks) return;
+  const double k1 = t.param(s.STEERER_1[ip], 5), k2 = t.param(s.STEERER_2[ip], 5);
+  if (k1 != 0.0) {
+    ELL_STRICH(p, diagram, 1, static_cast<float>(k1));
+    s.POLYGON_DIAGRAM_CENTRE[0] = 0.0f;
+  }
+  if (k2 != 0.0) {
+    ELL_STRICH(p, diagram, 2, static_cast<float>(k2));
+    s.POLYGON_DIAGRAM_CENTRE[1] = 0.0f;
+  }
+}
+// The envelope plot of the corner-point trajectories comes with the envelope window.
 void draw_corner_envelopes(Program& p) { report_not_available(p, "JUPENV"); }
 
 }  // namespace
@@ -460,7 +490,7 @@ int ALIGN(Program& p, int mode, int task, int s1, int s2) {
     } else {
       status = r2;
     }
-    draw_polygon_windows(p);
+    draw_polygon_windows(p, pl, r2 == 1);
   } else {
     std::array<double, 4> kept{};
     const std::array<int, 2> steerers{s.STEERER_1[ip], s.STEERER_2[ip]};

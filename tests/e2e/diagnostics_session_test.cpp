@@ -46,7 +46,8 @@ struct DiagnosticsSession : ::testing::Test {
     EXPECT_EQ(count(out, " Closed-Orbit-Störung durch folgende Feld- und Justierfehler:"), 1);
     EXPECT_EQ(count(out, " +++ Fehler: Akzeptanzfläche verschwindet"), 0);
     EXPECT_EQ(count(out, " +++ error: acceptance area vanishes"), 0);
-    EXPECT_EQ(count(out, "PELL"), 1);  // the polygon windows of ALIGN 1 1 come with the phase-space window
+    EXPECT_EQ(count(out, "Internal Error: PAKZ"), 0) << "the acceptance is drawn";
+    EXPECT_EQ(count(out, "PELL"), 0);  // ALIGN 1 1 draws its polygon windows
     for (const char* done : {"SPOS", "KPOS", "DEFBUMP", "BUMP", "MISAL", "PAKZ", "KAKZ", "ALIGN"}) {
       EXPECT_EQ(count(out, std::string("\"") + done + "\" ist in diesem Programmstand"), 0) << done;
       EXPECT_EQ(count(out, std::string("\"") + done + "\" is not available yet"), 0) << done;

@@ -14,6 +14,9 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "model/constants.h"
+#include "plotlib/screen_driver.h"
+#include "plots/acceptance_plots.h"
+#include "shell/window_services.h"
 #include "program/program.h"
 #include "ring/ring_services.h"
 #include "session/commands/handler_support.h"
@@ -26,9 +29,13 @@ namespace {
 
 double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
 
-// The drawing of the acceptance polygons into the phase-space window (with its mouse callback and
-// the focus on the text window) comes with that window; until then it says so.
-void draw_acceptance_polygons(Program& p) { report_not_available(p, "PAKZ"); }
+// The acceptance polygons into the phase-space window, its mouse callback, the focus back on the
+// text window.
+void draw_acceptance_polygons(Program& p) {
+  ::tarvo::PAKZ(p, p.PROGRAM_TITLE.text.view());
+  MAUSESPECK(p, 2);
+  PLOTS_FOCUS_TEXT(p, 0);
+}
 
 }  // namespace
 
