@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "common/one_based.h"
 
@@ -35,7 +36,60 @@ struct MonitorReadings {
 inline constexpr int KORMAX = 18;   // correctors of one set-up
 inline constexpr int PICKMAX = 18;  // pickups of one set-up
 
-// CORRECTION_DATA: the single-corrector orbit correction (response table KOMA and its prediction).
+inline constexpr int CORNER_LAST = 136;  // records 0..136 of the corner-point table
+inline constexpr int MISAL_MAX = 31;      // misalignment elements of one plane's polygon
+
+// One record of the alignment study's corner-point table (record 0 only heads the chain).
+struct CornerRecord {
+  std::array<double, 4> KICK{};  // kicks of x-steerer 1, 2, y-steerer 1, 2 that correct the corner point
+  int PLANE = 0;                 // 1 horizontal vertex, 2 vertical vertex
+  int SIGNS = 0;                 // bit k−1: the k-th misalignment element of the plane at plus its tolerances
+  int NEXT = 0;                  // next vertex of the chain; 0 end
+};
+
+// What the alignment routines keep between their calls.
+struct AlignmentState {
+  std::array<int, 2> STEERER_1{};  // per plane (x, y) the element of steerer 1; 0 none
+  std::array<int, 2> STEERER_2{};  // steerer 2
+  // Centre (abscissa, ordinate) of the steerer-polygon diagram that the phase-space window draws.
+  std::array<float, 2> POLYGON_DIAGRAM_CENTRE{};
+  bool polygon_exact_dipole = false;  // the exact-dipole switch that the polygon's runs put aside
+  std::array<int, 2> step{};          // corner point set last in each plane (stepping)
+  std::array<int, 2> ordinal{};       // corner points of the plane passed during a step
+  int nvar = 0;                       // steerer variables of the corner-point fit, 2 or 4
+  int plane = 0;                      // plane of that fit
+  std::array<int, 4> el{};            // element of each fit row's variable
+  std::array<double, 4> w{};          // its parameter 5 before the fits
+};
+
+inline constexpr int TWO_OPTICS_MAX = 18;   // steerers and positions of the two-optics correction
+inline constexpr int OPTICS_ROWS = 128;     // rows of the optics value table
+
+// The two-optics position correction (CORDULA): the optics table, the registered steerers and
+// positions, and what the module keeps between its calls.
+struct TwoOpticsCorrection {
+  // F1F2[row][k]: k = 1 optics 1, 2 optics 2; rows 1..NQP quadrupoles, NQP + j steerer j.
+  std::array<std::array<double, 3>, OPTICS_ROWS + 1> F1F2{};
+  std::array<int, OPTICS_ROWS + 1> IQP{};  // elements of the optics quadrupoles
+  int NQP = 0;                             // optics quadrupoles
+  int NSTE = 0;                            // registered steerers
+  int IVON = 0, IBIS = 0;                  // element range of the optics files
+  std::array<int, TWO_OPTICS_MAX + 1> STNR{};    // steerer elements (0..18)
+  std::array<int, TWO_OPTICS_MAX + 1> STMODE{};  // steerer kind 1..4 (odd: virtual)
+  std::array<int, TWO_OPTICS_MAX + 1> PGNR{};    // position monitors
+  std::array<int, TWO_OPTICS_MAX + 1> PGMODE{};  // coordinate read there, 1..6
+  int CPHASE = 1;                          // registration phase: 1 steerers, 2 positions
+  int NPO = 0, NSTX = 0, NSTY = 0;         // positions, horizontal and vertical steerers
+  int IPOS = 0, KKOR = 0;                  // last position entered, last steerer previewed
+  bool LQPV = false;                       // a position was registered twice (both optics)
+  std::string FILE_STEM;                   // label of the first labelled position
+  std::array<std::string, 4> OPTIC_FILE;   // 1, 2 the optics macro files, 3 the table name
+  std::array<std::array<double, 5>, 5> WSTART{};  // start-ray system, rows and columns 0..4
+  std::array<double, 5> VSTART{};
+};
+
+// CORRECTION_DATA: the single-corrector orbit correction (response table KOMA and its prediction)
+// and the corner points of the alignment study.
 struct CorrectionData {
   // KOMA(j, 0): calculated position of pickup j at set-up (mm); KOMA(j, k): response of pickup j to
   // corrector k in mm per unit of the corrector's parameter 5.
@@ -58,6 +112,11 @@ struct CorrectionData {
   int KEB = 0;                      // corrector type of the set-up, 21 or 22
   int PEB = 0;                      // pickup type, KEB + 8
   OneBased<bool, KORMAX> OPAX;      // OPA(k) and REST(k) are current
+  std::array<CornerRecord, CORNER_LAST + 1> CORNER_RECORDS{};
+  int MISAL_COUNT_X = 0;            // misalignment elements of the last horizontal polygon
+  int MISAL_COUNT_Y = 0;            // of the last vertical polygon
+  AlignmentState alignment;
+  TwoOpticsCorrection two_optics;
   double& koma(int j, int k) { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
   double koma(int j, int k) const { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
 };

@@ -97,7 +97,7 @@ constexpr Binding PHASE_SPACE[] = {{65, commands::PELL}, {98, commands::PMOD}, {
 // Beam diagnostics, orbit correction and alignment.
 constexpr Binding DIAGNOSTICS[] = {
     {32, commands::KAKZ}, {90, commands::PAKZ}, {120, commands::SPOS}, {121, commands::KPOS},
-    {135, commands::MISAL}, {148, commands::DEFBUMP}, {149, commands::BUMP},
+    {135, commands::MISAL}, {148, commands::DEFBUMP}, {149, commands::BUMP}, {154, commands::ALIGN},
 };
 
 // Batch runs and test tools: the test command.

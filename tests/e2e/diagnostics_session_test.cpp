@@ -1,8 +1,11 @@
 // A diagnostics session as a macro file, run by the built program on the terminal in both dialog
 // languages: a FODO ring with steerers and monitors, a bump, monitor readings with the start-ray
-// correction and the steerer fit, the orbit error budget, the acceptance and the acceptance ellipse.
+// correction and the steerer fit, the orbit error budget, the acceptance and the acceptance ellipse;
+// then the alignment study of a straight line, whose corner points, written as KELE lines to the
+// protocol file, set the misalignments again when a later session replays them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +14,11 @@
 
 namespace tarvo::e2e {
 namespace {
+
+// The straight line of the alignment study in the session's macro.
+const std::string line =
+    "DELE,1,1000\nINPU,'SA',0,21,1,0,0\n'D',0,2,1,1000,0\n'SB',0,21,1,0,0\n'D',0,2,1,800,0\n'H1',0,19,0,0,0\n"
+    "'D',0,2,1,1500,0\n'H2',0,19,0,0,0\n'D',0,2,1,2000,0\n*\n";
 
 std::string data(const std::string& name) {
   std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
@@ -39,7 +47,8 @@ struct DiagnosticsSession : ::testing::Test {
     EXPECT_EQ(count(out, " +++ Fehler: Akzeptanzfläche verschwindet"), 0);
     EXPECT_EQ(count(out, " +++ error: acceptance area vanishes"), 0);
     EXPECT_EQ(count(out, "Internal Error: PAKZ"), 0) << "the acceptance is drawn";
-    for (const char* done : {"SPOS", "KPOS", "DEFBUMP", "BUMP", "MISAL", "PAKZ", "KAKZ"}) {
+    EXPECT_EQ(count(out, "PELL"), 0);  // ALIGN 1 1 draws its polygon windows
+    for (const char* done : {"SPOS", "KPOS", "DEFBUMP", "BUMP", "MISAL", "PAKZ", "KAKZ", "ALIGN"}) {
       EXPECT_EQ(count(out, std::string("\"") + done + "\" ist in diesem Programmstand"), 0) << done;
       EXPECT_EQ(count(out, std::string("\"") + done + "\" is not available yet"), 0) << done;
     }
@@ -50,14 +59,36 @@ TEST_F(DiagnosticsSession, InGerman) {
   const std::string out = run("D");
   common(out);
   EXPECT_EQ(count(out, " woanders ist es entsprechend harmloser."), 1);
-  EXPECT_EQ(count(out, "\"ALIGN\" ist in diesem Programmstand noch nicht verfügbar"), 1);
+  EXPECT_EQ(count(out, " +++ Fehler: keine Justierfehler gefunden"), 1);  // ALIGN 2 1: no vertical misalignment
 }
 
 TEST_F(DiagnosticsSession, InEnglish) {
   const std::string out = run("E");
   common(out);
   EXPECT_EQ(count(out, " they will be smaller anywhere else"), 1);
-  EXPECT_EQ(count(out, "\"ALIGN\" is not available yet"), 1);
+  EXPECT_EQ(count(out, " +++ error: no misalignments found"), 1);
+
+  // The first corner point of the horizontal polygon, replayed on the same line.
+  std::ifstream in(folder.path / "prot", std::ios::binary);
+  const std::string prot{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t from = prot.find(" kele ! Punkt   1"), to = prot.find(" * ! Punkt   1");
+  ASSERT_NE(from, std::string::npos) << prot;
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_NE(prot.find(" jupol (  1)"), std::string::npos);
+  EXPECT_NE(prot.find(" kele ! Punkt   4"), std::string::npos);
+  EXPECT_EQ(prot.find(" kele ! Punkt   5"), std::string::npos);  // two misalignments: four corner points
+  const std::string block = prot.substr(from, prot.find('\n', to) - from + 1);
+  const double x1 = block.find("    5,4, 1.0000000") != std::string::npos ? 1.0 : -1.0;
+  const double a2 = block.find(", ,5, 0.0020000") != std::string::npos ? 0.002 : -0.002;
+  ScratchFolder replay;
+  replay.write("line.mak", line);
+  replay.write("point.mak", block);
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\n@line.mak\n@point.mak\nAELE,5,7\nEXIT\n", replay.path);
+  char h1[64], h2[64];
+  std::snprintf(h1, sizeof h1, "    5: H1         0 19  0 %11.4f", x1);
+  std::snprintf(h2, sizeof h2, "    7: H2         0 19  0 %11.4f %16.10f", 0.0, a2);
+  EXPECT_NE(r.output.find(h1), std::string::npos) << h1 << "\n" << r.output;
+  EXPECT_NE(r.output.find(h2), std::string::npos) << h2;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The diagnostics and orbit-correction commands: monitor readings SPOS and their use KPOS, the
 // orbit bumps DEFBUMP and BUMP, the orbit error budget MISAL, the acceptance PAKZ and the
-// acceptance ellipse KAKZ.
+// acceptance ellipse KAKZ, the alignment study ALIGN.
+#include <algorithm>
 #include <array>
 
 #include "diagnostics/acceptance.h"
 #include "diagnostics/acceptance_setting.h"
+#include "diagnostics/alignment.h"
 #include "diagnostics/error_budget.h"
 #include "diagnostics/monitor_readings.h"
 #include "diagnostics/orbit_bumps.h"
@@ -96,6 +98,17 @@ int KAKZ(Program& p) {
   std::array<double, 6> values{};
   for (int k = 1; k <= 6; ++k) values[static_cast<std::size_t>(k - 1)] = argument(p, k);
   tarvo::KAKZ(p, values);
+  return END_COMMAND(p);
+}
+
+int ALIGN(Program& p) {
+  // A steerer not given in this statement is none, whatever an earlier statement gave.
+  auto steerer = [&](int k) { return typed(p, k) ? std::clamp(table_position(argument(p, k)), 2, std::max(p.ELEMENT_TABLE.count, 2)) : 0; };
+  const int s1 = steerer(3), s2 = steerer(4);
+  const int mode = std::clamp(whole(argument(p, 1)), -6, 4);
+  const int task = std::clamp(whole(argument(p, 2)), 0, 3);
+  const int result = tarvo::ALIGN(p, mode, task, s1, s2);
+  if (result > 2) ERRMESS(p, result);
   return END_COMMAND(p);
 }
 

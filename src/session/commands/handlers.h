@@ -200,6 +200,7 @@ int BUMP(Program& p);
 int MISAL(Program& p);
 int PAKZ(Program& p);
 int KAKZ(Program& p);
+int ALIGN(Program& p);
 
 // reports.cpp
 int SAVOPT(Program& p);
