@@ -50,8 +50,21 @@ struct ConsoleState {
   std::array<std::int32_t, 4> bump_steerers{};
 };
 
+// The gantry steerer exchange GANS: the names of the device row it saved.
+struct GansState {
+  std::int32_t gantry_element = 0;           // element labelled by the gantry label, last call
+  std::int32_t GANS_ZEILE = 0;               // device row whose names are saved
+  std::array<FixedText<8>, 4> GANS_NAMEN;    // its four steerer names (first 8 characters)
+  std::int32_t GANS_QUADRANT = 0;            // quadrant of the last exchange
+};
+
 struct OperatorState {
   ConsoleState console;
+  GansState GANS_STATE;
+  // One marker per grid of the grid check table (CHECKPG_BUTT): 1 once asked since the last clearing.
+  std::array<std::int32_t, 24> PG_BUTTON_MARKS{};
+  FixedText<14> test_parameter;  // M_TESTAUSGABE: the parameter name typed last
+  double test_value = 0.0;       // and the value read last
   std::int32_t GANTRY_MENU_COUNT = 0;  // entries of the gantry menu the identifier reading inserted
   // Code of the beam-line section loaded last: four zero bytes at start, "OOOO" after an identifier
   // reading, the section's code after a section action.
