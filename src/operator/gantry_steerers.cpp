@@ -9,15 +9,6 @@
 
 namespace tarvo {
 
-namespace {
-
-std::string_view trim(std::string_view s) {
-  const std::size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
-}
-
-}  // namespace
-
 void GANS(Program& p, int row, std::string_view gantry_label, std::string_view name_v, std::string_view name_h,
           bool exchange) {
   GansState& g = p.OPERATOR_STATE.GANS_STATE;
@@ -49,7 +40,7 @@ void GANS(Program& p, int row, std::string_view gantry_label, std::string_view n
   }
   for (int k = 1; k <= 4; ++k) {
     FixedText<16>& name = names[static_cast<std::size_t>(k)];
-    if (trim(name.view().substr(0, 8)) == trim(from)) name = trim(to);
+    if (used_part(name.view().substr(0, 8)) == used_part(from)) name = used_part(to);
   }
 }
 
