@@ -7,20 +7,14 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
+
+#include "operator/operator_records.h"
 
 namespace tarvo {
 
 class Program;
 struct Dialog;
-
-// A field text and its restore copy, both `width` characters.
-struct FieldText {
-  std::string text;
-  std::string copy;
-  explicit FieldText(std::size_t width = 8) : text(width, ' '), copy(width, ' ') {}
-};
 
 // Reads a number from the text. A number is written back in `format`; when that fits, the copy
 // becomes the text, else the text is put back to the copy and the value read from it. A text that
@@ -30,17 +24,6 @@ void BOXREAD(FieldText& field, double& value, std::string_view format);
 // Writes the value into the text with `format` (asterisks when it does not fit) and makes the copy
 // equal to the text.
 void BOXWRITE(FieldText& field, double value, std::string_view format);
-
-// The four position fields of a dialog: 0 horizontal position, 1 horizontal target, 2 vertical
-// position, 3 vertical target.
-struct PositionFields {
-  std::array<int, 4> control;  // dialog control of each field
-  std::array<FieldText, 4> field;
-  bool x_active = true;  // the horizontal plane is corrected
-  bool y_active = true;
-  PositionFields(std::array<int, 4> controls, std::size_t width)
-      : control(controls), field{FieldText(width), FieldText(width), FieldText(width), FieldText(width)} {}
-};
 
 // Reads the position fields into arguments 4 (x), 5 (y), 6 (x target), 7 (y target) with their
 // given bits 8, 16, 32, 64; a field whose text equals its copy is left out. A plane switched off
