@@ -23,6 +23,8 @@
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
 #include "plots/scene_export.h"
+#include "plots/acceptance_plots.h"
+#include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "reports/optics_file.h"
 #include "session/close_down.h"
@@ -41,7 +43,6 @@ constexpr std::string_view ASK = " ";  // a file name of one blank: the operatio
 // Operations of subsystems that are not built yet: each reports plainly that it is not available
 // and gives the result of nothing done.
 namespace pending {
-void PELL(Program& p) { report_not_available(p, "PELL"); }
 void DAVURADE_PS(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_PS"); }
 void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_HTML"); }
 }  // namespace pending
@@ -100,7 +101,8 @@ void M_CURS_ITEM(Program& p, bool& checked) { M_CURS(p, checked); }
 
 void M_PELL(Program& p, bool&) {
   MAUSESPECK(p, PLOT_MOUSE_PHASE_SPACE);
-  pending::PELL(p);
+  PELL(p, " ", 1, 1, 0);
+  PELZAK(p, " ");
 }
 
 void M_PSUR(Program& p, bool&) {
