@@ -33,11 +33,6 @@ void out(Program& p, std::string_view format, std::initializer_list<fio::OutItem
   p.units.write(COMMAND_WINDOW_UNIT, format, items);
 }
 
-std::string_view trim(std::string_view s) {
-  const std::size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
-}
-
 // Word k with the blanks that follow it, as the console's word table delimits it.
 std::string_view raw_word(const Program& p, int k) {
   const ConsoleState& c = p.OPERATOR_STATE.console;
@@ -54,6 +49,20 @@ void split_line(Program& p) {
   c.word_count = STRANA(p.INPUT_LINE.view(), ' ', std::span<std::int32_t>(c.word_starts), CONSOLE_MAX_WORDS, 0);
   c.option = raw_word(p, 1).substr(0, 32);
   KLGR(c.option, 32);
+}
+
+// Words first, first + 1, ... read into `values`; false at the first that is no number.
+template <std::size_t N>
+bool console_integers(Program& p, int first, std::array<std::int32_t, N>& values) {
+  for (std::size_t k = 0; k < N; ++k)
+    if (!console_integer(p, first + static_cast<int>(k), values[k])) return false;
+  return true;
+}
+
+// Stores `value` in `field` and prints the label with it [I4].
+void set_shown(Program& p, std::string_view label, std::int32_t& field, std::int32_t value) {
+  field = value;
+  out(p, "(A,I4)", {label, field});
 }
 
 const char* mefi_usage(const Program& p) {
@@ -75,29 +84,18 @@ void mefi(Program& p) {
   console_line(p, mefi_usage(p));
   if (c.word_count < 6) return;
   std::array<std::int32_t, 5> w{};
-  for (int k = 0; k < 5; ++k)
-    if (!console_integer(p, k + 2, w[static_cast<std::size_t>(k)])) return;
+  if (!console_integers(p, 2, w)) return;
   c.work_vacc = w[0];
   InterfaceState& s = p.INTERFACE_STATE;
   MefiSelection& m = p.MEFI_SELECTION;
   s.selected_vacc = FSELECTVACC(p, c.work_vacc);
   out(p, "(A,I7)", {std::string_view(" -vacc ="), s.selected_vacc});
-  m.ENERGY = w[1];
-  out(p, "(A,I4)", {std::string_view("Energie= "), m.ENERGY});
-  m.FOCUS = w[2];
-  out(p, "(A,I4)", {std::string_view("Fokus= "), m.FOCUS});
-  m.INTENSITY = w[3];
-  out(p, "(A,I4)", {std::string_view("Intensitaet= "), m.INTENSITY});
-  int fourth = 0;
-  if (p.SETTINGS_VARIABLES.xversion == 2) {
-    m.GANTRY = w[4];
-    fourth = m.GANTRY;
-    out(p, "(A,I4)", {std::string_view("Gantrywinkel= "), m.GANTRY});
-  } else {
-    c.extraction_time = w[4];
-    fourth = c.extraction_time;
-    out(p, "(A,I4)", {std::string_view("Extraktionszeit= "), c.extraction_time});
-  }
+  set_shown(p, "Energie= ", m.ENERGY, w[1]);
+  set_shown(p, "Fokus= ", m.FOCUS, w[2]);
+  set_shown(p, "Intensitaet= ", m.INTENSITY, w[3]);
+  const bool second = p.SETTINGS_VARIABLES.xversion == 2;
+  std::int32_t& fourth = second ? m.GANTRY : c.extraction_time;
+  set_shown(p, second ? "Gantrywinkel= " : "Extraktionszeit= ", fourth, w[4]);
   FSELECTMEFI(p, s.selected_vacc, m.ENERGY, m.FOCUS, m.INTENSITY, fourth, c.energy, c.focus, c.intensity, c.fourth);
   if (c.energy > 0.0) KBET(p, -c.energy);
   out(p, "(A,F10.4,2X,F8.4,2X,E8.3,2X,F8.4)",
@@ -139,7 +137,7 @@ void get_mefi(Program& p) {
 void print_value(Program& p, std::string_view label) {
   const ConsoleState& c = console(p);
   out(p, "(A,I7,1X,A,A,F16.8,A)",
-      {std::string_view(" vacc"), p.INTERFACE_STATE.selected_vacc, trim(c.parameter.view()), std::string_view(" ="),
+      {std::string_view(" vacc"), p.INTERFACE_STATE.selected_vacc, used_part(c.parameter.view()), std::string_view(" ="),
        c.last_value, label});
 }
 
@@ -148,7 +146,7 @@ void dvm(Program& p) {
   console_line(p, " -dvm <parameter>");
   if (c.word_count < 2) return;
   c.parameter = raw_word(p, 2).substr(0, 32);
-  c.last_value = FGETFLOATVALUE(p, trim(c.parameter.view()), 0, c.last_value);
+  c.last_value = FGETFLOATVALUE(p, used_part(c.parameter.view()), 0, c.last_value);
   print_value(p, "");
 }
 
@@ -180,7 +178,7 @@ void set_data(Program& p) {
   // The name is the third word in every form; a line without it reads nothing.
   if (!console_has_words(p, 3)) return;
   c.parameter = raw_word(p, 3).substr(0, 32);
-  const std::string_view name = trim(c.parameter.view());
+  const std::string_view name = used_part(c.parameter.view());
   if (raw_word(p, 2).substr(0, 3) == "-db") {
     const MefiSelection& m = p.MEFI_SELECTION;
     c.last_value = FNEUGETLASTFLOATVALUESD(
@@ -197,18 +195,13 @@ void prepare_ramp(Program& p) {
   if (c.word_count < 5) return;
   console_line(p, " -prepramp vacc e f i");
   std::array<std::int32_t, 4> w{};
-  for (int k = 0; k < 4; ++k)
-    if (!console_integer(p, k + 2, w[static_cast<std::size_t>(k)])) return;
+  if (!console_integers(p, 2, w)) return;
   InterfaceState& s = p.INTERFACE_STATE;
   MefiSelection& m = p.MEFI_SELECTION;
-  s.selected_vacc = w[0];
-  out(p, "(A,I4)", {std::string_view("useVACC= "), s.selected_vacc});
-  m.ENERGY = w[1];
-  out(p, "(A,I4)", {std::string_view("Energie= "), m.ENERGY});
-  m.FOCUS = w[2];
-  out(p, "(A,I4)", {std::string_view("Fokus= "), m.FOCUS});
-  m.INTENSITY = w[3];
-  out(p, "(A,I4)", {std::string_view("Intensitaet= "), m.INTENSITY});
+  set_shown(p, "useVACC= ", s.selected_vacc, w[0]);
+  set_shown(p, "Energie= ", m.ENERGY, w[1]);
+  set_shown(p, "Fokus= ", m.FOCUS, w[2]);
+  set_shown(p, "Intensitaet= ", m.INTENSITY, w[3]);
   FSTARTRAMPDATAGENERATION(p, s.selected_vacc, m.ENERGY, m.FOCUS, m.INTENSITY);
   out(p, "(A,I6)", {std::string_view("-prepramp= "), s.ramp_instance_id});
 }
@@ -217,18 +210,16 @@ void read_ramp(Program& p) {
   ConsoleState& c = console(p);
   if (c.word_count < 5) return;
   console_line(p, " -readramp iEvent iDelay ramptype devicename");
-  std::int32_t event = 0, delay = 0;
-  if (!console_integer(p, 2, event) || !console_integer(p, 3, delay)) return;
+  std::array<std::int32_t, 2> w{};
+  if (!console_integers(p, 2, w)) return;
   InterfaceState& s = p.INTERFACE_STATE;
-  s.sync_event = event;
-  out(p, "(A,I4)", {std::string_view("iEvent= "), s.sync_event});
-  s.sync_delay = delay;
-  out(p, "(A,I4)", {std::string_view("iDelay= "), s.sync_delay});
+  set_shown(p, "iEvent= ", s.sync_event, w[0]);
+  set_shown(p, "iDelay= ", s.sync_delay, w[1]);
   c.ramp_type = raw_word(p, 4).substr(0, 32);
-  console_line(p, " ramptype= " + std::string(trim(c.ramp_type.view())) + "End");
+  console_line(p, " ramptype= " + std::string(used_part(c.ramp_type.view())) + "End");
   c.device = raw_word(p, 5).substr(0, 32);
-  console_line(p, " devicename= " + std::string(trim(c.device.view())) + "End");
-  c.last_value = FGETRAMPDATAVALUE(p, s.sync_event, s.sync_delay, trim(c.ramp_type.view()), trim(c.device.view()));
+  console_line(p, " devicename= " + std::string(used_part(c.device.view())) + "End");
+  c.last_value = FGETRAMPDATAVALUE(p, s.sync_event, s.sync_delay, used_part(c.ramp_type.view()), used_part(c.device.view()));
   out(p, "(A,1X,F10.4)", {std::string_view("Rampenwert= "), c.last_value});
 }
 
@@ -237,19 +228,13 @@ void read_sync(Program& p) {
   if (c.word_count < 6) return;
   console_line(p, " -readsync startelement endelement event delay group");
   std::array<std::int32_t, 5> w{};
-  for (int k = 0; k < 5; ++k)
-    if (!console_integer(p, k + 2, w[static_cast<std::size_t>(k)])) return;
+  if (!console_integers(p, 2, w)) return;
   InterfaceState& s = p.INTERFACE_STATE;
-  c.sync_start = w[0];
-  out(p, "(A,I4)", {std::string_view("startelement= "), c.sync_start});
-  c.sync_end = w[1];
-  out(p, "(A,I4)", {std::string_view("endelement= "), c.sync_end});
-  s.sync_event = w[2];
-  out(p, "(A,I4)", {std::string_view("event= "), s.sync_event});
-  s.sync_delay = w[3];
-  out(p, "(A,I4)", {std::string_view("delay= "), s.sync_delay});
-  c.sync_group = w[4];
-  out(p, "(A,I4)", {std::string_view("group= "), c.sync_group});
+  set_shown(p, "startelement= ", c.sync_start, w[0]);
+  set_shown(p, "endelement= ", c.sync_end, w[1]);
+  set_shown(p, "event= ", s.sync_event, w[2]);
+  set_shown(p, "delay= ", s.sync_delay, w[3]);
+  set_shown(p, "group= ", c.sync_group, w[4]);
   READSYNC(p, c.sync_start, c.sync_end, s.sync_event, s.sync_delay, c.sync_group);
 }
 
@@ -260,7 +245,7 @@ void beam_path(Program& p) {
   c.section = raw_word(p, 2).substr(0, 32);
   KLGR(c.section, 32);
   M_LOADBEAMLINE(p);
-  const int section = section_of_name(trim(c.section.view()));
+  const int section = section_of_name(used_part(c.section.view()));
   if (section > 0) load_section(p, section);
 }
 
@@ -333,13 +318,13 @@ const Option OPTIONS[] = {
 
 }  // namespace
 
-std::string_view console_word(const Program& p, int k) { return trim(raw_word(p, k)); }
+std::string_view console_word(const Program& p, int k) { return used_part(raw_word(p, k)); }
 
 void console_line(Program& p, std::string_view text) { p.units.write(COMMAND_WINDOW_UNIT, "(A)", {text}); }
 
 bool console_has_words(Program& p, int needed) {
   if (console(p).word_count >= needed) return true;
-  show_message(p, TEXT_CONSOLE_TOO_FEW_WORDS, {trim(console(p).option.view()), needed - 1}, 1);
+  show_message(p, TEXT_CONSOLE_TOO_FEW_WORDS, {used_part(console(p).option.view()), needed - 1}, 1);
   return false;
 }
 
@@ -347,7 +332,7 @@ bool console_integer(Program& p, int k, std::int32_t& value) {
   const std::string_view word = raw_word(p, k);
   if (!word.empty() && IREAD(word, value) == 0) return true;
   if (word.empty()) return console_has_words(p, k);
-  show_message(p, TEXT_CONSOLE_NOT_A_NUMBER, {trim(word)}, 1);
+  show_message(p, TEXT_CONSOLE_NOT_A_NUMBER, {used_part(word)}, 1);
   return false;
 }
 
@@ -355,14 +340,14 @@ bool console_double(Program& p, int k, double& value) {
   const std::string_view word = raw_word(p, k);
   if (!word.empty() && RREAD(word, value) == 0) return true;
   if (word.empty()) return console_has_words(p, k);
-  show_message(p, TEXT_CONSOLE_NOT_A_NUMBER, {trim(word)}, 1);
+  show_message(p, TEXT_CONSOLE_NOT_A_NUMBER, {used_part(word)}, 1);
   return false;
 }
 
 int QOXEXP(Program& p) {
   if (p.INPUT_LINE.view().front() == '!') return 0;
   split_line(p);
-  const std::string_view option = trim(console(p).option.view());
+  const std::string_view option = used_part(console(p).option.view());
   if (option == "-X") return 2;
   for (const Option& o : OPTIONS) {
     if (option != o.keyword) continue;

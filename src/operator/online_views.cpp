@@ -2,6 +2,7 @@
 #include "operator/online_views.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "interp/output_path.h"
@@ -10,6 +11,9 @@
 #include "operator/operator_texts.h"
 #include "optics/calc_control.h"
 #include "optics/calculation_mode.h"
+#include "plotlib/screen_driver.h"
+#include "plots/acceptance_plots.h"
+#include "plots/phase_display.h"
 #include "program/program.h"
 #include "shell/window_services.h"
 
@@ -17,12 +21,11 @@ namespace tarvo {
 
 namespace {
 
-// Routines of the plot and correction subsystems that are not built yet: each reports plainly
-// that it is not available and gives its failure.
-void RPMOD_WINDOW(Program& p, int, int, int, int) { report_not_available(p, "RPMOD_WINDOW"); }
-int AUGIAS(Program& p) {
+// The acceptance of the line (correction subsystem) is not built yet: it reports so and gives no
+// status, and nothing follows.
+std::optional<int> AUGIAS(Program& p) {
   report_not_available(p, "AUGIAS");
-  return -1;
+  return std::nullopt;
 }
 
 // Per mode 1..4 the radio button of each quadrupole and the parameter name printed for it.
@@ -71,10 +74,16 @@ void M_PAKZ(Program& p) {
     show_message(p, TEXT_ACCEPTANCE_SPACE_CHARGE, {}, 0);
     return;
   }
-  const int status = AUGIAS(p);
+  const std::optional<int> status = AUGIAS(p);
+  if (!status) return;
   mark_for_recalculation(p.CALC_CONTROL);
-  if (status == 0) return;  // the polygon plot PAKZ is not built yet
-  show_message(p, status == 1 ? TEXT_ACCEPTANCE_VANISHES : TEXT_ACCEPTANCE_TOO_MANY_CORNERS, {}, 0);
+  if (*status == 0) {
+    PAKZ(p, p.PROGRAM_TITLE.text.view().substr(0, 48));
+    MAUSESPECK(p, 2);
+    PLOTS_FOCUS_TEXT(p, 3);
+    return;
+  }
+  show_message(p, *status == 1 ? TEXT_ACCEPTANCE_VANISHES : TEXT_ACCEPTANCE_TOO_MANY_CORNERS, {}, 0);
 }
 
 void G3QD4_MODE(Program& p) {

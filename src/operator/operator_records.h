@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/text/fixed_text.h"
@@ -50,8 +51,62 @@ struct ConsoleState {
   std::array<std::int32_t, 4> bump_steerers{};
 };
 
+// The gantry steerer exchange GANS: the names of the device row it saved.
+struct GansState {
+  std::int32_t gantry_element = 0;           // element labelled by the gantry label, last call
+  std::int32_t GANS_ZEILE = 0;               // device row whose names are saved
+  std::array<FixedText<8>, 4> GANS_NAMEN;    // its four steerer names (first 8 characters)
+  std::int32_t GANS_QUADRANT = 0;            // quadrant of the last exchange
+};
+
+// A field text and its restore copy, both `width` characters.
+struct FieldText {
+  std::string text;
+  std::string copy;
+  explicit FieldText(std::size_t width = 8) : text(width, ' '), copy(width, ' ') {}
+};
+
+// The four position fields of a dialog: 0 horizontal position, 1 horizontal target, 2 vertical
+// position, 3 vertical target.
+struct PositionFields {
+  std::array<int, 4> control;  // dialog control of each field
+  std::array<FieldText, 4> field;
+  bool x_active = true;  // the horizontal plane is corrected
+  bool y_active = true;
+  PositionFields(std::array<int, 4> controls, std::size_t width)
+      : control(controls), field{FieldText(width), FieldText(width), FieldText(width), FieldText(width)} {}
+};
+
+// GERADE_DIALOG_STATE: the straightening dialog with optics variation (GERADELEGUNG and its
+// callback), kept for the whole run.
+struct GeradeDialogState {
+  std::array<FixedText<8>, 16> GITTER_LISTE;  // grids offered in list 1015 at the last opening
+  std::array<std::int32_t, 16> GITTER_ZEILE{}; // device row of each offered grid
+  std::int32_t grid_count = 0;
+  FixedText<8> GITTER_NAME;                   // grid chosen in list 1015
+  std::int32_t GITTER_LABEL_NR = 0;           // its element number − 1, 0 when no element carries it
+  std::int32_t GITTER_GEWAEHLT = 0;           // device row of the last grid selection
+  std::int32_t GESETZT = 1;                   // optics set in the machine, 1 or 2
+  std::int32_t FOKUS_OPTIK2 = 0;              // focus index chosen for optics 2; 0 none
+  FixedText<16> MEFI_TEXT;                    // caption of button 1050
+  bool ERWEITERT = false;                     // the extended form is in use
+  bool STEERER_TAUSCH = false;                // check box 1014
+  std::int32_t QUAD_OFFSET = 0;               // first varied quadrupole shown in row 1, less 1
+  std::array<double, 4> STEERER_FAKTOR{};     // polarity per steerer row
+  // The field store's position fields; their plane switches are check boxes 1012 and 1013.
+  PositionFields positions{{1001, 1018, 1005, 1019}, 8};
+  std::array<FieldText, 4> STEERER_TEXT{FieldText(8), FieldText(8), FieldText(8), FieldText(8)};  // kick fields
+  std::array<FieldText, 4> QUAD_TEXT{FieldText(8), FieldText(8), FieldText(8), FieldText(8)};     // optics-2 fields
+};
+
 struct OperatorState {
   ConsoleState console;
+  GansState GANS_STATE;
+  GeradeDialogState GERADE_DIALOG_STATE;
+  // One marker per grid of the grid check table (CHECKPG_BUTT): 1 once asked since the last clearing.
+  std::array<std::int32_t, 24> PG_BUTTON_MARKS{};
+  FixedText<14> test_parameter;  // M_TESTAUSGABE: the parameter name typed last
+  double test_value = 0.0;       // and the value read last
   std::int32_t GANTRY_MENU_COUNT = 0;  // entries of the gantry menu the identifier reading inserted
   // Code of the beam-line section loaded last: four zero bytes at start, "OOOO" after an identifier
   // reading, the section's code after a section action.

@@ -18,6 +18,7 @@
 #include "operator/device_menu.h"
 #include "operator/focus_fit.h"
 #include "operator/online_views.h"
+#include "operator/straightening_dialog.h"
 #include "plotlib/hardcopy.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
@@ -248,7 +249,7 @@ void M_LOADBEAMLINE_T2(Program& p, bool&) { load_section(p, 10); }
 void M_LOADBEAMLINE_T3(Program& p, bool&) { load_section(p, 11); }
 void M_LOADBEAMLINE_T4(Program& p, bool&) { load_section(p, 12); }
 void M_LOADBEAMLINE_T5(Program& p, bool&) { load_section(p, 13); }
-void M_GERADELEGUNG(Program& p, bool&) { report_not_available(p, "GERADELEGUNG"); }
+void M_GERADELEGUNG(Program& p, bool&) { GERADELEGUNG(p); }
 void M_WAHLGELT(Program& p, bool&) { report_not_available(p, "WAHLGELT"); }
 void M_FOKUS_FIT(Program& p, bool& checked) {
   M_FOKUS_FIT(p);

@@ -135,5 +135,19 @@ TEST_F(FocusFit, GantryModeDialogSetsTheChosenParameters) {
   EXPECT_EQ(q.INTERFACE_STATE.gantry[0].mode, 3);
 }
 
+TEST(Acceptance, WithSpaceChargeOnlyTheLineAndTheEllipseSettings) {
+  testing::TestProgram u;
+  Program& q = u.p();
+  select_language(q, 'D');
+  q.BEAM_STATE.BEAM_CURRENT = 5.0;
+  M_PAKZ(q);
+  EXPECT_THAT(u.output(), HasSubstr(" +++ Fehler: Akzeptanz mit Raumladung ist Unsinn\n"));
+  EXPECT_EQ(u.output().find("AUGIAS"), std::string::npos);
+  EXPECT_EQ(q.CALC_CONTROL.CALCULATION_MODE, 0);  // ellipses
+  EXPECT_TRUE(q.CALC_CONTROL.SPACE_CHARGE);
+  EXPECT_EQ(q.PHASE_WINDOW.window_plane[1], 1);  // x/x'
+  EXPECT_EQ(q.PHASE_WINDOW.window_plane[2], 2);  // y/y'
+}
+
 }  // namespace
 }  // namespace tarvo
