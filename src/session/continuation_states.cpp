@@ -17,6 +17,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
+#include "reports/report_sheet.h"
 #include "plotlib/hardcopy.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
@@ -33,12 +34,8 @@ namespace {
 // The text of argument slot 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
 
-// Routines of subsystems whose libraries are not built yet (plot library, reports, online tools):
-// each reports plainly that it is not available.
-int REPORT(Program& p) {
-  report_not_available(p, "REPORT");
-  return 1;
-}
+// The expert console of the online tools is not built yet: it reports plainly that it is not
+// available.
 int QOXEXP(Program& p) {
   report_not_available(p, "QOXEXP");
   return 1;
@@ -196,16 +193,6 @@ int hardcopy(Program& p) {
   return END_COMMAND(p);
 }
 
-// The line question of REPORT and QOXEXP: text 329 up to its colon.
-int ask_command_line(Program& p, int state) {
-  ArgRecord& a = p.ARG_RECORD;
-  const std::string_view prompt = message_text(p, 329);
-  a.LINE_PROMPT = prompt;
-  const std::size_t colon = prompt.find(':');
-  a.LINE_PROMPT_LEN = colon == std::string_view::npos ? LSTR(prompt) : static_cast<int>(colon) + 1;
-  a.LINE_MAX_LEN = 256;
-  return state;
-}
 
 // 206: the report's option line.
 int report(Program& p) {
@@ -228,6 +215,16 @@ int expert_console(Program& p) {
 }
 
 }  // namespace
+
+int ask_command_line(Program& p, int state) {
+  ArgRecord& a = p.ARG_RECORD;
+  const std::string_view prompt = message_text(p, 329);
+  a.LINE_PROMPT = prompt;
+  const std::size_t colon = prompt.find(':');
+  a.LINE_PROMPT_LEN = colon == std::string_view::npos ? LSTR(prompt) : static_cast<int>(colon) + 1;
+  a.LINE_MAX_LEN = 256;
+  return state;
+}
 
 int SYSTEM_SELECT_OUTCOME(Program& p) {
   const int r = p.SESSION_LOOP_STATE.SELECT_RESULT;

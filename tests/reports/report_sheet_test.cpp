@@ -1,0 +1,96 @@
+// The report dialog: cell items, the page grid with its frame and title anchor, comment and text
+// lines, diagram numbering and the refusal of short lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "optics/optics_line.h"
+#include "plotlib/eps_file_names.h"
+#include "plotlib/ghostscript.h"
+#include "plotlib/text_pages.h"
+#include "reports/report_sheet.h"
+
+namespace tarvo::testing {
+namespace {
+
+TEST(CellItems, ReadAbsoluteRelativeAndKeptForms) {
+  struct Case {
+    const char* item;
+    int value;
+    float offset;
+  };
+  // From column 3 with offset 0.7.
+  const Case cases[] = {{"=", 3, 0.7f},      {"5", 5, 0.0f},      {"3+0.5", 3, 0.5f}, {"3-0.5", 3, -0.5f},
+                        {"+1", 4, 0.0f},     {"-1", 2, 0.0f},     {"+1-0.2", 4, -0.2f}, {"x", 3, 0.0f},
+                        {"+x", 3, 0.0f}};
+  for (const Case& c : cases) {
+    std::int32_t value = 3;
+    float offset = 0.7f;
+    XDX(c.item, value, offset);
+    EXPECT_EQ(value, c.value) << c.item;
+    EXPECT_FLOAT_EQ(offset, c.offset) << c.item;
+  }
+}
+
+struct ReportDialog : OpticsLine {
+  int line(const std::string& text) {
+    p.INPUT_LINE = text;
+    return REPORT(p);
+  }
+};
+
+TEST_F(ReportDialog, PageLineLaysGridFrameAndTitle) {
+  drift(1000.0);
+  VARUS(p);
+  EPS_SET_FILE_NAME(p, t.dir.file("sheet.ps"));
+  const ReportState& r = p.REPORT_STATE;
+  EXPECT_EQ(line("-p PS4P 2 1 3 1.5 2 4 - 0.5 1.0"), 0);
+  const float columns[] = {2.0f, 11.0f, 20.0f};
+  for (int i = 0; i <= 2; ++i) EXPECT_NEAR(G_BLATT_X(p, i), columns[i], 1e-4) << i;
+  const float rows[] = {3.0f, 8.925f, 14.85f, 20.775f, 26.7f};
+  for (int j = 0; j <= 4; ++j) EXPECT_NEAR(G_BLATT_Y(p, j), rows[j], 1e-4) << j;
+  EXPECT_NEAR(r.PAGE_FRAME[0], 1.3334f, 1e-5);
+  EXPECT_NEAR(r.PAGE_FRAME[1], 20.3333f, 1e-5);
+  EXPECT_NEAR(r.PAGE_FRAME[2], 2.0001f, 1e-5);
+  EXPECT_NEAR(r.PAGE_FRAME[3], 28.69995f, 1e-4);
+  EXPECT_NEAR(r.TITLE_X, 2.0f, 1e-5);
+  EXPECT_NEAR(r.TITLE_Y, 27.2f, 1e-5);
+  EXPECT_EQ(r.TITLE_ANGLE, 0.0f);
+
+  // Comments, a short diagram line (its number is taken), a text box whose lines are text.
+  EXPECT_EQ(line("! a comment -x"), 0);
+  EXPECT_EQ(line("-d + 1 1 1 1 ~ ~"), 0);
+  EXPECT_NE(output().find("weniger als 11 Diagrammparameter"), std::string::npos);
+  EXPECT_EQ(r.DIAG_COUNT, 1);
+  EXPECT_EQ(line("-D + 1 1 1 1 ~ ~ ~ ~ 3"), 0);  // upper case: no option word
+  EXPECT_EQ(r.DIAG_COUNT, 1);
+  EXPECT_EQ(line("-diagram + 2 9 1 3 ~ ~ ~ ~ 3"), 0);
+  EXPECT_EQ(r.DIAG_COUNT, 2);
+  EXPECT_EQ(r.CELL_ROW, 4);   // limited to the grid
+  EXPECT_EQ(r.CELL_ROWS, 1);  // and the span with it
+  EXPECT_EQ(line("-r 1 1 1 1 2 1 0.4 0.5 1"), 0);
+  EXPECT_TRUE(r.TEXT_MODE);
+  EXPECT_EQ(line("-x"), 0);  // text
+  EXPECT_EQ(line("-r more"), 0);
+  EXPECT_TRUE(r.TEXT_MODE);
+  EXPECT_EQ(line("-r   "), 0);
+  EXPECT_FALSE(r.TEXT_MODE);
+  EXPECT_EQ(line("-x"), 2);
+  EXPECT_EQ(p.RUN_FLAGS.REPORT_WORD, 0);
+  const Rendering png = ghostscript(t.dir.file("sheet.ps"), "png16m", t.dir.file("sheet.png"));
+  EXPECT_EQ(png.status, 0);
+  EXPECT_EQ(png.errors, "");
+
+  // The title strip on the left.
+  EPS_SET_FILE_NAME(p, t.dir.file("left.ps"));
+  line("-p PS4P 2 1 3 1.5 2 4 + 0.5 1.0");
+  EXPECT_NEAR(G_BLATT_X(p, 0), 3.5f, 1e-5);
+  EXPECT_NEAR(G_BLATT_Y(p, 4), 28.2f, 1e-4);
+  EXPECT_NEAR(r.TITLE_X, 3.0f, 1e-5);
+  EXPECT_NEAR(r.TITLE_Y, 3.0f, 1e-5);
+  EXPECT_EQ(r.TITLE_ANGLE, 90.0f);
+  EXPECT_EQ(line("-*"), 1);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
