@@ -123,7 +123,8 @@ TEST(UtilityMacros, LabelBlankingFragmentRunsAsAMacro) {
 TEST(ReferencePoints, CommandListWritesPunchFiles) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                                "SKIP,'-2D-'\nREFP,-1\n2,5,'P1','c1'\n2,9,'P2','c2'\n-2\n*\nEXIT\n",
+                                "SKIP,'-2D-'\nREFP,-1\n2,5,'P1','c1'\n2,9,'P2','c2'\n-2\n*\n"
+                                "IMPORT,'punch.jix','M',1\nEXPORT,'back','M',1\nEXIT\n",
                                 folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(without_internal_lines(r.output).find("+++"), std::string::npos) << r.output;
@@ -133,10 +134,17 @@ TEST(ReferencePoints, CommandListWritesPunchFiles) {
   for (std::size_t k = 1; k < 3; ++k) EXPECT_EQ(csv_field_count(csv[k]), 9u) << csv[k];
   EXPECT_EQ(csv[1].rfind("P1;", 0), 0u) << csv[1];
   EXPECT_NE(csv[1].find(",0000;"), std::string::npos) << csv[1];  // decimal commas
+  // Python's csv module reads nine fields in every point row.
+  const std::string check = "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1],newline=''),delimiter=';'));"
+                            " sys.exit(0 if rows[1:] and all(len(r)==9 for r in rows[1:]) else 1)\" '" +
+                            (folder.path / "punch.csv").string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
   EXPECT_NE(folder.read("punch").find("P2"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(folder.path / "punch.ps"));
   const std::string jix = folder.read("punch.jix");
   EXPECT_NE(jix.find("P1"), std::string::npos) << r.output;
+  // The point set imports as a line of its own: exported again, it holds the points' labels.
+  EXPECT_NE(folder.read("back.jix").find("P2"), std::string::npos) << r.output;
 }
 
 // A report macro: file, page, frame sizes, title, envelope, floor-plan and magnet diagrams, a text
