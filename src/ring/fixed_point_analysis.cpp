@@ -21,6 +21,8 @@
 #include "optics/start_beam.h"
 #include "plots/phase_display.h"
 #include "plotlib/diagram_table.h"
+#include "plotlib/eps_file_names.h"
+#include "plotlib/hardcopy.h"
 #include "plotlib/screen_driver.h"
 #include "program/program.h"
 #include "ring/cloud_generator.h"
@@ -569,7 +571,8 @@ struct Analysis {
         redraw();
         break;
       case 31:
-        if (ParticleSetArea(p.RESULT_BUFFER).tagged()) report_not_available(p, "HCOP");
+        if (ParticleSetArea(p.RESULT_BUFFER).tagged() && HCOP(p, " ", 1, 0) >= 0)
+          show_message(p, 275, {used_part(EPS_GET_FILE_NAME(p))}, 1);
         return 1;
       case 34: follow_jump(); break;
       case 35: septum_position(); break;
