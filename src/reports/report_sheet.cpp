@@ -131,7 +131,11 @@ int choose_file(Program& p, const Items& items) {
   std::string full;
   switch (INQ_FILE_SPLIT(p, chosen, full)) {
     case 2: {
-      std::string path(used_part(chosen));
+      // The folder is now the remembered one; it becomes the PostScript folder too.
+      std::string remembered;
+      int n = 0;
+      INQ_FILE_GETDIR(p, remembered, n);
+      const std::string path = n > 0 ? remembered.substr(0, static_cast<std::size_t>(n)) : std::string(used_part(chosen));
       names.slot[PATH_POSTSCRIPT_FOLDER] = path;
       PF_PROT(p, 298, "Report", path, 1);
       return -1;

@@ -190,19 +190,23 @@ TEST(ReportSheet, MacroWritesOneRenderableSheet) {
 // Lines whose indices leave their tables are refused with a message and draw nothing.
 TEST(ReportSheet, RefusesIndicesOutsideTheirTables) {
   ScratchFolder folder;
-  std::string macro = "REPORT\n-f big\n-p PS4P 1 1 1 1 40 40 - 0.5 1.0\n-p PS9P 1 1 1 1 2 2 - 0.5 1.0\n"
+  std::string macro = "REPORT\n-f sub/\n-f big\n-p PS4P 1 1 1 1 40 40 - 0.5 1.0\n-p PS9P 1 1 1 1 2 2 - 0.5 1.0\n"
                       "-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 3 1 1 1 0 1 0 1 0\n-d + 1 1 1 1 0 1 0 1 1 9\n";
   for (int k = 0; k < 300; ++k) macro += "-d + 1 1 1 1 0 1 0 1 7\n";
   macro += "-x\n";
   folder.write("big.mak", macro);
+  std::filesystem::create_directory(folder.path / "sub");
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\n@big\nEXIT\n", folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
+  // A folder as file name becomes the PostScript folder; the next name is completed with it.
+  EXPECT_TRUE(has_lines(r.output, " Report path: \"" + (folder.path / "sub/").string() + "\"")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " Report file: \"big.ps\"")) << r.output;
   EXPECT_TRUE(has_lines(r.output, " +++ error: REPORT: grid  40  40 outside 1 to 32; page line refused")) << r.output;
   EXPECT_TRUE(has_lines(r.output, " +++ error: REPORT: page code \"PS9P\": only sheets A0 to A6"));
   EXPECT_NE(r.output.find("outside the grid"), std::string::npos);
   EXPECT_NE(r.output.find("envelope quantity   9 outside 1 to 8"), std::string::npos);
   EXPECT_NE(r.output.find("more than 256 diagrams on the page"), std::string::npos);
-  EXPECT_NE(r.output.find(" Report written to \""), std::string::npos);
+  EXPECT_TRUE(has_lines(r.output, " Report written to \"" + (folder.path / "sub" / "big.ps").string() + "\""));
 }
 
 }  // namespace

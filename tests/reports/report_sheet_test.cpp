@@ -7,6 +7,8 @@
 #include "optics/optics_line.h"
 #include "plotlib/eps_file_names.h"
 #include "plotlib/ghostscript.h"
+#include "plotlib/plot_device.h"
+#include "plotlib/screen_driver.h"
 #include "plotlib/text_pages.h"
 #include "reports/report_sheet.h"
 
@@ -90,6 +92,35 @@ TEST_F(ReportDialog, PageLineLaysGridFrameAndTitle) {
   EXPECT_NEAR(r.TITLE_Y, 3.0f, 1e-5);
   EXPECT_EQ(r.TITLE_ANGLE, 90.0f);
   EXPECT_EQ(line("-*"), 1);
+}
+
+// A page code of the screen draws the sheet into the graphics window: the page frame, then the
+// diagram frames of the cells.
+TEST_F(ReportDialog, ScreenPageCodeDrawsIntoTheGraphicsWindow) {
+  drift(1000.0);
+  VARUS(p);
+  Frame& frame = t.frame;
+  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
+  frame.focus(GRAPHICS_WINDOW_UNIT);
+  WindowConfig config = frame.get_config();
+  config.numxpixels = 640;
+  config.numypixels = 480;
+  config.numtextrows = -1;
+  config.numtextcols = -1;
+  config.numcolors = 256;
+  frame.set_config(config);
+  PLOTS_SET_CONFIG(p, config);
+  GRAPH_OPEN(p, "HKR ");
+  EXPECT_EQ(line("-p HKR  2 1 3 1.5 2 4 - 0.5 1.0"), 0);
+  const std::size_t page = t.frame.drawing(GRAPHICS_WINDOW_UNIT).size();
+  EXPECT_GT(page, 0u);
+  line("-t 0.3 0.2 0.2 0 0 0 0");
+  line("-d + 1 1 1 1 0 1000 0 1 7");
+  const std::size_t one = t.frame.drawing(GRAPHICS_WINDOW_UNIT).size();
+  EXPECT_GT(one, page);
+  line("-d + 2 2 1 1 0 1000 0 1 7");
+  EXPECT_GT(t.frame.drawing(GRAPHICS_WINDOW_UNIT).size(), one);
+  EXPECT_EQ(p.REPORT_STATE.DIAG_COUNT, 2);
 }
 
 }  // namespace
