@@ -216,6 +216,9 @@ void page(Program& p, const Items& items) {
   if (h.DEVICE_STATUS == 4 && h.LAST_TAG.view() != std::string_view(code)) refuse(p, REPORTS_REPORT_SHEET_REPLACED, {});
   HPBOX(p, code, -1, " ");
   EPS_SET_ATTRIBUTES(p, r.PAGE_ATTRIBUTES);
+  // The frame is painted in the fill colour on the screen too (there the attributes do not reach
+  // the fill), so that a screen page is not painted over in the drawing colour.
+  COLOURX(p, r.PAGE_ATTRIBUTES[1]);
   const auto& f = r.PAGE_FRAME;
   PLOTX(p, f[0], f[2], 3);
   PLOTX(p, f[0], f[3], 2);
@@ -223,6 +226,7 @@ void page(Program& p, const Items& items) {
   PLOTX(p, f[1], f[2], 2);
   PLOTX(p, f[0], f[2], 2);
   FILLAREAX(p, 2);
+  COLOURX(p, 1);
   r.SAVED_PATTERN = COLPAT(p, 0);
   r.REPORT_PATTERN = COLPAT(p, 5);
   r.PAGE_ATTRIBUTES[1] = 0;
