@@ -170,7 +170,10 @@ TEST(ReportSheet, MacroWritesOneRenderableSheet) {
                "-r\n"
                "-m\n"
                "-x\n");
-  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\n@rep\nEXIT\n", folder.path);
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "SKIP,'-2D-'\nEXPORT,'before','M',1\n@rep\nSKIP,'-BB-'\nIMPORT,'-2D-_rep.ps','M',1\n"
+                                "EXPORT,'after','M',1\nEXIT\n",
+                                folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   const std::string sheet = (folder.path / "-2D-_rep.ps").string();
   EXPECT_TRUE(has_lines(r.output, " Report written to \"" + sheet + "\"")) << r.output;
@@ -179,6 +182,13 @@ TEST(ReportSheet, MacroWritesOneRenderableSheet) {
   const std::string ps = folder.read("-2D-_rep.ps");
   EXPECT_NE(ps.find("\n%"), std::string::npos);
   EXPECT_NE(ps.find("QD1"), std::string::npos);  // the beam line as comment lines
+  // Imported from the sheet, the "%" lines give the same line again.
+  const auto elements = [](const std::string& file) {
+    const std::size_t a = file.find("$ELEMENTE");
+    const std::size_t b = file.find("\n$", a + 1);
+    return a == std::string::npos ? std::string("<none>") : file.substr(a, b - a);
+  };
+  EXPECT_EQ(elements(folder.read("after.jix")), elements(folder.read("before.jix"))) << r.output;
   const std::string out = (folder.path / "page%d.png").string();
   const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile='" + out + "' '" + sheet +
                               "' >/dev/null 2>&1";
