@@ -123,5 +123,31 @@ TEST_F(ReportDialog, ScreenPageCodeDrawsIntoTheGraphicsWindow) {
   EXPECT_EQ(p.REPORT_STATE.DIAG_COUNT, 2);
 }
 
+// Tables at their ends: a grid beyond 32, 300 new diagrams on a page, cells leaving the grid, an
+// envelope quantity outside 1..8: each refused with its message, nothing written outside a table.
+TEST_F(ReportDialog, RefusesLinesWhoseIndicesLeaveTheirTables) {
+  drift(1000.0);
+  VARUS(p);
+  EPS_SET_FILE_NAME(p, t.dir.file("big.ps"));
+  const ReportState& r = p.REPORT_STATE;
+  line("-p PS4P 1 1 1 1 40 40 - 0.5 1.0");
+  EXPECT_EQ(r.GRID_COLUMNS, 0);
+  line("-p PS4P 1 1 1 1 2 2 - 0.5 1.0");
+  line("-d + 3 1 1 1 0 1 0 1 7");    // column 3 of 2
+  line("-d + 2 1 2 1 0 1 0 1 7");    // columns 2..3 of 2
+  line("-d + 0 1 1 1 0 1 0 1 7");    // column 0
+  EXPECT_EQ(r.DIAG_COUNT, 0);
+  line("-d + 1 1 1 1 0 1 0 1 1 9");  // envelope quantity 9
+  line("-d + 1 1 1 1 0 1 0 1 2 88");  // phase-space coordinates 8, 8
+  line("-d + 1 1 1 1 0 1 0 1 4 5");  // alignment case 0
+  for (int k = 0; k < 300; ++k) line("-d + 1 1 1 1 0 1 0 1 7");
+  EXPECT_EQ(r.DIAG_COUNT, 256);
+  const std::string out = output();
+  for (const char* text : {"Raster  40  40", "Spalte, Spalten, Zeile, Zeilen)   3   1   1   1", "Größe   9 außerhalb 1 bis 8",
+                           "Koordinaten    88", "Justier-Fall     5", "mehr als 256 Diagramme"})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  EXPECT_EQ(line("-x"), 2);
+}
+
 }  // namespace
 }  // namespace tarvo::testing
