@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,11 @@ TEST_F(IgesExport, FileTableAndListingOfALine) {
   for (std::size_t k = 1; k < csv.size(); ++k)
     EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), k == 5 ? 4 : 7) << csv[k];
   EXPECT_EQ(csv[2].rfind(";M;600,0000;", 0), 0u) << csv[2];
+  // Python's csv module reads the same fields: eight a row, four in the tangent row.
+  const std::string check = "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1],newline='',"
+                            "encoding='latin-1'),delimiter=';')); sys.exit(0 if [len(r) for r in rows]==[8]*5+[5]+[8]*4"
+                            " else 1)\" '" + t.dir.file("bb.igs.csv") + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 
   // The listing renders; its text holds the length line and the system end.
   const auto png = ghostscript(t.dir.file("bb.igs.ps"), "png16m", t.dir.file("bb.png"));
