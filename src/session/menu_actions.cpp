@@ -19,6 +19,7 @@
 #include "plots/magnet_bars.h"
 #include "plots/scene_export.h"
 #include "program/program.h"
+#include "reports/device_list.h"
 #include "reports/optics_file.h"
 #include "session/close_down.h"
 #include "session/menu_bar.h"
@@ -209,7 +210,8 @@ void M_GETVALUE(Program& p, bool&) { report_not_available(p, "M_GETVALUE"); }
 void M_SETVALUE(Program& p, bool&) { report_not_available(p, "M_SETVALUE"); }
 void M_SET_GLEICH(Program& p, bool&) { report_not_available(p, "M_SET_GLEICH"); }
 void M_GET_SD_ABGELEGT(Program& p, bool&) { report_not_available(p, "M_GET_SD_ABGELEGT"); }
-void M_LISTDEV(Program& p, bool&) { report_not_available(p, "M_LISTDEV"); }
+// The device list: a line for every element whose label and first extended label are both given.
+void M_LISTDEV(Program& p, bool&) { DSM_LISTE(p, 3, 1, p.ELEMENT_TABLE.count); }
 void M_LOADBEAMLINE(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE"); }
 void M_LOADBEAMLINE_QLN1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QLN1"); }
 void M_LOADBEAMLINE_QRN1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QRN1"); }
