@@ -12,6 +12,7 @@
 #include "interp/protocol_file.h"
 #include "interp/small_utilities.h"
 #include "model/system_definition.h"
+#include "operator/expert_console.h"
 #include "optics/fit_and_defaults.h"
 #include "plotlib/eps_file.h"
 #include "plotlib/screen_driver.h"
@@ -33,13 +34,6 @@ namespace {
 
 // The text of argument slot 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
-
-// The expert console of the online tools is not built yet: it reports plainly that it is not
-// available.
-int QOXEXP(Program& p) {
-  report_not_available(p, "QOXEXP");
-  return 1;
-}
 
 int element_number(double value) { return trunc_to_int(value).value_or(0) + 1; }
 int whole(double value) { return trunc_to_int(value).value_or(0); }
@@ -193,6 +187,20 @@ int hardcopy(Program& p) {
   return END_COMMAND(p);
 }
 
+// The line question of REPORT and QOXEXP: text 329 up to its colon.
+}  // namespace
+
+int ask_command_line(Program& p, int state) {
+  ArgRecord& a = p.ARG_RECORD;
+  const std::string_view prompt = message_text(p, 329);
+  a.LINE_PROMPT = prompt;
+  const std::size_t colon = prompt.find(':');
+  a.LINE_PROMPT_LEN = colon == std::string_view::npos ? LSTR(prompt) : static_cast<int>(colon) + 1;
+  a.LINE_MAX_LEN = 256;
+  return state;
+}
+
+namespace {
 
 // 206: the report's option line.
 int report(Program& p) {
@@ -215,16 +223,6 @@ int expert_console(Program& p) {
 }
 
 }  // namespace
-
-int ask_command_line(Program& p, int state) {
-  ArgRecord& a = p.ARG_RECORD;
-  const std::string_view prompt = message_text(p, 329);
-  a.LINE_PROMPT = prompt;
-  const std::size_t colon = prompt.find(':');
-  a.LINE_PROMPT_LEN = colon == std::string_view::npos ? LSTR(prompt) : static_cast<int>(colon) + 1;
-  a.LINE_MAX_LEN = 256;
-  return state;
-}
 
 int SYSTEM_SELECT_OUTCOME(Program& p) {
   const int r = p.SESSION_LOOP_STATE.SELECT_RESULT;

@@ -43,9 +43,6 @@ int END_CLOSE_UNDO(Program& p);
 int END_MARK_STALE(Program& p);
 // The reader is to read the command's arguments (again): state 102.
 int END_ASK_AGAIN(Program& p);
-// The line question of the line dialogues REPORT and QOXEXP (text 329 up to its colon); returns
-// `state` (206, 207), in which the reader reads one line.
-int ask_command_line(Program& p, int state);
 // A library routine failed with `status` for the command under way (SAVE, SAVP, LESP).
 int END_LIBRARY_ERROR(Program& p, int status);
 

@@ -15,6 +15,7 @@
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
+#include "session/dispatcher_internal.h"
 
 namespace tarvo::commands {
 
