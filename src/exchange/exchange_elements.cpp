@@ -608,9 +608,10 @@ void ElementWriter::run() {
       list(39, "! ----- Funktionsgeneratore(n): ------------------------------------------");
     }
   } else if (x_.mode == -2) {
-    // Table order backwards over the range, clamped to the line.
+    // Table order backwards over the range, whatever the element count: the reference-point set
+    // lies in the top slots, above the line.
     const int from = std::max(x_.from, 1);
-    const int to = std::min(x_.to, nel);
+    const int to = std::min(x_.to, MAX_ELEMENTS);
     for (int i = to; i >= from && x_.status == 0; --i) deliver({i, t_.label(i).view(), i, false});
   } else {
     // Table order: mode 1 (and 6) from element 2, mode 4 over its range clamped to the line. The

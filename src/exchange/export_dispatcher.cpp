@@ -291,6 +291,8 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
     case 'I':
       names.slot[PATH_IGES_NAME] = names.slot[PATH_EXPORT_NAME].view();
       w.IGES(p, main, EXPORT_COMPANION_UNITS[0], EXPORT_COMPANION_UNITS[1], EXPORT_COMPANION_UNITS[3], mode);
+      // The IGES file is complete; the point list may export its point set through the main unit.
+      if (EPS_ISOPEN(p, main)) EPS_CLOSE(p, main);
       w.IGES_REFP(p, EXPORT_COMPANION_UNITS[2], mode, csv_name);
       break;
     case 'Q': w.MAGTAB(p, main, EXPORT_COMPANION_UNITS[3], mode); break;

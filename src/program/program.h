@@ -259,6 +259,8 @@ public:
   OpticsFileState OPTICS_FILE_STATE;  // the optics macro file's unit and path (SAVOPT, LESOPT)
   MagnetTableState MAGNET_TABLE_STATE;  // the decimal-comma switch of the magnet table
   IgesState IGES_STATE;                 // the IGES writer's run: counts, spools, previous point
+  RefpState REFP_STATE;                 // the reference-point list under way and its point set
+  ReportState REPORT_STATE;             // the report dialog: file, page, grid, diagrams and text box
   // --- control-system selection ---
   MefiSelection MEFI_SELECTION;
   // --- control-system device access ---

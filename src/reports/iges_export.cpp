@@ -112,6 +112,7 @@ class Exporter {
   }
 
   void iges_point(const FloorPoint& at) {
+    if (!points_) return;
     const ElementPosition& r = p_.ELEMENT_POSITION;
     s_.entry_phi = r.entry_azimuth;
     s_.exit_phi = r.exit_azimuth;
@@ -272,7 +273,7 @@ class Exporter {
     s_.POINT_COLOUR = 7;
     iges_point(entry());
     iges_point(centre(false));
-    iges_point(exit());
+    if (!p_.earlier_build()) iges_point(exit());
   }
 
   static std::string kind_name(int type) {
@@ -300,6 +301,8 @@ class Exporter {
   // Handles element i_ by its kind; false when the kind gives nothing (no exit point kept).
   bool handle(int type) {
     const ElementTable& t = p_.ELEMENT_TABLE;
+    // The earlier build gives IGES points only at dipoles (entry and tangent point) and strippers.
+    points_ = !p_.earlier_build() || type == 5 || type == 6 || type == 33;
     const bool own_label = !t.label(i_).is_blank();
     const std::string at = ": ";
     switch (type) {
@@ -414,6 +417,7 @@ class Exporter {
   IgesState& s_;
   int table_unit_, csv_unit_, mode_digit_;
   int point_flag_ = -1;
+  bool points_ = true;  // the current element gives IGES points
   int i_ = 0;
   int left_ = 0;
   FixedText<16> label_;

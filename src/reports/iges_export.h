@@ -1,7 +1,6 @@
 // The IGES export of the floor layout (export letter "I"): IGES walks the line over the floor
 // (ELPIS) and writes the IGES file, the positions listing (PostScript pages) and the positions table
-// with its CSV form. The reference-point list (IGES_REFP) is not built yet, so the export
-// dispatcher still answers that the "I" export is not available.
+// with its CSV form. The reference-point list of the same export is IGES_REFP (reference_points.h).
 #pragma once
 
 #include <string_view>

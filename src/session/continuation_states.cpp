@@ -18,6 +18,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
+#include "reports/report_sheet.h"
 #include "plotlib/hardcopy.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
@@ -33,13 +34,6 @@ namespace {
 
 // The text of argument slot 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
-
-// Routines of subsystems whose libraries are not built yet (reports): each reports plainly that it
-// is not available.
-int REPORT(Program& p) {
-  report_not_available(p, "REPORT");
-  return 1;
-}
 
 int element_number(double value) { return trunc_to_int(value).value_or(0) + 1; }
 int whole(double value) { return trunc_to_int(value).value_or(0); }

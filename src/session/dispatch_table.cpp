@@ -80,6 +80,8 @@ constexpr Binding COMPRESSION[] = {
 // The report, table and CAD writers.
 constexpr Binding REPORTS[] = {
     {130, commands::SAVOPT},
+    {153, commands::REFP},
+    {155, commands::REPORT},
     {160, commands::UTIL},
 };
 

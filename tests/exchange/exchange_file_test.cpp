@@ -262,8 +262,15 @@ TEST(ExchangeElements, CompactModeMergesDriftRuns) {
   EXPECT_EQ(r[3], "!    4 Elemente, Gesamtl\xE4nge =     380.000 mm");
 }
 
-TEST(ExchangeElements, RangesAreWalkedInTheirOrderAndClampedToTheLine) {
+TEST(ExchangeElements, RangesAreWalkedInTheirOrderAndClampedToTheTableOrTheLine) {
   DriftLine line;
+  // A point set above the line (slots 19999 and 20000), as the reference-point list leaves it.
+  ElementTable& table = line.p.ELEMENT_TABLE;
+  for (int i : {19999, 20000}) {
+    table.clear_element(i);
+    table.type(i) = 16;
+    table.label(i) = i == 20000 ? "HEAD" : "P";
+  }
   auto labels = [&](int mode, int from, int to) {
     std::vector<std::string> out;
     for (const std::string& r : line.records(mode, from, to))
@@ -272,7 +279,9 @@ TEST(ExchangeElements, RangesAreWalkedInTheirOrderAndClampedToTheLine) {
   };
   EXPECT_EQ(labels(-2, 3, 5), (std::vector<std::string>{"D2", "Q", ""}));
   EXPECT_EQ(labels(-2, 5, 3), std::vector<std::string>{});
-  EXPECT_EQ(labels(-2, -5, 99), (std::vector<std::string>{"D2", "Q", "", "D1", ""}));
+  EXPECT_EQ(labels(-2, -5, 5), (std::vector<std::string>{"D2", "Q", "", "D1", ""}));
+  // Mode −2 writes its range whatever the element count, down from at most slot 20000.
+  EXPECT_EQ(labels(-2, 19999, 30000), (std::vector<std::string>{"HEAD", "P"}));
   EXPECT_EQ(labels(4, 1, 3), (std::vector<std::string>{"D1", ""}));
   EXPECT_EQ(labels(4, 4, 1000), (std::vector<std::string>{"Q", "D2"}));
   EXPECT_EQ(labels(1, 0, 0), (std::vector<std::string>{"D1", "", "Q", "D2"}));

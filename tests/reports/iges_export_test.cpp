@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/fio/unit_table.h"
 #include "plotlib/eps_file_names.h"
 #include "reports/iges_export.h"
+#include "support/test_program.h"
 #include "text_lines.h"
 
 namespace tarvo::testing {
@@ -96,6 +98,11 @@ TEST_F(IgesExport, FileTableAndListingOfALine) {
   for (std::size_t k = 1; k < csv.size(); ++k)
     EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), k == 5 ? 4 : 7) << csv[k];
   EXPECT_EQ(csv[2].rfind(";M;600,0000;", 0), 0u) << csv[2];
+  // Python's csv module reads the same fields: eight a row, four in the tangent row.
+  const std::string check = "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1],newline='',"
+                            "encoding='latin-1'),delimiter=';')); sys.exit(0 if [len(r) for r in rows]==[8]*5+[5]+[8]*4"
+                            " else 1)\" '" + t.dir.file("bb.igs.csv") + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 
   // The listing renders; its text holds the length line and the system end.
   const auto png = ghostscript(t.dir.file("bb.igs.ps"), "png16m", t.dir.file("bb.png"));
@@ -130,6 +137,52 @@ TEST_F(IgesExport, AFileNameWithACommaReadsBackUnchanged) {
   IgesFile f(t.dir.read("a,b.igs"));
   EXPECT_EQ(f.faults, std::vector<std::string>{});
   EXPECT_NE(f.global.find("7Ha,b.igs"), std::string::npos) << f.global;
+}
+
+// The earlier build gives IGES points only at the dipole's entry and tangent point, the stripper and
+// the end of the line.
+TEST(IgesExportEarlierBuild, PointsOnlyAtDipolesStrippersAndTheEnd) {
+  TestProgram e("", BuildVariant::Earlier);
+  Program& q = e.p();
+  ElementTable& t = q.ELEMENT_TABLE;
+  const auto add = [&t](int type, double p4, double p5, const char* label) {
+    const int i = ++t.count;
+    t.clear_element(i);
+    t.type(i) = type;
+    t.param(i, 4) = p4;
+    t.param(i, 5) = p5;
+    t.label(i) = label;
+  };
+  t.count = 1;
+  t.clear_element(1);
+  t.type(1) = 16;
+  add(2, 500.0, 0.0, "");
+  add(3, 200.0, 0.002, "QF");
+  add(5, 30.0, 2000.0, "D1");
+  add(29, 0.0, 0.0, "GH1");
+  add(33, 0.0, 0.0, "STR1");
+  add(2, 250.0, 0.0, "");
+  q.CALC_CONTROL.END_ELEMENT = t.count;
+  VARUS(q);
+  for (const auto& [unit, name] : std::vector<std::pair<int, std::string>>{{30, "e.igs"}, {31, "e.tab"}, {32, "e.csv"}}) {
+    fio::OpenOptions o;
+    o.file = e.dir.file(name);
+    o.status = fio::FileStatus::Replace;
+    ASSERT_EQ(q.units.open(unit, o), 0);
+  }
+  q.PATH_NAMES.slot[PATH_IGES_NAME] = "e.igs";
+  EPS_SET_FILE_NAME(q, e.dir.file("e.ps"));
+  IGES(q, 30, 0, 31, 32, 5);
+  for (int u : {30, 31, 32}) q.units.close(u);
+  IgesFile f(e.dir.read("e.igs"));
+  EXPECT_EQ(f.faults, std::vector<std::string>{});
+  std::vector<std::string> labels;
+  for (const auto& [k, entity] : f.entities)
+    if (entity.type == 116) labels.push_back(entity.label);
+  ASSERT_EQ(labels.size(), 4u);
+  EXPECT_EQ(labels[2], "STR1");
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "QF"), 0);
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "GH1"), 0);
 }
 
 }  // namespace

@@ -182,5 +182,25 @@ TEST_F(Menus, StatusDialogChanges) {
   EXPECT_TRUE(d.control(1244)->enabled);
 }
 
+TEST_F(Menus, DeviceListItemListsTheElementsWithBothLabels) {
+  make(3);
+  ElementTable& table = p().ELEMENT_TABLE;
+  table.count = 3;
+  table.type(1) = 16;
+  for (int i : {2, 3}) {
+    table.clear_element(i);
+    table.type(i) = 3;
+  }
+  table.label(2) = "QD1";
+  table.ELEMENT_TEXT[2].xl = "kL_QD1";
+  table.ELEMENT_TEXT[2].xl_length = 6;
+  table.label(3) = "QD2";  // no extended label: not listed
+  ASSERT_EQ(items(5)[0], "Ger\xe4teliste");
+  ASSERT_TRUE(t->frame.trigger_menu(5, 1));
+  run_posted();
+  EXPECT_NE(t->output().find("kL_QD1"), std::string::npos) << t->output();
+  EXPECT_EQ(t->output().find("QD2"), std::string::npos) << t->output();
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -204,8 +204,11 @@ int ALIGN(Program& p);
 
 // reports.cpp
 int SAVOPT(Program& p);
+int REFP(Program& p);
+int REPORT(Program& p);
 int UTIL(Program& p);
-// Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
+// Hands the export dispatcher the writers of this subsystem: the magnet table, the IGES export and
+// its reference-point list.
 void install_report_writers(Program& p);
 
 // expert_console.cpp
