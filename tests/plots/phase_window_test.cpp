@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "plots/particle_cloud_plot.h"
 #include "plots/phase_display.h"
 #include "plots/phase_frame.h"
+#include "plots/phase_space_plot.h"
 #include "plots/phase_strokes.h"
 #include "plots/point_sets_plot.h"
 #include "recorded_list.h"
@@ -375,6 +377,52 @@ TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
   for (const auto& k : strokes(p)) xs.push_back(k.x);
   // Window 3 shows the end columns shifted by the end ray, window 5 the start columns (zero here).
   EXPECT_EQ(xs, (std::vector<float>{1.5f, -0.5f, 1.5f, 0.0f, 0.0f, 0.0f}));
+}
+
+struct BucketCall {
+  int calls = 0;
+  float half_length = 0, half_height = 0;
+};
+BucketCall bucket_call;
+
+TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
+  // A drift of 1 m and a buncher of harmonic 4 over it, carbon at 30 % of c.
+  drift(1000.0);
+  const int gap = add(15, 0.0, -1e-4);
+  table.param(gap, 7) = -4.0;
+  c.CALCULATION_MODE = 0;
+  run();
+  const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  if (std::abs(R(5, 5) + R(6, 6)) > 2.0) table.param(gap, 5) = 1e-4;  // the stable sign
+  run();
+  ASSERT_FLOAT_EQ(p.TIME_STATE.LINE_LENGTH_SP, 1000.0f);
+  const double Qs = std::acos((R(5, 5) + R(6, 6)) / 2.0) / (2.0 * std::numbers::pi);
+  ASSERT_GT(Qs, 0.0);
+  p.PHASE_WINDOW.rf_harmonic = 4;
+  p.PHASE_WINDOW.entries.U_UM = [](Program&, double) { return 100.0; };
+  p.PHASE_WINDOW.entries.BUCKET_PLOT = [](Program&, float l, float h) {
+    ++bucket_call.calls;
+    bucket_call.half_length = l;
+    bucket_call.half_height = h;
+  };
+  b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  c.MATRICES_STALE = false;
+  PELL(p, "t", 1, 1, 0);
+  ASSERT_EQ(bucket_call.calls, 1);  // the (z, dp/p) diagram of the default display
+  EXPECT_FLOAT_EQ(bucket_call.half_length, 125.0f);
+  // q·U/(π·Qs·β²·E): U in V, E the total energy in eV.
+  const double gamma = 100.0 / std::sqrt(10000.0 - 900.0), beta2 = 0.09;
+  const double top = 6.0 * 100e3 / (std::numbers::pi * Qs * beta2 * gamma * 12.0 * 931494043.0);
+  EXPECT_NEAR(bucket_call.half_height, top, 1e-5 * top);
+  // The start ray is the user's again and the results are marked for a recalculation.
+  EXPECT_EQ(b.start_trajectory[0], 1.0);
+  EXPECT_TRUE(c.MATRICES_STALE);
+
+  // At rest there is no bucket: one warning and no drawing.
+  b.velocity = 0.0;
+  PELL(p, "t", 1, 1, 0);
+  EXPECT_EQ(bucket_call.calls, 1);
+  EXPECT_EQ(t.output().find("kein RF-Bucket") != std::string::npos, true) << t.output();
 }
 
 }  // namespace
