@@ -6,6 +6,7 @@
 #include "exchange/export_dispatcher.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
+#include "interp/output_path.h"
 #include "interp/language.h"
 #include "interp/path_names.h"
 #include "interp/small_utilities.h"
@@ -30,6 +31,7 @@ constexpr int TEXT_ELECTRON_BEAM = 282;
 constexpr int TEXT_DATE_LINE = 156;
 constexpr int TEXT_FOLDER_LINE = 298;
 constexpr int TEXT_FILE_LINE = 299;
+constexpr int TEXT_NO_PICTURE = 1301;
 
 // Device words by kind digit 1..6: with diagram frames, and for the four-square layout. Kind
 // digits without an entry (0, 7..9, negative) take the words of digit 1.
@@ -130,9 +132,14 @@ int HCOP(Program& p, std::string_view file, int kind, int mode) {
   p.HCOP_STATE.HCOP_SWITCH = p.PLOT_DEVICE.FRAME_SWITCH;
   const int result = HCOPA(p, file, kind);
   if (result < 0) return result;
-  // Without a replayed picture no PostScript file was opened: no hardcopy.
-  if (SPLOT_REPLAY(p, 0, p.HCOP_STATE.HCOP_DEVICE.view(), mode == -1 ? 2 : 1, 0) != 0) {
+  // The picture-begin record of the replay opens the PostScript file. A window without a recorded
+  // picture opens none: that is no hardcopy, and it is said so.
+  SPLOT_REPLAY(p, 0, p.HCOP_STATE.HCOP_DEVICE.view(), mode == -1 ? 2 : 1, 0);
+  int open = 0;
+  EPS_STATUS(p, open);
+  if (open == 0) {
     COLPAT(p, p.PLOT_SETTINGS.saved_pattern);
+    show_message(p, TEXT_NO_PICTURE, {});
     return -1;
   }
   EXPORT(p, " ", " ", -1, 0, 0);

@@ -55,6 +55,7 @@
 #include "platform/fio/unit_table.h"
 #include "platform/frame/frame.h"
 #include "platform/system/clock.h"
+#include "codes/centering_data.h"
 #include "codes/codes_records.h"
 #include "exchange/export_records.h"
 #include "exchange/import_records.h"
@@ -240,6 +241,7 @@ public:
   ExportState EXPORT_STATE;
   ImportState IMPORT_STATE;  // the import entry: kept text of the last exchange file, scanner state, readers
   // --- exchange with other optics codes ---
+  CenteringData CENTERING_DATA;  // the beam-alignment device lines of the device file
   CodesState CODES_STATE;  // what the readers of other codes' files keep between calls
   // --- reports, tables and CAD output ---
   OpticsFileState OPTICS_FILE_STATE;  // the optics macro file's unit and path (SAVOPT, LESOPT)

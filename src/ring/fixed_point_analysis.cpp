@@ -21,6 +21,8 @@
 #include "optics/start_beam.h"
 #include "plots/phase_display.h"
 #include "plotlib/diagram_table.h"
+#include "plotlib/eps_file_names.h"
+#include "plotlib/hardcopy.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
@@ -54,8 +56,8 @@ constexpr ActionEntry ACTIONS[38] = {
     {3, 2},  {2, 2},  {15, 0}, {5, 0},  {4, 2},  {0, 2},  {7, 2},  {8, 1},  {8, 2},  {14, 0},
     {19, 0}, {17, 0}, {12, 0}, {13, 0}, {22, 1}, {23, 1}, {25, 0}, {24, 1}};
 
-// The steps of the window that are not built yet (the zoom of action 22, the click log, the axis
-// assignment of mode 2) report that they are not available.
+// The steps of the window that are not built yet (the click log, the axis assignment of mode 2)
+// report that they are not available.
 void window_not_available(Program& p, std::string_view routine) { report_not_available(p, routine); }
 
 struct Analysis {
@@ -556,7 +558,10 @@ struct Analysis {
         return 1;
       case 20:
       case 21:
-      case 22: window_not_available(p, "SPLOT_REPLAY"); return 1;
+        PLDIAG_ZOOM(p, r.diagram, f.u, r.u2, f.a, r.a2, action == 20 ? -1 : 1);
+        SPLOT_REPLAY(p, 0, "HKR ", 1, 0);
+        return 1;
+      case 22: SPLOT_REPLAY(p, 0, "HKR ", 1, 0); return 1;
       case 32:
       case 33: step_picture(action == 32 ? 1 : -1); return 1;
       case 23:
@@ -584,7 +589,8 @@ struct Analysis {
         redraw();
         break;
       case 31:
-        if (ParticleSetArea(p.RESULT_BUFFER).tagged()) report_not_available(p, "HCOP");
+        if (ParticleSetArea(p.RESULT_BUFFER).tagged() && HCOP(p, " ", 1, 0) >= 0)
+          show_message(p, 275, {used_part(EPS_GET_FILE_NAME(p))}, 1);
         return 1;
       case 34: follow_jump(); break;
       case 35: septum_position(); break;

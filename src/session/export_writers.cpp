@@ -4,6 +4,7 @@
 #include "session/export_writers.h"
 
 #include "codes/cad_positions.h"
+#include "codes/device_file.h"
 #include "codes/gicosy_listing.h"
 #include "codes/gicosy_export.h"
 #include "codes/madx_export.h"
@@ -33,6 +34,8 @@ void install_export_writers(Program& p) {
     APOSTEL(q, unit, cad, macro);
     return 0;
   };
+  r.MR_X_IMPORT = [](Program& q, int unit, int mode) { return MR_X_IMPORT(q, unit, mode); };
+  r.MBA_TEST = [](Program& q, int ignored, int report) { return MBA_TEST(q, ignored, report); };
   r.GICOSY_EIN = [](Program& q, std::string_view text, int unit) { return GICOSY_EIN(q, text, unit); };
   r.TARVO_CALL = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
   w.GICOSY_AUS = [](Program& q, std::string_view file, int unit) { GICOSY_AUS(q, file, unit); };

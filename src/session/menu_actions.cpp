@@ -5,14 +5,21 @@
 #include <array>
 #include <string>
 
+#include "codes/device_file.h"
 #include "exchange/export_dispatcher.h"
+#include "exchange/exchange_import.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "interp/symbols.h"
+#include "model/constants.h"
 #include "online/device_library.h"
+#include "plotlib/hardcopy.h"
 #include "plots/acceptance_plots.h"
+#include "plots/floor_plan_plot.h"
+#include "plots/magnet_bars.h"
 #include "plots/phase_space_plot.h"
+#include "plots/scene_export.h"
 #include "program/program.h"
 #include "reports/optics_file.h"
 #include "session/close_down.h"
@@ -31,19 +38,6 @@ constexpr std::string_view ASK = " ";  // a file name of one blank: the operatio
 // Operations of subsystems that are not built yet: each reports plainly that it is not available
 // and gives the result of nothing done.
 namespace pending {
-void HCOP(Program& p, std::string_view, int, int) { report_not_available(p, "HCOP"); }
-int IMPORT(Program& p, std::string_view, std::string_view, int, int) {
-  report_not_available(p, "IMPORT");
-  return 0;
-}
-void STRAPL(Program& p) { report_not_available(p, "STRAPL"); }
-void QUAGRA(Program& p) { report_not_available(p, "QUAGRA"); }
-void POV_GEN(Program& p) { report_not_available(p, "POV_GEN"); }
-bool MBA_OK(Program& p, int) {
-  report_not_available(p, "MBA_OK");
-  return false;
-}
-void MBA_TEST(Program& p, int, int) { report_not_available(p, "MBA_TEST"); }
 void DAVURADE_PS(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_PS"); }
 void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_HTML"); }
 }  // namespace pending
@@ -51,7 +45,7 @@ void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, 
 void refresh(Program& p) { UPDATE(p, 0); }
 
 void import(Program& p, std::string_view type, int mode, int mode2, bool refresh_on_exactly_one) {
-  const int result = pending::IMPORT(p, ASK, type, mode, mode2);
+  const int result = IMPORT(p, ASK, type, mode, mode2);
   HPTEXF_FLUSH(p);
   if (refresh_on_exactly_one ? result == 1 : result > 0) refresh(p);
 }
@@ -76,7 +70,7 @@ std::string letter(const Program& p) { return std::string(1, p.MESSAGE_TABLE.let
 }  // namespace
 
 void M_HCOPY(Program& p, bool&) {
-  pending::HCOP(p, ASK, 11, 1);
+  HCOP(p, ASK, 11, 1);
   refresh(p);
 }
 
@@ -108,15 +102,15 @@ void M_PELL(Program& p, bool&) {
 
 void M_PSUR(Program& p, bool&) {
   MAUSESPECK(p, PLOT_MOUSE_FLOOR_PLAN);
-  pending::STRAPL(p);
+  STRAPL(p, NO_VALUE, 0, 0, 0, 0, 0, 0, " ");
 }
 
 void M_QPST(Program& p, bool&) {
   MAUSESPECK(p, PLOT_MOUSE_MAGNET_BARS);
-  pending::QUAGRA(p);
+  QUAGRA(p, 0.0, 100.0, 0.0f, 1, 1, 1);
 }
 
-void M_POV(Program& p, bool&) { pending::POV_GEN(p); }
+void M_POV(Program& p, bool&) { POV_GEN(p, NO_VALUE, 0, 0, 0, 0, 0); }
 
 void M_HELP(Program& p, bool&) {
   const std::vector<std::string> items = cut_list_text(message_text(p, 354), 2, true);
@@ -174,8 +168,8 @@ void M_EXIT(Program& p, bool&) {
 void IMPORT_MAKRO(Program& p, bool& checked) { M_MAKRO(p, checked); }
 
 void M_GERA_N(Program& p, int n) {
-  if (!pending::MBA_OK(p, n)) {
-    pending::MBA_TEST(p, 1, 0);
+  if (!MBA_OK(p, n)) {
+    MBA_TEST(p, 1, 0);
     return;
   }
   // The beam-centering dialogs come with the online tools.

@@ -182,6 +182,7 @@ void install_shell(Program& p) {
   h.HELP_ABOUT = HELP_ABOUT;
   p.SHELL_STATE.run_macro_slot = [&p](int menu, int item) { M_MAKRO_MN(p, menu, item); };
   p.READER_STATE.hooks.help = HELPMI;
+  p.CENTERING_DATA.row_action = M_GERA_N;
 }
 
 }  // namespace tarvo

@@ -1,28 +1,57 @@
-// The hardcopy command at the terminal: which kinds ask for a comment, and a hardcopy that cannot
-// replay the window writes no file.
+// The hardcopy command at the terminal: which kinds ask for a comment, the window's picture on a
+// PostScript page Ghostscript renders, and no file for a window without a picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "e2e/run_tarvo.h"
+#include "plotlib/ghostscript.h"
 
 namespace tarvo::e2e {
 namespace {
 
-TEST(HardcopyCommand, CommentQuestionByKindAndNoFileWithoutTheReplay) {
-  GTEST_SKIP() << "the window replay exists now; the hardcopy through it still reports no open PostScript file";
+TEST(HardcopyCommand, CommentQuestionByKindAndTheWindowOnPaper) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                                "SKIP,'-2D-'\nHCOP,'a',15\nmein Kommentar\nHCOP,'b',-3\nHCOP,'c',16\nEXIT\n", folder.path);
+                                "SKIP,'-2D-'\nHCOP,'e',16\nPENV\n1,9\nHCOP,'a',15\nmein Kommentar\nHCOP,'b',-3\nEXIT\n",
+                                folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  // Kind 15 asks for the comment; −3 and 16 do not.
+  // Before any picture: no file, and the program says why.
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "e.PS"));
+  EXPECT_NE(r.output.find(" +++ Hardcopy: the window holds no picture, no PostScript file was written"),
+            std::string::npos)
+      << r.output;
+  // Kind 15 asks for the comment; -3 does not.
   EXPECT_NE(r.output.find("Kommentar:"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Kommentar:", r.output.find("HCOP,'b',-3")), std::string::npos) << r.output;
-  EXPECT_TRUE(has_lines(r.output, " enter command: HCOP,'b',-3\n PS-Hardcopy file: \"" + (folder.path / "b.PS").string() +
-                                      "\"\n Internal Error: SPLOT_REPLAY is not available yet in this build\n"))
-      << r.output;
-  for (const char* name : {"a.PS", "b.PS", "c.PS"}) EXPECT_FALSE(std::filesystem::exists(folder.path / name)) << name;
+  EXPECT_EQ(r.output.find("PostScript file open"), std::string::npos) << r.output;
+  for (const char* name : {"a.PS", "b.PS"}) {
+    const std::string file = testing::slurp((folder.path / name).string());
+    ASSERT_EQ(file.rfind("%!PS-Adobe-2.0", 0), 0u) << name;
+    // The beam line rides along as comment lines, and the page is closed.
+    EXPECT_NE(file.find("\n%"), std::string::npos) << name;
+    EXPECT_NE(file.find("showpage"), std::string::npos) << name;
+    const auto png = testing::ghostscript((folder.path / name).string(), "ppmraw", (folder.path / (std::string(name) + ".ppm")).string());
+    EXPECT_EQ(png.status, 0) << name;
+    EXPECT_EQ(png.errors, "") << name;
+    EXPECT_GT(png.dark_pixels(), 1000) << name;
+  }
+  // Kind 15 writes the text block with the comment; -3 writes no text block.
+  EXPECT_NE(testing::slurp((folder.path / "a.PS").string()).find("(mein Kommentar) tx"), std::string::npos);
+  EXPECT_EQ(testing::slurp((folder.path / "b.PS").string()).find("Emittances="), std::string::npos);
+}
+
+TEST(HardcopyCommand, TheMenuItemsCopyTheWindowAndWriteTheScene) {
+  ScratchFolder folder;
+  // File 3 "Hardcopy" asks for the file; Export 12 "Export POV-ray" asks nothing.
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "SKIP,'-2D-'\nPENV\n1,9\n::menu 1,3\nm\n::menu 3,12\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find(" PS-Hardcopy file: \"" + (folder.path / "m.PS").string() + "\""), std::string::npos) << r.output;
+  EXPECT_EQ(testing::slurp((folder.path / "m.PS").string()).rfind("%!PS-Adobe-2.0", 0), 0u);
+  EXPECT_NE(r.output.find(" The scene file \"POV-Ray.pov\" was generated."), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "POV-Ray.pov"));
 }
 
 }  // namespace

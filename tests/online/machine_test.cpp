@@ -136,6 +136,32 @@ TEST_F(Machine, RampValuesBecomeTheStrengthsOfTheRange) {
   EXPECT_NEAR(table.param(hq1, 5), -std::sqrt(0.1 / 0.2) * 0.001, 1e-15);
 }
 
+// The ramp-value wrapper traces its call before and after, and names the texts of a failed read.
+TEST_F(Machine, TheRampValueWrapperTracesItsCall) {
+  connect("RAMP kL_HQ1 7 100 0.9\nFAIL GetRampDataValue HQ2 4\n");
+  FSTARTRAMPDATAGENERATION(p, 1, 1, 1, 1);
+  const std::size_t before = t.output().size();
+  EXPECT_DOUBLE_EQ(FGETRAMPDATAVALUE(p, 7, 100, "kL_HQ1", "HQ1"), 0.9);
+  std::string out = t.output().substr(before);
+  const std::size_t vor = out.find("Testausgabe VOR GetRampDataValue...");
+  const std::size_t nach = out.find("Testausgabe NACH GetRampDataValue...");
+  ASSERT_NE(vor, std::string::npos) << out;
+  ASSERT_NE(nach, std::string::npos) << out;
+  // Two list lines after each: ids, event and delay; the two 14-character texts, value, status.
+  EXPECT_NE(out.find("           7         100\n", vor), std::string::npos) << out;
+  EXPECT_NE(out.find(" kL_HQ1        HQ1            ", vor), std::string::npos) << out;
+  EXPECT_LT(out.find("10.999", vor), nach) << "the preset value before the call";
+  EXPECT_NE(out.find("0.9", nach), std::string::npos) << out;
+  EXPECT_EQ(out.find("Fehler GetRampDataValue"), std::string::npos);
+  EXPECT_EQ(p.INTERFACE_STATE.iDone_Get, 0);
+
+  const std::size_t second = t.output().size();
+  FGETRAMPDATAVALUE(p, 7, 100, "kL_HQ2", "HQ2");
+  out = t.output().substr(second);
+  EXPECT_NE(out.find("Fehler GetRampDataValue (iDone_Get) bei: kL_HQ2        HQ2"), std::string::npos) << out;
+  EXPECT_EQ(p.INTERFACE_STATE.iDone_Get, 4);
+}
+
 // Virtual accelerator and machine-setting selection through the library.
 TEST_F(Machine, SelectionOfVirtualAcceleratorAndMachineSetting) {
   add(2, 500.0);

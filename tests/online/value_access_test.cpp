@@ -3,6 +3,7 @@
 // punch record of INQU; the stripper macro.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "model/field_values.h"
 #include "online/device_access.h"
 #include "online/value_transfer.h"
+#include "platform/fio/internal_file.h"
 
 namespace tarvo::testing {
 namespace {
@@ -168,6 +170,42 @@ TEST_F(ValueAccess, StripperMacroRecords) {
             "               ,7,    6.00       ,*\n");
   STRIPPER2MAK(p, "I1UF2   ");
   EXPECT_NE(t.output().find("Kein MEBT-Stripper, gleiche Strahlparameter"), std::string::npos);
+}
+
+TEST_F(ValueAccess, TheFourthEditionsLayerReportsEachElementItCannotServe) {
+  add(3, 200.0, 0.001, 0, "QP1");
+  const int unnamed = add(3, 200.0, 0.001, 0, "");
+  add(29, 0.0, 0.0, 0, "G1");
+  add(1, 500.0, 0.0, 0, "");
+  const int last = p.ELEMENT_TABLE.count - 1;
+  struct Case {
+    int edition;
+    int action;
+    std::vector<std::string> lines;
+  };
+  // Each line is stamped with date and time; an element without a name has no nomenclature.
+  auto no_name = [&](const char* hook) {
+    return "> Error: on " + std::string(hook) + ", element nr " + fio::format_record("(I4)", {unnamed}) + " has no nomenclature";
+  };
+  const Case cases[] = {
+      {4, 1, {"09:05:03> Error: on readMagnet(QP1), not supported", no_name("readMagnet")}},
+      {4, 2, {"> Error: on writeMagnet(QP1), not supported", no_name("writeMagnet")}},
+      {4, 5, {"> Error: on readPosition(G1), not supported"}},
+      {4, 7, {"> Error: on readMagnet(QP1), not supported", no_name("readMagnet"), "> Error: on readPosition(G1), not supported"}},
+      {2, 3, {"> Error: Vazuva_zilt called, but xversion=   2"}},
+  };
+  for (const Case& c : cases) {
+    p.SETTINGS_VARIABLES.xversion = c.edition;
+    const std::size_t before = output().size();
+    EXPECT_EQ(VAZUVA_ZILT(p, 1, last, 0, 0, c.action), c.action);
+    const std::string shown = output().substr(before);
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = shown.find(line, at);
+      EXPECT_NE(at, std::string::npos) << c.action << ": " << line << "\n" << shown;
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), static_cast<long>(c.lines.size())) << shown;
+  }
 }
 
 }  // namespace

@@ -103,15 +103,16 @@ TEST(Hardcopy, NamesThatGiveNoHardcopy) {
   EXPECT_EQ(h.t.output().find("PS-Hardcopy-File", before.size()), std::string::npos);
 }
 
-TEST(Hardcopy, WithoutTheWindowReplayNoFileAndNoSuccess) {
-  GTEST_SKIP() << "the window replay exists now; the hardcopy through it still reports no open PostScript file";
+TEST(Hardcopy, AnEmptyWindowGivesNoFileAndNoSuccess) {
   HardcopyProgram h;
   Program& p = h.p;
   const int pattern = p.PLOT_SETTINGS.colour_pattern;
   EXPECT_EQ(HCOP(p, "h.ps", 11, 1), -1);
   EXPECT_FALSE(std::filesystem::exists(h.t.dir.file("h.ps")));
-  EXPECT_NE(h.t.output().find("SPLOT_REPLAY"), std::string::npos) << h.t.output();
-  EXPECT_EQ(p.PLOT_SETTINGS.colour_pattern, pattern == 0 ? 3 : pattern);
+  EXPECT_NE(h.t.output().find(" +++ Hardcopy: das Fenster enthält kein Bild"), std::string::npos) << h.t.output();
+  // Nothing about the exchange comments: no PostScript file was ever open.
+  EXPECT_EQ(h.t.output().find("PostScript-Datei offen"), std::string::npos) << h.t.output();
+  EXPECT_EQ(p.PLOT_SETTINGS.colour_pattern, pattern == 0 ? 3 : pattern);  // 0 is the default pattern 3
 }
 
 }  // namespace

@@ -379,6 +379,52 @@ TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
   EXPECT_EQ(xs, (std::vector<float>{1.5f, -0.5f, 1.5f, 0.0f, 0.0f, 0.0f}));
 }
 
+TEST_F(PhaseWindow, ScatterLabelCountsThePopulation) {
+  PELL_BOX(p, "t", 1);
+  cloud({1.0, 2.0, 3.0});
+  p.PLOT_SETTINGS.CLOUD_SELECTION = 2;  // lost particles: none
+  SPLOT_SELECT(p, 3, 1);
+  const std::size_t before = strokes(p).size();
+  WOLKENPLOT(p, 1, 2, 2, 0, 0);
+  EXPECT_EQ(strokes(p).size(), before);
+  std::string label;
+  for (const Rec& r : records(p))
+    if (r.op == 131) label = text_at(r, 5, r.w[0]);
+  EXPECT_EQ(label, " n=    0 (verloren)");  // the first 19 characters
+  // All particles, as a closed polyline back to the first.
+  p.PLOT_SETTINGS.CLOUD_SELECTION = 3;
+  LOESCH(p, 0);
+  PELL_BOX(p, "t", 1);
+  SPLOT_SELECT(p, 3, 1);
+  WOLKENPLOT(p, 1, 2, 2, 0, 2);
+  std::vector<std::pair<float, int>> pts;
+  for (const auto& s : strokes(p)) pts.push_back({s.x, s.pen});
+  EXPECT_EQ(pts, (std::vector<std::pair<float, int>>{{1.0f, 3}, {2.0f, 2}, {3.0f, 2}, {1.0f, 2}}));
+}
+
+TEST_F(PhaseWindow, SteererPolygonInChainOrderAndMarkerLines) {
+  auto& corners = p.PHASE_WINDOW.corners;
+  const auto node = [&](int k, double v1, double v2, int planes, int next) {
+    corners[static_cast<std::size_t>(k)] = {{v1, v2, 0.0, 0.0}, planes, next};
+  };
+  corners[0].next = 3;
+  node(3, 1.0, 10.0, 1, 1);
+  node(1, 2.0, 20.0, 2, 2);  // vertical only: not in the horizontal polygon
+  node(2, 3.0, 30.0, 3, 0);
+  JUPELL(p, 1, 2);
+  std::vector<float> xs;
+  for (const auto& s : strokes(p)) xs.push_back(s.x);
+  EXPECT_EQ(xs, (std::vector<float>{1.0f, 3.0f, 1.0f}));
+  LOESCH(p, 0);
+  ELL_STRICH(p, 5, 1, 1.0f);
+  EXPECT_TRUE(records(p).empty());
+  ELL_STRICH(p, 1, 1, 12.5f);
+  const std::vector<testing::Stroke> s = strokes(p);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].x, 12.5f);
+  EXPECT_EQ(s[1].y, 1e10f);
+}
+
 struct BucketCall {
   int calls = 0;
   float half_length = 0, half_height = 0;
