@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "platform/frame/qt/canvas_image.h"
-#include "platform/frame/qt/canvas_window.h"
-#include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/picture_files.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "plotlib/diagram_frames.h"
@@ -27,6 +20,7 @@
 #include "plotlib/plot_text.h"
 #include "plotlib/screen_driver.h"
 #include "program/program.h"
+#include "support/desktop_canvas.h"
 #include "support/test_program.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -42,16 +36,7 @@ void draw_picture(Frame& frame) {
   auto program = Program::create(frame);
   Program& p = *program;
   // The graphics window as the main program opens it, with a palette of its own.
-  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
-  frame.focus(GRAPHICS_WINDOW_UNIT);
-  WindowConfig config = frame.get_config();
-  config.numxpixels = WIDTH;
-  config.numypixels = HEIGHT;
-  config.numtextrows = -1;
-  config.numtextcols = -1;
-  config.numcolors = 256;
-  frame.set_config(config);
-  PLOTS_SET_CONFIG(p, config);
+  testing::open_graphics_window(frame, p, WIDTH, HEIGHT);
   frame.remap_palette(GRAPHICS_WINDOW_UNIT, 32, rgb(255, 255, 255));
   frame.remap_palette(GRAPHICS_WINDOW_UNIT, 33, rgb(0, 0, 0));
   for (int k = 2; k < 16; ++k)
@@ -71,39 +56,13 @@ void draw_picture(Frame& frame) {
   SYMBLX(p, 15, 1.0f, 0.4f, "Q1 Label", 0.0f, 8);
 }
 
-QApplication& application() {
-  if (QApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tarvo_plotlib_qt_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives as long as the test program
-  }
-  return *static_cast<QApplication*>(QApplication::instance());
-}
+QApplication& application() { return testing::qt_application(); }
 
 // The picture through the desktop frame: the body on a program thread, this thread pumps events.
 QImage desktop_picture() {
-  application();
+  testing::qt_application();
   QtFrame frame;
-  std::atomic<bool> done{false};
-  std::thread body([&] {
-    draw_picture(frame);
-    done = true;
-  });
-  QElapsedTimer timer;
-  timer.start();
-  while (!done && timer.elapsed() < 20000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  body.join();
-  for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
-  QImage image = canvas != nullptr ? canvas->image().copy() : QImage();
-  frame.window().close();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  return image;
+  return testing::desktop_canvas(frame, [&] { draw_picture(frame); });
 }
 
 QImage terminal_picture() {
