@@ -325,6 +325,35 @@ TEST_F(PhaseWindow, AClickOnASquareSwitchesItsCoefficient) {
   EXPECT_EQ(handled, 0);
 }
 
+TEST_F(PhaseWindow, HoverShowsTheCoefficientOnce) {
+  p.HIGHER_ORDER.T(1, 2, 5) = p.HIGHER_ORDER.T(2, 2, 5) = 0.125;  // T(5, 2): pair (2, 3) of row x'
+  RPMOD_WINDOW(p, 0, 3, 7, 7);
+  PELL_BOX(p, "t", 1);
+  p.PHASE_WINDOW.coeff.t_page = 2;
+  PLDIAG(p, 3);
+  TIJK_MAL(p);
+  const auto texts = [&] {
+    std::vector<std::string> out;
+    for (const DrawOp& op : t.frame.drawing(GRAPHICS_WINDOW_UNIT))
+      if (op.kind == DrawKind::Text) out.push_back(op.text);
+    return out;
+  };
+  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.x = 1.5f;
+  p.CLICK_STATE.y = 3.5f;
+  const std::size_t before = texts().size();
+  PELL_TU_LEGEND(p, 0);
+  std::vector<std::string> now = texts();
+  ASSERT_EQ(now.size(), before + 1);
+  EXPECT_EQ(now.back(), "T223= 0.1250000E+00");
+  PELL_TU_LEGEND(p, 0);  // the same cell: the strip already shows it
+  EXPECT_EQ(texts().size(), now.size());
+  p.CLICK_STATE.x = 3.5f;  // an empty cell: the strip is blanked, no text
+  PELL_TU_LEGEND(p, 0);
+  EXPECT_EQ(texts().size(), now.size());
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.readout_code, 0);
+}
+
 TEST_F(PhaseWindow, UPagesStopAtBothEnds) {
   RPMOD_WINDOW(p, 0, 4, 7, 8);
   PELL_BOX(p, "t", 1);
