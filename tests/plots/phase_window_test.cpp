@@ -3,6 +3,7 @@
 // threshold cut, the coefficient squares and their clicks, and the acceptance pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -352,6 +353,31 @@ TEST_F(PhaseWindow, HoverShowsTheCoefficientOnce) {
   PELL_TU_LEGEND(p, 0);
   EXPECT_EQ(texts().size(), now.size());
   EXPECT_EQ(p.PHASE_WINDOW.coeff.readout_code, 0);
+}
+
+TEST_F(PhaseWindow, SpecialKindsFunctionGeneratorAndIsochronism) {
+  // Generator 1 rises linearly: 0.2 + 1000·t.
+  FgenTable& g = p.FGEN_TABLE;
+  g.segment[1] = FgenSegment{-3.33e33, 3.33e33, 2, 0.2, 1000.0, 0, 0, 0};
+  g.FGEN_CURSOR[1] = 1;
+  RPMOD_WINDOW(p, 0, 3, 7, 1);
+  RPMOD_WINDOW(p, 0, 4, 7, 6);
+  RPMOD_WINDOW(p, 0, 5, 0, 0);
+  RPMOD_WINDOW(p, 0, 6, 0, 0);
+  PELL(p, "t", 1, 1, 0);
+  const std::vector<Frame> f = frames();
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].x_label, "Zeit[ms]");
+  EXPECT_FLOAT_EQ(f[0].xmax, 0.1f);
+  EXPECT_EQ(f[1].y_label, "delta gammat");
+  const std::vector<testing::Stroke> s = strokes(p);
+  ASSERT_EQ(s.size(), 201u);
+  EXPECT_FLOAT_EQ(s.front().y, 0.2f);
+  EXPECT_NEAR(s.back().x, 0.1f, 1e-6f);
+  EXPECT_NEAR(s.back().y, 0.3f, 1e-6f);
+  const std::vector<std::string> c = comments();
+  EXPECT_NE(std::find(c.begin(), c.end(), "% ----- Isochroniediagramm ----------------"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "% ----- Funktionsgenerator ----------------------------------------"), c.end());
 }
 
 TEST_F(PhaseWindow, UPagesStopAtBothEnds) {
