@@ -31,11 +31,17 @@ std::size_t at(int k) { return static_cast<std::size_t>(k); }
 float half_range(const Program& p, int c) { return p.PLOT_SETTINGS.PLOT_SCALES[at(c)]; }
 float centre(const Program& p, int c) { return p.PHASE_WINDOW.coord_centre[at(c)]; }
 
-// tune_h_start, tune_v_start and tune_span of the resonance chart.
-std::array<float, 3> tune_range(const Program& p) {
-  const auto& r = p.PLOT_SETTINGS.RESONANCE_CHART;
-  return {std::bit_cast<float>(r[0]), std::bit_cast<float>(r[1]), std::bit_cast<float>(r[2])};
+// tune_h_start, tune_v_start and tune_span of the resonance chart, from its named fields or, while
+// the chart is kept as six words, from the first three.
+template <typename Chart>
+std::array<float, 3> chart_range(const Chart& r) {
+  if constexpr (requires { r.tune_span; })
+    return {r.tune_h_start, r.tune_v_start, r.tune_span};
+  else
+    return {std::bit_cast<float>(r[0]), std::bit_cast<float>(r[1]), std::bit_cast<float>(r[2])};
 }
+
+std::array<float, 3> tune_range(const Program& p) { return chart_range(p.PLOT_SETTINGS.RESONANCE_CHART); }
 
 // Step 1: the frame on the window still fits the settings.
 bool frame_unchanged(const Program& p) {

@@ -499,7 +499,7 @@ TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   ASSERT_FLOAT_EQ(p.TIME_STATE.LINE_LENGTH_SP, 1000.0f);
   const double Qs = std::acos((R(5, 5) + R(6, 6)) / 2.0) / (2.0 * std::numbers::pi);
   ASSERT_GT(Qs, 0.0);
-  p.PHASE_WINDOW.rf_harmonic = 4;
+  c.BUNCH_NUMBER = 4;
   p.PHASE_WINDOW.entries.U_UM = [](Program&, double) { return 100.0; };
   p.PHASE_WINDOW.entries.BUCKET_PLOT = [](Program&, float l, float h) {
     ++bucket_call.calls;
