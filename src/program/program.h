@@ -27,6 +27,7 @@
 #include "interp/symbols_records.h"
 #include "interp/version_banner_records.h"
 #include "interp/work_file_records.h"
+#include "batch/batch_records.h"
 #include "diagnostics/diagnostics_records.h"
 #include "listing/listing_state.h"
 #include "model/attribute_sets_records.h"
@@ -40,6 +41,7 @@
 #include "online/interface_state.h"
 #include "online/mefi_selection.h"
 #include "online/online_state.h"
+#include "operator/operator_records.h"
 #include "optics/beam_state.h"
 #include "optics/beam_store_records.h"
 #include "optics/calc_control.h"
@@ -166,6 +168,7 @@ public:
   MatrixStores MATRIX_STORES;   // PUTM .. GETA and the storage journal
   KeptBeam SAVED_BEAM;          // the saved-beam record of SAVS and LESS (56 values)
   JobResultState JOB_RESULTS;
+  BatchState BATCH_STATE;  // the batch run at the program's end: its driver, case identifiers and phase-space pages
   CardFileState CARD_FILE;
   MacroMenuTable MACRO_MENUS;
 
@@ -252,6 +255,8 @@ public:
   // --- control-system device access ---
   InterfaceState INTERFACE_STATE;  // the interface library, its status words and the beam parameters
   OnlineState ONLINE_STATE;        // working values of the dispatcher, its edition layers and tables
+  // --- online operator tools ---
+  OperatorState OPERATOR_STATE;  // the expert console's saved fields, the beam-line menu state
 };
 
 }  // namespace tarvo

@@ -28,6 +28,7 @@
 #include "session/commands/handlers.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher_internal.h"
+#include "session/batch_services.h"
 #include "session/export_writers.h"
 #include "session/procedure_store.h"
 #include "store/library_compress.h"
@@ -263,6 +264,7 @@ void install_dispatcher(Program& p) {
   h.current_system = [](const Program& q) { return q.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.trimmed(); };
   p.STATUS_STEP.STATUP = [](Program& q, int k) { STATUP(q, k); };
   install_export_writers(p);
+  install_batch_services(p);
 }
 
 int END_COMMAND(Program& p) { return next_procedure_entry(p); }

@@ -104,6 +104,7 @@ void report_library_name(Program& p) {
 int start_up(Program& p) {
   install_dispatcher(p);
   commands::install_report_writers(p);
+  commands::install_operator_tools(p);
   INITB(p);
   STARTM(p);
   show_settings_notes(p);

@@ -1,6 +1,8 @@
 // FINI and FINIOUT: the job end and the job result file.
 #include "store/job_results.h"
 
+#include "store/job_file_reader.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -196,7 +198,7 @@ void write_system(Program& p) {
     }
   }
   for (const std::uint32_t w : p.SYSTEM_LIBRARY_DIRECTORY.stored_header) r.put<std::uint32_t>(w);
-  for (int k = 0; k < 24; ++k) r.put<std::int32_t>(0);
+  for (const std::int32_t w : pack_job_tail(p)) r.put<std::int32_t>(w);
   const PlotRangeSet& a = p.PLOT_RANGE_SET;
   for (const double v : a.ACCEPTANCE_VALUES) r.put<double>(v);
   const auto byte = [](bool f, int k) { return static_cast<std::uint32_t>(f ? 0xFF : 0) << (8 * k); };

@@ -10,7 +10,8 @@
 // of the beam (start vector, beam matrix, the two emittances, the reference and the beam particle
 // record, the space-charge factor, the charge state, the mass number); 4 int32 per element (its
 // codes); 92 int32 (the 36 integers of the fit rows cut to 32, then the 36 words of the system
-// header and 24 zeros); 56 bytes acceptance (six doubles, the flag word, a zero word); 2 doubles
+// header, then the last four fit-row integers and 20 control words, store/job_file_reader.h); 56
+// bytes acceptance (six doubles, the flag word, a zero word); 2 doubles
 // fringe integrals; 9 floats plot scales; text 8 result-buffer tag; 3 doubles design mass, charge
 // and energy; text 16 per element label; text 16 per element device name; 1 double beam current.
 // Kind 4 writes a point list: int32 n and n words of the record buffer.

@@ -75,15 +75,20 @@ TEST_F(CloseDown, EnglishFarewellGoesWholeToTheProtocolWithTheBackslashesKept) {
 
 TEST_F(CloseDown, WithoutFarewellAndWithBatchCasesAfterTheReport) {
   select_language(p, 'D');
+  fio::OpenOptions o;
+  o.file = t.dir.file("prot");
+  ASSERT_EQ(p.units.open(2, o), 0);
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_BATCH_CASES, t.dir.file("jorabel"), unit);
   p.UNIT_TABLE.entry[UNIT_BATCH_PENDING] = 2;
   close_down(2);
   const std::string out = t.output();
   EXPECT_EQ(out.find("Wiederrechnen"), std::string::npos);
-  const std::size_t report = out.find("Sätzen belegt");
-  const std::size_t batch = out.find("DAZUVOV");
-  ASSERT_NE(report, std::string::npos);
-  ASSERT_NE(batch, std::string::npos);
-  EXPECT_LT(report, batch);
+  EXPECT_NE(out.find("Sätzen belegt"), std::string::npos);
+  // The batch run writes its messages to the protocol: here, that it has no job file.
+  p.units.close(2);
+  EXPECT_NE(t.dir.read("prot").find(" +++ Fehler: Datei \"jorabel...\" gibt es nicht"), std::string::npos)
+      << t.dir.read("prot");
 }
 
 TEST_F(CloseDown, FailedSettingsWriteIsReportedAndTheProgramStillEnds) {

@@ -354,6 +354,14 @@ int UnitTable::read_unformatted(int unit, std::span<std::byte> bytes, int rec) {
   return 0;
 }
 
+int UnitTable::read_unformatted_whole(int unit, std::string& bytes) {
+  if (const int status = check_unit(unit); status != 0) return status;
+  UnitState* u = connected(unit);
+  if (const int status = check_transfer(u, 0, {false, Form::Unformatted, false}); status != 0) return status;
+  if (u->access == Access::Direct) return ERR_WRONG_ACCESS;
+  return tarvo::fio::read_unformatted_record(*u, bytes);
+}
+
 int UnitTable::connect_sink(int unit, std::function<void(std::string_view)> record,
                             std::function<void(std::string_view)> partial) {
   if (const int status = check_unit(unit); status != 0) return status;

@@ -94,6 +94,8 @@ public:
   // the record holds skips the rest; reading more gives ERR_READ_PAST_RECORD.
   int write_unformatted(int unit, std::span<const std::byte> bytes, int rec = 0);
   int read_unformatted(int unit, std::span<std::byte> bytes, int rec = 0);
+  // The next sequential unformatted record whole, whatever its length.
+  int read_unformatted_whole(int unit, std::string& bytes);
 
   // Connects a unit to callbacks instead of a file (a file connection is closed first). `record`
   // receives each record; `partial` receives text written with '$' that leaves its record open

@@ -47,6 +47,8 @@ int DSYM(Program& p);
 // exchange.cpp
 int EXPORT(Program& p);
 int IMPORT(Program& p);
+// The test command: the numbered test tools (batch/test_tools.h).
+int TEST(Program& p);
 
 // library.cpp
 int SAVE(Program& p);
@@ -195,12 +197,20 @@ int SPOS(Program& p);
 int KPOS(Program& p);
 int DEFBUMP(Program& p);
 int BUMP(Program& p);
+int MISAL(Program& p);
+int PAKZ(Program& p);
+int KAKZ(Program& p);
 
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);
 // Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
 void install_report_writers(Program& p);
+
+// expert_console.cpp
+int QOXEXP(Program& p);
+// Gives the online operator tools the session's nested command run.
+void install_operator_tools(Program& p);
 
 // beam_line_plots.cpp
 int PENV(Program& p);

@@ -1,0 +1,246 @@
+// WOZ_NJU: the jump table of the test tools and the tools that stand alone in this file: the start
+// ellipse from sizes (5), the scan macro "fummel.mak" (11) and the diagnostic listings (17). Tools
+// that are not in this build report so; none of them pretends to have run.
+#include "batch/test_tools.h"
+
+#include "batch/particle_tools.h"
+#include "batch/rf_bucket.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/numbers.h"
+#include "interp/file_slots.h"
+#include "interp/language.h"
+#include "interp/output_path.h"
+#include "interp/small_utilities.h"
+#include "model/attribute_sets.h"
+#include "model/constants.h"
+#include "model/preparation_pass.h"
+#include "optics/start_beam.h"
+#include "optics/undo_journal.h"
+#include "platform/fio/iostat.h"
+#include "platform/text/latin1.h"
+#include "plots/colour_patterns.h"
+#include "program/program.h"
+
+namespace tarvo {
+
+namespace {
+
+enum class ToolEnd { Direct, Common };
+
+constexpr int LAST_TOOL = 25;
+constexpr int LAST_TOOL_EARLIER = 22;
+constexpr int TEXT_DEVICE_LAYER_MISSING = 2606;
+constexpr int TEXT_OUT_OF_RANGE = 1003;
+constexpr int MAX_SCAN_LINES = 99999;
+
+void direct_line(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items) {
+  p.units.write(COMMAND_WINDOW_UNIT, format, items);
+}
+
+// --- tool 5: start ellipse from two half widths and one divergence ---
+
+ToolEnd start_ellipse_from_sizes(Program& p, const ToolArgs& x) {
+  const std::optional<double> a = x.value(1), b = x.value(2), c = x.value(3);
+  if (!a || !b || !c) return ToolEnd::Direct;
+  BeamState& s = p.BEAM_STATE;
+  const double ex = s.horizontal_emittance, ey = s.vertical_emittance;
+  if (std::abs(*a) * *c <= ex || std::abs(*b) * *c <= ey) return ToolEnd::Direct;
+  const auto correlation = [&](double w, double e) {
+    const double r = 0.001 * std::sqrt(w * w * *c * *c - e * e);
+    return w < 0.0 ? -r : r;
+  };
+  s.S(1, 7) = *a * *a;
+  s.S(2, 7) = correlation(*a, ex);
+  s.S(3, 7) = *b * *b;
+  s.S(4, 7) = correlation(*b, ey);
+  EKEL(p);
+  EKEL_START(p);
+  return ToolEnd::Direct;
+}
+
+// --- tool 11: the scan macro "fummel.mak" ---
+
+ToolEnd scan_macro(Program& p, const ToolArgs& x) {
+  const int N = x.integer_or(1, 0), a = x.integer_or(2, 0), b = x.integer_or(3, 0), c = x.integer_or(4, 0),
+            d = x.integer_or(5, 0);
+  constexpr int UNIT = 73;
+  // A scan of more lines than a macro can sensibly hold is refused rather than written for hours.
+  if (N > MAX_SCAN_LINES || c > MAX_SCAN_LINES) {
+    show_message(p, TEXT_OUT_OF_RANGE, {}, 0);
+    return ToolEnd::Common;
+  }
+  fio::OpenOptions o;
+  o.file = (std::filesystem::path(p.program_folder) / "fummel.mak").string();
+  o.status = fio::FileStatus::Replace;
+  p.OUTPUT_PATH.IO_STATUS = p.units.open(UNIT, o);
+  if (p.OUTPUT_PATH.IO_STATUS != fio::IOSTAT_OK) return ToolEnd::Common;
+  // The counts are bounded by the loops' own ranges; a value pair is computed in 64 bits so that
+  // no product overflows (a value that does not fit the field prints as asterisks).
+  const auto line = [&](std::string_view head, long long k) {
+    const long long first = static_cast<long long>(b) * k + a;
+    const long long second = static_cast<long long>(d) * k + c;
+    const auto field = [](long long v) -> std::int32_t {
+      return static_cast<std::int32_t>(std::clamp<long long>(v, -99999, 99999));
+    };
+    p.OUTPUT_PATH.IO_STATUS = p.units.write(UNIT, "(A,I3,',',I3)", {head, field(first), field(second)});
+  };
+  for (long long k = -static_cast<long long>(c); k <= -1; ++k) line("depp,'Uml',3,", k);
+  for (long long k = 0; k <= N; ++k) line("hepp,'Uml',3,", k);
+  p.units.close(UNIT);
+  return ToolEnd::Common;
+}
+
+// --- tool 17: diagnostic listings ---
+
+constexpr std::string_view HELP_LINES[] = {
+    " test,17,1,0/1: undo/redo-Diagnose aus/ein",
+    " test,17,2,j:   undo(j) testen",
+    " test,17,3,0/1: Funktionsgenerator test aus/ein",
+    " test,17,4,j:   Ausgabe der Attributliste j",
+    " test,17,5,j:   Liste aller Farbdefinitionen (1:Bildschirm, 2:PostScript s/w, 3:PS bunt)",
+    " test,17,6:     Liste aller Pfad- und Filenamen",
+    " test,17,7,j:   devicemode wird gesetzt (j=1:direkt, 2:Eingabe, 3:interne Werte), j=0: aktueller Wert",
+};
+
+constexpr std::string_view COLOUR_HEADERS[] = {
+    " Farbdefinitionen für die Bildschirmausgabe  :     fcol fsty fpat lcol lsty lwid",
+    " Farbdefinitionen für PostScript-Ausgabe s/w :     fcol fsty fpat lcol lsty lwid",
+    " Farbdefinitionen für PostScript-Ausgabe bunt:     fcol fsty fpat lcol lsty lwid",
+};
+
+constexpr std::string_view CLASS_LABELS[] = {
+    "  0: Standard für normales Zeichnen; Achsen usw...",
+    "  1: F-Quadrupole.................................",
+    "  2: D-Quadrupole.................................",
+    "  3: Dipole.......................................",
+    "  4: Solenoide, Schlitze..........................",
+    "  5: Profilgitter.................................",
+    "  6: Enveloppen vor \"TEIL\" gefüllt................",
+    "  7: Enveloppen vor \"TEIL\" ungefüllt..............",
+    "  8: Enveloppen  hinter \"TEIL\" gefüllt............",
+    "  9: Enveloppen  hinter \"TEIL\" ungefüllt..........",
+    " 10: Einzelteilchen  vor \"TEIL\" (Füllung egal)....",
+    " 11: Einzelteilchen  bei PELL (Dickpunkt).........",
+    " 12: Punktwolken und dergl (VAZIZA & Co)..........",
+    " 13: hellgraue Mauern mit dezentem Rand...........",
+};
+
+// The built-in pattern `pattern` is made current, read and the pattern in force put back.
+void list_colours(Program& p, int k) {
+  if (k < 1 || k > 3) return;
+  const int before = p.PLOT_SETTINGS.colour_pattern;
+  COLPAT(p, k + 2);
+  const auto rows = p.PLOT_SETTINGS.active_attributes;
+  if (before >= 1 && before <= 6) COLPAT(p, before);
+  direct_line(p, "(A)", {std::string_view()});
+  direct_line(p, "(A)", {utf8_to_latin1(COLOUR_HEADERS[k - 1])});
+  direct_line(p, "(A)", {std::string_view()});
+  for (int c = 0; c <= 13; ++c) {
+    const auto& r = rows[static_cast<std::size_t>(c)];
+    direct_line(p, "(A,6I5)", {utf8_to_latin1(CLASS_LABELS[c]), r[1], r[2], r[3], r[4], r[5], r[6]});
+  }
+}
+
+void device_mode(Program& p, int k) {
+  if (k < 0 || k > 3) return;
+  // Device access needs the control-system layer; without it the mode stays.
+  if (k == 1 && !p.INTERFACE_STATE.loaded()) {
+    show_message(p, TEXT_DEVICE_LAYER_MISSING, {}, 0);
+    return;
+  }
+  if (k > 0) p.SETTINGS_VARIABLES.devicemode = k;
+  direct_line(p, "(A,I1)", {std::string_view(" devicemode = "), p.SETTINGS_VARIABLES.devicemode});
+}
+
+void sign_factors(Program& p, const ToolArgs& x) {
+  SettingsVariables& s = p.SETTINGS_VARIABLES;
+  const auto show = [&](std::string_view head) {
+    show_formatted(p, "(A,F5.2,A,F5.2,A,F5.2,A,F5.2)",
+                   {head, s.monitor_polarity_h, std::string_view(" pg_yvz="), s.monitor_polarity_v,
+                    std::string_view(" st_xvz="), s.steerer_polarity_h, std::string_view(" st_yvz="),
+                    s.steerer_polarity_v},
+                   1);
+  };
+  show("  vorher: pg_xvz=");
+  const auto take = [&](int k, double& target) {
+    if (const std::optional<double> v = x.value(k)) target = *v;
+  };
+  take(2, s.monitor_polarity_h);
+  take(3, s.monitor_polarity_v);
+  take(4, s.steerer_polarity_h);
+  take(5, s.steerer_polarity_v);
+  show(" nachher: pg_xvz=");
+  VARUS(p);
+}
+
+ToolEnd diagnostic_listings(Program& p, const ToolArgs& x) {
+  const std::optional<int> j = x.integer(1);
+  const int k = x.integer_or(2, 0);
+  if (!j) return ToolEnd::Direct;
+  switch (*j) {
+    case 0:
+      for (const std::string_view line : HELP_LINES) direct_line(p, "(A)", {line});
+      break;
+    case 1: UNDO_DIAG(p, k); break;
+    case 2: direct_line(p, "(A,I5)", {std::string_view(" undo="), UNDO_BACK(p, k)}); break;
+    case 3: p.RUN_FLAGS.FGEN_TRACE = k != 0; break;
+    case 4: PRINT_ATTR(p, k); break;
+    case 5: list_colours(p, k); break;
+    case 6: report_not_available(p, "WOZ_NJU 17,6"); break;
+    case 7: device_mode(p, k); break;
+    case 8:
+      if (!p.earlier_build()) sign_factors(p, x);
+      break;
+    default: break;
+  }
+  return ToolEnd::Direct;
+}
+
+ToolEnd not_built(Program& p, int n) {
+  report_not_available(p, "WOZ_NJU " + std::to_string(n));
+  return ToolEnd::Direct;
+}
+
+void common_end(Program& p) {
+  VARUS(p);
+  if (!p.earlier_build() && p.RUN_FLAGS.trace_level > 0) direct_line(p, "(A)", {std::string_view(" ~~~ 9 ~~~")});
+}
+
+}  // namespace
+
+std::optional<int> ToolArgs::integer(int k) const {
+  const double v = x[static_cast<std::size_t>(k - 1)];
+  if (v == NO_VALUE) return std::nullopt;
+  return trunc_to_int(v);
+}
+
+std::optional<double> ToolArgs::value(int k) const {
+  const double v = x[static_cast<std::size_t>(k - 1)];
+  if (v == NO_VALUE || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
+  if (n < 1 || n > (p.earlier_build() ? LAST_TOOL_EARLIER : LAST_TOOL)) return;
+  ToolEnd end = ToolEnd::Direct;
+  switch (n) {
+    case 5: end = start_ellipse_from_sizes(p, x); break;
+    case 8:
+      rf_bucket(p, x);
+      end = ToolEnd::Common;
+      break;
+    case 11: end = scan_macro(p, x); break;
+    case 25: design_and_transition(p); break;
+    case 17: end = diagnostic_listings(p, x); break;
+    default: end = not_built(p, n); break;
+  }
+  if (end == ToolEnd::Common) common_end(p);
+}
+
+}  // namespace tarvo

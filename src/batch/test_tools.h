@@ -1,0 +1,25 @@
+// The test command's frame WOZ_NJU and its numbered tools: test,n,x1..x7 runs tool n (1..25, 1..22
+// in the earlier build); numbers outside do nothing. Each tool ends directly or through the common
+// end (the preparation pass, then the trace line " ~~~ 9 ~~~" at a trace level above 0).
+#pragma once
+
+#include <array>
+#include <optional>
+
+namespace tarvo {
+
+class Program;
+
+// The seven data values of a tool, each passed through one checked conversion.
+struct ToolArgs {
+  std::array<double, 7> x{};
+  // x(k) (1..7) truncated toward zero; empty when not given (NO_VALUE), not finite or beyond int.
+  std::optional<int> integer(int k) const;
+  int integer_or(int k, int fallback) const { return integer(k).value_or(fallback); }
+  // x(k) itself; empty when not given or not finite.
+  std::optional<double> value(int k) const;
+};
+
+void WOZ_NJU(Program& p, int n, const ToolArgs& x);
+
+}  // namespace tarvo

@@ -1,0 +1,98 @@
+// The acceptance step of a ring case with the acceptance polygons given: corners listed at the
+// entrance and the exit, polygons kept for the pages, ellipses fitted, damaged polygons refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/acceptance_step.h"
+#include "interp/file_slots.h"
+#include "interp/language.h"
+#include "support/test_program.h"
+
+namespace tarvo {
+namespace {
+
+using testing::TestProgram;
+
+// Square polygons of half-width 2 mm and 1 mrad in both planes, as the acceptance leaves them.
+void square_polygons(Program& p, int& status) {
+  AcceptanceData& a = p.ACCEPTANCE_DATA;
+  const double corners[4][2] = {{2, 0.001}, {-2, 0.001}, {-2, -0.001}, {2, -0.001}};
+  for (int plane = 1; plane <= 2; ++plane) {
+    a.VERTEX_COUNT[plane] = 4;
+    a.FIRST_NODE[plane] = 10 * plane + 1;
+    for (int k = 0; k < 4; ++k) {
+      const int node = 10 * plane + 1 + k;
+      a.NODE_COORDS[node] = {0, 0, corners[k][0], corners[k][1]};
+      a.NODE_NEXT[node] = k < 3 ? node + 1 : 0;
+    }
+  }
+  status = 0;
+}
+
+struct Acceptance : ::testing::Test {
+  TestProgram t;
+  Program& p = t.p();
+  std::vector<std::string> listing;
+  void SetUp() override {
+    select_language(p, 'D');
+    p.UNIT_TABLE.entry[UNIT_PROTOCOL] = 73;
+    p.units.connect_sink(73, [this](std::string_view r) { listing.emplace_back(r); });
+    p.BATCH_STATE.services.acceptance = square_polygons;
+  }
+  std::string all() const {
+    std::string s;
+    for (const auto& l : listing) s += l + "\n";
+    return s;
+  }
+};
+
+TEST_F(Acceptance, CornersListedKeptAndFitted) {
+  p.BATCH_STATE.plot_digit = 1;
+  AKZEPT(p);
+  const std::string text = all();
+  EXPECT_NE(text.find("Akzeptanz x-Ebene"), std::string::npos) << text;
+  // The exit columns of the first corner (the empty line maps no entrance point back).
+  EXPECT_NE(text.find("             0          2.0000    0.0010000"), std::string::npos) << text;
+  const PhasePageStore& s = p.BATCH_STATE.pages;
+  ASSERT_EQ(s.set_count, 1);
+  EXPECT_EQ(s.sets[1].nh, 5);
+  EXPECT_EQ(s.sets[1].nv, 5);
+  EXPECT_EQ(s.sets[1].points[5], s.sets[1].points[1]);  // closing copy
+  EXPECT_EQ(s.sets[1].points[6][1], 2.0);  // the vertical polygon starts after the closing copy
+  EXPECT_EQ(s.case_count, 1);                             // the acceptance case for the pages
+  EXPECT_EQ(p.CALC_CONTROL.CALC_DIMENSION, 4);
+  EXPECT_DOUBLE_EQ(p.TRANSFER_MATRICES.CURRENT_BEAM(1, 1), 4.0);  // the fitted exit ellipse: 2 mm half-width
+}
+
+TEST_F(Acceptance, PlotDigitZeroKeepsTheSetCountAndEmptyPolygonsAreRefused) {
+  p.BATCH_STATE.plot_digit = 0;
+  AKZEPT(p);
+  AKZEPT(p);
+  EXPECT_EQ(p.BATCH_STATE.pages.set_count, 0);
+  EXPECT_EQ(p.BATCH_STATE.pages.case_count, 0);
+
+  p.BATCH_STATE.services.acceptance = [](Program& q, int& status) {
+    q.ACCEPTANCE_DATA.VERTEX_COUNT[1] = 0;
+    q.ACCEPTANCE_DATA.VERTEX_COUNT[2] = 5000;  // more than the pool: the walk ends at a broken link
+    q.ACCEPTANCE_DATA.FIRST_NODE[2] = 1;
+    q.ACCEPTANCE_DATA.NODE_NEXT[1] = 1;        // a cycle
+    status = 0;
+  };
+  listing.clear();
+  AKZEPT(p);
+  EXPECT_NE(all().find("Akzeptanzpolygon der x-Ebene leer oder zu lang"), std::string::npos) << all();
+  EXPECT_NE(all().find("Akzeptanzpolygon der y-Ebene leer oder zu lang"), std::string::npos);
+  EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(1, 1), 0.0);
+}
+
+TEST_F(Acceptance, WithoutTheAcceptanceComputationNothingIsListed) {
+  p.BATCH_STATE.services.acceptance = nullptr;
+  AKZEPT(p);
+  EXPECT_TRUE(listing.empty());
+  EXPECT_NE(t.output().find("AUGIAS is not available yet"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvo

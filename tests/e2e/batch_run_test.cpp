@@ -1,0 +1,161 @@
+// The batch run at the program's end, from a macro with no window: jobs of "-2D-", "-BB-" and a
+// FODO ring recorded with FINI and evaluated into "Fini.lis" at EXIT, with the phase-space pages in
+// "Fini.ps"; a second run numbers on; a damaged job is skipped and reported.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+std::string data(const std::string& name) {
+  std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%d.%m.%y", std::localtime(&now));
+  return text;
+}
+
+// The text Ghostscript finds on the pages of a PostScript file.
+std::string rendered_text(const std::filesystem::path& file) {
+  const std::string command =
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + file.string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The numbers of the first line after `heading` that holds `label` as its first word.
+std::vector<double> numbers_after(const std::string& text, std::size_t from, const std::string& label) {
+  std::istringstream lines(text.substr(from));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first) || first != label) continue;
+    std::vector<double> v;
+    double x = 0;
+    while (words >> x) v.push_back(x);
+    return v;
+  }
+  return {};
+}
+
+struct BatchRun : ::testing::Test {
+  ScratchFolder folder;
+  RunResult run(const std::string& input) {
+    RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, input, folder.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    return r;
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(folder.path / name); }
+};
+
+TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
+  folder.write("jobs.mak", data("batch_jobs.mak"));
+  run("LANG,'D'\n@jobs.mak\nEXIT\n");
+  ASSERT_TRUE(exists("Fini.lis"));
+  EXPECT_FALSE(exists("jorabel"));
+  const std::string lis = folder.read("Fini.lis");
+
+  // One framed header per job, numbered through the counter file.
+  EXPECT_EQ(count(lis, "DAZUVOVIX"), 7) << lis;
+  const std::string date = today();
+  EXPECT_EQ(count(lis, "|    1 - -2D- - " + date + " - JOR |"), 1) << lis;
+  EXPECT_EQ(count(lis, "|    3 - -2D- - " + date + " - JOR |"), 1);
+  EXPECT_EQ(count(lis, "|    4 - -BB- - " + date + " - JOR |"), 1);
+  EXPECT_EQ(count(lis, "Doublet mit Bild"), 1);
+  EXPECT_EQ(count(lis, "-  zu diesem Ausdruck gibt es keinen Plot"), 3);
+  EXPECT_EQ(count(lis, "-  zu diesem Ausdruck wurde eine neue Plotterzeichnung angefangen"), 2);
+
+  // Sections 3, 2 and 4 and the TRANSPORT notation of the full cases (not of the matrices-only ones).
+  EXPECT_EQ(count(lis, "Umrechnung f\xFCr *TRANSPORT*"), 5);
+  // x in cm is a tenth of the square root of the entrance beam's σ11 in mm².
+  const std::size_t ellipsoid = lis.find("\n", lis.find("Eingangs"));
+  ASSERT_NE(ellipsoid, std::string::npos) << lis;
+  std::istringstream first_row(lis.substr(ellipsoid + 1));
+  double s11 = 0;
+  first_row >> s11;
+  const std::vector<double> x = numbers_after(lis, lis.find("Umrechnung f\xFCr *TRANSPORT*"), "x");
+  ASSERT_EQ(x.size(), 2u) << lis;
+  EXPECT_NEAR(x[0], 0.1 * std::sqrt(s11), 1e-5);
+
+  // The ring job: periodic behaviour and the closed orbit.
+  EXPECT_EQ(count(lis, "periodisches Verhalten:"), 1) << lis;
+  EXPECT_EQ(count(lis, "closed orbit bezogen auf die geometrische Sollbahn"), 1);
+
+  // Both phase-space pages in "Fini.ps", which Ghostscript renders.
+  ASSERT_TRUE(exists("Fini.ps"));
+  const std::string pages = rendered_text(folder.path / "Fini.ps");
+  EXPECT_NE(pages.find("EINGANG"), std::string::npos) << pages.substr(0, 2000);
+  EXPECT_NE(pages.find("AUSGANG"), std::string::npos);
+  EXPECT_EQ(pages.find("Error"), std::string::npos) << pages.substr(0, 2000);
+
+  // The next run numbers on from the counter file.
+  run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nnoch einer\nEXIT\n");
+  const std::string again = folder.read("Fini.lis");
+  EXPECT_EQ(count(again, "|    8 - -2D- - " + date + " - JOR |"), 1) << again;
+  EXPECT_EQ(count(again, "DAZUVOVIX"), 1);
+}
+
+TEST_F(BatchRun, NoJobNoListing) {
+  run("LANG,'D'\nSKIP,'-2D-'\nEXIT\n");
+  EXPECT_FALSE(exists("Fini.lis"));
+  EXPECT_FALSE(exists("jorabel"));
+}
+
+// Overwrites the int32 at byte `offset` of record `record` (0-based) of an unformatted file.
+void patch(const std::filesystem::path& path, int record, std::size_t offset, std::int32_t value) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::size_t at = 0;
+  for (int r = 0; r < record; ++r) {
+    std::int32_t length = 0;
+    f.seekg(static_cast<std::streamoff>(at));
+    f.read(reinterpret_cast<char*>(&length), 4);
+    at += 8 + static_cast<std::size_t>(length);
+  }
+  f.seekp(static_cast<std::streamoff>(at + 4 + offset));
+  f.write(reinterpret_cast<const char*>(&value), 4);
+}
+
+TEST_F(BatchRun, ADamagedJobIsSkippedAndNamed) {
+  // A run stopped after its job leaves the job file behind; its element count is then damaged.
+  run_tarvo_killed(TARVO_BINARY, {"--terminal"}, "LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nZEIT\n", folder.path,
+                   "cpu-Zeit");
+  ASSERT_TRUE(exists("jorabel"));
+  patch(folder.path / "jorabel", 2, 0, 1 << 30);
+  run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nzweiter\nEXIT\n");
+  const std::string lis = folder.read("Fini.lis");
+  EXPECT_EQ(count(lis, "Auftrag Nr.     1 der Datei \"jorabel\" ist besch\xE4" "digt und wird \xFC" "bersprungen"), 1) << lis;
+  EXPECT_EQ(count(lis, "DAZUVOVIX"), 1);
+  EXPECT_EQ(count(lis, "zweiter"), 1);
+  EXPECT_FALSE(exists("jorabel"));
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
