@@ -69,6 +69,16 @@ void page_buttons(Program& p, const ButtonRow& r, bool first, bool last, const s
 
 int square_state(double computed, double active) { return computed == 0.0 ? 13 : active == 0.0 ? 1 : 5; }
 
+// One square of a coefficient at (x, y) in the colours of its state, labelled at (x + d, y + d)
+// unless the coefficient is zero. Returns the state.
+template <typename LabelText>
+int square(Program& p, float x, float y, double computed, double active, float d, LabelText&& text) {
+  const int state = square_state(computed, active);
+  VIERECK(p, x, y, 0.9f, 0.9f, state, 2);
+  if (state != 13) label(p, x + d, y + d, text());
+  return state;
+}
+
 // INT(v): truncation toward zero; values far outside the grid give a cell outside it.
 int whole(float v) { return std::abs(v) < 1.0e6f ? static_cast<int>(v) : -1000000; }
 
@@ -128,10 +138,8 @@ void TIJK_MAL(Program& p) {
     float x = 0.0f;
     for (int j = 1; j <= k; ++j, x += 1.0f) {
       ++n;
-      const int state = square_state(t_computed(p, n, i), t_active(p, n, i));
-      c.t_kind[at(n)] = state;
-      VIERECK(p, x, y, 0.9f, 0.9f, state, 2);
-      if (state != 13) label(p, x + 0.2f, y + 0.2f, fio::format_record("(A,3I1)", {std::string_view("T"), i, j, k}));
+      c.t_kind[at(n)] = square(p, x, y, t_computed(p, n, i), t_active(p, n, i), 0.2f,
+                               [&] { return fio::format_record("(A,3I1)", {std::string_view("T"), i, j, k}); });
     }
   }
   page_buttons(p, {5.0f, 0.25f, 0.4f, 0.2f}, i == 1, i == 5,
@@ -149,11 +157,8 @@ void UIJKL_MAL(Program& p) {
       float x = 0.0f;
       for (int j = 1; j <= k; ++j, x += 1.0f) {
         ++n;
-        const int state = square_state(u_computed(p, n, i), u_active(p, n, i));
-        c.u_kind[at(n)] = state;
-        VIERECK(p, x, y, 0.9f, 0.9f, state, 2);
-        if (state != 13)
-          label(p, x + 0.1f, y + 0.1f, fio::format_record("(A,4I1)", {std::string_view("U"), i, j, k, l}));
+        c.u_kind[at(n)] = square(p, x, y, u_computed(p, n, i), u_active(p, n, i), 0.1f,
+                                 [&] { return fio::format_record("(A,4I1)", {std::string_view("U"), i, j, k, l}); });
       }
     }
   }

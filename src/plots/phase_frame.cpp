@@ -201,7 +201,6 @@ void command_text(Program& p) {
 
 }  // namespace
 
-
 void phase_comment(Program& p, std::string_view text) {
   std::string_view t = text.substr(0, std::min<std::size_t>(text.size(), 80));
   const std::size_t last = t.find_last_not_of(' ');

@@ -184,7 +184,7 @@ void phase_plane(PellCall& call, int d, int a, int b) {
       phase_comment(p, "% ----- ??? ---------------------------------------------------");
       break;
   }
-  const int h = s.rf_harmonic;
+  const int h = p.CALC_CONTROL.BUNCH_NUMBER;  // the RF harmonic number of BUNCH
   if (h > 0 && a == 5 && b == 6) bucket(p, h, start ? 1 : 2);
   SPLOT_FILL(p, 1);
   SPLOT_VIEWPORT(p, d, xmin, xmax, ymin, ymax);

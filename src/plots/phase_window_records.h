@@ -62,7 +62,6 @@ struct PhaseWindowState {
   OneBased<std::array<float, 4>, 8> ranges{};
   OneBased<float, 9> coord_centre{};          // plot centre of coordinates 1..9 (mm, rad, fraction)
   std::array<float, 4> LAST_DIAGRAM_WINDOW{};  // xmin, ymin, xmax, ymax of the diagram framed last
-  std::int32_t rf_harmonic = 0;               // RF harmonic number h (BUNCH); h > 0 draws the bucket
   std::int32_t phase_attribute = 7;           // attribute row of the ellipses and the special kinds
   std::array<double, 2> FG_TIME_RANGE{0.0, 0.0001};  // s, time range of the function-generator diagram
   std::int32_t CLOUD_BIN_COUNT = 200;         // cells per axis of the density picture, 1..256 (CBIN)

@@ -56,8 +56,8 @@ constexpr ActionEntry ACTIONS[38] = {
     {3, 2},  {2, 2},  {15, 0}, {5, 0},  {4, 2},  {0, 2},  {7, 2},  {8, 1},  {8, 2},  {14, 0},
     {19, 0}, {17, 0}, {12, 0}, {13, 0}, {22, 1}, {23, 1}, {25, 0}, {24, 1}};
 
-// The steps of the window that are not built yet (the zoom of action 22, the click log, the axis
-// assignment of mode 2) report that they are not available.
+// The steps of the window that are not built yet (the click log, the axis assignment of mode 2)
+// report that they are not available.
 void window_not_available(Program& p, std::string_view routine) { report_not_available(p, routine); }
 
 struct Analysis {
@@ -558,7 +558,10 @@ struct Analysis {
         return 1;
       case 20:
       case 21:
-      case 22: window_not_available(p, "SPLOT_REPLAY"); return 1;
+        PLDIAG_ZOOM(p, r.diagram, f.u, r.u2, f.a, r.a2, action == 20 ? -1 : 1);
+        SPLOT_REPLAY(p, 0, "HKR ", 1, 0);
+        return 1;
+      case 22: SPLOT_REPLAY(p, 0, "HKR ", 1, 0); return 1;
       case 32:
       case 33: step_picture(action == 32 ? 1 : -1); return 1;
       case 23:

@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "platform/frame/qt/canvas_image.h"
-#include "platform/frame/qt/canvas_window.h"
-#include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/picture_files.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "plotlib/diagram_frames.h"

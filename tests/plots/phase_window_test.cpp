@@ -3,9 +3,11 @@
 // threshold cut, the coefficient squares and their clicks, and the acceptance pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "plots/particle_cloud_plot.h"
 #include "plots/phase_display.h"
 #include "plots/phase_frame.h"
+#include "plots/phase_space_plot.h"
 #include "plots/phase_strokes.h"
 #include "plots/point_sets_plot.h"
 #include "recorded_list.h"
@@ -323,6 +326,60 @@ TEST_F(PhaseWindow, AClickOnASquareSwitchesItsCoefficient) {
   EXPECT_EQ(handled, 0);
 }
 
+TEST_F(PhaseWindow, HoverShowsTheCoefficientOnce) {
+  p.HIGHER_ORDER.T(1, 2, 5) = p.HIGHER_ORDER.T(2, 2, 5) = 0.125;  // T(5, 2): pair (2, 3) of row x'
+  RPMOD_WINDOW(p, 0, 3, 7, 7);
+  PELL_BOX(p, "t", 1);
+  p.PHASE_WINDOW.coeff.t_page = 2;
+  PLDIAG(p, 3);
+  TIJK_MAL(p);
+  const auto texts = [&] {
+    std::vector<std::string> out;
+    for (const DrawOp& op : t.frame.drawing(GRAPHICS_WINDOW_UNIT))
+      if (op.kind == DrawKind::Text) out.push_back(op.text);
+    return out;
+  };
+  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.x = 1.5f;
+  p.CLICK_STATE.y = 3.5f;
+  const std::size_t before = texts().size();
+  PELL_TU_LEGEND(p, 0);
+  std::vector<std::string> now = texts();
+  ASSERT_EQ(now.size(), before + 1);
+  EXPECT_EQ(now.back(), "T223= 0.1250000E+00");
+  PELL_TU_LEGEND(p, 0);  // the same cell: the strip already shows it
+  EXPECT_EQ(texts().size(), now.size());
+  p.CLICK_STATE.x = 3.5f;  // an empty cell: the strip is blanked, no text
+  PELL_TU_LEGEND(p, 0);
+  EXPECT_EQ(texts().size(), now.size());
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.readout_code, 0);
+}
+
+TEST_F(PhaseWindow, SpecialKindsFunctionGeneratorAndIsochronism) {
+  // Generator 1 rises linearly: 0.2 + 1000·t.
+  FgenTable& g = p.FGEN_TABLE;
+  g.segment[1] = FgenSegment{-3.33e33, 3.33e33, 2, 0.2, 1000.0, 0, 0, 0};
+  g.FGEN_CURSOR[1] = 1;
+  RPMOD_WINDOW(p, 0, 3, 7, 1);
+  RPMOD_WINDOW(p, 0, 4, 7, 6);
+  RPMOD_WINDOW(p, 0, 5, 0, 0);
+  RPMOD_WINDOW(p, 0, 6, 0, 0);
+  PELL(p, "t", 1, 1, 0);
+  const std::vector<Frame> f = frames();
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].x_label, "Zeit[ms]");
+  EXPECT_FLOAT_EQ(f[0].xmax, 0.1f);
+  EXPECT_EQ(f[1].y_label, "delta gammat");
+  const std::vector<testing::Stroke> s = strokes(p);
+  ASSERT_EQ(s.size(), 201u);
+  EXPECT_FLOAT_EQ(s.front().y, 0.2f);
+  EXPECT_NEAR(s.back().x, 0.1f, 1e-6f);
+  EXPECT_NEAR(s.back().y, 0.3f, 1e-6f);
+  const std::vector<std::string> c = comments();
+  EXPECT_NE(std::find(c.begin(), c.end(), "% ----- Isochroniediagramm ----------------"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "% ----- Funktionsgenerator ----------------------------------------"), c.end());
+}
+
 TEST_F(PhaseWindow, UPagesStopAtBothEnds) {
   RPMOD_WINDOW(p, 0, 4, 7, 8);
   PELL_BOX(p, "t", 1);
@@ -375,6 +432,98 @@ TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
   for (const auto& k : strokes(p)) xs.push_back(k.x);
   // Window 3 shows the end columns shifted by the end ray, window 5 the start columns (zero here).
   EXPECT_EQ(xs, (std::vector<float>{1.5f, -0.5f, 1.5f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(PhaseWindow, ScatterLabelCountsThePopulation) {
+  PELL_BOX(p, "t", 1);
+  cloud({1.0, 2.0, 3.0});
+  p.PLOT_SETTINGS.CLOUD_SELECTION = 2;  // lost particles: none
+  SPLOT_SELECT(p, 3, 1);
+  const std::size_t before = strokes(p).size();
+  WOLKENPLOT(p, 1, 2, 2, 0, 0);
+  EXPECT_EQ(strokes(p).size(), before);
+  std::string label;
+  for (const Rec& r : records(p))
+    if (r.op == 131) label = text_at(r, 5, r.w[0]);
+  EXPECT_EQ(label, " n=    0 (verloren)");  // the first 19 characters
+  // All particles, as a closed polyline back to the first.
+  p.PLOT_SETTINGS.CLOUD_SELECTION = 3;
+  LOESCH(p, 0);
+  PELL_BOX(p, "t", 1);
+  SPLOT_SELECT(p, 3, 1);
+  WOLKENPLOT(p, 1, 2, 2, 0, 2);
+  std::vector<std::pair<float, int>> pts;
+  for (const auto& s : strokes(p)) pts.push_back({s.x, s.pen});
+  EXPECT_EQ(pts, (std::vector<std::pair<float, int>>{{1.0f, 3}, {2.0f, 2}, {3.0f, 2}, {1.0f, 2}}));
+}
+
+TEST_F(PhaseWindow, SteererPolygonInChainOrderAndMarkerLines) {
+  auto& corners = p.PHASE_WINDOW.corners;
+  const auto node = [&](int k, double v1, double v2, int planes, int next) {
+    corners[static_cast<std::size_t>(k)] = {{v1, v2, 0.0, 0.0}, planes, next};
+  };
+  corners[0].next = 3;
+  node(3, 1.0, 10.0, 1, 1);
+  node(1, 2.0, 20.0, 2, 2);  // vertical only: not in the horizontal polygon
+  node(2, 3.0, 30.0, 3, 0);
+  JUPELL(p, 1, 2);
+  std::vector<float> xs;
+  for (const auto& s : strokes(p)) xs.push_back(s.x);
+  EXPECT_EQ(xs, (std::vector<float>{1.0f, 3.0f, 1.0f}));
+  LOESCH(p, 0);
+  ELL_STRICH(p, 5, 1, 1.0f);
+  EXPECT_TRUE(records(p).empty());
+  ELL_STRICH(p, 1, 1, 12.5f);
+  const std::vector<testing::Stroke> s = strokes(p);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].x, 12.5f);
+  EXPECT_EQ(s[1].y, 1e10f);
+}
+
+struct BucketCall {
+  int calls = 0;
+  float half_length = 0, half_height = 0;
+};
+BucketCall bucket_call;
+
+TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
+  // A drift of 1 m and a buncher of harmonic 4 over it, carbon at 30 % of c.
+  drift(1000.0);
+  const int gap = add(15, 0.0, -1e-4);
+  table.param(gap, 7) = -4.0;
+  c.CALCULATION_MODE = 0;
+  run();
+  const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  if (std::abs(R(5, 5) + R(6, 6)) > 2.0) table.param(gap, 5) = 1e-4;  // the stable sign
+  run();
+  ASSERT_FLOAT_EQ(p.TIME_STATE.LINE_LENGTH_SP, 1000.0f);
+  const double Qs = std::acos((R(5, 5) + R(6, 6)) / 2.0) / (2.0 * std::numbers::pi);
+  ASSERT_GT(Qs, 0.0);
+  c.BUNCH_NUMBER = 4;
+  p.PHASE_WINDOW.entries.U_UM = [](Program&, double) { return 100.0; };
+  p.PHASE_WINDOW.entries.BUCKET_PLOT = [](Program&, float l, float h) {
+    ++bucket_call.calls;
+    bucket_call.half_length = l;
+    bucket_call.half_height = h;
+  };
+  b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  c.MATRICES_STALE = false;
+  PELL(p, "t", 1, 1, 0);
+  ASSERT_EQ(bucket_call.calls, 1);  // the (z, dp/p) diagram of the default display
+  EXPECT_FLOAT_EQ(bucket_call.half_length, 125.0f);
+  // q·U/(π·Qs·β²·E): U in V, E the total energy in eV.
+  const double gamma = 100.0 / std::sqrt(10000.0 - 900.0), beta2 = 0.09;
+  const double top = 6.0 * 100e3 / (std::numbers::pi * Qs * beta2 * gamma * 12.0 * 931494043.0);
+  EXPECT_NEAR(bucket_call.half_height, top, 1e-5 * top);
+  // The start ray is the user's again and the results are marked for a recalculation.
+  EXPECT_EQ(b.start_trajectory[0], 1.0);
+  EXPECT_TRUE(c.MATRICES_STALE);
+
+  // At rest there is no bucket: one warning and no drawing.
+  b.velocity = 0.0;
+  PELL(p, "t", 1, 1, 0);
+  EXPECT_EQ(bucket_call.calls, 1);
+  EXPECT_EQ(t.output().find("kein RF-Bucket") != std::string::npos, true) << t.output();
 }
 
 }  // namespace
