@@ -84,8 +84,17 @@ struct MultiturnRecord {
   std::array<float, MULTITURN_SAMPLES + 1> fractions{};  // indices 0..200
 };
 
+// Tool 4: the polygon results of its last sub-function 3, which sub-function 4 installs.
+struct PolygonResult {
+  bool present = false;  // sub-function 3 has computed an ellipse in this run
+  double r1 = 0.0, r2 = 0.0;                // centre of the polygon (mean position, mean angle)
+  double s11 = 0.0, s12 = 0.0, s22 = 0.0;   // second moments of its ellipse
+  double eps = 0.0;                         // emittance of that ellipse in mm·mrad
+};
+
 // What the test tools keep for the whole run.
 struct TestToolState {
+  PolygonResult polygon;
   std::array<double, SETTING_QUADRUPOLES + 1> setting_a{};  // tool 22: field per unit rigidity, setting A (1..100)
   std::array<double, SETTING_QUADRUPOLES + 1> setting_b{};  // the same, setting B
   std::array<std::int32_t, SETTING_QUADRUPOLES + 1> quadrupoles{};  // their table positions; 0 ends the list

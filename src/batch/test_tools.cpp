@@ -7,6 +7,7 @@
 #include "batch/multiturn_record.h"
 #include "batch/particle_tools.h"
 #include "batch/point_export.h"
+#include "batch/profile_tools.h"
 #include "batch/quadrupole_tools.h"
 #include "batch/rf_bucket.h"
 
@@ -18,10 +19,12 @@
 
 #include "codes/three_point_geometry.h"
 #include "common/numbers.h"
+#include "diagnostics/orbit_correction.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
+#include "listing/element_list.h"
 #include "model/attribute_sets.h"
 #include "model/constants.h"
 #include "model/preparation_pass.h"
@@ -32,7 +35,9 @@
 #include "platform/fio/iostat.h"
 #include "platform/text/latin1.h"
 #include "plots/colour_patterns.h"
+#include "plots/magnet_bars.h"
 #include "program/program.h"
+#include "shell/window_services.h"
 
 namespace tarvo {
 
@@ -45,6 +50,30 @@ constexpr int LAST_TOOL_EARLIER = 22;
 constexpr int TEXT_DEVICE_LAYER_MISSING = 2606;
 constexpr int TEXT_OUT_OF_RANGE = 1003;
 constexpr int MAX_SCAN_LINES = 99999;
+
+// --- tool 3: orbit-correction checks ---
+
+ToolEnd orbit_correction_checks(Program& p, const ToolArgs& x) {
+  const int a = x.integer_or(2, 0);
+  switch (x.integer_or(1, 0)) {
+    case 1: COMES(p, a + 1, x.integer_or(3, 0), x.value(4).value_or(0.0)); break;
+    case 2: {
+      double err = 0.0;
+      const int result = COCOS(p, a + 1, x.value(3).value_or(0.0), err);
+      show_formatted(p, "(A,I5,A,I6,F10.6,A,F12.6)",
+                     {std::string_view(" COCOS ="), result, std::string_view("("), a + 1, x.value(3).value_or(0.0),
+                      std::string_view(") FEHLER:"), err},
+                     0);
+      if (result < 0) AELE(p, -result, -result, 0, 0, false);
+      break;
+    }
+    case 3: COCO_TEST(p, p.UNIT_TABLE[UNIT_PROTOCOL]); break;
+    case 4: report_not_available(p, "CORDULA"); break;
+    case 5: report_not_available(p, "CORNELIA"); break;
+    default: break;
+  }
+  return ToolEnd::Common;
+}
 
 // --- tool 5: start ellipse from two half widths and one divergence ---
 
@@ -156,6 +185,38 @@ ToolEnd scan_macro(Program& p, const ToolArgs& x) {
   for (long long k = 0; k <= N; ++k) line("hepp,'Uml',3,", k);
   p.units.close(UNIT);
   return ToolEnd::Common;
+}
+
+// --- tool 13: straightening dialogs, menu rebuild and label lists ---
+
+void label_list(Program& p, int a, int b, bool extended_too) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int k = std::max(1, a); k <= std::min(t.count - 1, b); ++k) {
+    const ElementText& e = t.ELEMENT_TEXT[static_cast<std::size_t>(k + 1)];
+    if (e.label.is_blank() || (extended_too && e.xl.is_blank())) continue;
+    tool_line(p, "(1X,I5,1X,A,1X,A)", {k, e.label.view().substr(0, 8), e.xl.view().substr(0, 20)});
+  }
+}
+
+void operator_switchboard(Program& p, const ToolArgs& x) {
+  const int a = x.integer_or(2, 0);
+  const int b = x.integer_or(3, 0);
+  switch (x.integer_or(1, 0)) {
+    case 1: report_not_available(p, "GERADELEGUNG"); break;
+    case 2: report_not_available(p, "ZWEIGELT"); break;
+    case 3: report_not_available(p, "GERADEQPVAR"); break;
+    case 4: report_not_available(p, "TWEIGELT"); break;
+    case 5: {
+      const LanguageHooks& h = p.LANGUAGE_HOOKS;
+      if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);
+      if (h.MAKRO_LIB_UPDATE) h.MAKRO_LIB_UPDATE(p);
+      break;
+    }
+    case 10: label_list(p, a, b, false); break;
+    case 11: label_list(p, a, b, true); break;
+    default: break;
+  }
+  UPDATE(p, 0);
 }
 
 // --- tool 17: diagnostic listings ---
@@ -297,6 +358,11 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
   ToolEnd end = ToolEnd::Direct;
   switch (n) {
     case 1: tool_line(p, "(1X,I2,A)", {ELVIS(p), std::string_view(" Files erzeugt.")}); break;
+    case 3: end = orbit_correction_checks(p, x); break;
+    case 4:
+      profile_steps(p, x);
+      end = ToolEnd::Common;
+      break;
     case 5: end = start_ellipse_from_sizes(p, x); break;
     case 6: end = three_points(p, x); break;
     case 8:
@@ -308,12 +374,18 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
       else end = not_built(p, n);
       break;
     case 11: end = scan_macro(p, x); break;
+    case 13: operator_switchboard(p, x); break;
     case 14: split_bend_lines(p); break;
     case 16: multiturn_record(p, x); break;
     case 22:
       quadrupole_settings(p, x);
       end = ToolEnd::Common;
       break;
+    case 23: {
+      const int columns = std::max(1, x.integer_or(1, 1));
+      QUAGRA(p, 0.0, 100.0, 0.0f, 1, columns, std::min(std::max(1, x.integer_or(2, 1)), columns));
+      break;
+    }
     case 24:
       if (!p.earlier_build()) length_macros(p, x);
       break;

@@ -306,6 +306,47 @@ TEST_F(Tools, PointElementsGoIntoExchangeFilesOfTheirOwn) {
   EXPECT_EQ(e.code(2, 3), -1);
 }
 
+TEST_F(Tools, ProfileStepsRefuseWhatTheyCannotDo) {
+  struct Case {
+    std::initializer_list<double> x;
+    const char* line;
+  };
+  for (const Case& c : {Case{{4, 1}, " +++ Fehler: zu wenig Me\xC3\x9F" "punkte definiert."},  // no ellipse yet
+                        Case{{10}, " +++ Fehler: falscher Index"},
+                        Case{{8}, " --- function removed, use command  util,1  instead"},
+                        Case{{9}, " --- function removed, use command  util,2  instead"}}) {
+    TestProgram fresh;
+    select_language(fresh.p(), 'D');
+    WOZ_NJU(fresh.p(), 4, args(c.x));
+    EXPECT_NE(fresh.output().find(c.line), std::string::npos) << fresh.output();
+  }
+  // The start figure has 4 vertices: too few for an ellipse, and nothing to install afterwards.
+  WOZ_NJU(p, 4, args({0}));
+  WOZ_NJU(p, 4, args({3, 1}));
+  EXPECT_FALSE(p.BATCH_STATE.tools.polygon.present);
+}
+
+TEST_F(Tools, LabelListsOfARange) {
+  two_quadrupoles(p);
+  p.ELEMENT_TABLE.ELEMENT_TEXT[5].xl = "QUAD-B-EXTENDED-LABEL-LONG";
+  WOZ_NJU(p, 13, args({10, 0, 100}));
+  EXPECT_NE(t.output().find("     2 QA"), std::string::npos) << t.output();
+  EXPECT_NE(t.output().find("     4 QB       QUAD-B-EXTENDED-LABE"), std::string::npos) << t.output();
+  const std::size_t before = t.output().size();
+  WOZ_NJU(p, 13, args({11, 1, 4}));  // only the element with both labels
+  const std::string listed = t.output().substr(before);
+  EXPECT_EQ(listed.find("QA"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("     4 QB       QUAD-B-EXTENDED-LABE"), std::string::npos) << listed;
+}
+
+TEST_F(Tools, OrbitCorrectionChecksEndThroughTheCommonEnd) {
+  p.RUN_FLAGS.trace_level = 1;
+  WOZ_NJU(p, 3, args({9}));
+  // The preparation pass traces itself at this level; the frame's line comes last.
+  const std::string out = t.output();
+  EXPECT_EQ(out.substr(out.size() - 11), " ~~~ 9 ~~~\n") << out;
+}
+
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
   const double absurd[] = {NO_VALUE, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 0.0, -1.0};
   for (int n = 1; n <= 25; ++n) {

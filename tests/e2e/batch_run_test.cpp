@@ -124,6 +124,15 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   EXPECT_EQ(count(again, "DAZUVOVIX"), 1);
 }
 
+TEST_F(BatchRun, AListingThatCannotBeWrittenKeepsTheJobFile) {
+  std::filesystem::create_directory(folder.path / "Fini.lis");
+  run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nEXIT\n");
+  EXPECT_TRUE(exists("jorabel"));
+  const std::string prot = folder.read("prot");
+  EXPECT_NE(prot.find(" --- Warnung: es gibt keine Ausgabedatei"), std::string::npos) << prot;
+  EXPECT_NE(prot.find("bleibt erhalten"), std::string::npos);
+}
+
 TEST_F(BatchRun, NoJobNoListing) {
   run("LANG,'D'\nSKIP,'-2D-'\nEXIT\n");
   EXPECT_FALSE(exists("Fini.lis"));
