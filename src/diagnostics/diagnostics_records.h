@@ -101,10 +101,11 @@ inline constexpr int NODE_POOL = 2048;
 struct AcceptanceData {
   OneBased<int, 2> VERTEX_COUNT;   // vertices of the plane's polygon (the chain has one node more)
   OneBased<int, 2> FIRST_NODE;     // first node of the plane's chain
-  OneBased<int, 2> FIGURE_KIND;    // 1 emittance figure, 0 acceptance
+  OneBased<int, 2> FIGURE_KIND;    // 1 emittance figure, 2 acceptance
   // Components 1, 2: the vertex at the line entrance; 3, 4: the working position (mm) and angle (rad).
   OneBased<std::array<double, 4>, NODE_POOL> NODE_COORDS;
   OneBased<int, NODE_POOL> NODE_NEXT;  // next node of the chain; 0 none
+  OneBased<int, NODE_POOL> NODE_CULPRIT;  // element whose aperture cut this corner; 0 none (acceptance)
   int free_head = 0;                   // first free node of the emittance figure's pool; 0 none left
 };
 

@@ -11,6 +11,7 @@ struct MefiSelection {
   std::int32_t ENERGY = 200;     // energy index
   std::int32_t FOCUS = 5;        // focus index
   std::int32_t INTENSITY = 1;    // intensity index
+  std::int32_t GANTRY = 0;       // gantry-angle index (second edition)
 };
 
 }  // namespace tarvo

@@ -24,6 +24,12 @@ void INITB(Program& p) {
   c.ACTIVE_FIT_SET = 1;
   c.DIAGRAM_KIND = 1;
   c.RANDOM_SEED = 1234567;
+  // The phase-space windows: one frame each, automatic ranges in windows 1 and 2.
+  for (auto& grid : p.PLOT_SETTINGS.PHASE_DISPLAY.window_grid) grid = {1, 1, 1, 0};
+  for (int w = 1; w <= 2; ++w) {
+    auto& r = p.PHASE_WINDOW.ranges[static_cast<std::size_t>(w)];
+    r[2] = r[3] = 0.0f;
+  }
   c.LISTED_FIT_ROWS = 6;
   c.RUN_LIMIT = RUN_LIMIT_NONE;
   c.START_ELEMENT = 1;

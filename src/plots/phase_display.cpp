@@ -1,6 +1,8 @@
 // RPMOD and RPMOD_ENCODE over PHASE_DISPLAY of PLOT_SETTINGS.
 #include "plots/phase_display.h"
 
+#include <cstdlib>
+
 #include "program/program.h"
 
 namespace tarvo {
@@ -29,17 +31,43 @@ void set_plane_order(PhaseDisplay& d, int K) {
 
 void RPMOD(Program& p, int code) {
   PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
-  int K = code <= 0 ? DEFAULT_DISPLAY_CODE : code;
+  // The earlier build: the eight digits are windows 1 to 4, a digit 0 counts as 1, two windows.
+  const bool earlier = p.earlier_build();
+  int K = code > 0 ? code : earlier ? EARLIER_DISPLAY_CODE : DEFAULT_DISPLAY_CODE;
   for (int I = 1; I <= 8; ++I) {
     int digit = K % 10;
     if (digit > 6) digit = 6;
-    const int window = (8 - I) / 2 + 3;
+    if (earlier && digit == 0) digit = 1;
+    const int window = (8 - I) / 2 + (earlier ? 1 : 3);
     const int slot = (8 - I) % 2;
     d.window_coord[static_cast<std::size_t>(window)][static_cast<std::size_t>(slot)] = digit;
     K /= 10;
   }
-  d.window_count = 4;
+  d.window_count = earlier ? 2 : 4;
   if (K > 0) set_plane_order(d, K);
+}
+
+int phase_plane_kind(int a, int b) {
+  a = std::abs(a);
+  b = std::abs(b);
+  if (a + b == 3 && a * b == 2) return 1;
+  if (a + b == 7 && a * b == 12) return 2;
+  return 0;
+}
+
+void RPMOD_WINDOW(Program& p, int /*x*/, int w, int a, int b) {
+  if (w < 1 || w > 8) return;
+  PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
+  PhaseWindowState& s = p.PHASE_WINDOW;
+  const auto k = static_cast<std::size_t>(w);
+  s.window_density[k] = a > 10 || a < -10;
+  a %= 10;
+  d.window_coord[k][0] = a;
+  if (b >= -9 && b <= 9) d.window_coord[k][1] = b;
+  d.window_grid[k][0] = d.window_grid[k][1] = d.window_grid[k][2] = 1;
+  s.window_negative[k] = a < 0 || b < 0;
+  const int plane = phase_plane_kind(a, b);
+  s.window_plane[k] = s.window_negative[k] ? -plane : plane;
 }
 
 void RPMOD_PLANES(Program& p, int h, int v, int l) {

@@ -8,6 +8,7 @@ namespace tarvo {
 class Program;
 
 inline constexpr int DEFAULT_DISPLAY_CODE = 212341356;
+inline constexpr int EARLIER_DISPLAY_CODE = 212340000;  // the earlier build's default (windows 1 to 4)
 
 // Decodes `code` (0 or below: the default) into windows 3..6 of PHASE_DISPLAY, sets its window
 // count to 4 and, when the code has a ninth leading part, the plane order.
@@ -17,5 +18,11 @@ void RPMOD(Program& p, int code);
 void RPMOD_PLANES(Program& p, int h, int v, int l);
 // Packs the plane order and windows 3..6 into the display code.
 int RPMOD_ENCODE(const Program& p);
+// Sets window w (1..8) to abscissa a and ordinate b: an abscissa of two digits sets the density
+// flag, a negative code the negative flag; an ordinate outside −9..9 leaves the ordinate. The first
+// argument has no effect.
+void RPMOD_WINDOW(Program& p, int x, int w, int a, int b);
+// The plane kind of a coordinate pair: 1 for x/x', 2 for y/y', else 0.
+int phase_plane_kind(int a, int b);
 
 }  // namespace tarvo

@@ -41,6 +41,7 @@
 #include "online/interface_state.h"
 #include "online/mefi_selection.h"
 #include "online/online_state.h"
+#include "operator/operator_records.h"
 #include "optics/beam_state.h"
 #include "optics/beam_store_records.h"
 #include "optics/calc_control.h"
@@ -74,6 +75,7 @@
 #include "plots/floor_plan_records.h"
 #include "plots/floor_plan_state_records.h"
 #include "plots/magnet_bars_records.h"
+#include "plots/phase_window_records.h"
 #include "plots/plot_range_set.h"
 #include "plots/plot_settings.h"
 #include "plots/status_line_records.h"
@@ -188,6 +190,7 @@ public:
   StatusLineState STATUS_LINE;
   PlotCommandText PLOT_COMMAND_TEXT;
   PlotRangeSet PLOT_RANGE_SET;
+  PhaseWindowState PHASE_WINDOW;  // the phase-space window: window flags, ranges, frame memory, coefficient displays
 
   // --- command interpreter ---
   ArgRecord ARG_RECORD;
@@ -252,6 +255,8 @@ public:
   // --- control-system device access ---
   InterfaceState INTERFACE_STATE;  // the interface library, its status words and the beam parameters
   OnlineState ONLINE_STATE;        // working values of the dispatcher, its edition layers and tables
+  // --- online operator tools ---
+  OperatorState OPERATOR_STATE;  // the expert console's saved fields, the beam-line menu state
 };
 
 }  // namespace tarvo

@@ -24,6 +24,11 @@
 #include "plotlib/eps_file_names.h"
 #include "plotlib/hardcopy.h"
 #include "plotlib/screen_driver.h"
+#include "plots/display_list.h"
+#include "plots/display_list_replay.h"
+#include "plots/phase_space_plot.h"
+#include "plots/phase_strokes.h"
+#include "plots/point_sets_plot.h"
 #include "program/program.h"
 #include "ring/cloud_generator.h"
 #include "ring/dynamic_aperture.h"
@@ -51,7 +56,8 @@ constexpr ActionEntry ACTIONS[38] = {
     {3, 2},  {2, 2},  {15, 0}, {5, 0},  {4, 2},  {0, 2},  {7, 2},  {8, 1},  {8, 2},  {14, 0},
     {19, 0}, {17, 0}, {12, 0}, {13, 0}, {22, 1}, {23, 1}, {25, 0}, {24, 1}};
 
-// The drawing into the phase-space window: not built.
+// The steps of the window that are not built yet (the zoom of action 22, the click log, the axis
+// assignment of mode 2) report that they are not available.
 void window_not_available(Program& p, std::string_view routine) { report_not_available(p, routine); }
 
 struct Analysis {
@@ -119,9 +125,18 @@ struct Analysis {
     }
   }
 
+  std::string_view title() const { return p.PROGRAM_TITLE.text.view(); }
+
   void redraw() {
-    window_not_available(p, "PELPUN");
-    if (f.xs != 0.0f) window_not_available(p, "ELL_STRICH");
+    PELPUN(p, title(), f.xs, 0);
+    if (f.xs != 0.0f) ELL_STRICH(p, 1, 1, f.xs);
+  }
+
+  // One picture step back (rewind) or forward, and the window redrawn from its list.
+  void step_picture(int n) {
+    int steps = 0;
+    SPLOT_UNDO(p, n, steps);
+    SPLOT_REPLAY(p, 0, "HKR ", 1, 0);
   }
 
   void fixed_point_search() {
@@ -176,7 +191,7 @@ struct Analysis {
     const std::array<double, 2> q0 = tunes(0, j, k);
     for (std::size_t i = 0; i < 2; ++i) r.Q0[i] = q0[i] == NO_VALUE ? b.TUNE_COUNTS[i] : q0[i];
     ParticleSetArea(p.RESULT_BUFFER).set_fill(0);
-    window_not_available(p, "PELPUN");
+    PELPUN(p, title(), f.xs, -1);
     r.found = false;
     ICONLEISTE_KOMP(p);
     HPTEXF_FLUSH(p);
@@ -238,7 +253,7 @@ struct Analysis {
     EKEL(p);
     EKEL_START(p);
     KOMP_SAVE_START(p, static_cast<int>(ip()) + 1);
-    window_not_available(p, "PELL");
+    PELL(p, title(), 1, 1, 0);
   }
 
   // The plane index 0 (horizontal) or 1 (vertical) of the last clicked diagram; −1 for a diagram
@@ -275,7 +290,7 @@ struct Analysis {
       CLORB(p, status);
       for (std::size_t m = 0; m < 6; ++m) f.fixed_point[m] = static_cast<float>(b.start_trajectory[m]);
     }
-    window_not_available(p, "SPLOT_UNDO");
+    step_picture(1);
     const double F = SEPARATRIXFLECHE(p);
     log_line("(20X,A,3P,F10.4,A,0P,F10.4,A)", {std::string_view(" gefunden: F="), F, std::string_view(" f\xFCr eps="),
                                                b.horizontal_emittance, std::string_view(" pi*mm*mrad")});
@@ -366,10 +381,10 @@ struct Analysis {
         r.XJ[j] = static_cast<float>(b.start_trajectory[0]);
         r.XPJ[j] = static_cast<float>(b.start_trajectory[1]);
       }
-      window_not_available(p, "PELPUN");
+      PELPUN(p, title(), f.xs, 0);
       BAR_PLOT(p);
     }
-    if (f.xs != 0.0f) window_not_available(p, "ELL_STRICH");
+    if (f.xs != 0.0f) ELL_STRICH(p, 1, 1, f.xs);
     if (status < 2) {
       const double d = r.DP[0] - r.DP[2];
       const double R16 = (r.XJ[0] - r.XJ[2]) / d, R26 = (r.XPJ[0] - r.XPJ[2]) / d;
@@ -543,9 +558,9 @@ struct Analysis {
         return 1;
       case 20:
       case 21:
-      case 22:
+      case 22: window_not_available(p, "SPLOT_REPLAY"); return 1;
       case 32:
-      case 33: window_not_available(p, "SPLOT_REPLAY"); return 1;
+      case 33: step_picture(action == 32 ? 1 : -1); return 1;
       case 23:
         DYNAPERT(p, r.K);
         redraw();
@@ -556,7 +571,7 @@ struct Analysis {
       case 28: particle_set(action); break;
       case 27: three_momenta(); break;
       case 29:
-        window_not_available(p, "LOESCH");
+        LOESCH(p, 0);
         return set_up(r.N, r.M, r.K);
       case 30:
         TRAHAM(p, r.M);

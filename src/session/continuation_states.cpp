@@ -12,6 +12,7 @@
 #include "interp/protocol_file.h"
 #include "interp/small_utilities.h"
 #include "model/system_definition.h"
+#include "operator/expert_console.h"
 #include "optics/fit_and_defaults.h"
 #include "plotlib/eps_file.h"
 #include "plotlib/screen_driver.h"
@@ -33,14 +34,10 @@ namespace {
 // The text of argument slot 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
 
-// Routines of subsystems whose libraries are not built yet (plot library, reports, online tools):
-// each reports plainly that it is not available.
+// Routines of subsystems whose libraries are not built yet (reports): each reports plainly that it
+// is not available.
 int REPORT(Program& p) {
   report_not_available(p, "REPORT");
-  return 1;
-}
-int QOXEXP(Program& p) {
-  report_not_available(p, "QOXEXP");
   return 1;
 }
 
@@ -197,6 +194,8 @@ int hardcopy(Program& p) {
 }
 
 // The line question of REPORT and QOXEXP: text 329 up to its colon.
+}  // namespace
+
 int ask_command_line(Program& p, int state) {
   ArgRecord& a = p.ARG_RECORD;
   const std::string_view prompt = message_text(p, 329);
@@ -206,6 +205,8 @@ int ask_command_line(Program& p, int state) {
   a.LINE_MAX_LEN = 256;
   return state;
 }
+
+namespace {
 
 // 206: the report's option line.
 int report(Program& p) {

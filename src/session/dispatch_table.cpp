@@ -91,13 +91,19 @@ constexpr Binding BEAM_LINE_PLOTS[] = {
     {145, commands::QPGRAD},
 };
 
+// The phase-space window: its picture, the display modes and the density cells.
+constexpr Binding PHASE_SPACE[] = {{65, commands::PELL}, {98, commands::PMOD}, {158, commands::CBIN}};
+
 // Beam diagnostics, orbit correction and alignment.
 constexpr Binding DIAGNOSTICS[] = {
-    {120, commands::SPOS}, {121, commands::KPOS}, {148, commands::DEFBUMP}, {149, commands::BUMP},
+    {32, commands::KAKZ}, {90, commands::PAKZ}, {120, commands::SPOS}, {121, commands::KPOS},
+    {135, commands::MISAL}, {148, commands::DEFBUMP}, {149, commands::BUMP},
 };
 
 // Batch runs and test tools: the test command.
 constexpr Binding BATCH_AND_TESTS[] = {{119, commands::TEST}};
+// The online operator tools: the expert console.
+constexpr Binding OPERATOR_TOOLS[] = {{156, commands::QOXEXP}};
 
 constexpr int PREFILL_ALL[] = {3, 4, 18, 32, 33, 34, 49, 50, 53, 57, 86, 88, 99, 102};
 constexpr int PREFILL_REST[] = {27, 35, 77, 82, 104, 114};
@@ -116,7 +122,9 @@ std::array<DispatchRow, LAST_COMMAND + 1> make_table() {
   for (const Binding& b : BEAM_LINE_PLOTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : SHELL) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : DIAGNOSTICS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : PHASE_SPACE) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (const Binding& b : BATCH_AND_TESTS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
+  for (const Binding& b : OPERATOR_TOOLS) rows[static_cast<std::size_t>(b.number)].handler = b.handler;
   for (int n = 165; n <= 179; ++n) rows[static_cast<std::size_t>(n)].handler = commands::UNASSIGNED;
   return rows;
 }

@@ -14,6 +14,8 @@ int dispatch_command(Program& p, int n);
 int jump_to_handler(Program& p, int n);
 // The work of continuation states 101..109 and 201..207.
 int resume_command(Program& p, int state);
+// Sets the line question of REPORT and QOXEXP (text 329 up to its colon) and returns `state`.
+int ask_command_line(Program& p, int state);
 // The step after every system selection, by SELECT_RESULT and RUN_MODE_WORD.
 int SYSTEM_SELECT_OUTCOME(Program& p);
 // The start-up path.

@@ -104,6 +104,7 @@ void report_library_name(Program& p) {
 int start_up(Program& p) {
   install_dispatcher(p);
   commands::install_report_writers(p);
+  commands::install_operator_tools(p);
   INITB(p);
   STARTM(p);
   show_settings_notes(p);
@@ -114,7 +115,7 @@ int start_up(Program& p) {
   INIT(p, 0, 0, state);
   open_protocol_file(p);
   INIT(p, 18, 2, state);
-  if (!p.earlier_build()) RPMOD(p, 0);
+  RPMOD(p, 0);
 
   int records = 0;
   RAMDAT(p, 1, records, state);

@@ -14,10 +14,16 @@
 #include "interp/symbols.h"
 #include "model/constants.h"
 #include "online/device_library.h"
+#include "operator/beam_line_menu.h"
+#include "operator/device_menu.h"
+#include "operator/focus_fit.h"
+#include "operator/online_views.h"
 #include "plotlib/hardcopy.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
 #include "plots/scene_export.h"
+#include "plots/acceptance_plots.h"
+#include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "reports/optics_file.h"
 #include "session/close_down.h"
@@ -36,7 +42,6 @@ constexpr std::string_view ASK = " ";  // a file name of one blank: the operatio
 // Operations of subsystems that are not built yet: each reports plainly that it is not available
 // and gives the result of nothing done.
 namespace pending {
-void PELL(Program& p) { report_not_available(p, "PELL"); }
 void DAVURADE_PS(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_PS"); }
 void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_HTML"); }
 }  // namespace pending
@@ -95,7 +100,8 @@ void M_CURS_ITEM(Program& p, bool& checked) { M_CURS(p, checked); }
 
 void M_PELL(Program& p, bool&) {
   MAUSESPECK(p, PLOT_MOUSE_PHASE_SPACE);
-  pending::PELL(p);
+  PELL(p, " ", 1, 1, 0);
+  PELZAK(p, " ");
 }
 
 void M_PSUR(Program& p, bool&) {
@@ -233,31 +239,52 @@ void M_USEINTVAL_ITEM(Program& p, bool&) {
   DSM_MENU(p, 0, 0);
 }
 
-// The online tools' menu actions are not built yet.
-void M_PUMA(Program& p, bool&) { report_not_available(p, "M_PUMA"); }
-void M_PAKZ(Program& p, bool&) { report_not_available(p, "M_PAKZ"); }
-void M_GETVALUE(Program& p, bool&) { report_not_available(p, "M_GETVALUE"); }
-void M_SETVALUE(Program& p, bool&) { report_not_available(p, "M_SETVALUE"); }
-void M_SET_GLEICH(Program& p, bool&) { report_not_available(p, "M_SET_GLEICH"); }
-void M_GET_SD_ABGELEGT(Program& p, bool&) { report_not_available(p, "M_GET_SD_ABGELEGT"); }
-void M_LISTDEV(Program& p, bool&) { report_not_available(p, "M_LISTDEV"); }
-void M_LOADBEAMLINE(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE"); }
-void M_LOADBEAMLINE_QLN1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QLN1"); }
-void M_LOADBEAMLINE_QRN1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QRN1"); }
-void M_LOADBEAMLINE_QLI1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QLI1"); }
-void M_LOADBEAMLINE_QRI1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_QRI1"); }
-void M_LOADBEAMLINE_MEBT(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_MEBT"); }
-void M_LOADBEAMLINE_SYNC_INJ(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_SYNC_INJ"); }
-void M_LOADBEAMLINE_SYNC_ACC(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_SYNC_ACC"); }
-void M_LOADBEAMLINE_SYNC_EXT(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_SYNC_EXT"); }
-void M_LOADBEAMLINE_T1(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T1"); }
-void M_LOADBEAMLINE_T2(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T2"); }
-void M_LOADBEAMLINE_T3(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T3"); }
-void M_LOADBEAMLINE_T4(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T4"); }
-void M_LOADBEAMLINE_T5(Program& p, bool&) { report_not_available(p, "M_LOADBEAMLINE_T5"); }
+// The online tools' menu actions; they leave the check state off.
+void M_PUMA(Program& p, bool& checked) {
+  M_PUMA(p);
+  checked = false;
+}
+void M_PAKZ(Program& p, bool& checked) {
+  M_PAKZ(p);
+  checked = false;
+}
+void M_GETVALUE(Program& p, bool&) { M_GETVALUE(p); }
+void M_SETVALUE(Program& p, bool& checked) {
+  M_SETVALUE(p);
+  checked = false;
+}
+void M_SET_GLEICH(Program& p, bool& checked) {
+  M_SET_GLEICH(p);
+  checked = false;
+}
+void M_GET_SD_ABGELEGT(Program& p, bool& checked) {
+  M_GET_SD_ABGELEGT(p);
+  checked = false;
+}
+void M_LISTDEV(Program& p, bool&) { M_LISTDEV(p); }
+void M_LOADBEAMLINE(Program& p, bool& checked) {
+  M_LOADBEAMLINE(p);
+  checked = false;
+}
+void M_LOADBEAMLINE_QLN1(Program& p, bool&) { load_section(p, 1); }
+void M_LOADBEAMLINE_QRN1(Program& p, bool&) { load_section(p, 2); }
+void M_LOADBEAMLINE_QLI1(Program& p, bool&) { load_section(p, 3); }
+void M_LOADBEAMLINE_QRI1(Program& p, bool&) { load_section(p, 4); }
+void M_LOADBEAMLINE_MEBT(Program& p, bool&) { load_section(p, 5); }
+void M_LOADBEAMLINE_SYNC_INJ(Program& p, bool&) { load_section(p, 6); }
+void M_LOADBEAMLINE_SYNC_ACC(Program& p, bool&) { load_section(p, 7); }
+void M_LOADBEAMLINE_SYNC_EXT(Program& p, bool&) { load_section(p, 8); }
+void M_LOADBEAMLINE_T1(Program& p, bool&) { load_section(p, 9); }
+void M_LOADBEAMLINE_T2(Program& p, bool&) { load_section(p, 10); }
+void M_LOADBEAMLINE_T3(Program& p, bool&) { load_section(p, 11); }
+void M_LOADBEAMLINE_T4(Program& p, bool&) { load_section(p, 12); }
+void M_LOADBEAMLINE_T5(Program& p, bool&) { load_section(p, 13); }
 void M_GERADELEGUNG(Program& p, bool&) { report_not_available(p, "GERADELEGUNG"); }
 void M_WAHLGELT(Program& p, bool&) { report_not_available(p, "WAHLGELT"); }
-void M_FOKUS_FIT(Program& p, bool&) { report_not_available(p, "M_FOKUS_FIT"); }
+void M_FOKUS_FIT(Program& p, bool& checked) {
+  M_FOKUS_FIT(p);
+  checked = false;
+}
 
 int M_MAKRO_MN(Program& p, int m, int i) {
   ShellState& s = p.SHELL_STATE;

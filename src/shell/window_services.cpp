@@ -13,6 +13,7 @@
 #include "listing/element_picking.h"
 #include "platform/fio/internal_file.h"
 #include "plotlib/plot_attributes.h"
+#include "plots/coefficient_squares.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
 #include "shell/info_box.h"
@@ -31,8 +32,6 @@ constexpr double PI = 3.1415926536;
 namespace pending {
 void ZOOM(Program& p, int, float, float, float, float, int) { report_not_available(p, "ZOOM"); }
 void ISOFIX(Program& p) { report_not_available(p, "ISOFIX"); }
-int PELL_TU_PICK(Program&) { return 0; }  // no coefficient display yet: it takes no click
-void PELL_TU_LEGEND(Program&) {}          // and shows no hover feedback
 bool RESOK_PICK(Program& p, int& m, int& n, int& k, std::string& label) {
   (void)m, (void)n, (void)k, (void)label;
   report_not_available(p, "RESOK_PICK");
@@ -244,13 +243,17 @@ void PELL_MAUS(Program& p, const MouseEvent& e) {
   if (n < 3 || n > 6) return;
   switch (e.event) {
     case MOUSE_LBUTTONDOWN:
-      if (pending::PELL_TU_PICK(p) != 1) start_drag(p, d, e);
+      {
+        int handled = 0;
+        PELL_TU_PICK(p, 0, handled);
+        if (handled != 1) start_drag(p, d, e);
+      }
       break;
     case MOUSE_MOVE:
       if (d.dragging)
         follow(p, d, e);
       else
-        pending::PELL_TU_LEGEND(p);
+        PELL_TU_LEGEND(p, 0);
       break;
     case MOUSE_LBUTTONUP:
       if (d.dragging) zoom_on_release(p, d, e, false);

@@ -61,7 +61,7 @@ TEST(MadxText, NumbersAlwaysCarryTheExponentLetter) {
 struct MadxExport : testing::OpticsLine {
   static constexpr int UNIT = 24;
 
-  MadxExport() {
+  explicit MadxExport(BuildVariant variant = BuildVariant::Later) : OpticsLine(variant) {
     c.CALC_DIMENSION = 6;
     b.horizontal_emittance = 10.0;
     b.vertical_emittance = 8.0;
@@ -370,6 +370,37 @@ TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
   EXPECT_EQ(c.RUN_LIMIT, 1000000000);
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 6; ++j) EXPECT_EQ(R()(i, j), before(i, j));
+}
+
+struct EarlierMadxExport : MadxExport {
+  EarlierMadxExport() : MadxExport(BuildVariant::Earlier) {}
+};
+
+TEST_F(EarlierMadxExport, TwissTableHasTheLongerHeaderAndStopsAtAnUnknownType) {
+  start_beam(10.0, 8.0, 2.0, 1.5);
+  labelled(2, 1000, 0, 0, "D1");
+  labelled(4, 200, -0.002, 0, "SQ");
+  labelled(2, 500, 0, 0, "D2");
+  run();
+  std::string text = written("line.twiss", [&] { TWISSEXPORT(p, UNIT); });
+  // The earlier header: 45 parameter lines, the column lines, one row per element.
+  const Tfs tfs(text);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 45) << text;
+  for (const char* name : {"PC", "KBUNCH", "ET", "ORBIT5", "XCOMAX", "SYNCH_5"}) EXPECT_EQ(tfs.parameter.count(name), 1u) << name;
+  EXPECT_EQ(std::stod(tfs.parameter.at("GAMMATR")), 0.0);
+  ASSERT_EQ(tfs.rows.size(), 4u);
+  EXPECT_EQ(tfs.rows[2].at("KEYWORD"), "\"#4\"");
+  // A type its keyword table does not hold ends the table there, with the earlier message.
+  labelled(41, 0, 0, 0, "NEW");
+  labelled(2, 100, 0, 0, "D3");
+  run();
+  text = written("line2.twiss", [&] { TWISSEXPORT(p, UNIT); });
+  EXPECT_EQ(Tfs(text).rows.size(), 4u) << text;
+  EXPECT_NE(output().find(" Leider konnte das Export nicht ordnungsgemaess durchgefuehrt werden"), std::string::npos);
+  // The earlier MADXPORT writes sequences only: another mode takes dipole form 1 and says so.
+  text = written("line.seq", [&] { MADXPORT(p, UNIT, 3); });
+  EXPECT_NE(output().find(" Interner Fehler: Dipolformat unklar, nehme PTC an"), std::string::npos);
+  EXPECT_NE(text.find("BEAMLINE: LINE=(D1,SQ,D2,D3);"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ struct OpticsLine : ::testing::Test {
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;
 
-  OpticsLine() {
+  // `variant` selects the build whose behaviour a test checks.
+  explicit OpticsLine(BuildVariant variant = BuildVariant::Later) : t("", variant) {
     select_language(p, 'D');
     INITB(p);
     b.charge_state = 6.0;

@@ -159,11 +159,11 @@ TEST(Commands, ProtocolLinesOfDispatchedAndRecordedCommands) {
 }
 
 TEST(Commands, HandlersNotBuiltYetSayThatInTheCurrentLanguageWithoutAskingForArguments) {
-  DispatcherDriver d("MISAL\nLANG,'E'\nPMOD\n");
+  DispatcherDriver d("AXEN\nLANG,'E'\nLOES\n");
   d.run();
   EXPECT_EQ(d.commands_output(),
-            " Gib Anweisungen:  +++ Fehler: Anweisung \"MISAL\" ist in diesem Programmstand noch nicht verfügbar\n"
-            " Gib Anweisungen:  enter command:  +++ error: command \"PMOD\" is not available yet in this build\n"
+            " Gib Anweisungen:  +++ Fehler: Anweisung \"AXEN\" ist in diesem Programmstand noch nicht verfügbar\n"
+            " Gib Anweisungen:  enter command:  +++ error: command \"LOES\" is not available yet in this build\n"
             " enter command: ");
 }
 

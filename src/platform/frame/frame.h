@@ -242,6 +242,8 @@ public:
   virtual bool insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) = 0;
   virtual bool delete_menu(int menu, int item) = 0;
   virtual bool modify_menu_flags(int menu, int item, int flags) = 0;
+  // Changes the text of item `item` of menu `menu` (item 0: the menu's title).
+  virtual bool modify_menu_text(int menu, int item, std::string_view text) = 0;
   virtual bool register_mouse(int unit, int mask, MouseCallback callback) = 0;
   // Whether the frame has a pointer that delivers events to registered callbacks.
   virtual bool has_pointer() const { return false; }

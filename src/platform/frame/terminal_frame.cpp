@@ -443,6 +443,18 @@ bool TerminalFrame::modify_menu_flags(int menu, int item, int flags) {
   return true;
 }
 
+bool TerminalFrame::modify_menu_text(int menu, int item, std::string_view text) {
+  if (menu < 1 || menu > static_cast<int>(menus_.size())) return false;
+  Menu& m = menus_[static_cast<std::size_t>(menu - 1)];
+  if (item == 0) {
+    m.title = menu_text(text);
+    return true;
+  }
+  if (item < 1 || item > static_cast<int>(m.items.size())) return false;
+  m.items[static_cast<std::size_t>(item - 1)].text = menu_text(text);
+  return true;
+}
+
 bool TerminalFrame::trigger_menu(int menu, int item) {
   if (menu < 1 || menu > static_cast<int>(menus_.size())) return false;
   const auto& items = menus_[static_cast<std::size_t>(menu - 1)].items;

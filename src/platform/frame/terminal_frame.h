@@ -100,6 +100,7 @@ public:
   bool insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) override;
   bool delete_menu(int menu, int item) override;
   bool modify_menu_flags(int menu, int item, int flags) override;
+  bool modify_menu_text(int menu, int item, std::string_view text) override;
   bool register_mouse(int unit, int mask, MouseCallback callback) override;
   void unregister_mouse(int unit, int mask) override;
   void post(std::function<void()> task) override;

@@ -1,10 +1,22 @@
 // The diagnostics and orbit-correction commands: monitor readings SPOS and their use KPOS, the
-// orbit bumps DEFBUMP and BUMP.
+// orbit bumps DEFBUMP and BUMP, the orbit error budget MISAL, the acceptance PAKZ and the
+// acceptance ellipse KAKZ.
+#include <array>
+
+#include "diagnostics/acceptance.h"
+#include "diagnostics/acceptance_setting.h"
+#include "diagnostics/error_budget.h"
 #include "diagnostics/monitor_readings.h"
 #include "diagnostics/orbit_bumps.h"
+#include "interp/language.h"
 #include "interp/output_path.h"
+#include "interp/small_utilities.h"
 #include "model/constants.h"
+#include "plotlib/screen_driver.h"
+#include "plots/acceptance_plots.h"
+#include "shell/window_services.h"
 #include "program/program.h"
+#include "ring/ring_services.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
@@ -14,6 +26,14 @@ namespace tarvo::commands {
 namespace {
 
 double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
+
+// The acceptance polygons into the phase-space window, its mouse callback, the focus back on the
+// text window.
+void draw_acceptance_polygons(Program& p) {
+  ::tarvo::PAKZ(p, p.PROGRAM_TITLE.text.view());
+  MAUSESPECK(p, 2);
+  PLOTS_FOCUS_TEXT(p, 0);
+}
 
 }  // namespace
 
@@ -42,6 +62,40 @@ int DEFBUMP(Program& p) {
 
 int BUMP(Program& p) {
   tarvo::BUMPI(p);
+  return END_COMMAND(p);
+}
+
+int MISAL(Program& p) {
+  std::array<double, 20> ring{};
+  int offset = 0, stable_h = 0, stable_v = 0;
+  COSM(p, " ", ring, offset, stable_h, stable_v, 20);
+  std::array<double, 12> r{};
+  JUFEL(p, argument(p, 1), argument(p, 2), argument(p, 3), argument(p, 4), ring[4], ring[10], r);
+  show_message(p, 230, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]}, 0);
+  return END_COMMAND(p);
+}
+
+int PAKZ(Program& p) {
+  CalcControl& c = p.CALC_CONTROL;
+  if (c.SPACE_CHARGE) {  // the beam current acts in ellipse mode
+    ERRMESS(p, 141);
+    return END_COMMAND(p);
+  }
+  int status = 0;
+  AUGIAS(p, status);
+  c.MATRICES_STALE = true;  // the acceptance ran the engine with its own settings
+  if (status == 0) {
+    draw_acceptance_polygons(p);
+  } else {
+    ERRMESS(p, status == 1 ? 142 : 143);
+  }
+  return END_COMMAND(p);
+}
+
+int KAKZ(Program& p) {
+  std::array<double, 6> values{};
+  for (int k = 1; k <= 6; ++k) values[static_cast<std::size_t>(k - 1)] = argument(p, k);
+  tarvo::KAKZ(p, values);
   return END_COMMAND(p);
 }
 

@@ -197,12 +197,20 @@ int SPOS(Program& p);
 int KPOS(Program& p);
 int DEFBUMP(Program& p);
 int BUMP(Program& p);
+int MISAL(Program& p);
+int PAKZ(Program& p);
+int KAKZ(Program& p);
 
 // reports.cpp
 int SAVOPT(Program& p);
 int UTIL(Program& p);
 // Hands the export dispatcher the writers of this subsystem that are built (the magnet table).
 void install_report_writers(Program& p);
+
+// expert_console.cpp
+int QOXEXP(Program& p);
+// Gives the online operator tools the session's nested command run.
+void install_operator_tools(Program& p);
 
 // beam_line_plots.cpp
 int PENV(Program& p);
@@ -212,6 +220,11 @@ int PSUR(Program& p);
 int LABMOD(Program& p);
 int POVRAY(Program& p);
 int QPGRAD(Program& p);
+
+// phase_space.cpp
+int PELL(Program& p);
+int PMOD(Program& p);
+int CBIN(Program& p);
 
 }  // namespace commands
 }  // namespace tarvo

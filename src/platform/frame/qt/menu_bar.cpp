@@ -108,6 +108,16 @@ bool MenuBar::modify_flags(int menu, int item, int flags) {
   return true;
 }
 
+bool MenuBar::modify_text(int menu, int item, std::string_view text) {
+  QAction* a = action(menu, item);
+  if (a == nullptr) return false;
+  if (item == 0)
+    menus_[menu - 1].menu->setTitle(menu_qstring(text));
+  else
+    a->setText(menu_qstring(text));
+  return true;
+}
+
 QAction* MenuBar::action(int menu, int item) const {
   if (menu < 1 || menu > menu_count()) return nullptr;
   const Menu& m = menus_[menu - 1];

@@ -33,6 +33,7 @@ public:
   // Item 0 deletes the whole menu.
   bool remove(int menu, int item);
   bool modify_flags(int menu, int item, int flags);
+  bool modify_text(int menu, int item, std::string_view text);
 
   int menu_count() const { return static_cast<int>(menus_.size()); }
   // The action of an item, for tests; nullptr when there is none.

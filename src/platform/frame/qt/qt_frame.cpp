@@ -220,6 +220,10 @@ bool QtFrame::modify_menu_flags(int menu, int item, int flags) {
   return on_window([&] { return window_->menus().modify_flags(menu, item, flags); });
 }
 
+bool QtFrame::modify_menu_text(int menu, int item, std::string_view text) {
+  return on_window([&] { return window_->menus().modify_text(menu, item, text); });
+}
+
 bool QtFrame::register_mouse(int unit, int mask, MouseCallback callback) {
   return on_window([&] { return window_->register_mouse(unit, mask, std::move(callback)); });
 }

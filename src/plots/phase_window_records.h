@@ -1,0 +1,89 @@
+// The records of the phase-space window apart from its routines, so that `Program` can hold them:
+// the per-window flags that the window setting writes, the explicit ranges and centres of the
+// diagrams, the frame's memory of the last frame, the state of the coefficient displays and the
+// work values of the sub-plots that outlive a call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/one_based.h"
+
+namespace tarvo {
+
+class Program;
+
+// COEFF_DISPLAY: the pages and square states of the second- and third-order coefficient displays,
+// shared by their drawings and their click and hover handling; nothing resets it during a run.
+struct CoeffDisplay {
+  std::int32_t t_page = 1;          // output coordinate i of the T display, 1..5
+  std::int32_t u_page = 2;          // page of the U display, 2..9; row i = u_page / 2
+  std::int32_t u_first_j = 1;       // first outer index l of the U page: 1 even, 5 odd
+  std::int32_t u_last_j = 4;        // last outer index l: 4 even, 6 odd
+  std::int32_t u_code_offset = 0;   // triples before the page: 0 even, 20 odd
+  std::int32_t u_row_base = 12;     // layout row r = u_row_base − 1 − INT(cy): 12 even, 22 odd
+  std::int32_t readout_code = 0;    // layout code of the cell the read-out strip shows last
+  OneBased<std::int32_t, 21> t_kind{};  // state of each T square as drawn: 13 zero, 1 off, 5 active
+  OneBased<std::int32_t, 56> u_kind{};  // the same for the U squares
+  CoeffDisplay() {
+    t_kind.fill(13);
+    u_kind.fill(13);
+  }
+};
+
+// PHASE_FRAME_MEMORY: what the phase-space frame drew last, to tell whether the next picture fits.
+struct PhaseFrameMemory {
+  std::int32_t window_count = 0;
+  OneBased<std::array<std::int32_t, 2>, 8> coord{};  // abscissa and ordinate code per window
+  OneBased<bool, 8> density{};                      // density flag per window
+  OneBased<std::array<float, 4>, 8> ranges{};       // PHASE_WINDOW_RANGES per window
+  OneBased<float, 9> half_range{};                  // coordinate half-ranges 1..9
+  OneBased<float, 9> centre{};                      // coordinate centres 1..9
+  std::int32_t bins = 0;                            // histogram bins
+  std::int32_t top = 0;                             // counts at the top of a histogram
+  std::array<float, 3> tune_range{};                // tune_h_start, tune_v_start, tune_span
+};
+
+// The corner-point list of an alignment study: nodes 1..136 and the head node 0, written by the
+// alignment-polygon computation; the steerer polygons and the cloud polygon read it.
+struct AlignmentCorner {
+  std::array<double, 4> value{};  // horizontal steerers 1, 2 and vertical steerers 1, 2
+  std::int32_t planes = 0;        // bit 1: horizontal polygon, bit 2: vertical polygon
+  std::int32_t next = 0;          // next node; 0 ends the chain
+};
+
+// Routines of the phase-space window that are built elsewhere (resonance chart, RF voltage and
+// bucket, multiturn-injection plots). The window calls them through these entries; an entry that
+// is not set reports that the routine is not available.
+struct PhaseSubPlotEntries {
+  void (*RESOK)(Program& p, int mode, int cell) = nullptr;
+  double (*U_UM)(Program& p, double t) = nullptr;
+  void (*BUCKET_PLOT)(Program& p, float half_length, float half_height) = nullptr;
+  void (*MI_PLOT)(Program& p, int mode) = nullptr;
+  std::int32_t (*INJECTED_TURNS)(const Program& p) = nullptr;  // turns of the multiturn study; unset: 0
+};
+
+struct PhaseWindowState {
+  // Per window 1..8, written by the window setting (RPMOD_WINDOW) and by the frame for 3..6.
+  OneBased<bool, 8> window_negative{};        // a code of the window is negative: the start of the line
+  OneBased<bool, 8> window_density{};         // the abscissa was given with two digits: density picture
+  OneBased<std::int32_t, 8> window_plane{};   // 1 pair x/x', 2 pair y/y', 0 other; negated when negative
+  OneBased<std::array<float, 2>, 8> window_offset{};  // x, y centre offset of the beam per diagram
+  // PHASE_WINDOW_RANGES: per window x start, y start, x length, y length; a length ≤ 0 is automatic.
+  OneBased<std::array<float, 4>, 8> ranges{};
+  OneBased<float, 9> coord_centre{};          // plot centre of coordinates 1..9 (mm, rad, fraction)
+  std::array<float, 4> LAST_DIAGRAM_WINDOW{};  // xmin, ymin, xmax, ymax of the diagram framed last
+  std::int32_t rf_harmonic = 0;               // RF harmonic number h (BUNCH); h > 0 draws the bucket
+  std::int32_t phase_attribute = 7;           // attribute row of the ellipses and the special kinds
+  std::array<double, 2> FG_TIME_RANGE{0.0, 0.0001};  // s, time range of the function-generator diagram
+  std::int32_t CLOUD_BIN_COUNT = 200;         // cells per axis of the density picture, 1..256 (CBIN)
+  std::int32_t CLOUD_FULL_SCALE = 0;          // cell count of the top scale colour; 0 the largest count (CBIN)
+  OneBased<std::int32_t, 8> fold_selector{};  // per diagram the fold selector of the cloud plots (0 none)
+  PhaseFrameMemory frame_memory;              // PHASE_FRAME_MEMORY
+  CoeffDisplay coeff;                         // COEFF_DISPLAY
+  std::array<AlignmentCorner, 137> corners{};  // corner-point list of the alignment study, node 0 the head
+  std::array<float, 2> steerer_first_point{};  // first point of the last steerer polygon (JUPELL)
+  PhaseSubPlotEntries entries;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,119 @@
+// The acceptance: two slits give the parallelogram at the entrance, a line without apertures the
+// start square, a slit without opening the refusal; the acceptance ellipse setting of KAKZ.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/acceptance.h"
+#include "diagnostics/acceptance_setting.h"
+#include "model/constants.h"
+#include "optics/optics_line.h"
+#include "plots/floor_plan.h"
+
+namespace tarvo::testing {
+namespace {
+
+struct Acceptance : OpticsLine {
+  Acceptance() { c.CALC_DIMENSION = 4; }
+  int slit(double upper, double lower) {
+    const int e = add(17);
+    table.param(e, 6) = upper;
+    table.param(e, 7) = lower;
+    return e;
+  }
+  std::vector<std::pair<double, double>> entrance(int plane) {
+    AcceptanceData& d = p.ACCEPTANCE_DATA;
+    std::vector<std::pair<double, double>> v;
+    int n = d.FIRST_NODE[static_cast<std::size_t>(plane)];
+    for (int k = 0; k < d.VERTEX_COUNT[static_cast<std::size_t>(plane)]; ++k, n = d.NODE_NEXT[static_cast<std::size_t>(n)])
+      v.emplace_back(d.NODE_COORDS[static_cast<std::size_t>(n)][0], d.NODE_COORDS[static_cast<std::size_t>(n)][1]);
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(Acceptance, TwoSlitsGiveTheParallelogramAndTheOtherPlaneKeepsTheSquare) {
+  const double a = 3.0, L = 2000.0;
+  slit(a, a);
+  drift(L);
+  slit(a, a);
+  VARUS(p);
+  int status = -1;
+  AUGIAS(p, status);
+  ASSERT_EQ(status, 0);
+  const auto v = entrance(1);
+  ASSERT_EQ(v.size(), 4u);
+  const std::vector<std::pair<double, double>> expected = {{-a, 0.0}, {-a, 2 * a / L}, {a, -2 * a / L}, {a, 0.0}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(v[k].first, expected[k].first, 1e-9);
+    EXPECT_NEAR(v[k].second, expected[k].second, 1e-12);
+  }
+  const auto square = entrance(2);
+  ASSERT_EQ(square.size(), 4u);
+  EXPECT_NEAR(square.front().first, -1000.0, 1e-6);
+  EXPECT_NEAR(square.back().second, 1000.0, 1e-6);
+  EXPECT_EQ(p.ACCEPTANCE_DATA.FIGURE_KIND[1], 2);
+}
+
+TEST_F(Acceptance, ALineWithoutAperturesKeepsTheSquareAndTwoRunsAgree) {
+  const int q = quad(1e-3, 400.0);
+  table.subtype(q) = 4;
+  drift(1000.0);
+  VARUS(p);
+  int status = -1;
+  AUGIAS(p, status);
+  ASSERT_EQ(status, 0);
+  const auto first = entrance(1);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_NEAR(first.front().first, -1000.0, 1e-6);
+  EXPECT_NEAR(first.front().second, -1000.0, 1e-6);
+  EXPECT_EQ(table.subtype(q), 4);  // the step counts are back
+  AUGIAS(p, status);
+  EXPECT_EQ(entrance(1), first);
+  EXPECT_EQ(c.REQUEST_MODE, 0);
+}
+
+TEST_F(Acceptance, ASlitWithoutOpeningEndsTheRun) {
+  slit(0.5, -0.5);
+  drift(100.0);
+  VARUS(p);
+  int status = -1;
+  AUGIAS(p, status);
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(Acceptance, EllipseSettingAndTargetCoordinates) {
+  drift(1000.0);
+  dipole(30.0, 2000.0);
+  VARUS(p);
+  const PlotRangeSet& r = p.PLOT_RANGE_SET;
+  KAKZ(p, {1.0, 0.0, 2.0, NO_VALUE, NO_VALUE, NO_VALUE});
+  EXPECT_TRUE(r.ACCEPTANCE_DEFINED[0]);
+  EXPECT_FALSE(r.ACCEPTANCE_DEFINED[1]);
+  EXPECT_TRUE(r.ACCEPTANCE_PRESENT);
+  EXPECT_FALSE(p.RUN_FLAGS.JOB_END_PLANE_FLAGS[0]);
+  EXPECT_TRUE(p.RUN_FLAGS.JOB_END_PLANE_FLAGS[1]);
+  EXPECT_EQ(r.ACCEPTANCE_VALUES[2], 2.0);
+
+  KAKZ(p, {-1.0, NO_VALUE, NO_VALUE, NO_VALUE, NO_VALUE, NO_VALUE});
+  std::array<double, 6> centre{};
+  LOCUS(p, c.END_ELEMENT, 1, centre);
+  EXPECT_TRUE(r.TARGET_POINT_DEFINED);
+  EXPECT_FALSE(r.ACCEPTANCE_DEFINED[0]);
+  EXPECT_EQ(r.ACCEPTANCE_VALUES[0], centre[0]);
+  EXPECT_NEAR(r.ACCEPTANCE_VALUES[3], centre[3] * 180.0 / std::acos(-1.0), 1e-9);
+  EXPECT_FALSE(p.RUN_FLAGS.JOB_END_PLANE_FLAGS[0]);  // a target point leaves the plane flags alone
+
+  KAKZ(p, {-3.0, 0, 0, 0, 0, 0});  // no beam saved yet: zeros
+  EXPECT_FALSE(r.ACCEPTANCE_PRESENT);
+  EXPECT_FALSE(r.TARGET_POINT_DEFINED);
+  KAKZ(p, {-1.5, 0.0, 1.0, NO_VALUE, NO_VALUE, NO_VALUE});
+  EXPECT_EQ(r.ACCEPTANCE_VALUES[0], -1.5);
+  EXPECT_TRUE(r.ACCEPTANCE_DEFINED[0]);
+}
+
+}  // namespace
+}  // namespace tarvo::testing

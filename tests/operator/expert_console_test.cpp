@@ -1,0 +1,143 @@
+// The expert console: option words, word counts and refused lines; the help listing; the
+// machine-setting and parameter options against the device simulator.
+#include "operator/expert_console.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interp/symbols.h"
+#include "online/machine_fixture.h"
+
+namespace tarvo {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Console : testing::MachineFixture {
+  int result = -1;
+  // Runs one console line and gives what it printed.
+  std::string run(std::string_view line) {
+    const std::size_t before = t.out.str().size();
+    p.INPUT_LINE = line;
+    result = QOXEXP(p);
+    return t.out.str().substr(before);
+  }
+  std::string symbol(std::string_view name) {
+    char value[129] = {};
+    const int n = SYMBIX(p, name, value, 128);
+    return n > 0 ? std::string(value, static_cast<std::size_t>(std::min(n, 128))) : std::string("<none>");
+  }
+};
+
+TEST_F(Console, OptionWordsCountsAndRefusals) {
+  struct Case {
+    const char* line;
+    const char* printed;
+    int result;
+  };
+  const Case cases[] = {
+      {"!x -vacc 3", "", 0},
+      {" !x", " +++ !X ist kein Qox!\n", 0},
+      {"-va 3", " +++ -VA ist kein Qox!\n", 0},
+      {"-Quad_Gerade", " +++ -QUAD_GERADE ist kein Qox!\n", 0},
+      {"", " +++  ist kein Qox!\n", 0},
+      {"-x", "", 2},
+      {"-X", "", 2},
+      {"-coc", " -coc\n", 0},
+      {"-GeRaDe", " -gerade\n", 0},
+      {"-vacc", " -vacc number\n", 0},
+      {"-setPC 5", " -setPC PC_ID DVM_ID\n", 0},
+      {"-readramp 1 2 t", "", 0},
+      {"-readsync 1 2 3 4", "", 0},
+      {"-prepramp 1 2 3", "", 0},
+      {"-sd", "", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.line), c.printed) << c.line;
+    EXPECT_EQ(result, c.result) << c.line;
+  }
+}
+
+TEST_F(Console, LinesWithAMissingOrUnreadableWordSelectNothing) {
+  p.INTERFACE_STATE.selected_vacc = 7;
+  const MefiSelection before = p.MEFI_SELECTION;
+  std::string out = run("-vacc 3x");
+  EXPECT_THAT(out, HasSubstr(" -vacc number\n"));
+  EXPECT_THAT(out, HasSubstr("\"3x\" ist keine Zahl"));
+  out = run("-mefi 3 200 abc 1 9");
+  EXPECT_THAT(out, HasSubstr("\"abc\" ist keine Zahl"));
+  EXPECT_THAT(out, Not(HasSubstr("Energie=")));
+  EXPECT_EQ(p.INTERFACE_STATE.selected_vacc, 7);
+  EXPECT_EQ(p.MEFI_SELECTION.ENERGY, before.ENERGY);
+  // "-sd" with one word after it has no name to read.
+  out = run("-sd kL_Q1");
+  EXPECT_THAT(out, HasSubstr(" -sd (-db) SD-Parameter\n"));
+  EXPECT_THAT(out, HasSubstr("-SD braucht  2 Angaben"));
+  EXPECT_THAT(out, Not(HasSubstr(" vacc")));
+}
+
+TEST_F(Console, HelpListsTheOptionsWithTheEditionsMefiLine) {
+  std::string out = run("?");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 22);
+  EXPECT_THAT(out, HasSubstr(" -getVACC\n -mefi <vacc> <e> <f> <i> <gantry>      (zuerst -vacc)\n -getMEFI\n"));
+  EXPECT_THAT(out, HasSubstr(" -Quad_Gerade\n"));
+  EXPECT_THAT(out, Not(HasSubstr("-setPC")));
+  EXPECT_TRUE(out.ends_with(" -x (Ende!)\n"));
+  p.SETTINGS_VARIABLES.xversion = 3;
+  EXPECT_THAT(run("?"), HasSubstr(" -mefi <vacc> <e> <f> <i> <ext_time>      (zuerst -vacc)\n"));
+}
+
+TEST_F(Console, GetMefiWithoutLibraryInDeviceModeThreeDefinesTheFocusSymbol) {
+  p.SETTINGS_VARIABLES.devicemode = 3;
+  const std::string out = run("-getMEFI");
+  EXPECT_THAT(out, HasSubstr(" -getMEFI\n"));
+  EXPECT_THAT(out, HasSubstr("Der globale Wert von pInterfaceInst"));
+  EXPECT_THAT(out, HasSubstr("Energie [MeV/u]=      "));
+  EXPECT_THAT(out, HasSubstr(" EFI=  1 1 10 - gantry=10\n"));
+  EXPECT_EQ(symbol("F1"), "  0.00");
+}
+
+TEST_F(Console, MachineSettingAndParametersOnTheSimulator) {
+  connect(
+      "VACC 3 1080\nMEFI 200 5 1 9 120.5 3.0 1e9 120\nMEFI 200 12 1 9 120.5 4.0 1e9 120\n"
+      "PARAM kL_Q1 0.5\nSTORED 3 kL_Q1 0.7\nRAMP kL_Q1 50 10 0.9\n");
+  add(2, 100.0, 0.0, 0, "GANT_ROT");
+  std::string out = run("-vacc 3");
+  EXPECT_THAT(out, HasSubstr(" -vacc =      3\n"));
+  EXPECT_THAT(out, HasSubstr(" BEAMLINE_ID=  1080"));
+  out = run("-mefi 3 200 5 1 9");
+  EXPECT_THAT(out, HasSubstr("Energie=  200\nFokus=    5\nIntensitaet=    1\nGantrywinkel=    9\n"));
+  EXPECT_THAT(out, HasSubstr(" LIBC-Werte:   120.5000    3.0000  .100E+10  120.0000\n"));
+  EXPECT_NEAR(p.BEAM_STATE.reference_record[PR_ENERGY], 120.5e6, 1.0);
+  out = run("-getMEFI");
+  EXPECT_THAT(out, HasSubstr("Fokus [mm]=              3.000\n"));
+  EXPECT_THAT(out, HasSubstr(" EFI=200 5  1 - gantry= 9\n"));
+  EXPECT_THAT(out, HasSubstr("Gantry-Winkel [Grad]=  120.000\n"));
+  EXPECT_EQ(symbol("F5"), "  9.00");
+  EXPECT_DOUBLE_EQ(p.ELEMENT_TABLE.param(p.ELEMENT_TABLE.count, 5), 30.0);
+  EXPECT_THAT(run("-dvm kL_Q1"), HasSubstr(" vacc      3 kL_Q1 =      0.50000000\n"));
+  EXPECT_THAT(run("-sd -db kL_Q1"), HasSubstr(" vacc      3 kL_Q1 =      0.70000000 abgelegt,\n"));
+  EXPECT_THAT(run("-sd -DB kL_Q1"), HasSubstr(" vacc      3 kL_Q1 =      0.50000000 aktuell\n"));
+  EXPECT_THAT(run("-executechanges 1"), HasSubstr(" ExecuteChanges liefert:       1\n"));
+  EXPECT_THAT(run("-prepramp 3 200 5 1"), HasSubstr("-prepramp=      1\n"));
+  EXPECT_THAT(run("-readramp 50 10 kL kL_Q1"), HasSubstr("Rampenwert=      0.9000\n"));
+  // A focus index outside 0..9 names the symbol "F*".
+  run("-mefi 3 200 12 1 9");
+  run("-getMEFI");
+  EXPECT_EQ(symbol("F*"), " 16.00");
+}
+
+TEST_F(Console, QmatForAnUnknownQuadrupoleSendsNothing) {
+  connect("PARAM QH 4.2\nPARAM QV 3.3\n");
+  const double sets = machine_value("SIM_SET_COUNT");
+  const std::string out = run("-qmat QH QV NOPE a b c d e");
+  EXPECT_THAT(out, HasSubstr("kein Element \"NOPE\""));
+  EXPECT_EQ(machine_value("SIM_SET_COUNT"), sets);
+  EXPECT_THAT(run("-qmat QH QV"), HasSubstr("-QMAT braucht  8 Angaben"));
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,381 @@
+// The phase-space window: the window setting, the frame with its change detection and command
+// text, the ellipse strokes, the cloud histogram and density picture, the point sets with their
+// threshold cut, the coefficient squares and their clicks, and the acceptance pictures.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "optics/optics_line.h"
+#include "plotlib/diagram_table.h"
+#include "plots/acceptance_plots.h"
+#include "plots/coefficient_squares.h"
+#include "plots/display_list.h"
+#include "plots/particle_cloud_plot.h"
+#include "plots/phase_display.h"
+#include "plots/phase_frame.h"
+#include "plots/phase_strokes.h"
+#include "plots/point_sets_plot.h"
+#include "recorded_list.h"
+#include "store/particle_set_area.h"
+
+namespace tarvo {
+namespace {
+
+using testing::Rec;
+using testing::records;
+using testing::strokes;
+
+std::string text_at(const Rec& r, int word, int length) {
+  std::string s(static_cast<std::size_t>(length), ' ');
+  std::memcpy(s.data(), &r.w[static_cast<std::size_t>(word)], static_cast<std::size_t>(length));
+  return s;
+}
+
+struct Frame {
+  int n;
+  std::string x_label, y_label;
+  float xmin, xmax, ymin, ymax;
+};
+
+struct PhaseWindow : testing::OpticsLine {
+  PhaseWindow() {
+    testing::open_screen(p);
+    RPMOD(p, 0);
+    for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 20.0f : 0.01f;
+    p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "-2D-";
+    LOESCH(p, 0);
+  }
+  std::vector<Frame> frames() const {
+    std::vector<Frame> out;
+    for (const Rec& r : records(p))
+      if (r.op == 120)
+        out.push_back({r.w[0], text_at(r, 11, r.w[1]), text_at(r, 11 + (r.w[1] + 3) / 4, r.w[2]), r.f(4), r.f(5), r.f(8), r.f(9)});
+    return out;
+  }
+  std::vector<std::string> comments() const {
+    std::vector<std::string> out;
+    for (const Rec& r : records(p))
+      if (r.op == 160) out.push_back(text_at(r, 1, r.w[0]));
+    return out;
+  }
+  // A cloud of the given x values (x' 0), all in the beam, in cloud 2.
+  void cloud(const std::vector<double>& xs) {
+    CloudStore& s = p.CLOUD_STORE;
+    s.count = static_cast<int>(xs.size());
+    for (auto& c : s.clouds) c.assign(xs.size() + 3, CloudParticle{});
+    for (std::size_t i = 0; i < xs.size(); ++i) s.at(2, static_cast<int>(i) + 1).x[0] = xs[i];
+  }
+};
+
+TEST(PhaseDisplayWindow, RpmodWindowSetsCodesAndFlags) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  struct Case {
+    int w, a, b;
+    int want_a, want_b;
+    bool negative, density;
+    int plane;
+  };
+  const Case cases[] = {
+      {3, -1, 2, -1, 2, true, false, -1}, {3, 15, 20, 5, 2, false, true, 0}, {4, 3, 4, 3, 4, false, false, 2},
+      {4, 4, 3, 4, 3, false, false, 2},   {4, 5, 6, 5, 6, false, false, 0},  {5, 11, 2, 1, 2, false, true, 1},
+      {6, 10, 0, 0, 0, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    RPMOD_WINDOW(p, 0, c.w, c.a, c.b);
+    const auto& coord = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[static_cast<std::size_t>(c.w)];
+    EXPECT_EQ(coord[0], c.want_a) << c.a << "," << c.b;
+    EXPECT_EQ(coord[1], c.want_b) << c.a << "," << c.b;
+    EXPECT_EQ(p.PHASE_WINDOW.window_negative[static_cast<std::size_t>(c.w)], c.negative) << c.a << "," << c.b;
+    EXPECT_EQ(p.PHASE_WINDOW.window_density[static_cast<std::size_t>(c.w)], c.density) << c.a << "," << c.b;
+    EXPECT_EQ(p.PHASE_WINDOW.window_plane[static_cast<std::size_t>(c.w)], c.plane) << c.a << "," << c.b;
+  }
+  // Windows outside 1..8 change nothing.
+  const auto before = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord;
+  RPMOD_WINDOW(p, 0, 9, 1, 2);
+  RPMOD_WINDOW(p, 0, 0, 1, 2);
+  for (int w = 1; w <= 8; ++w)
+    EXPECT_EQ(p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[static_cast<std::size_t>(w)], before[static_cast<std::size_t>(w)]);
+}
+
+TEST(PhaseDisplayWindow, EarlierBuildDecodesWindowsOneToFour) {
+  testing::TestProgram t("", BuildVariant::Earlier);
+  Program& p = t.p();
+  RPMOD(p, 0);
+  const PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
+  EXPECT_EQ(d.window_count, 2);
+  EXPECT_EQ(d.window_coord[1], (std::array<std::int32_t, 2>{1, 2}));
+  EXPECT_EQ(d.window_coord[2], (std::array<std::int32_t, 2>{3, 4}));
+  EXPECT_EQ(d.window_coord[3], (std::array<std::int32_t, 2>{1, 1}));  // a digit 0 counts as 1
+}
+
+TEST_F(PhaseWindow, FrameDrawsFourDiagramsOnceAndTheCommandText) {
+  PELL_BOX(p, "title", 1);
+  const std::vector<Frame> f = frames();
+  ASSERT_EQ(f.size(), 4u);
+  const char* labels[4][2] = {{"x[mm]", "x'[rad]"}, {"y[mm]", "y'[rad]"}, {"x[mm]", "y[mm]"}, {"dz[mm]", "dp/p"}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(f[static_cast<std::size_t>(k)].n, k + 3);
+    EXPECT_EQ(f[static_cast<std::size_t>(k)].x_label, labels[k][0]);
+    EXPECT_EQ(f[static_cast<std::size_t>(k)].y_label, labels[k][1]);
+    EXPECT_TRUE(p.DISPLAY_LIST.frame_flag[static_cast<std::size_t>(k + 3)]);
+  }
+  EXPECT_FLOAT_EQ(f[0].xmin, -20.0f);
+  EXPECT_FLOAT_EQ(f[0].ymax, 0.01f);
+  EXPECT_EQ(comments().front(), "% ----- \"-2D-\" pell ------------------------------------");
+  EXPECT_EQ(std::string(p.PLOT_COMMAND_TEXT.text.view().substr(0, static_cast<std::size_t>(p.PLOT_COMMAND_TEXT.count))),
+            "pell   (pmod,,12.,34.,13.,56.,1)");
+  // Nothing changed: no new record.
+  const int fill = p.DISPLAY_LIST.fill;
+  PELL_BOX(p, "title", 1);
+  EXPECT_EQ(p.DISPLAY_LIST.fill, fill);
+  // A new centre clears the window and frames it anew.
+  p.PHASE_WINDOW.coord_centre[1] = 5.0f;
+  PELL_BOX(p, "title", 1);
+  ASSERT_EQ(frames().size(), 4u);
+  EXPECT_FLOAT_EQ(frames()[0].xmin, -15.0f);
+}
+
+TEST_F(PhaseWindow, FrameOfHistogramsDensityCodesAndEmptyWindows) {
+  RPMOD_WINDOW(p, 0, 3, 11, 2);  // x-x' with the density flag
+  RPMOD_WINDOW(p, 0, 4, 3, 0);   // histogram of y
+  RPMOD_WINDOW(p, 0, 5, 0, 0);   // not used
+  RPMOD_WINDOW(p, 0, 6, -5, -6); // the start of the line
+  p.PLOT_SETTINGS.COUNTS_PER_BIN = 250;
+  PELL_BOX(p, "t", 1);
+  const std::vector<Frame> f = frames();
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[1].n, 4);
+  EXPECT_EQ(f[1].y_label, "Counts");
+  EXPECT_FLOAT_EQ(f[1].ymax, 250.0f);
+  EXPECT_EQ(f[2].n, 6);
+  EXPECT_TRUE(p.PHASE_WINDOW.window_negative[6]);
+  EXPECT_EQ(std::string(p.PLOT_COMMAND_TEXT.text.view().substr(0, static_cast<std::size_t>(p.PLOT_COMMAND_TEXT.count))),
+            "pell   (pmod,,112.,30.,0.,-56.,1)");
+}
+
+TEST_F(PhaseWindow, PointFrameOnlyForShownPlanes) {
+  RPMOD_PLANES(p, 1, 0, 0);  // x plane only
+  PELL_BOX(p, "t", 4);
+  const std::vector<Frame> f = frames();
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].n, 3);
+}
+
+TEST_F(PhaseWindow, EllipsePointsAndDashes) {
+  // s11 = 4, s22 = 1, s12 = 0: half-axes 2 and 1 around (1, 2).
+  ELPLOT(p, 1.0, 2.0, 0.0, 4.0, 1.0, 60);
+  std::vector<testing::Stroke> s = strokes(p);
+  ASSERT_EQ(s.size(), 61u);
+  EXPECT_EQ(s[0].pen, 3);
+  for (const auto& k : s) EXPECT_NEAR((k.x - 1.0f) * (k.x - 1.0f) / 4.0f + (k.y - 2.0f) * (k.y - 2.0f), 1.0f, 1e-5f);
+  EXPECT_NEAR(s.back().x, 3.0f, 1e-5f);
+  LOESCH(p, 0);
+  ELPLOT(p, 0.0, 0.0, 0.0, 1.0, 1.0, -4);
+  s = strokes(p);
+  ASSERT_EQ(s.size(), 5u);
+  const int pens[5] = {3, 3, 2, 3, 2};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(s[static_cast<std::size_t>(k)].pen, pens[k]) << k;
+  LOESCH(p, 0);
+  ELPLOT(p, 0.0, 0.0, 0.0, 0.0, 1.0, 60);
+  EXPECT_TRUE(strokes(p).empty());
+}
+
+TEST_F(PhaseWindow, HistogramBinsTheWindowAndCutsAtTheTop) {
+  p.PLOT_SETTINGS.HISTOGRAM_BINS = 10;
+  p.PLOT_SETTINGS.COUNTS_PER_BIN = 2;
+  RPMOD_WINDOW(p, 0, 3, 1, 0);
+  p.PHASE_WINDOW.coord_centre[1] = 5.0f;
+  p.PLOT_SETTINGS.PLOT_SCALES[1] = 5.0f;  // window 0..10
+  PELL_BOX(p, "t", 1);
+  cloud({0.0, 9.99, 10.0, 4.5, 4.5, 4.5, -0.5});
+  SPLOT_SELECT(p, 3, 1);
+  const std::size_t before = strokes(p).size();
+  WOLKENPLOT(p, 1, 0, 2, 0, 0);
+  const std::vector<testing::Stroke> all = strokes(p);
+  const std::vector<testing::Stroke> s(all.begin() + static_cast<long>(before), all.end());
+  ASSERT_EQ(s.size(), 13u);
+  // Bin 1 holds 0, bin 5 three particles (cut at 0.9999 of the top), bin 10 holds 9.99; 10 is out.
+  EXPECT_FLOAT_EQ(s[1].x, 0.5f);
+  EXPECT_FLOAT_EQ(s[1].y, 1.0f);
+  EXPECT_FLOAT_EQ(s[5].y, 2.0f * 0.9999f);
+  EXPECT_FLOAT_EQ(s[10].y, 1.0f);
+  bool label = false;
+  for (const Rec& r : records(p))
+    if (r.op == 131 && text_at(r, 5, 54).rfind(" n=    7 (stabil)     Mittel=", 0) == 0) label = true;
+  EXPECT_TRUE(label);
+}
+
+TEST_F(PhaseWindow, DensityCellsTakeTheirColours) {
+  p.PHASE_WINDOW.CLOUD_BIN_COUNT = 2;
+  p.PLOT_SETTINGS.ramp_top = 222;
+  p.PHASE_WINDOW.coord_centre[1] = 5.0f;
+  p.PLOT_SETTINGS.PLOT_SCALES[1] = 5.0f;
+  p.PHASE_WINDOW.coord_centre[2] = 5.0f;
+  p.PLOT_SETTINGS.PLOT_SCALES[2] = 5.0f;
+  PELL_BOX(p, "t", 1);
+  cloud({1.0, 1.0, 1.0, 6.0});  // x' = 0: the lower row, cells (1, 1) with 3 and (2, 1) with 1
+  SPLOT_SELECT(p, 3, 1);
+  const std::size_t start = records(p).size();
+  WOLKENPLOT(p, 1, 2, 2, 0, 3);
+  std::vector<int> colours;
+  const std::vector<Rec> r = records(p);
+  for (std::size_t k = start; k < r.size(); ++k)
+    if (r[k].op == 200) colours.push_back(r[k].w[0]);
+  // Background, then the full cell at the top colour and the cell of one third.
+  ASSERT_EQ(colours.size(), 3u);
+  EXPECT_EQ(colours[0], 17);
+  EXPECT_EQ(colours[1], 222);
+  EXPECT_EQ(colours[2], 17 + 205 / 3);
+}
+
+// A point block at slot s: n points of v values, group size g, kind K.
+void point_block(ParticleSetArea& a, int s, int n, int g, int K, int v, const std::vector<float>& values) {
+  a.set_header(s, {n, g, K, 0, v, 0, 0, 0});
+  for (std::size_t k = 0; k < values.size(); ++k) a.set_value(s + 4 + static_cast<int>(k), values[k]);
+}
+
+TEST_F(PhaseWindow, PointSetsDrawTurnSequencesThenGroupCurves) {
+  RPMOD_PLANES(p, 1, 0, 0);
+  ParticleSetArea a(p.RESULT_BUFFER);
+  std::vector<float> v;
+  for (int j = 1; j <= 12; ++j) v.insert(v.end(), {static_cast<float>(j), 1.0f});
+  point_block(a, 1, 12, 3, 5, 2, v);
+  a.set_fill(1 + 4 + 24);
+  a.set_current(77);
+  PELPUN(p, "t", 0.0f, 2);
+  std::vector<float> xs;
+  std::vector<int> pens;
+  for (const auto& s : strokes(p)) xs.push_back(s.x), pens.push_back(s.pen);
+  const std::vector<float> want = {1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EXPECT_EQ(xs, want);
+  EXPECT_EQ(pens[0], 3);
+  EXPECT_EQ(pens[1], 2);
+  EXPECT_EQ(pens[12], 3);
+  EXPECT_EQ(a.current(), 77);
+  // A threshold of 5: a sequence ends after the point that passed it; later sequences of the
+  // window end after their point at that index (in words) or beyond.
+  LOESCH(p, 0);
+  PELPUN(p, "t", 5.0f, 2);
+  xs.clear();
+  for (const auto& s : strokes(p)) xs.push_back(s.x);
+  EXPECT_EQ(xs, (std::vector<float>{1, 4, 7, 2, 5, 8, 3, 6, 1, 2, 3, 4, 5, 6, 7, 10}));
+  // A block that claims more points than the filled part is not read.
+  LOESCH(p, 0);
+  point_block(a, 1, 5000, 3, 5, 2, v);
+  PELPUN(p, "t", 0.0f, 2);
+  EXPECT_TRUE(strokes(p).empty());
+}
+
+TEST(PointSets, ExiCutsByThresholdAndIndex) {
+  struct Case {
+    float t, x;
+    int index, cut;
+    bool passed;
+    int new_cut;
+  };
+  const Case cases[] = {{0.0f, 99.0f, 3, 1000000, false, 1000000}, {5.0f, 6.0f, 3, 1000000, true, 3},
+                        {5.0f, 4.0f, 3, 1000000, false, 1000000},  {-5.0f, -6.0f, 7, 1000000, true, 7},
+                        {5.0f, 1.0f, 9, 7, true, 9}};
+  for (const Case& c : cases) {
+    int cut = c.cut;
+    EXPECT_EQ(EXI(c.t, c.x, c.index, cut), c.passed) << c.t << " " << c.x;
+    EXPECT_EQ(cut, c.new_cut);
+  }
+}
+
+TEST_F(PhaseWindow, AClickOnASquareSwitchesItsCoefficient) {
+  HigherOrder& h = p.HIGHER_ORDER;
+  h.T(1, 1, 5) = h.T(2, 1, 5) = 0.25;  // T(5, 1): pair (2, 3), column 2, row r = 3
+  RPMOD_WINDOW(p, 0, 3, 7, 7);
+  PELL_BOX(p, "t", 1);
+  PLDIAG(p, 3);
+  TIJK_MAL(p);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.t_kind[5], 5);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.t_kind[1], 13);
+  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.x = 1.5f;
+  p.CLICK_STATE.y = 3.5f;
+  p.CALC_CONTROL.MATRICES_STALE = p.CALC_CONTROL.CLOUD_STALE = false;
+  int handled = 0;
+  PELL_TU_PICK(p, 0, handled);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(h.T(1, 1, 5), 0.0);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.t_kind[5], 1);
+  EXPECT_TRUE(p.CALC_CONTROL.MATRICES_STALE && p.CALC_CONTROL.CLOUD_STALE);
+  PELL_TU_PICK(p, 0, handled);
+  EXPECT_EQ(h.T(1, 1, 5), 0.25);
+  // The gap beside the square does nothing; the page button steps the row.
+  p.CLICK_STATE.x = 1.95f;
+  PELL_TU_PICK(p, 0, handled);
+  EXPECT_EQ(h.T(1, 1, 5), 0.25);
+  p.CLICK_STATE.x = 5.7f;
+  p.CLICK_STATE.y = 5.4f;
+  PELL_TU_PICK(p, 0, handled);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.t_page, 2);
+  // A phase-plane diagram does not take the click.
+  p.ARG_RECORD.click_diagram = 4;
+  PELL_TU_PICK(p, 0, handled);
+  EXPECT_EQ(handled, 0);
+}
+
+TEST_F(PhaseWindow, UPagesStopAtBothEnds) {
+  RPMOD_WINDOW(p, 0, 4, 7, 8);
+  PELL_BOX(p, "t", 1);
+  p.ARG_RECORD.click_diagram = 4;
+  int handled = 0;
+  const auto click = [&](float x) {
+    p.CLICK_STATE.x = x;
+    p.CLICK_STATE.y = 10.4f;
+    PELL_TU_PICK(p, 0, handled);
+  };
+  for (int k = 0; k < 10; ++k) click(5.7f);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.u_page, 9);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.u_row_base, 22);
+  for (int k = 0; k < 10; ++k) click(4.2f);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.u_page, 2);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.u_first_j, 1);
+}
+
+TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
+  PlotRangeSet& r = p.PLOT_RANGE_SET;
+  r.ACCEPTANCE_VALUES = {4.0, 0.0, 2000.0, 0, 0, 0};
+  r.ACCEPTANCE_DEFINED = {true, false};
+  RPMOD_WINDOW(p, 0, 5, -1, -2);  // the start of the line: no acceptance ellipse
+  PELZAK(p, "t");
+  int segments = 0;
+  std::size_t ellipse = 0;
+  for (const Rec& k : records(p)) segments += k.op == 73;
+  for (const std::string& c : comments()) ellipse += c == "% ----- Akzeptanzellipse --------------------------------------";
+  EXPECT_EQ(ellipse, 1u);
+  const std::vector<testing::Stroke> s = strokes(p);
+  ASSERT_EQ(s.size(), 121u);
+  // s22 = (s12² + 1e-6 eps²) / s11 = 1e-6: half-axes 2 and 1e-3.
+  EXPECT_NEAR(s[0].x, 2.0f, 1e-6f);
+
+  // A two-sided acceptance polygon in x/x' with a culprit corner; the protocol file is not open,
+  // so no culprit line is written.
+  LOESCH(p, 0);
+  AcceptanceData& a = p.ACCEPTANCE_DATA;
+  a.FIGURE_KIND[1] = 2;
+  a.VERTEX_COUNT[1] = 2;
+  a.FIRST_NODE[1] = 1;
+  a.NODE_COORDS[1] = {0, 0, 1.0, 0.001};
+  a.NODE_COORDS[2] = {0, 0, -1.0, -0.001};
+  a.NODE_NEXT[1] = 2;
+  a.NODE_NEXT[2] = 1;
+  a.NODE_CULPRIT[2] = 1;
+  p.BEAM_STATE.running_trajectory[0] = 0.5;
+  PAKZ(p, "t");
+  std::vector<float> xs;
+  for (const auto& k : strokes(p)) xs.push_back(k.x);
+  // Window 3 shows the end columns shifted by the end ray, window 5 the start columns (zero here).
+  EXPECT_EQ(xs, (std::vector<float>{1.5f, -0.5f, 1.5f, 0.0f, 0.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace tarvo
