@@ -3,7 +3,12 @@
 // that are not in this build report so; none of them pretends to have run.
 #include "batch/test_tools.h"
 
+#include "batch/bend_test_lines.h"
+#include "batch/multiturn_record.h"
 #include "batch/particle_tools.h"
+#include "batch/point_export.h"
+#include "batch/profile_tools.h"
+#include "batch/quadrupole_tools.h"
 #include "batch/rf_bucket.h"
 
 #include <algorithm>
@@ -12,20 +17,27 @@
 #include <string>
 #include <string_view>
 
+#include "codes/three_point_geometry.h"
 #include "common/numbers.h"
+#include "diagnostics/orbit_correction.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
+#include "listing/element_list.h"
 #include "model/attribute_sets.h"
 #include "model/constants.h"
 #include "model/preparation_pass.h"
+#include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
+#include "optics/undo_journal.h"
 #include "optics/undo_journal.h"
 #include "platform/fio/iostat.h"
 #include "platform/text/latin1.h"
 #include "plots/colour_patterns.h"
+#include "plots/magnet_bars.h"
 #include "program/program.h"
+#include "shell/window_services.h"
 
 namespace tarvo {
 
@@ -39,8 +51,28 @@ constexpr int TEXT_DEVICE_LAYER_MISSING = 2606;
 constexpr int TEXT_OUT_OF_RANGE = 1003;
 constexpr int MAX_SCAN_LINES = 99999;
 
-void direct_line(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items) {
-  p.units.write(COMMAND_WINDOW_UNIT, format, items);
+// --- tool 3: orbit-correction checks ---
+
+ToolEnd orbit_correction_checks(Program& p, const ToolArgs& x) {
+  const int a = x.integer_or(2, 0);
+  switch (x.integer_or(1, 0)) {
+    case 1: COMES(p, a + 1, x.integer_or(3, 0), x.value(4).value_or(0.0)); break;
+    case 2: {
+      double err = 0.0;
+      const int result = COCOS(p, a + 1, x.value(3).value_or(0.0), err);
+      show_formatted(p, "(A,I5,A,I6,F10.6,A,F12.6)",
+                     {std::string_view(" COCOS ="), result, std::string_view("("), a + 1, x.value(3).value_or(0.0),
+                      std::string_view(") FEHLER:"), err},
+                     0);
+      if (result < 0) AELE(p, -result, -result, 0, 0, false);
+      break;
+    }
+    case 3: COCO_TEST(p, p.UNIT_TABLE[UNIT_PROTOCOL]); break;
+    case 4: report_not_available(p, "CORDULA"); break;
+    case 5: report_not_available(p, "CORNELIA"); break;
+    default: break;
+  }
+  return ToolEnd::Common;
 }
 
 // --- tool 5: start ellipse from two half widths and one divergence ---
@@ -62,6 +94,65 @@ ToolEnd start_ellipse_from_sizes(Program& p, const ToolArgs& x) {
   EKEL(p);
   EKEL_START(p);
   return ToolEnd::Direct;
+}
+
+// --- tool 6: three-point geometry check ---
+
+// Element numbers outside the table (the points and the elements behind them) are refused.
+ToolEnd three_points(Program& p, const ToolArgs& x) {
+  std::array<int, 3> e{};
+  for (int k = 0; k < 3; ++k) {
+    const std::optional<int> n = x.integer(k + 1);
+    if (!n || *n < 0 || *n + 2 > MAX_ELEMENTS) {
+      show_message(p, TEXT_OUT_OF_RANGE, {}, 0);
+      return ToolEnd::Direct;
+    }
+    e[static_cast<std::size_t>(k)] = *n + 1;
+  }
+  const ElementTable& t = p.ELEMENT_TABLE;
+  double del1 = 0.0, del2 = 0.0;
+  const int r1 = VOLL_DANEBEN(p, e[0], e[1], e[2], del1);
+  const auto point = [&](int i) { return std::array<double, 3>{t.param(i, 4), t.param(i, 5), t.param(i + 1, 4)}; };
+  const auto a = point(e[0]), b = point(e[1]), c = point(e[2]);
+  const int r2 = VOLL_DANEBEN_XYZ(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], del2);
+  const std::string_view label = t.label(e[2]).view();
+  tool_line(p, "(1X,2A,I1,A,F16.4)", {label, std::string_view(" voll_daneben="), r1, std::string_view(" - del="), del1});
+  tool_line(p, "(1X,2A,I1,A,F16.4)", {label, std::string_view(" ganz_daneben="), r2, std::string_view(" - del="), del2});
+  return ToolEnd::Direct;
+}
+
+// --- tool 9: stripper energy matched to a dipole ---
+
+// Returns Common when the line was recalculated. Both changes are recorded for undo.
+ToolEnd stripper_for_dipole(Program& p, const ToolArgs& x) {
+  const std::optional<int> i = x.integer(1);
+  if (!i || *i < 1 || *i + 1 > MAX_ELEMENTS) return ToolEnd::Direct;
+  ElementTable& t = p.ELEMENT_TABLE;
+  const int e = *i + 1;
+  const int before = *i;
+  if (t.type(e) != 5 && t.type(e) != 6) return ToolEnd::Direct;
+  if (t.type(before) != 7 && t.type(before) != 8) return ToolEnd::Direct;
+  int k = e;
+  while (k >= 1 && t.type(k) != 33) --k;
+  if (k < 1 || t.param(e, 5) == 0.0) return ToolEnd::Direct;
+  const double w = 100.0 * std::abs(p.BEAM_STATE.changed_reference_record[PR_BETA]);
+  if (!(w < 100.0)) return ToolEnd::Direct;
+  const double ratio = t.param(before, 5) / t.param(e, 5);
+  const double bg = std::sqrt(w * w / (10000.0 - w * w));
+  const double bg_new = ratio * bg;
+  const int slot = ElementTable::slot_of_parameter(5);
+  UNDO_MERK(p, UNDO_PARAMETER, slot, k);
+  UNDO_MERK(p, UNDO_PARAMETER, slot, before);
+  t.param(k, 5) = (std::sqrt(1.0 + bg_new * bg_new) - 1.0) * 931.494043;
+  t.param(before, 5) = t.param(e, 5);
+  if (k == 1) return ToolEnd::Direct;
+  CalcControl& c = p.CALC_CONTROL;
+  const int kept = c.END_ELEMENT;
+  c.END_ELEMENT = k;
+  MATRIX(p);
+  c.END_ELEMENT = kept;
+  c.RESULTS_STALE = c.MATRICES_STALE = c.CLOUD_STALE = true;
+  return ToolEnd::Common;
 }
 
 // --- tool 11: the scan macro "fummel.mak" ---
@@ -94,6 +185,38 @@ ToolEnd scan_macro(Program& p, const ToolArgs& x) {
   for (long long k = 0; k <= N; ++k) line("hepp,'Uml',3,", k);
   p.units.close(UNIT);
   return ToolEnd::Common;
+}
+
+// --- tool 13: straightening dialogs, menu rebuild and label lists ---
+
+void label_list(Program& p, int a, int b, bool extended_too) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int k = std::max(1, a); k <= std::min(t.count - 1, b); ++k) {
+    const ElementText& e = t.ELEMENT_TEXT[static_cast<std::size_t>(k + 1)];
+    if (e.label.is_blank() || (extended_too && e.xl.is_blank())) continue;
+    tool_line(p, "(1X,I5,1X,A,1X,A)", {k, e.label.view().substr(0, 8), e.xl.view().substr(0, 20)});
+  }
+}
+
+void operator_switchboard(Program& p, const ToolArgs& x) {
+  const int a = x.integer_or(2, 0);
+  const int b = x.integer_or(3, 0);
+  switch (x.integer_or(1, 0)) {
+    case 1: report_not_available(p, "GERADELEGUNG"); break;
+    case 2: report_not_available(p, "ZWEIGELT"); break;
+    case 3: report_not_available(p, "GERADEQPVAR"); break;
+    case 4: report_not_available(p, "TWEIGELT"); break;
+    case 5: {
+      const LanguageHooks& h = p.LANGUAGE_HOOKS;
+      if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);
+      if (h.MAKRO_LIB_UPDATE) h.MAKRO_LIB_UPDATE(p);
+      break;
+    }
+    case 10: label_list(p, a, b, false); break;
+    case 11: label_list(p, a, b, true); break;
+    default: break;
+  }
+  UPDATE(p, 0);
 }
 
 // --- tool 17: diagnostic listings ---
@@ -138,12 +261,12 @@ void list_colours(Program& p, int k) {
   COLPAT(p, k + 2);
   const auto rows = p.PLOT_SETTINGS.active_attributes;
   if (before >= 1 && before <= 6) COLPAT(p, before);
-  direct_line(p, "(A)", {std::string_view()});
-  direct_line(p, "(A)", {utf8_to_latin1(COLOUR_HEADERS[k - 1])});
-  direct_line(p, "(A)", {std::string_view()});
+  tool_line(p, "(A)", {std::string_view()});
+  tool_line(p, "(A)", {utf8_to_latin1(COLOUR_HEADERS[k - 1])});
+  tool_line(p, "(A)", {std::string_view()});
   for (int c = 0; c <= 13; ++c) {
     const auto& r = rows[static_cast<std::size_t>(c)];
-    direct_line(p, "(A,6I5)", {utf8_to_latin1(CLASS_LABELS[c]), r[1], r[2], r[3], r[4], r[5], r[6]});
+    tool_line(p, "(A,6I5)", {utf8_to_latin1(CLASS_LABELS[c]), r[1], r[2], r[3], r[4], r[5], r[6]});
   }
 }
 
@@ -155,7 +278,7 @@ void device_mode(Program& p, int k) {
     return;
   }
   if (k > 0) p.SETTINGS_VARIABLES.devicemode = k;
-  direct_line(p, "(A,I1)", {std::string_view(" devicemode = "), p.SETTINGS_VARIABLES.devicemode});
+  tool_line(p, "(A,I1)", {std::string_view(" devicemode = "), p.SETTINGS_VARIABLES.devicemode});
 }
 
 void sign_factors(Program& p, const ToolArgs& x) {
@@ -185,10 +308,10 @@ ToolEnd diagnostic_listings(Program& p, const ToolArgs& x) {
   if (!j) return ToolEnd::Direct;
   switch (*j) {
     case 0:
-      for (const std::string_view line : HELP_LINES) direct_line(p, "(A)", {line});
+      for (const std::string_view line : HELP_LINES) tool_line(p, "(A)", {line});
       break;
     case 1: UNDO_DIAG(p, k); break;
-    case 2: direct_line(p, "(A,I5)", {std::string_view(" undo="), UNDO_BACK(p, k)}); break;
+    case 2: tool_line(p, "(A,I5)", {std::string_view(" undo="), UNDO_BACK(p, k)}); break;
     case 3: p.RUN_FLAGS.FGEN_TRACE = k != 0; break;
     case 4: PRINT_ATTR(p, k); break;
     case 5: list_colours(p, k); break;
@@ -209,10 +332,14 @@ ToolEnd not_built(Program& p, int n) {
 
 void common_end(Program& p) {
   VARUS(p);
-  if (!p.earlier_build() && p.RUN_FLAGS.trace_level > 0) direct_line(p, "(A)", {std::string_view(" ~~~ 9 ~~~")});
+  if (!p.earlier_build() && p.RUN_FLAGS.trace_level > 0) tool_line(p, "(A)", {std::string_view(" ~~~ 9 ~~~")});
 }
 
 }  // namespace
+
+void tool_line(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items) {
+  p.units.write(COMMAND_WINDOW_UNIT, format, items);
+}
 
 std::optional<int> ToolArgs::integer(int k) const {
   const double v = x[static_cast<std::size_t>(k - 1)];
@@ -230,12 +357,38 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
   if (n < 1 || n > (p.earlier_build() ? LAST_TOOL_EARLIER : LAST_TOOL)) return;
   ToolEnd end = ToolEnd::Direct;
   switch (n) {
+    case 1: tool_line(p, "(1X,I2,A)", {ELVIS(p), std::string_view(" Files erzeugt.")}); break;
+    case 3: end = orbit_correction_checks(p, x); break;
+    case 4:
+      profile_steps(p, x);
+      end = ToolEnd::Common;
+      break;
     case 5: end = start_ellipse_from_sizes(p, x); break;
+    case 6: end = three_points(p, x); break;
     case 8:
       rf_bucket(p, x);
       end = ToolEnd::Common;
       break;
+    case 9:
+      if (!p.earlier_build()) end = stripper_for_dipole(p, x);
+      else end = not_built(p, n);
+      break;
     case 11: end = scan_macro(p, x); break;
+    case 13: operator_switchboard(p, x); break;
+    case 14: split_bend_lines(p); break;
+    case 16: multiturn_record(p, x); break;
+    case 22:
+      quadrupole_settings(p, x);
+      end = ToolEnd::Common;
+      break;
+    case 23: {
+      const int columns = std::max(1, x.integer_or(1, 1));
+      QUAGRA(p, 0.0, 100.0, 0.0f, 1, columns, std::min(std::max(1, x.integer_or(2, 1)), columns));
+      break;
+    }
+    case 24:
+      if (!p.earlier_build()) length_macros(p, x);
+      break;
     case 25: design_and_transition(p); break;
     case 17: end = diagnostic_listings(p, x); break;
     default: end = not_built(p, n); break;

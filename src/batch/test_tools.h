@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
+
+#include "platform/fio/items.h"
 
 namespace tarvo {
 
@@ -21,5 +25,8 @@ struct ToolArgs {
 };
 
 void WOZ_NJU(Program& p, int n, const ToolArgs& x);
+
+// A direct line of a tool: a formatted write to the command window only (not the run log).
+void tool_line(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items);
 
 }  // namespace tarvo

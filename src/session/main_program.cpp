@@ -224,6 +224,7 @@ void start_up(Program& p) {
   if (!p.earlier_build()) open_run_log(p);
   hand_over_start_macro(p);
   if (!p.earlier_build()) SET_LANG(p, std::string_view(&p.MESSAGE_TABLE.letter, 1), 1);
+  if (p.earlier_build()) EARLIER_MENUES(p);
   report_control_library(p);
 }
 

@@ -163,6 +163,37 @@ void M_SAVOPT_Q(Program& p, bool&) { savopt(p, 3); }
 void M_SAVOPT_ST(Program& p, bool&) { savopt(p, 4); }
 void M_EXPORT_R(Program& p, bool&) { EXPORT(p, ASK, "R", 5, 0, 0); }
 
+// The earlier build's help texts (Latin-1), lines separated by carriage returns.
+constexpr std::string_view HELP_TEXT_D =
+    "1) Anweisung mit ? dahinter eingeben (z.B. aele?):\r    Erkl\xE4rung  der Anweisung\r"
+    "2) Eingabeaufforderung mit ? beantworten:\r    die Bedeutung der einzugebenden Daten wird beschrieben.\r"
+    "3) Nur ein ? eingeben:\r    die zuletzt ausgef\xFChrte Anweisung wird beschrieben.\r"
+    "4)... und dann nochmal nur ein ? eingeben:\r    ein selbsterkl\xE4rendes Tutorial wird aufgerufen.\r\r"
+    "--> TARVO.HTML   - Offline-Handbuch\r--> DAVURADE.PS - PostScript-Handbuch";
+constexpr std::string_view HELP_TEXT_E =
+    "1) Enter command with ? (e.g. aele?):\r    Explanation of the command\r"
+    "2) Answer input prompt with a ?:\r    the meaning of the data to be entered is described.\r"
+    "3) Enter only a ?:\r    the previously entered command is described.\r"
+    "4)... enter again a ? :\r    a self explaining tutorial is called.\r\r"
+    "--> TARVO.HTML   - offline-Manual\r--> DAVURADE.PS - PostScript-Manual";
+
+void earlier_help(Program& p, std::string_view text, std::string_view caption) {
+  p.frame.message_box(text, caption, MessageBoxKind::Ok);
+  p.units.write(2, "(A)", {text});
+}
+
+// An earlier-build MAD-X item: the window is refreshed when the export it asked for was carried out.
+void earlier_madx(Program& p, std::string_view letter, int code) {
+  if (EXPORT(p, ASK, letter, 2, 0, 0) == code) refresh(p);
+}
+
+void M_HELP_D(Program& p, bool&) { earlier_help(p, HELP_TEXT_D, "Online-Hilfe"); }
+void M_HELP_E(Program& p, bool&) { earlier_help(p, HELP_TEXT_E, "Online-Help"); }
+void M_EXPORT_H(Program& p, bool&) { EXPORT(p, ASK, "H", 0, 0, 0); }
+void M_EXPORT_X(Program& p, bool&) { earlier_madx(p, "X", 10); }
+void M_EXPORT_Y(Program& p, bool&) { earlier_madx(p, "Y", 11); }
+void M_EXPORT_Z(Program& p, bool&) { earlier_madx(p, "Z", 12); }
+
 void M_EXIT(Program& p, bool&) {
   const int edition = p.SETTINGS_VARIABLES.xversion;
   if ((edition == 2 || edition == 3) && p.SETTINGS_VARIABLES.devicemode == 1) STOPVARDOKORVALDLL(p);

@@ -43,6 +43,13 @@ void M_EXPORT_G(Program& p, bool& checked);
 void M_EXPORT_W(Program& p, bool& checked);
 void M_EXPORT_I(Program& p, bool& checked);
 void M_EXPORT_H1(Program& p, bool& checked);
+// The earlier build's help items (text box in German or English) and its four export items.
+void M_HELP_D(Program& p, bool& checked);
+void M_HELP_E(Program& p, bool& checked);
+void M_EXPORT_H(Program& p, bool& checked);
+void M_EXPORT_X(Program& p, bool& checked);
+void M_EXPORT_Y(Program& p, bool& checked);
+void M_EXPORT_Z(Program& p, bool& checked);
 void M_EXPORT_H2(Program& p, bool& checked);
 void M_EXPORT_X1(Program& p, bool& checked);
 void M_EXPORT_X2(Program& p, bool& checked);

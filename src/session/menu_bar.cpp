@@ -66,7 +66,24 @@ void build_import_menu(Program& p) {
               {19, M_IMPORT_V}, {20, M_IMPORT_W}, {21, M_IMPORT_WA}});
 }
 
+// An item with a fixed text (the earlier build's items are not language texts).
+void append_fixed(Program& p, int menu, std::string_view text, Action action) {
+  p.frame.append_menu(menu, text, MENU_ENABLED, bind(p, action));
+}
+
 void build_export_menu(Program& p) {
+  if (p.earlier_build()) {
+    // The earlier build ends the menu with its HTML page and its three MAD-X items.
+    build_menu(p, 3, 26,
+               {{27, M_EXPORT_M1}, {28, M_EXPORT_M2}, {29, M_EXPORT_M3, MENU_GRAYED}, {30, M_EXPORT_T},
+                {31, M_EXPORT_P}, {32, M_EXPORT_G}, {33, M_SAVOPT_ALLE}, {34, M_SAVOPT_Q}, {35, M_SAVOPT_ST},
+                {36, M_EXPORT_W}, {37, M_EXPORT_I}, {38, M_POV}});
+    append_fixed(p, 3, "&Export HTML ", M_EXPORT_H);
+    append_fixed(p, 3, "&Export MadX-Twiss ", M_EXPORT_X);
+    append_fixed(p, 3, "&Export MadX-Seq (PTC) ", M_EXPORT_Y);
+    append_fixed(p, 3, "&Export MadX-Seq (THIN)", M_EXPORT_Z);
+    return;
+  }
   build_menu(p, 3, 26,
              {{27, M_EXPORT_M1}, {28, M_EXPORT_M2}, {29, M_EXPORT_M3, MENU_GRAYED}, {30, M_EXPORT_T},
               {31, M_EXPORT_P}, {32, M_EXPORT_G}, {33, M_SAVOPT_ALLE}, {34, M_SAVOPT_Q}, {35, M_SAVOPT_ST},
@@ -146,6 +163,14 @@ void STANDARD_MENUES(Program& p) {
 }
 
 void HELP_MENU(Program& p, int position) {
+  if (p.earlier_build()) {
+    // The earlier build's help item: its language is the one at the time the menus are built.
+    p.frame.delete_menu(position, 0);
+    p.frame.insert_menu(position, 0, "&Hilfe ", MENU_ENABLED, {});
+    append_fixed(p, position, "&Hilfe ", p.MESSAGE_TABLE.letter == 'D' ? M_HELP_D : M_HELP_E);
+    append_fixed(p, position, "&About ", M_ABOUT);
+    return;
+  }
   build_menu(p, position, 100, {{101, M_HELP}, {102, M_MANUAL}, {103, M_ABOUT}});
 }
 
@@ -172,6 +197,12 @@ void HELP_ABOUT(Program& p) {
   s.about_text = std::string(p.PROGRAM_TITLE.text.view().substr(0, 28)) + item(0);
   p.frame.set_about_text(s.about_text);
   for (std::size_t k = 0; k < 3; ++k) s.status_messages[k] = item(k + 1);
+}
+
+void EARLIER_MENUES(Program& p) {
+  INIT_MENU_TEXTE(p);
+  STANDARD_MENUES(p);
+  HELP_ABOUT(p);
 }
 
 void install_shell(Program& p) {

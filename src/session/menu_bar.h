@@ -9,6 +9,8 @@ class Program;
 
 // Builds menus 1 to 4, the further menus of the edition, the placeholder menus and the help menu.
 void STANDARD_MENUES(Program& p);
+// The earlier build's menu bar, built once at start in the dialog language of that moment.
+void EARLIER_MENUES(Program& p);
 // The help menu at menu position `position`.
 void HELP_MENU(Program& p, int position);
 // The device menu at `menu` with its first access-mode item `first`; a menu of 0 or less only

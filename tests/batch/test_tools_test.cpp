@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "batch/rf_bucket.h"
 #include "batch/test_tools.h"
+#include "model/element_definition.h"
+#include "model/field_values.h"
+#include "model/preparation_pass.h"
+#include "optics/undo_journal.h"
+#include "optics/beam_definition.h"
 #include "interp/language.h"
 #include "model/constants.h"
 #include "support/test_program.h"
@@ -22,6 +28,12 @@ ToolArgs args(std::initializer_list<double> values) {
   std::size_t k = 0;
   for (const double v : values) a.x[k++] = v;
   return a;
+}
+
+// A carbon beam at 40 MeV/u with emittances, so that the engine has a particle to move.
+void KART_defaults(Program& p) {
+  KART(p, 12.0, 6.0);
+  KBET(p, -40.0);
 }
 
 struct Tools : ::testing::Test {
@@ -146,6 +158,193 @@ TEST_F(Tools, TransitionEnergyThatCannotBeComputedIsRefused) {
   WOZ_NJU(p, 25, args({}));  // no ring: no transition energy
   EXPECT_NE(t.output().find(" +++ gammat ist unberechenbar!"), std::string::npos) << t.output();
   EXPECT_EQ(p.BEAM_STATE.reference_record[PR_ENERGY], energy);
+}
+
+TEST_F(Tools, SplitBendLinesReplaceTheLineAndSaySo) {
+  KART_defaults(p);
+  WOZ_NJU(p, 14, args({}));
+  const std::string out = t.output();
+  EXPECT_NE(out.find("durch die beiden Testlinien"), std::string::npos) << out;
+  EXPECT_NE(out.find(" (   5) "), std::string::npos) << out;
+  EXPECT_NE(out.find(" (   8) "), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n') >= 5, true);
+  EXPECT_NE(out.find(" Sollb: "), std::string::npos);
+  const ElementTable& e = p.ELEMENT_TABLE;
+  ASSERT_EQ(e.count, 9);
+  EXPECT_EQ(e.label(5).trimmed(), "D1");
+  EXPECT_EQ(e.label(6).trimmed(), "S");
+  EXPECT_EQ(e.label(7).trimmed(), "D2");
+  EXPECT_EQ(e.type(6), 33);
+}
+
+// Drift, quadrupole QA, drift, quadrupole QB behind the start element.
+void two_quadrupoles(Program& p) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  DEFELE(p, 0, "", 0, 2, 3, 1000, 0, 30, 30, 0);
+  DEFELE(p, 0, "QA", 0, 3, 1, 250, 0.1f, 30, 30, 0);
+  DEFELE(p, 0, "", 0, 2, 3, 500, 0, 30, 30, 0);
+  DEFELE(p, 0, "QB", 0, 3, 1, 200, -0.1f, 30, 30, 0);
+}
+
+TEST_F(Tools, LengthMacrosCarryTheChangeOfTheQuadrupoleLengths) {
+  two_quadrupoles(p);
+  WOZ_NJU(p, 24, args({1}));
+  p.ELEMENT_TABLE.param(3, 4) = 200.0;  // QA 250 mm -> 200 mm
+  p.ELEMENT_TABLE.param(5, 4) = 0.0;    // QB without length: its ratio stays 1
+  WOZ_NJU(p, 24, args({2}));
+  const std::string before = t.dir.read("vorqpsetzen.mak");
+  EXPECT_EQ(before.substr(0, before.find('\n')), "! ----- vorqpsetzen.mak " + std::string(51, '-'));
+  EXPECT_NE(before.find("!\nkele\n'QA              ',-8,  1.25000000\n'QB              ',-8,  1.00000000\n*\n"),
+            std::string::npos)
+      << before;
+  EXPECT_NE(t.dir.read("nachqplesen.mak").find("'QA              ',-8,  0.80000000\n"), std::string::npos);
+  const std::string lengths = t.dir.read("laengenanpassen.mak");
+  EXPECT_NE(lengths.find("    1,4,   1000.00000000\n    2,4,    200.00000000 ,,5,"), std::string::npos) << lengths;
+  // Writing records anew: a second writing gives ratios of 1.
+  WOZ_NJU(p, 24, args({2}));
+  EXPECT_NE(t.dir.read("vorqpsetzen.mak").find("'QA              ',-8,  1.00000000"), std::string::npos);
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST_F(Tools, QuadrupoleSettingsInterpolated) {
+  two_quadrupoles(p);
+  WOZ_NJU(p, 22, args({0}));
+  const double a = ELTES(p, 3, 0.0);
+  p.ELEMENT_TABLE.param(3, 5) *= 3.0;
+  WOZ_NJU(p, 22, args({1}));
+  const double b = ELTES(p, 3, 0.0);
+  ASSERT_NE(a, b);
+  WOZ_NJU(p, 22, args({0.5}));
+  EXPECT_NEAR(ELTES(p, 3, 0.0), (a + b) / 2, 1e-9 * std::abs(b));
+  EXPECT_NE(t.output().find(" QA"), std::string::npos);
+}
+
+TEST_F(Tools, MultiturnRecordSamplesListsAndSetsThePlotWindow) {
+  CloudStore& s = p.CLOUD_STORE;
+  s.count = 10;
+  for (auto& cloud : s.clouds) cloud.resize(13);
+  const auto survivors = [&](int n) {
+    for (int i = 1; i <= 10; ++i) s.at(2, i).status = i <= n ? 0 : 7;
+  };
+  WOZ_NJU(p, 16, args({3}));
+  for (const int n : {0, 0, 4, 5, 0, 3}) {  // the sixth sample passes the limit and is ignored
+    survivors(n);
+    WOZ_NJU(p, 16, args({0}));
+  }
+  const MultiturnRecord& r = p.BATCH_STATE.tools.MULTITURN_RECORD;
+  EXPECT_EQ(r.counter, 4);
+  WOZ_NJU(p, 16, args({-1, 1, 100}));
+  const std::string out = t.output();
+  EXPECT_NE(out.find("  n=  0 w=  0.00  n=  1 w=  0.00  n=  2 w=  0.40  n=  3 w=  0.50  n=  4 w=  0.00"),
+            std::string::npos)
+      << out;
+  // Turns 2 to 3 contribute: (0.4 + 0.5) / 2.
+  EXPECT_NE(out.find(" wirksam sind die Uml\xC3\xA4ufe  2 bis  3 - Effizienz=    0.4500"), std::string::npos) << out;
+  EXPECT_EQ(r.window_upper, 4);
+  EXPECT_EQ(r.window_lower, 2);
+
+  // A turn limit beyond the table stops at its end.
+  WOZ_NJU(p, 16, args({5000}));
+  for (int k = 0; k < 300; ++k) WOZ_NJU(p, 16, args({0}));
+  EXPECT_EQ(r.counter, MULTITURN_SAMPLES);
+}
+
+TEST_F(Tools, ThreePointGeometry) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  for (const auto& [x, z] : {std::pair{0.0f, 0.0f}, {0.0f, 1000.0f}, {10.0f, 500.0f}}) {
+    DEFELE(p, 0, "P", 0, 16, 4, x, 0, 0, 0, 0);
+    DEFELE(p, 0, "", 0, 16, 5, z, 0, 0, 0, 0);
+  }
+  WOZ_NJU(p, 6, args({1, 3, 5}));
+  const std::string out = t.output();
+  EXPECT_NE(out.find(" P                voll_daneben="), std::string::npos) << out;
+  EXPECT_NE(out.find(" P                ganz_daneben=0 - del=         10.0000"), std::string::npos) << out;
+  WOZ_NJU(p, 6, args({1, 3, 20000}));  // the element behind the third point lies outside the table
+  EXPECT_NE(t.output().find("au\xC3\x9F" "erhalb"), std::string::npos) << t.output();
+}
+
+TEST_F(Tools, StripperEnergyMatchedToADipoleCanBeUndone) {
+  KART_defaults(p);
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  DEFELE(p, 0, "S", 0, 33, 1, 0, 40, 0, 0, 0);
+  DEFELE(p, 0, "", 0, 2, 3, 1000, 0, 30, 30, 0);
+  DEFELE(p, 0, "", 0, 7, 3, 0, 2000, 30, 30, 0);
+  DEFELE(p, 0, "D", 0, 5, 1, 20, 1000, 30, 30, 0);
+  VARUS(p);
+  const double w = 100.0 * std::abs(p.BEAM_STATE.changed_reference_record[PR_BETA]);
+  const double stripper_before = e.param(2, 5);
+  WOZ_NJU(p, 9, args({4}));
+  const double bg = 2.0 * std::sqrt(w * w / (10000.0 - w * w));
+  EXPECT_NEAR(e.param(2, 5), (std::sqrt(1.0 + bg * bg) - 1.0) * 931.494043, 1e-9);
+  EXPECT_EQ(e.param(4, 5), 1000.0);
+  UNDO_CLOSE(p);
+  UNDO_BACK(p, 0);
+  EXPECT_EQ(e.param(2, 5), stripper_before);
+  EXPECT_EQ(e.param(4, 5), 2000.0);
+  // Without a pole-face rotation in front of the dipole nothing changes.
+  WOZ_NJU(p, 9, args({3}));
+  EXPECT_EQ(e.param(2, 5), stripper_before);
+}
+
+TEST_F(Tools, PointElementsGoIntoExchangeFilesOfTheirOwn) {
+  KART_defaults(p);
+  p.PATH_NAMES.slot[PATH_POINT_PREFIX] = t.dir.file("Punkt-");
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  DEFELE(p, 0, "P1", 0, 16, 4, 0, 0, 0, 0, 0);
+  DEFELE(p, 0, "", 0, 16, 5, 100, 0, 0, 0, 0);
+  DEFELE(p, 0, "", 0, 2, 3, 1000, 0, 30, 30, 0);
+  DEFELE(p, 0, "P2", 0, 16, 4, 5, 0, 0, 0, 0);  // coupling code 0: not written
+  e.code(2, 3) = -1;
+  WOZ_NJU(p, 1, args({}));
+  EXPECT_NE(t.output().find("  1 Files erzeugt."), std::string::npos) << t.output();
+  EXPECT_TRUE(std::filesystem::exists(t.dir.file("Punkt-P1.jix")));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("Punkt-P2.jix")));
+  EXPECT_EQ(e.code(2, 3), -1);
+}
+
+TEST_F(Tools, ProfileStepsRefuseWhatTheyCannotDo) {
+  struct Case {
+    std::initializer_list<double> x;
+    const char* line;
+  };
+  for (const Case& c : {Case{{4, 1}, " +++ Fehler: zu wenig Me\xC3\x9F" "punkte definiert."},  // no ellipse yet
+                        Case{{10}, " +++ Fehler: falscher Index"},
+                        Case{{8}, " --- function removed, use command  util,1  instead"},
+                        Case{{9}, " --- function removed, use command  util,2  instead"}}) {
+    TestProgram fresh;
+    select_language(fresh.p(), 'D');
+    WOZ_NJU(fresh.p(), 4, args(c.x));
+    EXPECT_NE(fresh.output().find(c.line), std::string::npos) << fresh.output();
+  }
+  // The start figure has 4 vertices: too few for an ellipse, and nothing to install afterwards.
+  WOZ_NJU(p, 4, args({0}));
+  WOZ_NJU(p, 4, args({3, 1}));
+  EXPECT_FALSE(p.BATCH_STATE.tools.polygon.present);
+}
+
+TEST_F(Tools, LabelListsOfARange) {
+  two_quadrupoles(p);
+  p.ELEMENT_TABLE.ELEMENT_TEXT[5].xl = "QUAD-B-EXTENDED-LABEL-LONG";
+  WOZ_NJU(p, 13, args({10, 0, 100}));
+  EXPECT_NE(t.output().find("     2 QA"), std::string::npos) << t.output();
+  EXPECT_NE(t.output().find("     4 QB       QUAD-B-EXTENDED-LABE"), std::string::npos) << t.output();
+  const std::size_t before = t.output().size();
+  WOZ_NJU(p, 13, args({11, 1, 4}));  // only the element with both labels
+  const std::string listed = t.output().substr(before);
+  EXPECT_EQ(listed.find("QA"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("     4 QB       QUAD-B-EXTENDED-LABE"), std::string::npos) << listed;
+}
+
+TEST_F(Tools, OrbitCorrectionChecksEndThroughTheCommonEnd) {
+  p.RUN_FLAGS.trace_level = 1;
+  WOZ_NJU(p, 3, args({9}));
+  // The preparation pass traces itself at this level; the frame's line comes last.
+  const std::string out = t.output();
+  EXPECT_EQ(out.substr(out.size() - 11), " ~~~ 9 ~~~\n") << out;
 }
 
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/run_tarvo.h"
+#include "support/unformatted_file.h"
 
 namespace tarvo::e2e {
 namespace {
@@ -123,24 +124,19 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   EXPECT_EQ(count(again, "DAZUVOVIX"), 1);
 }
 
+TEST_F(BatchRun, AListingThatCannotBeWrittenKeepsTheJobFile) {
+  std::filesystem::create_directory(folder.path / "Fini.lis");
+  run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nEXIT\n");
+  EXPECT_TRUE(exists("jorabel"));
+  const std::string prot = folder.read("prot");
+  EXPECT_NE(prot.find(" --- Warnung: es gibt keine Ausgabedatei"), std::string::npos) << prot;
+  EXPECT_NE(prot.find("bleibt erhalten"), std::string::npos);
+}
+
 TEST_F(BatchRun, NoJobNoListing) {
   run("LANG,'D'\nSKIP,'-2D-'\nEXIT\n");
   EXPECT_FALSE(exists("Fini.lis"));
   EXPECT_FALSE(exists("jorabel"));
-}
-
-// Overwrites the int32 at byte `offset` of record `record` (0-based) of an unformatted file.
-void patch(const std::filesystem::path& path, int record, std::size_t offset, std::int32_t value) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  std::size_t at = 0;
-  for (int r = 0; r < record; ++r) {
-    std::int32_t length = 0;
-    f.seekg(static_cast<std::streamoff>(at));
-    f.read(reinterpret_cast<char*>(&length), 4);
-    at += 8 + static_cast<std::size_t>(length);
-  }
-  f.seekp(static_cast<std::streamoff>(at + 4 + offset));
-  f.write(reinterpret_cast<const char*>(&value), 4);
 }
 
 TEST_F(BatchRun, ADamagedJobIsSkippedAndNamed) {
@@ -148,7 +144,7 @@ TEST_F(BatchRun, ADamagedJobIsSkippedAndNamed) {
   run_tarvo_killed(TARVO_BINARY, {"--terminal"}, "LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nZEIT\n", folder.path,
                    "cpu-Zeit");
   ASSERT_TRUE(exists("jorabel"));
-  patch(folder.path / "jorabel", 2, 0, 1 << 30);
+  testing::patch_unformatted_record(folder.path / "jorabel", 2, 0, 1 << 30);
   run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nzweiter\nEXIT\n");
   const std::string lis = folder.read("Fini.lis");
   EXPECT_EQ(count(lis, "Auftrag Nr.     1 der Datei \"jorabel\" ist besch\xE4" "digt und wird \xFC" "bersprungen"), 1) << lis;

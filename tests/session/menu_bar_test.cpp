@@ -130,6 +130,33 @@ TEST_F(Menus, AboutAndHelpBoxes) {
       << t->output();
 }
 
+TEST(EarlierMenus, FixedHelpAndExportItems) {
+  testing::TestProgram t("", BuildVariant::Earlier);
+  t.dir.write("tarvo.inf", "xversion=1\ndevicemode=1\n");
+  INITIALSETTINGS(t.p());
+  install_shell(t.p());
+  SET_LANG(t.p(), "D", 1);
+  EARLIER_MENUES(t.p());
+  const auto& bar = t.frame.menus();
+  ASSERT_GE(bar.size(), 3u);
+  std::vector<std::string> exports;
+  for (const auto& i : bar[2].items) exports.push_back(i.text);
+  ASSERT_GE(exports.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(exports.end() - 4, exports.end()),
+            (std::vector<std::string>{"&Export HTML ", "&Export MadX-Twiss ", "&Export MadX-Seq (PTC) ",
+                                      "&Export MadX-Seq (THIN)"}));
+  int help = 0;
+  for (std::size_t m = 0; m < bar.size(); ++m)
+    if (bar[m].title == "&Hilfe ") help = static_cast<int>(m) + 1;
+  ASSERT_GT(help, 0);
+  ASSERT_EQ(bar[static_cast<std::size_t>(help - 1)].items.size(), 2u);
+  // The item keeps the language of the start: German, also after a switch to English.
+  SET_LANG(t.p(), "E", 1);
+  ASSERT_TRUE(t.frame.trigger_menu(help, 1));
+  t.frame.run_queued();
+  EXPECT_NE(t.output().find("Online-Hilfe: 1) Anweisung mit ? dahinter eingeben"), std::string::npos) << t.output();
+}
+
 TEST_F(Menus, MacroSlotsRunTheirEntriesAndRememberTheLastOne) {
   make(1);
   t->dir.write("laden.mak", "TEXT\n");

@@ -11,6 +11,7 @@
 #include "store/job_file_reader.h"
 #include "store/job_results.h"
 #include "support/test_program.h"
+#include "support/unformatted_file.h"
 
 namespace tarvo {
 namespace {
@@ -146,20 +147,6 @@ TEST_F(JobFile, EveryRecordedFieldComesBack) {
   EXPECT_EQ(q.EXTERNAL_MATRICES.at(2, 3, 7), 9.75);
 }
 
-// Overwrites the int32 at byte `offset` of record `record` (0-based) of an unformatted file.
-void patch(const std::string& path, int record, std::size_t offset, std::int32_t value) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  std::size_t at = 0;
-  for (int r = 0; r < record; ++r) {
-    std::int32_t length = 0;
-    f.seekg(static_cast<std::streamoff>(at));
-    f.read(reinterpret_cast<char*>(&length), 4);
-    at += 8 + static_cast<std::size_t>(length);
-  }
-  f.seekp(static_cast<std::streamoff>(at + 4 + offset));
-  f.write(reinterpret_cast<const char*>(&value), 4);
-}
-
 TEST_F(JobFile, DamagedRecordsRestoreNothing) {
   struct Case {
     const char* what;
@@ -186,7 +173,7 @@ TEST_F(JobFile, DamagedRecordsRestoreNothing) {
     FINIOUT(w.p(), 1, 0, true);
     FINIOUT(w.p(), 0, 0, true);
     INIT_CLOSE(w.p(), SLOT_BATCH_CASES);
-    patch(file, c.record, c.offset, c.value);
+    testing::patch_unformatted_record(file, c.record, c.offset, c.value);
     INIT_SETNAME(r.p(), SLOT_BATCH_CASES, file, u);
     int state = 0;
     INIT(r.p(), SLOT_BATCH_CASES, 1, state);
