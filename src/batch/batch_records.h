@@ -72,18 +72,6 @@ struct BatchServices {
 inline constexpr int SETTING_QUADRUPOLES = 100;   // quadrupoles the two settings of tool 22 hold
 inline constexpr int RECORDED_QUADRUPOLES = 1000; // quadrupole lengths tool 24 records
 
-inline constexpr int MULTITURN_SAMPLES = 200;  // last index of the multiturn record's fractions
-
-// MULTITURN_RECORD: the surviving fraction of an injected cloud turn by turn (tool 16); the
-// multiturn-injection plot of the phase-space window reads it.
-struct MultiturnRecord {
-  std::int32_t turn_limit = 0;    // samples are taken while the counter has not passed it
-  std::int32_t counter = 0;       // index of the last stored sample; −1 after a start
-  std::int32_t window_lower = 0;  // plot window, set by the listing
-  std::int32_t window_upper = 0;
-  std::array<float, MULTITURN_SAMPLES + 1> fractions{};  // indices 0..200
-};
-
 // Tool 4: the polygon results of its last sub-function 3, which sub-function 4 installs.
 struct PolygonResult {
   bool present = false;  // sub-function 3 has computed an ellipse in this run
@@ -99,7 +87,6 @@ struct TestToolState {
   std::array<double, SETTING_QUADRUPOLES + 1> setting_b{};  // the same, setting B
   std::array<std::int32_t, SETTING_QUADRUPOLES + 1> quadrupoles{};  // their table positions; 0 ends the list
   std::array<double, RECORDED_QUADRUPOLES + 1> recorded_lengths{};  // tool 24: lengths in mm (1..1000)
-  MultiturnRecord MULTITURN_RECORD;
 };
 
 struct BatchState {

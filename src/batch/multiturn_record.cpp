@@ -18,18 +18,18 @@ namespace tarvo {
 namespace {
 
 void take_sample(Program& p, MultiturnRecord& r) {
-  if (r.counter > r.turn_limit || r.counter >= MULTITURN_SAMPLES) return;
+  if (r.last_turn > r.INJECTED_TURNS || r.last_turn >= MULTITURN_TURNS) return;
   const CloudStore& s = p.CLOUD_STORE;
   const int P = s.holds_cloud() && s.clouds[1].size() > static_cast<std::size_t>(s.count) ? s.count : 0;
   int alive = 0;
   for (int i = 1; i <= P; ++i) alive += s.at(2, i).status == 0 ? 1 : 0;
-  ++r.counter;
-  r.fractions[static_cast<std::size_t>(r.counter)] = P > 0 ? static_cast<float>(static_cast<double>(alive) / P) : 0.0f;
+  ++r.last_turn;
+  r.turn_efficiency[static_cast<std::size_t>(r.last_turn)] = P > 0 ? static_cast<float>(static_cast<double>(alive) / P) : 0.0f;
 }
 
 void list_record(Program& p, MultiturnRecord& r, const ToolArgs& x) {
-  const int c = std::clamp(r.counter, -1, MULTITURN_SAMPLES);
-  const auto f = [&](int i) { return r.fractions[static_cast<std::size_t>(i)]; };
+  const int c = std::clamp(r.last_turn, -1, MULTITURN_TURNS);
+  const auto f = [&](int i) { return r.turn_efficiency[static_cast<std::size_t>(i)]; };
   int line = 0;
   for (int first = 0; first <= c; first += 5) {
     std::string text;
@@ -59,19 +59,19 @@ void list_record(Program& p, MultiturnRecord& r, const ToolArgs& x) {
     if (!v || !(std::abs(*v) < 1e9)) return 2;
     return static_cast<int>(std::lround(*v));
   };
-  r.window_upper = std::min(std::max(c, 0), std::max(2, nint(x.value(3))));
-  r.window_lower = std::min(r.window_upper, std::max(2, nint(x.value(2))));
+  r.window_limit = std::min(std::max(c, 0), std::max(2, nint(x.value(3))));
+  r.capture_threshold = std::min(r.window_limit, std::max(2, nint(x.value(2))));
 }
 
 }  // namespace
 
 void multiturn_record(Program& p, const ToolArgs& x) {
-  MultiturnRecord& r = p.BATCH_STATE.tools.MULTITURN_RECORD;
+  MultiturnRecord& r = p.MULTITURN_RECORD;
   const std::optional<int> k = x.integer(1);
   if (!k) return;
   if (*k > 0) {
-    r.turn_limit = std::min(*k, MULTITURN_SAMPLES - 1);
-    r.counter = -1;
+    r.INJECTED_TURNS = std::min(*k, MULTITURN_TURNS - 1);
+    r.last_turn = -1;
   } else if (*k == 0) {
     take_sample(p, r);
   } else {

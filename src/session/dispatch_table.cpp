@@ -103,7 +103,7 @@ constexpr Binding DIAGNOSTICS[] = {
 };
 
 // Batch runs and test tools: the test command.
-constexpr Binding BATCH_AND_TESTS[] = {{119, commands::TEST}};
+constexpr Binding BATCH_AND_TESTS[] = {{119, commands::TEST_TOOLS}};
 // The online operator tools: the expert console.
 constexpr Binding OPERATOR_TOOLS[] = {{156, commands::QOXEXP}};
 // The resonance chart, the bunch, the animated run, the envelope window and its settings.

@@ -232,8 +232,8 @@ TEST_F(Tools, MultiturnRecordSamplesListsAndSetsThePlotWindow) {
     survivors(n);
     WOZ_NJU(p, 16, args({0}));
   }
-  const MultiturnRecord& r = p.BATCH_STATE.tools.MULTITURN_RECORD;
-  EXPECT_EQ(r.counter, 4);
+  const MultiturnRecord& r = p.MULTITURN_RECORD;
+  EXPECT_EQ(r.last_turn, 4);
   WOZ_NJU(p, 16, args({-1, 1, 100}));
   const std::string out = t.output();
   EXPECT_NE(out.find("  n=  0 w=  0.00  n=  1 w=  0.00  n=  2 w=  0.40  n=  3 w=  0.50  n=  4 w=  0.00"),
@@ -241,13 +241,13 @@ TEST_F(Tools, MultiturnRecordSamplesListsAndSetsThePlotWindow) {
       << out;
   // Turns 2 to 3 contribute: (0.4 + 0.5) / 2.
   EXPECT_NE(out.find(" wirksam sind die Uml\xC3\xA4ufe  2 bis  3 - Effizienz=    0.4500"), std::string::npos) << out;
-  EXPECT_EQ(r.window_upper, 4);
-  EXPECT_EQ(r.window_lower, 2);
+  EXPECT_EQ(r.window_limit, 4);
+  EXPECT_EQ(r.capture_threshold, 2);
 
   // A turn limit beyond the table stops at its end.
   WOZ_NJU(p, 16, args({5000}));
   for (int k = 0; k < 300; ++k) WOZ_NJU(p, 16, args({0}));
-  EXPECT_EQ(r.counter, MULTITURN_SAMPLES);
+  EXPECT_EQ(r.last_turn, MULTITURN_TURNS);
 }
 
 TEST_F(Tools, ThreePointGeometry) {

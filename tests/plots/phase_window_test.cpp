@@ -20,6 +20,7 @@
 #include "plots/phase_display.h"
 #include "plots/phase_frame.h"
 #include "plots/phase_space_plot.h"
+#include "plots/rf_bucket.h"
 #include "plots/phase_strokes.h"
 #include "plots/point_sets_plot.h"
 #include "recorded_list.h"
@@ -480,12 +481,6 @@ TEST_F(PhaseWindow, SteererPolygonInChainOrderAndMarkerLines) {
   EXPECT_EQ(s[1].y, 1e10f);
 }
 
-struct BucketCall {
-  int calls = 0;
-  float half_length = 0, half_height = 0;
-};
-BucketCall bucket_call;
-
 TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   // A drift of 1 m and a buncher of harmonic 4 over it, carbon at 30 % of c.
   drift(1000.0);
@@ -500,21 +495,18 @@ TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   const double Qs = std::acos((R(5, 5) + R(6, 6)) / 2.0) / (2.0 * std::numbers::pi);
   ASSERT_GT(Qs, 0.0);
   c.BUNCH_NUMBER = 4;
-  p.PHASE_WINDOW.entries.U_UM = [](Program&, double) { return 100.0; };
-  p.PHASE_WINDOW.entries.BUCKET_PLOT = [](Program&, float l, float h) {
-    ++bucket_call.calls;
-    bucket_call.half_length = l;
-    bucket_call.half_height = h;
-  };
+  const double U = U_UM(p, 0.0);  // kV, the buncher has no function generator
+  ASSERT_NE(U, 0.0);
   b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   c.MATRICES_STALE = false;
   PELL(p, "t", 1, 1, 0);
-  ASSERT_EQ(bucket_call.calls, 1);  // the (z, dp/p) diagram of the default display
-  EXPECT_FLOAT_EQ(bucket_call.half_length, 125.0f);
+  const PhaseWindowState& w = p.PHASE_WINDOW;
+  ASSERT_EQ(w.buckets_drawn, 1);  // the (z, dp/p) diagram of the default display
+  EXPECT_FLOAT_EQ(w.bucket_half_sizes[0], 125.0f);
   // q·U/(π·Qs·β²·E): U in V, E the total energy in eV.
   const double gamma = 100.0 / std::sqrt(10000.0 - 900.0), beta2 = 0.09;
-  const double top = 6.0 * 100e3 / (std::numbers::pi * Qs * beta2 * gamma * 12.0 * 931494043.0);
-  EXPECT_NEAR(bucket_call.half_height, top, 1e-5 * top);
+  const double top = 6.0 * U * 1e3 / (std::numbers::pi * Qs * beta2 * gamma * 12.0 * 931494043.0);
+  EXPECT_NEAR(w.bucket_half_sizes[1], top, 1e-5 * std::abs(top));
   // The start ray is the user's again and the results are marked for a recalculation.
   EXPECT_EQ(b.start_trajectory[0], 1.0);
   EXPECT_TRUE(c.MATRICES_STALE);
@@ -522,7 +514,7 @@ TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   // At rest there is no bucket: one warning and no drawing.
   b.velocity = 0.0;
   PELL(p, "t", 1, 1, 0);
-  EXPECT_EQ(bucket_call.calls, 1);
+  EXPECT_EQ(w.buckets_drawn, 1);
   EXPECT_EQ(t.output().find("kein RF-Bucket") != std::string::npos, true) << t.output();
 }
 

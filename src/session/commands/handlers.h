@@ -48,7 +48,7 @@ int DSYM(Program& p);
 int EXPORT(Program& p);
 int IMPORT(Program& p);
 // The test command: the numbered test tools (batch/test_tools.h).
-int TEST(Program& p);
+int TEST_TOOLS(Program& p);  // the command TEST (named apart from the test framework's macro)
 
 // library.cpp
 int SAVE(Program& p);

@@ -10,7 +10,7 @@
 
 namespace tarvo::commands {
 
-int TEST(Program& p) {
+int TEST_TOOLS(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   ToolArgs x;
   for (int k = 0; k < 7; ++k) x.x[static_cast<std::size_t>(k)] = a.ARG_VALUE[k + 2];
