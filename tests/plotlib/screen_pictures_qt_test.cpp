@@ -27,6 +27,7 @@
 #include "plotlib/plot_text.h"
 #include "plotlib/screen_driver.h"
 #include "program/program.h"
+#include "support/graphics_window.h"
 #include "support/test_program.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -42,16 +43,7 @@ void draw_picture(Frame& frame) {
   auto program = Program::create(frame);
   Program& p = *program;
   // The graphics window as the main program opens it, with a palette of its own.
-  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
-  frame.focus(GRAPHICS_WINDOW_UNIT);
-  WindowConfig config = frame.get_config();
-  config.numxpixels = WIDTH;
-  config.numypixels = HEIGHT;
-  config.numtextrows = -1;
-  config.numtextcols = -1;
-  config.numcolors = 256;
-  frame.set_config(config);
-  PLOTS_SET_CONFIG(p, config);
+  testing::open_graphics_window(frame, p, WIDTH, HEIGHT);
   frame.remap_palette(GRAPHICS_WINDOW_UNIT, 32, rgb(255, 255, 255));
   frame.remap_palette(GRAPHICS_WINDOW_UNIT, 33, rgb(0, 0, 0));
   for (int k = 2; k < 16; ++k)
