@@ -25,6 +25,7 @@
 #include "plots/display_list.h"
 #include "plots/player.h"
 #include "program/program.h"
+#include "support/graphics_window.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -70,16 +71,7 @@ bool slot_pixel(Program& p, int slot, int& px, int& py) {
 void run(Frame& frame, Shared& s) {
   auto program = Program::create(frame);
   Program& p = *program;
-  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
-  frame.focus(GRAPHICS_WINDOW_UNIT);
-  WindowConfig config = frame.get_config();
-  config.numxpixels = WIDTH;
-  config.numypixels = HEIGHT;
-  config.numtextrows = -1;
-  config.numtextcols = -1;
-  config.numcolors = 256;
-  frame.set_config(config);
-  PLOTS_SET_CONFIG(p, config);
+  testing::open_graphics_window(frame, p, WIDTH, HEIGHT);
   GRAPH_OPEN(p, "HKR ");
   INITB(p);
   ElementTable& t = p.ELEMENT_TABLE;
