@@ -19,6 +19,7 @@
 
 #include "codes/three_point_geometry.h"
 #include "common/numbers.h"
+#include "diagnostics/orbit_bumps.h"
 #include "diagnostics/orbit_correction.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
@@ -28,6 +29,7 @@
 #include "model/attribute_sets.h"
 #include "model/constants.h"
 #include "model/preparation_pass.h"
+#include "model/sextupole_patterns.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "optics/undo_journal.h"
@@ -37,6 +39,7 @@
 #include "plots/colour_patterns.h"
 #include "plots/magnet_bars.h"
 #include "program/program.h"
+#include "ring/fixed_point_analysis.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -219,6 +222,25 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
   UPDATE(p, 0);
 }
 
+// --- tools 15 and 20: sinusoidal sextupole excitation and the septum position ---
+
+// `shifted`: tool 20's phase −(x2 + 90)°; otherwise tool 15's x2°. The earlier build's tool 15 has
+// no septum-only form and no septum setting.
+void sextupole_harmonic(Program& p, const ToolArgs& x, bool shifted) {
+  const double A = x.value(1).value_or(0.0);
+  const double x2 = x.value(2).value_or(0.0);
+  const bool earlier = p.earlier_build() && !shifted;
+  if (A == 0.0 && !earlier) {
+    ISOFIX_SETPAR(p, x2);
+    return;
+  }
+  const double deg = p.BEAM_STATE.degree_factor;
+  const double phi = shifted ? -(x2 + 90.0) * deg : x2 * deg;
+  const int k = x.integer_or(6, 0);
+  SEXPHAM(p, A, phi, x.value(3).value_or(0.0), x.value(4).value_or(0.0) * deg, x.integer_or(5, 0), k / 100, k - 100 * (k / 100));
+  if (!earlier) ISOFIX_SETPAR(p, x.value(7).value_or(0.0));
+}
+
 // --- tool 17: diagnostic listings ---
 
 constexpr std::string_view HELP_LINES[] = {
@@ -376,7 +398,14 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
     case 11: end = scan_macro(p, x); break;
     case 13: operator_switchboard(p, x); break;
     case 14: split_bend_lines(p); break;
+    case 15: sextupole_harmonic(p, x, false); break;
     case 16: multiturn_record(p, x); break;
+    case 20: sextupole_harmonic(p, x, true); break;
+    case 21: {
+      const std::optional<int> e = x.integer(1);
+      if (e && *e >= -1 && *e < MAX_ELEMENTS) BUMP(p, *e + 1, x.value(2).value_or(0.0), x.value(3).value_or(0.0));
+      break;
+    }
     case 22:
       quadrupole_settings(p, x);
       end = ToolEnd::Common;
