@@ -58,5 +58,19 @@ TEST_F(EarlierBuild, TestNumbersBeyondTheEarlierTable) {
   EXPECT_NE(later.output.find(" +++ gammat ist unberechenbar!"), std::string::npos) << later.output;
 }
 
+TEST_F(EarlierBuild, TestCommandOnTheTerminalBinary) {
+  const RunResult r = run(TARVO_BINARY, "LANG,'D'\nPROT,1\ntest,0\ntest,26\ntest,11,2,10,5,3,1\ntest,17,0\nEXIT\n");
+  EXPECT_EQ(folder.read("fummel.mak"),
+            "depp,'Uml',3, -5,  0\ndepp,'Uml',3,  0,  1\ndepp,'Uml',3,  5,  2\n"
+            "hepp,'Uml',3, 10,  3\nhepp,'Uml',3, 15,  4\nhepp,'Uml',3, 20,  5\n");
+  EXPECT_NE(r.output.find(" test,17,4,j:   Ausgabe der Attributliste j"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("not available"), std::string::npos);
+  // With the protocol on, each call leaves its record: "+", the code and the seven data values.
+  const std::string prot = folder.read("prot");
+  EXPECT_NE(prot.find("+                    11        2.000000       10.000000        5.000000        3.000000"),
+            std::string::npos)
+      << prot;
+}
+
 }  // namespace
 }  // namespace tarvo::e2e
