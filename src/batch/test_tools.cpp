@@ -26,6 +26,7 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "listing/element_list.h"
+#include "listing/listing_header.h"
 #include "model/attribute_sets.h"
 #include "model/constants.h"
 #include "model/preparation_pass.h"
@@ -39,6 +40,8 @@
 #include "plots/colour_patterns.h"
 #include "plots/magnet_bars.h"
 #include "program/program.h"
+#include "store/library_compress.h"
+#include "store/library_listings.h"
 #include "ring/fixed_point_analysis.h"
 #include "shell/window_services.h"
 
@@ -156,6 +159,38 @@ ToolEnd stripper_for_dipole(Program& p, const ToolArgs& x) {
   c.END_ELEMENT = kept;
   c.RESULTS_STALE = c.MATRICES_STALE = c.CLOUD_STALE = true;
   return ToolEnd::Common;
+}
+
+// --- tool 9 of the earlier build: system-library tools ---
+
+// The number that guards the compress of the library file against a slip of the fingers; it is a
+// documented constant (README), not a secret.
+constexpr int LIBRARY_COMPRESS_GUARD = 4711;
+
+void library_tools(Program& p, const ToolArgs& x) {
+  const int m = x.integer_or(1, 0);
+  if (m == 1) {
+    RAMINFO(p, 0);
+  } else if (m == 2) {
+    UnitNumbers& u = p.UNIT_TABLE;
+    const int kept = u[UNIT_COMMAND_WINDOW];
+    u.entry[UNIT_COMMAND_WINDOW] = u[UNIT_PROTOCOL];
+    const std::string rule = " " + std::string(82, '=');
+    p.units.write(u[UNIT_COMMAND_WINDOW], "(/,/,/,A)", {std::string_view(rule)});
+    AKOP(p);
+    for (const int type : {3, 5, 23}) AELE(p, 1, 111111, type, 0, false);
+    p.units.write(u[UNIT_COMMAND_WINDOW], "(A,/,/,/)", {std::string_view(rule)});
+    u.entry[UNIT_COMMAND_WINDOW] = kept;
+  } else if (m == LIBRARY_COMPRESS_GUARD) {
+    const int j = std::clamp(x.integer_or(2, 6), 6, 7);
+    std::string name;
+    int unit = 0;
+    INIT_GETNAME(p, SLOT_LIBRARY, name, unit);
+    show_message(p, 162, {std::string_view(used_part(name))}, 0);
+    int status = 0;
+    RAMCOM(p, j, status);
+    show_message(p, status == 0 ? 163 : 164, {}, 0);
+  }
 }
 
 // --- tool 11: the scan macro "fummel.mak" ---
@@ -392,8 +427,12 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
       end = ToolEnd::Common;
       break;
     case 9:
-      if (!p.earlier_build()) end = stripper_for_dipole(p, x);
-      else end = not_built(p, n);
+      if (!p.earlier_build()) {
+        end = stripper_for_dipole(p, x);
+      } else {
+        library_tools(p, x);
+        end = ToolEnd::Common;
+      }
       break;
     case 11: end = scan_macro(p, x); break;
     case 13: operator_switchboard(p, x); break;

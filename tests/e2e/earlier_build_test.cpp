@@ -20,6 +20,14 @@ struct EarlierBuild : ::testing::Test {
   }
 };
 
+int count_rules(const std::string& text) {
+  int n = 0;
+  for (std::size_t at = text.find(" " + std::string(82, '=')); at != std::string::npos;
+       at = text.find(" " + std::string(82, '='), at + 1))
+    ++n;
+  return n;
+}
+
 std::string checked_by_xmllint(const std::filesystem::path& page, int& status) {
   const std::string command = "xmllint --html --noout '" + page.string() + "' 2>&1";
   std::string out;
@@ -56,6 +64,14 @@ TEST_F(EarlierBuild, TestNumbersBeyondTheEarlierTable) {
   EXPECT_EQ(earlier.output.find("gammat"), std::string::npos);
   const RunResult later = run(TARVO_BINARY, "LANG,'D'\nDELE,1,1000\ntest,25\nEXIT\n");
   EXPECT_NE(later.output.find(" +++ gammat ist unberechenbar!"), std::string::npos) << later.output;
+}
+
+TEST_F(EarlierBuild, LibraryToolsOfTheEarlierTestNine) {
+  const RunResult r = run(TARVO_2011_BINARY, "LANG,'D'\ntest,9,2\ntest,9,4711\nSKIP,'-2D-'\n");
+  EXPECT_NE(r.output.find("/rivad\" wird jetzt komprimiert ---"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" ... fertig damit; alles paletti"), std::string::npos);
+  EXPECT_NE(r.output.find("Name: -2D-"), std::string::npos);  // the compressed library still loads
+  EXPECT_EQ(count_rules(folder.read("prot")), 2);                // the listing between its two rules
 }
 
 TEST_F(EarlierBuild, TestCommandOnTheTerminalBinary) {
