@@ -19,15 +19,18 @@
 
 #include "codes/three_point_geometry.h"
 #include "common/numbers.h"
+#include "diagnostics/orbit_bumps.h"
 #include "diagnostics/orbit_correction.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "listing/element_list.h"
+#include "listing/listing_header.h"
 #include "model/attribute_sets.h"
 #include "model/constants.h"
 #include "model/preparation_pass.h"
+#include "model/sextupole_patterns.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "optics/undo_journal.h"
@@ -37,6 +40,9 @@
 #include "plots/colour_patterns.h"
 #include "plots/magnet_bars.h"
 #include "program/program.h"
+#include "store/library_compress.h"
+#include "store/library_listings.h"
+#include "ring/fixed_point_analysis.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -155,6 +161,38 @@ ToolEnd stripper_for_dipole(Program& p, const ToolArgs& x) {
   return ToolEnd::Common;
 }
 
+// --- tool 9 of the earlier build: system-library tools ---
+
+// The number that guards the compress of the library file against a slip of the fingers; it is a
+// documented constant (README), not a secret.
+constexpr int LIBRARY_COMPRESS_GUARD = 4711;
+
+void library_tools(Program& p, const ToolArgs& x) {
+  const int m = x.integer_or(1, 0);
+  if (m == 1) {
+    RAMINFO(p, 0);
+  } else if (m == 2) {
+    UnitNumbers& u = p.UNIT_TABLE;
+    const int kept = u[UNIT_COMMAND_WINDOW];
+    u.entry[UNIT_COMMAND_WINDOW] = u[UNIT_PROTOCOL];
+    const std::string rule = " " + std::string(82, '=');
+    p.units.write(u[UNIT_COMMAND_WINDOW], "(/,/,/,A)", {std::string_view(rule)});
+    AKOP(p);
+    for (const int type : {3, 5, 23}) AELE(p, 1, 111111, type, 0, false);
+    p.units.write(u[UNIT_COMMAND_WINDOW], "(A,/,/,/)", {std::string_view(rule)});
+    u.entry[UNIT_COMMAND_WINDOW] = kept;
+  } else if (m == LIBRARY_COMPRESS_GUARD) {
+    const int j = std::clamp(x.integer_or(2, 6), 6, 7);
+    std::string name;
+    int unit = 0;
+    INIT_GETNAME(p, SLOT_LIBRARY, name, unit);
+    show_message(p, 162, {std::string_view(used_part(name))}, 0);
+    int status = 0;
+    RAMCOM(p, j, status);
+    show_message(p, status == 0 ? 163 : 164, {}, 0);
+  }
+}
+
 // --- tool 11: the scan macro "fummel.mak" ---
 
 ToolEnd scan_macro(Program& p, const ToolArgs& x) {
@@ -217,6 +255,25 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
     default: break;
   }
   UPDATE(p, 0);
+}
+
+// --- tools 15 and 20: sinusoidal sextupole excitation and the septum position ---
+
+// `shifted`: tool 20's phase −(x2 + 90)°; otherwise tool 15's x2°. The earlier build's tool 15 has
+// no septum-only form and no septum setting.
+void sextupole_harmonic(Program& p, const ToolArgs& x, bool shifted) {
+  const double A = x.value(1).value_or(0.0);
+  const double x2 = x.value(2).value_or(0.0);
+  const bool earlier = p.earlier_build() && !shifted;
+  if (A == 0.0 && !earlier) {
+    ISOFIX_SETPAR(p, x2);
+    return;
+  }
+  const double deg = p.BEAM_STATE.degree_factor;
+  const double phi = shifted ? -(x2 + 90.0) * deg : x2 * deg;
+  const int k = x.integer_or(6, 0);
+  SEXPHAM(p, A, phi, x.value(3).value_or(0.0), x.value(4).value_or(0.0) * deg, x.integer_or(5, 0), k / 100, k - 100 * (k / 100));
+  if (!earlier) ISOFIX_SETPAR(p, x.value(7).value_or(0.0));
 }
 
 // --- tool 17: diagnostic listings ---
@@ -370,13 +427,24 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
       end = ToolEnd::Common;
       break;
     case 9:
-      if (!p.earlier_build()) end = stripper_for_dipole(p, x);
-      else end = not_built(p, n);
+      if (!p.earlier_build()) {
+        end = stripper_for_dipole(p, x);
+      } else {
+        library_tools(p, x);
+        end = ToolEnd::Common;
+      }
       break;
     case 11: end = scan_macro(p, x); break;
     case 13: operator_switchboard(p, x); break;
     case 14: split_bend_lines(p); break;
+    case 15: sextupole_harmonic(p, x, false); break;
     case 16: multiturn_record(p, x); break;
+    case 20: sextupole_harmonic(p, x, true); break;
+    case 21: {
+      const std::optional<int> e = x.integer(1);
+      if (e && *e >= -1 && *e < MAX_ELEMENTS) BUMP(p, *e + 1, x.value(2).value_or(0.0), x.value(3).value_or(0.0));
+      break;
+    }
     case 22:
       quadrupole_settings(p, x);
       end = ToolEnd::Common;

@@ -109,6 +109,12 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   // The ring job: periodic behaviour and the closed orbit.
   EXPECT_EQ(count(lis, "periodisches Verhalten:"), 1) << lis;
   EXPECT_EQ(count(lis, "closed orbit bezogen auf die geometrische Sollbahn"), 1);
+  EXPECT_EQ(count(lis, " Closed-Orbit-St\xF6rung durch folgende Feld- und Justierfehler:"), 1);
+  // Its acceptance step: the corners of both planes and the ellipses fitted to them.
+  EXPECT_EQ(count(lis, "Akzeptanz x-Ebene"), 1);
+  EXPECT_EQ(count(lis, "Akzeptanz y-Ebene"), 1);
+  EXPECT_EQ(count(lis, "Durch die Mitten der Polygonseiten gefittete Ellipsen:"), 1);
+  EXPECT_EQ(folder.read("prot").find("not available yet"), std::string::npos) << folder.read("prot");
 
   // Both phase-space pages in "Fini.ps", which Ghostscript renders.
   ASSERT_TRUE(exists("Fini.ps"));

@@ -20,6 +20,14 @@ struct EarlierBuild : ::testing::Test {
   }
 };
 
+int count_rules(const std::string& text) {
+  int n = 0;
+  for (std::size_t at = text.find(" " + std::string(82, '=')); at != std::string::npos;
+       at = text.find(" " + std::string(82, '='), at + 1))
+    ++n;
+  return n;
+}
+
 std::string checked_by_xmllint(const std::filesystem::path& page, int& status) {
   const std::string command = "xmllint --html --noout '" + page.string() + "' 2>&1";
   std::string out;
@@ -56,6 +64,28 @@ TEST_F(EarlierBuild, TestNumbersBeyondTheEarlierTable) {
   EXPECT_EQ(earlier.output.find("gammat"), std::string::npos);
   const RunResult later = run(TARVO_BINARY, "LANG,'D'\nDELE,1,1000\ntest,25\nEXIT\n");
   EXPECT_NE(later.output.find(" +++ gammat ist unberechenbar!"), std::string::npos) << later.output;
+}
+
+TEST_F(EarlierBuild, LibraryToolsOfTheEarlierTestNine) {
+  const RunResult r = run(TARVO_2011_BINARY, "LANG,'D'\ntest,9,2\ntest,9,4711\nSKIP,'-2D-'\n");
+  EXPECT_NE(r.output.find("/rivad\" wird jetzt komprimiert ---"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" ... fertig damit; alles paletti"), std::string::npos);
+  EXPECT_NE(r.output.find("Name: -2D-"), std::string::npos);  // the compressed library still loads
+  EXPECT_EQ(count_rules(folder.read("prot")), 2);                // the listing between its two rules
+}
+
+TEST_F(EarlierBuild, TestCommandOnTheTerminalBinary) {
+  const RunResult r = run(TARVO_BINARY, "LANG,'D'\nPROT,1\ntest,0\ntest,26\ntest,11,2,10,5,3,1\ntest,17,0\nEXIT\n");
+  EXPECT_EQ(folder.read("fummel.mak"),
+            "depp,'Uml',3, -5,  0\ndepp,'Uml',3,  0,  1\ndepp,'Uml',3,  5,  2\n"
+            "hepp,'Uml',3, 10,  3\nhepp,'Uml',3, 15,  4\nhepp,'Uml',3, 20,  5\n");
+  EXPECT_NE(r.output.find(" test,17,4,j:   Ausgabe der Attributliste j"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("not available"), std::string::npos);
+  // With the protocol on, each call leaves its record: "+", the code and the seven data values.
+  const std::string prot = folder.read("prot");
+  EXPECT_NE(prot.find("+                    11        2.000000       10.000000        5.000000        3.000000"),
+            std::string::npos)
+      << prot;
 }
 
 }  // namespace
