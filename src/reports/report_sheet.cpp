@@ -30,12 +30,17 @@
 #include "plotlib/plot_attributes.h"
 #include "plotlib/plot_text.h"
 #include "plotlib/text_pages.h"
+#include "diagnostics/acceptance.h"
+#include "plots/acceptance_plots.h"
 #include "plots/aperture_diagram.h"
 #include "plots/colour_patterns.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
+#include "plots/phase_display.h"
+#include "plots/phase_space_plot.h"
+#include "plots/phase_strokes.h"
 #include "program/program.h"
 #include "reports/report_texts.h"
 
@@ -55,6 +60,14 @@ constexpr const char* ENVELOPE_AXIS_TEXTS[9] = {"",
                                                 " my-y[Grad] my-x",
                                                 " -z[mm].. +z[mm]",
                                                 "  y[mm].. x[mm] "};
+
+constexpr const char* COORDINATE_TEXTS[8] = {"", "x[mm]", "x'[rad]", "y[mm]", "y'[rad]", "dz[mm]", "dp/p", "s[mm]"};
+
+// What a phase-space line changes of the phase-space settings for its drawing and gives back.
+struct SavedPhase {
+  std::int32_t window_count = 0, abscissa = 0, ordinate = 0;  // window 1 (SAVED_WINDOW1)
+  std::int32_t bins = 0, counts = 0;                           // histogram settings (SAVED_HISTOGRAM)
+};
 
 // One line split into items, with each item's place in the line.
 struct Items {
@@ -298,7 +311,7 @@ void read_range(std::string_view item, float& value, bool& automatic) {
 }
 
 // The kind's axis texts, automatic ranges and axis modes. False when the line is refused.
-bool prepare(Program& p) {
+bool prepare(Program& p, SavedPhase& saved) {
   ReportState& r = p.REPORT_STATE;
   auto& ip = r.DIAG_IPAR;
   auto set_auto = [&r](float x0, float x1, float y0, float y1) {
@@ -338,11 +351,36 @@ bool prepare(Program& p) {
       return true;
     }
     case 2: {
-      const int a = std::abs(ip[1] / 10), b = std::abs(ip[1] % 10);
-      if (a < 1 || a > 7 || b > 7) {
+      if (std::abs(ip[1] / 10) < 1 || std::abs(ip[1] / 10) > 7 || std::abs(ip[1] % 10) > 7) {
         refuse(p, REPORTS_REPORT_COORDINATES, {ip[1]});
         return false;
       }
+      PlotSettings& ps = p.PLOT_SETTINGS;
+      auto& window = ps.PHASE_DISPLAY.window_coord[1];
+      saved.window_count = ps.PHASE_DISPLAY.window_count;
+      saved.abscissa = window[0];
+      saved.ordinate = window[1];
+      RPMOD_WINDOW(p, 1, 1, ip[1] / 10, ip[1] % 10);
+      const int a = std::clamp(std::abs(window[0]) % 10, 1, 7), b = std::abs(window[1]);
+      saved.bins = ps.HISTOGRAM_BINS;
+      saved.counts = ps.COUNTS_PER_BIN;
+      const float sa = ps.PLOT_SCALES[a];
+      r.X_AXIS_TEXT = padded64(COORDINATE_TEXTS[a]);
+      if (b >= 1 && b <= 7) {
+        r.Y_AXIS_TEXT = padded64(COORDINATE_TEXTS[b]);
+        const float sb = ps.PLOT_SCALES[b];
+        set_auto(-sa, sa, -sb, sb);
+      } else {
+        // A histogram of coordinate a: the bins from item 13, the count maximum from the y range.
+        ps.HISTOGRAM_BINS = std::clamp(ip[2], 1, 256);
+        ps.COUNTS_PER_BIN = static_cast<std::int32_t>(std::clamp(r.Y_MAX, -2.0e9f, 2.0e9f));
+        ip[2] = 1;
+        r.Y_AXIS_TEXT = padded64(".");
+        set_auto(-sa, sa, 0.0f, static_cast<float>(ps.COUNTS_PER_BIN));
+      }
+      r.Y2_MIN = r.Y_MIN;
+      r.Y2_MAX = r.Y_MAX;
+      r.X_AXIS_MODE = r.Y_AXIS_MODE = 10;
       return true;
     }
     case 3:
@@ -396,7 +434,37 @@ void frame(Program& p) {
   PLDIAG_SET_WINDOW(p, n, r.X_MIN, r.X_MAX, r.Y_MIN, r.Y_MAX);
 }
 
-void draw_kind(Program& p) {
+void draw_phase_space(Program& p, const SavedPhase& saved) {
+  ReportState& r = p.REPORT_STATE;
+  PlotSettings& ps = p.PLOT_SETTINGS;
+  ps.diagram_map[0] = r.CURRENT_DIAG;
+  int status = 0;
+  switch (r.DIAG_IPAR[2]) {
+    case 1:
+      PELL(p, " ", 0, 0, 0);
+      ps.HISTOGRAM_BINS = saved.bins;
+      ps.COUNTS_PER_BIN = saved.counts;
+      break;
+    case 2:
+      AUGIAS(p, status);
+      PAKZ(p, " ");
+      break;
+    case 3:
+      PELL(p, " ", 0, 0, 0);
+      AUGIAS(p, status);
+      PAKZ(p, " ");
+      break;
+    case 4: PELL(p, " ", 0, 0, 1); break;
+    case 5: PELL(p, " ", 0, 0, 2); break;
+    case 6: ELL_STRICH(p, 1, 1, r.DIAG_PAR[3]); break;
+    case 7: ELL_STRICH(p, 1, 2, r.DIAG_PAR[3]); break;
+    default: break;
+  }
+  RPMOD_WINDOW(p, saved.window_count, 1, saved.abscissa, saved.ordinate);
+  ps.diagram_map[0] = 1;
+}
+
+void draw_kind(Program& p, const SavedPhase& saved) {
   ReportState& r = p.REPORT_STATE;
   auto& map = p.PLOT_SETTINGS.diagram_map;
   const auto& ip = r.DIAG_IPAR;
@@ -410,7 +478,7 @@ void draw_kind(Program& p) {
       }
       PLENV(p, n, ip[2], ip[1], ip[3] - 1, 0);
       break;
-    case 2: report_not_available(p, "PELL"); break;
+    case 2: draw_phase_space(p, saved); break;
     case 3:
       map[3] = n;
       STRAPL_TYPES(p, ip[5]);
@@ -468,10 +536,11 @@ void diagram(Program& p, const Items& items) {
     r.DIAG_IPAR[k] = static_cast<std::int32_t>(std::lround(r.DIAG_PAR[k]));
     r.DIAG_DPAR[k] = r.DIAG_PAR[k];
   }
-  if (!prepare(p)) return;
+  SavedPhase saved;
+  if (!prepare(p, saved)) return;
   if (r.NEW_FRAME) frame(p);
   PLDIAG(p, r.CURRENT_DIAG);
-  draw_kind(p);
+  draw_kind(p, saved);
 }
 
 // --- "-c", "-r", text lines, "-x" ---

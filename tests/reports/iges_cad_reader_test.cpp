@@ -20,7 +20,7 @@
 #include "exchange/export_dispatcher.h"
 #include "iges_reader.h"
 #include "optics/optics_line.h"
-#include "session/commands/handlers.h"
+#include "iges_writers.h"
 #include "text_lines.h"
 
 namespace tarvo::testing {
@@ -52,7 +52,7 @@ struct CadReader : OpticsLine {
     drift(250.0);
     p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "-BB-";
     VARUS(p);
-    commands::install_report_writers(p);
+    install_iges_writers(p);
     ASSERT_EQ(EXPORT(p, t.dir.file(name), "I", 5, 0, 0), 4) << output();
   }
 };

@@ -13,7 +13,7 @@
 #include "optics/optics_line.h"
 #include "plotlib/ghostscript.h"
 #include "reports/reference_points.h"
-#include "session/commands/handlers.h"
+#include "iges_writers.h"
 #include "text_lines.h"
 
 namespace tarvo::testing {
@@ -210,7 +210,7 @@ struct IgesPointList : ReferencePoints {
   std::vector<std::string> export_line(int mode, int periods) {
     build();
     c.PERIOD_COUNT = static_cast<std::int16_t>(periods);
-    commands::install_report_writers(p);
+    install_iges_writers(p);
     EXPECT_EQ(EXPORT(p, t.dir.file("bb.igs"), "I", mode, 0, 0), 4) << output();
     return lines_of(t.dir.read("bb.igs.txt"));
   }

@@ -149,5 +149,33 @@ TEST_F(ReportDialog, RefusesLinesWhoseIndicesLeaveTheirTables) {
   EXPECT_EQ(line("-x"), 2);
 }
 
+// A phase-space diagram takes its axis texts and ranges from the coordinates of item 12 and gives
+// window 1 and the histogram settings back afterwards.
+TEST_F(ReportDialog, PhaseSpaceLineGivesTheWindowBack) {
+  drift(1000.0);
+  VARUS(p);
+  EPS_SET_FILE_NAME(p, t.dir.file("phase.ps"));
+  PlotSettings& ps = p.PLOT_SETTINGS;
+  ps.PHASE_DISPLAY.window_coord[1] = {3, 4};
+  ps.HISTOGRAM_BINS = 100;
+  ps.PLOT_SCALES[1] = 5.0f;
+  ps.PLOT_SCALES[2] = 0.01f;
+  const ReportState& r = p.REPORT_STATE;
+  line("-p PS4P 2 1 3 1.5 2 4 - 0.5 1.0");
+  line("-t 0.3 0.2 0.2 0 0 0 0");
+  line("-d + 1 1 1 1 ~ ~ ~ ~ 2 12 1");
+  EXPECT_EQ(r.X_AXIS_TEXT.substr(0, 6), "x[mm] ");
+  EXPECT_EQ(r.Y_AXIS_TEXT.substr(0, 8), "x'[rad] ");
+  EXPECT_FLOAT_EQ(r.X_MIN, -5.0f);
+  EXPECT_FLOAT_EQ(r.Y_MAX, 0.01f);
+  EXPECT_EQ(ps.PHASE_DISPLAY.window_coord[1], (std::array<std::int32_t, 2>{3, 4}));
+  EXPECT_EQ(ps.diagram_map[0], 1);
+  line("-d + 2 1 1 1 ~ ~ 0 40 2 10 500");  // a histogram of x with 256 bins up to 40 counts
+  EXPECT_EQ(r.Y_AXIS_TEXT.substr(0, 2), ". ");
+  EXPECT_EQ(ps.HISTOGRAM_BINS, 100);
+  EXPECT_EQ(line("-x"), 2);
+  EXPECT_EQ(ghostscript(t.dir.file("phase.ps"), "png16m", t.dir.file("phase.png")).errors, "");
+}
+
 }  // namespace
 }  // namespace tarvo::testing
