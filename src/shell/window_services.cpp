@@ -14,8 +14,12 @@
 #include "platform/fio/internal_file.h"
 #include "plotlib/plot_attributes.h"
 #include "plots/coefficient_squares.h"
+#include "plots/diagram_zoom.h"
+#include "plots/display_list.h"
 #include "plots/plot_services.h"
+#include "plots/resonance_chart.h"
 #include "program/program.h"
+#include "ring/fixed_point_analysis.h"
 #include "shell/info_box.h"
 
 namespace tarvo {
@@ -27,18 +31,6 @@ constexpr int DRAG_THRESHOLD = 3;
 constexpr int DOT_SPACING = 3;
 constexpr double PI = 3.1415926536;
 
-// Operations of the plots, the phase-space windows and the ring analysis that are not built yet:
-// each reports plainly that it is not available and does nothing.
-namespace pending {
-void ZOOM(Program& p, int, float, float, float, float, int) { report_not_available(p, "ZOOM"); }
-void ISOFIX(Program& p) { report_not_available(p, "ISOFIX"); }
-bool RESOK_PICK(Program& p, int& m, int& n, int& k, std::string& label) {
-  (void)m, (void)n, (void)k, (void)label;
-  report_not_available(p, "RESOK_PICK");
-  return false;
-}
-void SPLOT_TEXT(Program& p, float, float, float, std::string_view, double) { report_not_available(p, "SPLOT_TEXT"); }
-}  // namespace pending
 
 int modifier(const MouseEvent& e) { return e.key_state / KEY_SHIFT; }
 bool shift_held(const MouseEvent& e) { return (e.key_state & KEY_SHIFT) != 0; }
@@ -100,16 +92,16 @@ void zoom_on_release(Program& p, DragState& d, const MouseEvent& e, bool fixed_p
   const int dx = d.end_x - d.start_x;
   const int dy = d.end_y - d.start_y;
   if (dx > DRAG_THRESHOLD && dy > DRAG_THRESHOLD) {
-    pending::ZOOM(p, n, d.start_wx, d.end_wx, d.start_wy, d.end_wy, shift_held(e) ? -1 : 1);
+    ZOOM(p, n, d.start_wx, d.end_wx, d.start_wy, d.end_wy, shift_held(e) ? -1 : 1);
   } else if (dx < -DRAG_THRESHOLD && dy < -DRAG_THRESHOLD) {
-    pending::ZOOM(p, n, d.start_wx, d.end_wx, d.start_wy, d.end_wy, -1);
+    ZOOM(p, n, d.start_wx, d.end_wx, d.start_wy, d.end_wy, -1);
   } else {
     const ClickState& c = click(p);
     const bool clear = fixed_points ? shift_held(e) : (e.key_state & ~(KEY_LBUTTON | KEY_RBUTTON)) == KEY_SHIFT;
     if (clear)
-      pending::ZOOM(p, n, c.x, c.x, c.y, c.y, 0);
+      ZOOM(p, n, c.x, c.x, c.y, c.y, 0);
     else
-      pending::ZOOM(p, n, c.x, c.y, 0.0f, 0.0f, 2);
+      ZOOM(p, n, c.x, c.y, 0.0f, 0.0f, 2);
   }
 }
 
@@ -124,11 +116,15 @@ bool resonance_chart(const Program& p, int n) {
 void resonance_label(Program& p) {
   int m = 0, n = 0, k = 0;
   std::string label;
-  if (!pending::RESOK_PICK(p, m, n, k, label)) return;
+  RESOK(p, -1, 2);
+  RESOK_PICK(p, m, n, k, label);
+  INFOUT(p, 1, p.INFO_BOX_STATE);
   double a = std::atan2(-static_cast<double>(m), static_cast<double>(n));
   if (a < -PI / 2) a += PI;
   a = a * 180.0 / PI;
-  pending::SPLOT_TEXT(p, click(p).x, click(p).y, 0.25f, label, a);
+  SPLOT_SEGMENT(p);
+  SPLOT_SELECT(p, diagram(p), 1);
+  SPLOT_TEXT(p, click(p).x, click(p).y, 0.25f, label, static_cast<float>(a), 16);
 }
 
 // The protocol file's unit, or 0 while it is closed.
@@ -315,7 +311,7 @@ void FIXI_MAUS(Program& p, const MouseEvent& e) {
   DragState& d = p.SHELL_STATE.fixed_drag;
   if (!accept_and_convert(p, d, e, modifier(e) * 10 + 3)) return;
   if ((e.key_state & KEY_CONTROL) == 0) {
-    if (e.event == MOUSE_LBUTTONDOWN) pending::ISOFIX(p);
+    if (e.event == MOUSE_LBUTTONDOWN) ISOFIX(p, 0, 0, 0, 1);
     return;
   }
   const int n = diagram(p);
@@ -364,7 +360,7 @@ int RECHTECK(Program& p, int x1, int y1, int x2, int y2) {
 int EXTRAMAUS(Program& p) {
   const int mode = mouse_mode(p);
   if (mode == PLOT_MOUSE_PHASE_SPACE && resonance_chart(p, diagram(p))) resonance_label(p);
-  if (mode == PLOT_MOUSE_FIXED_POINTS) pending::ISOFIX(p);
+  if (mode == PLOT_MOUSE_FIXED_POINTS) ISOFIX(p, 0, 0, 0, 1);
   return mode;
 }
 
