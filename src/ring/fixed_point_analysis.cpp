@@ -30,6 +30,8 @@
 #include "plots/phase_strokes.h"
 #include "plots/point_sets_plot.h"
 #include "program/program.h"
+#include "shell/help_file.h"
+#include "shell/window_services.h"
 #include "ring/cloud_generator.h"
 #include "ring/dynamic_aperture.h"
 #include "ring/fixed_points.h"
@@ -56,9 +58,15 @@ constexpr ActionEntry ACTIONS[38] = {
     {3, 2},  {2, 2},  {15, 0}, {5, 0},  {4, 2},  {0, 2},  {7, 2},  {8, 1},  {8, 2},  {14, 0},
     {19, 0}, {17, 0}, {12, 0}, {13, 0}, {22, 1}, {23, 1}, {25, 0}, {24, 1}};
 
-// The steps of the window that are not built yet (the click log, the axis assignment of mode 2)
-// report that they are not available.
+// The step of the window that is not built yet (the axis assignment of mode 2, which needs the
+// typed key) reports that it is not available.
 void window_not_available(Program& p, std::string_view routine) { report_not_available(p, routine); }
+
+// The "+cursor" line of the click into the protocol file while it is open.
+void log_click(Program& p) {
+  const int unit = p.UNIT_TABLE[UNIT_PROTOCOL];
+  CURSOR_LOG(p, p.units.inquire(unit).opened ? unit : 0);
+}
 
 struct Analysis {
   Program& p;
@@ -502,7 +510,7 @@ struct Analysis {
       case 1: return finish(true);
       case 2:
         PLOTS_FOCUS_TEXT(p, 1);
-        report_not_available(p, "HELPMI");
+        HELPMI(p, 103, 2, 0);
         return 1;
       case 3:
       case 8:
@@ -607,7 +615,7 @@ struct Analysis {
   }
 
   int click() {
-    window_not_available(p, "CURSOR_LOG");
+    log_click(p);
     const int d = p.ARG_RECORD.click_diagram;
     const float x = p.CLICK_STATE.x, y = p.CLICK_STATE.y;
     if (d == 2) {

@@ -12,6 +12,10 @@
 #include "model/element_walk.h"
 #include "model/field_values.h"
 #include "optics/compressed_tracking.h"
+#include "plotlib/diagram_frames.h"
+#include "plotlib/plot_attributes.h"
+#include "plots/display_list.h"
+#include "plots/icon_bar.h"
 #include "program/program.h"
 #include "ring/eigen_analysis.h"
 #include "ring/particle_sets.h"
@@ -256,9 +260,14 @@ void JUMPER(Program& p, float xs, int mode) {
 }
 
 void BAR_PLOT(Program& p) {
-  if (p.RING_STATE.fixi.xs == 0.0f) return;
-  // The septum bar goes into the display list of the phase-space window, which is not built.
-  report_not_available(p, "SPLOT");
+  const FixiState& f = p.RING_STATE.fixi;
+  if (f.xs == 0.0f) return;
+  // The septum bar in attribute set 11 into the current diagram, kept in the display list.
+  SPLOT_ATTR(p, 11);
+  SPLOT(p, f.x1, f.y1, 3);
+  SPLOT(p, f.x2, f.y2, 2);
+  SPLOT_FILL(p, 1);
+  SPLOT_ATTR(p, 0);
 }
 
 void MULTAUS(Program& p) {
@@ -280,8 +289,12 @@ void MULTAUS(Program& p) {
 }
 
 void ICONLEISTE_KOMP(Program& p) {
-  // The icons of the fixed-point window's bar are drawn by the icon artwork, which is not built.
-  report_not_available(p, "PROV_ICON");
+  // The 26 icons of the fixed-point window, slot by slot, all in state 2.
+  constexpr int ICONS[26] = {7, 16, 17, 11, 58, 59, 13, 57, 6, 15, 5, 50, 51, 26, 25, 21, 24, 19, 20, 22, 23, 55, 28, 60, 56, 10};
+  SETGRATTX(p, p.PLOT_SETTINGS.active_attributes[0]);
+  HPBOX_DIAGRAM(p, 2, 1.0f, 27.0f, 0, " ", 0, 0, 0.0f, 1.0f, 0, " ", 0, 0);
+  HPBOX_SUBDIAGRAM(p, 2, 1);
+  for (int k = 1; k <= 26; ++k) PROV_ICON(p, ICONS[k - 1], static_cast<float>(k), 2);
 }
 
 }  // namespace tarvo

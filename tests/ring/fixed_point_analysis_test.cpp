@@ -8,6 +8,7 @@
 #include "interp/file_slots.h"
 #include "plots/phase_display.h"
 #include "ring/fixed_point_analysis.h"
+#include "ring/fixed_points.h"
 #include "ring/ring_services.h"
 #include "ring_line.h"
 
@@ -66,6 +67,20 @@ TEST_F(FixedPointAnalysis, SearchFromAClickThenEnd) {
   EXPECT_NE(text.find(" Suche des Fixpunktes f\xFCr dp/p=   0.000 %:"), std::string::npos) << text;
   EXPECT_EQ(std::string(text.end() - 4, text.end()), "\n\n\n\n") << "closing blank records";
   EXPECT_NE(output().find(" --- Ende fixi"), std::string::npos);
+  EXPECT_EQ(output().find("not available"), std::string::npos) << "the window and its icon bar are drawn";
+}
+
+TEST_F(FixedPointAnalysis, TheSeptumBarIsKeptInTheDisplayListOnlyWithASeptum) {
+  FixiState& f = p.RING_STATE.fixi;
+  const int before = p.DISPLAY_LIST.fill;
+  f.xs = 0.0f;
+  BAR_PLOT(p);
+  EXPECT_EQ(p.DISPLAY_LIST.fill, before);
+  f.xs = 20.0f;
+  f.x1 = 20.0f, f.y1 = -1.0f, f.x2 = 20.0f, f.y2 = 1.0f;
+  BAR_PLOT(p);
+  // Attribute 11, the two pen records, the fill and attribute 0.
+  EXPECT_GT(p.DISPLAY_LIST.fill, before + 8);
 }
 
 TEST_F(FixedPointAnalysis, CompressesTheLineForTheRunAndExpandsItAfter) {
