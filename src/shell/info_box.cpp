@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "codes/dipole_exchange.h"
+#include "interp/small_utilities.h"
 #include "listing/element_info.h"
 #include "online/device_access.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
-#include "interp/small_utilities.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -65,12 +66,6 @@ std::string_view shown_label(const InfoButton& r) {
 
 // The element the info window showed last (0: none).
 int shown_element(const Program& p) { return p.LISTING_STATE.info.LAST_INFO.element; }
-
-// Operation of the exchange with other codes that is not built yet.
-int TRANS_EL(Program& p, int) {
-  report_not_available(p, "TRANS_EL");
-  return 0;
-}
 
 void press_failed(Program& p, int k) {
   InfoButton& r = p.INFO_BUTTONS[k];
