@@ -41,6 +41,7 @@
 #include "plots/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "plots/phase_strokes.h"
+#include "diagnostics/alignment.h"
 #include "program/program.h"
 #include "reports/report_texts.h"
 
@@ -392,12 +393,17 @@ bool prepare(Program& p, SavedPhase& saved) {
       r.X_MAX = std::fabs(r.X_MAX);
       r.X_AXIS_MODE = r.Y_AXIS_MODE = 0;
       return true;
-    case 4:
+    case 4: {
       if (ip[1] / 10 < 1) {
         refuse(p, REPORTS_REPORT_ALIGN_CASE, {ip[1]});
         return false;
       }
+      const PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
+      saved.window_count = d.window_count;
+      saved.abscissa = d.window_coord[1][0];
+      saved.ordinate = d.window_coord[1][1];
       return true;
+    }
     case 5: {
       r.DIAG_PAR[3] = r.Y_MAX;
       p.RUN_FLAGS.REPORT_WORD = 1;
@@ -464,6 +470,30 @@ void draw_phase_space(Program& p, const SavedPhase& saved) {
   ps.diagram_map[0] = 1;
 }
 
+// Kind 4: the alignment study of plane case P1 div 10 by its variant P1 mod 10: variants 1 and 2
+// draw the alignment envelope into the envelope slot, 3 and 4 the phase-space picture into window
+// 1, whose coordinates and plane count come back afterwards; variant 5 draws nothing.
+void draw_alignment(Program& p, const SavedPhase& saved) {
+  constexpr int TASK_OF_VARIANT[5] = {0, 2, 3, 1, 1};
+  const ReportState& r = p.REPORT_STATE;
+  PlotSettings& ps = p.PLOT_SETTINGS;
+  const int plane_case = std::max(1, r.DIAG_IPAR[1] / 10);
+  const int variant = r.DIAG_IPAR[1] % 10;
+  if (variant == 1 || variant == 2) {
+    ps.diagram_map[2] = r.CURRENT_DIAG;
+    ALIGN(p, plane_case, TASK_OF_VARIANT[variant], 0, 0);
+    ps.diagram_map[2] = 3;
+  } else if (variant == 3 || variant == 4) {
+    ps.diagram_map[0] = r.CURRENT_DIAG;
+    ALIGN(p, plane_case, TASK_OF_VARIANT[variant], 0, 0);
+    auto& window = ps.PHASE_DISPLAY.window_coord[1];
+    window[0] = saved.abscissa;
+    window[1] = saved.ordinate;
+    ps.PHASE_DISPLAY.window_count = saved.window_count;
+    ps.diagram_map[0] = 1;
+  }
+}
+
 void draw_kind(Program& p, const SavedPhase& saved) {
   ReportState& r = p.REPORT_STATE;
   auto& map = p.PLOT_SETTINGS.diagram_map;
@@ -486,7 +516,7 @@ void draw_kind(Program& p, const SavedPhase& saved) {
       STRAPL(p, r.DIAG_DPAR[1], r.DIAG_DPAR[2], r.DIAG_DPAR[3], r.DIAG_DPAR[4], 0.0, 0.0, 0.0, " ");
       map[3] = 4;
       break;
-    case 4: report_not_available(p, "ALIGN"); break;
+    case 4: draw_alignment(p, saved); break;
     case 5:
       map[2] = n;
       QUAGRA(p, r.DIAG_PAR[3], r.DIAG_PAR[2], r.LABEL_HEIGHT, ip[1], ip[4], ip[5]);

@@ -177,5 +177,25 @@ TEST_F(ReportDialog, PhaseSpaceLineGivesTheWindowBack) {
   EXPECT_EQ(ghostscript(t.dir.file("phase.ps"), "png16m", t.dir.file("phase.png")).errors, "");
 }
 
+// An alignment line runs the alignment study into the cell and gives window 1 and the slots back.
+TEST_F(ReportDialog, AlignmentLineGivesTheWindowAndTheSlotsBack) {
+  drift(1000.0);
+  VARUS(p);
+  EPS_SET_FILE_NAME(p, t.dir.file("align.ps"));
+  PlotSettings& ps = p.PLOT_SETTINGS;
+  ps.PHASE_DISPLAY.window_coord[1] = {3, 4};
+  const int count = ps.PHASE_DISPLAY.window_count;
+  line("-p PS4P 2 1 3 1.5 2 4 - 0.5 1.0");
+  for (const char* variant : {"11", "12", "13", "14", "15"}) {
+    line(std::string("-d + 1 1 1 1 ~ ~ ~ ~ 4 ") + variant);
+    EXPECT_EQ(ps.PHASE_DISPLAY.window_coord[1], (std::array<std::int32_t, 2>{3, 4})) << variant;
+    EXPECT_EQ(ps.PHASE_DISPLAY.window_count, count) << variant;
+    EXPECT_EQ(ps.diagram_map[0], 1) << variant;
+    EXPECT_EQ(ps.diagram_map[2], 3) << variant;
+  }
+  EXPECT_EQ(output().find("not available"), std::string::npos) << output();
+  EXPECT_EQ(line("-x"), 2);
+}
+
 }  // namespace
 }  // namespace tarvo::testing
