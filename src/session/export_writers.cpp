@@ -14,6 +14,7 @@
 #include "codes/transport_deck.h"
 #include "codes/transport_listing.h"
 #include "codes/xml_export.h"
+#include "plots/display_list.h"
 #include "program/program.h"
 #include "session/nested_runner.h"
 
@@ -38,6 +39,17 @@ void install_export_writers(Program& p) {
   r.MBA_TEST = [](Program& q, int ignored, int report) { return MBA_TEST(q, ignored, report); };
   r.GICOSY_EIN = [](Program& q, std::string_view text, int unit) { return GICOSY_EIN(q, text, unit); };
   r.TARVO_CALL = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
+  // An outline polygon into diagram 1 of the current window, kept in its display list.
+  r.SPLOT_OUTLINE = [](Program& q, const std::vector<std::array<double, 2>>& polygon) {
+    SPLOT_SELECT(q, 1, 1);
+    SPLOT_ATTR(q, 0);
+    int pen = 3;
+    for (const std::array<double, 2>& point : polygon) {
+      SPLOT(q, static_cast<float>(point[0]), static_cast<float>(point[1]), pen);
+      pen = 2;
+    }
+    SPLOT_FILL(q, 1);
+  };
   w.GICOSY_AUS = [](Program& q, std::string_view file, int unit) { GICOSY_AUS(q, file, unit); };
   w.GICOSY_AUS_ = [](Program& q, std::string_view file, int unit) { GICOSY_AUS_(q, file, unit); };
 }

@@ -82,5 +82,17 @@ TEST(ImportSession, UpdateWritesTheChangedStrengthAndKeepsTheOldFile) {
   EXPECT_EQ(folder.read("d.jix"), updated);
 }
 
+// An outline file (mode -1) is drawn into the window; an unreadable line is named and skipped.
+TEST(ImportSession, AnOutlineIsDrawnIntoTheWindow) {
+  ScratchFolder folder;
+  folder.write("outline.txt", "* two polygons\n     100.0       5.0\n     500.0       5.0\n     500.0      10.0\n"
+                              "       0.0       0.0\n     900.0     -10.0\n    1000.0     -10.0\nbad line\n");
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "SKIP,'-2D-'\nPENV\n1,9\nIMPORT,'outline.txt','M',-1\nEXIT\n", folder.path);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.output.find("not available"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("bad line"), std::string::npos) << r.output;
+}
+
 }  // namespace
 }  // namespace tarvo::e2e
