@@ -39,7 +39,8 @@ void install_export_writers(Program& p) {
   r.MBA_TEST = [](Program& q, int ignored, int report) { return MBA_TEST(q, ignored, report); };
   r.GICOSY_EIN = [](Program& q, std::string_view text, int unit) { return GICOSY_EIN(q, text, unit); };
   r.TARVO_CALL = [](Program& q, int mode, std::string_view text) { return TARVO_CALL(q, mode, text); };
-  // An outline polygon into diagram 1 of the current window, kept in its display list.
+  // An outline polygon into diagram 1 of the current window, kept in its display list. The path
+  // goes back to its first point, so that the outline is closed on the screen too.
   r.SPLOT_OUTLINE = [](Program& q, const std::vector<std::array<double, 2>>& polygon) {
     SPLOT_SELECT(q, 1, 1);
     SPLOT_ATTR(q, 0);
@@ -48,6 +49,7 @@ void install_export_writers(Program& p) {
       SPLOT(q, static_cast<float>(point[0]), static_cast<float>(point[1]), pen);
       pen = 2;
     }
+    if (polygon.size() > 2) SPLOT(q, static_cast<float>(polygon[0][0]), static_cast<float>(polygon[0][1]), 2);
     SPLOT_FILL(q, 1);
   };
   w.GICOSY_AUS = [](Program& q, std::string_view file, int unit) { GICOSY_AUS(q, file, unit); };
