@@ -36,6 +36,7 @@ void draw_picture(Frame& frame) {
   auto program = Program::create(frame);
   Program& p = *program;
   testing::open_graphics_window(frame, p, WIDTH, HEIGHT);
+  testing::use_test_palette(frame);
   GRAPH_OPEN(p, "HKR ");
   HPBOX(p, "HKR ", 10, " ");
   HPBOX_DIAGRAM(p, 1, 0, 120, 0, "s [mm]", 6, 11, -2, 2, 0, "x [mm]", 6, 11);

@@ -10,7 +10,7 @@
 #include "plots/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "program/program.h"
-#include "support/desktop_canvas.h"
+#include "support/desktop_pictures.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -40,7 +40,7 @@ void draw_phase_space(Frame& frame, int& records) {
 }
 
 TEST(PhaseWindowQt, PellPaintsTheCanvas) {
-  testing::qt_application();
+  testing::offscreen_application();
   QtFrame frame;
   int records = 0;
   const QImage image = testing::desktop_canvas(frame, [&] { draw_phase_space(frame, records); });

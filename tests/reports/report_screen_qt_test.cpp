@@ -31,6 +31,7 @@ void report_page(Frame& frame) {
   t.param(2, 4) = 1000.0;
   VARUS(p);
   testing::open_graphics_window(frame, p, WIDTH, HEIGHT);
+  testing::use_test_palette(frame);
   GRAPH_OPEN(p, "HKR ");
   // A 2 by 2 grid with two diagram lines.
   for (const char* line : {"-p HKR  2 1 3 1.5 2 2 - 0.5 1.0", "-t 0.3 0.2 0.2 0 0 0 0", "-d + 1 1 1 1 0 1000 0 1 7",

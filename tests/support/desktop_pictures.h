@@ -1,6 +1,6 @@
 // Pictures of the graphics window for the Qt tests: the offscreen application, the graphics window
-// opened as the main program opens it (size, palette, white background), and the picture a body
-// draws through the desktop frame, taken from its canvas.
+// opened as the main program opens it (optionally with a test palette on a white background), and
+// the picture a body draws through the desktop frame, taken from its canvas.
 #pragma once
 
 #include <QApplication>
@@ -16,11 +16,11 @@
 #include "platform/frame/qt/canvas_window.h"
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
-#include "plotlib/screen_driver.h"
-#include "program/program.h"
+#include "support/graphics_window.h"
 
 namespace tarvo::testing {
 
+// The application of the test program, offscreen unless the environment names a platform.
 inline QApplication& offscreen_application() {
   if (QApplication::instance() == nullptr) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -32,19 +32,9 @@ inline QApplication& offscreen_application() {
   return *static_cast<QApplication*>(QApplication::instance());
 }
 
-// The graphics window as the main program opens it, with a palette of its own: white, black, then
-// colours from index 34 on.
-inline void open_graphics_window(Frame& frame, Program& p, int width, int height) {
-  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
-  frame.focus(GRAPHICS_WINDOW_UNIT);
-  WindowConfig config = frame.get_config();
-  config.numxpixels = width;
-  config.numypixels = height;
-  config.numtextrows = -1;
-  config.numtextcols = -1;
-  config.numcolors = 256;
-  frame.set_config(config);
-  PLOTS_SET_CONFIG(p, config);
+// A palette of the graphics window's own: white, black, then colours from index 34 on, and a white
+// background.
+inline void use_test_palette(Frame& frame) {
   frame.remap_palette(GRAPHICS_WINDOW_UNIT, 32, rgb(255, 255, 255));
   frame.remap_palette(GRAPHICS_WINDOW_UNIT, 33, rgb(0, 0, 0));
   for (int k = 2; k < 16; ++k)
@@ -53,14 +43,13 @@ inline void open_graphics_window(Frame& frame, Program& p, int width, int height
   frame.clear(GRAPHICS_WINDOW_UNIT);
 }
 
-// The picture `body` draws through the desktop frame: the body runs on a program thread while this
-// thread pumps the events; then the graphics window's canvas is copied.
-inline QImage desktop_picture(const std::function<void(Frame&)>& body) {
+// Runs `draw` on a program thread while this thread pumps the events; returns the canvas of the
+// graphics window afterwards (null when there is none) and closes the window.
+inline QImage desktop_canvas(QtFrame& frame, const std::function<void()>& draw) {
   offscreen_application();
-  QtFrame frame;
   std::atomic<bool> done{false};
-  std::thread program([&] {
-    body(frame);
+  std::thread body([&] {
+    draw();
     done = true;
   });
   QElapsedTimer timer;
@@ -69,13 +58,20 @@ inline QImage desktop_picture(const std::function<void(Frame&)>& body) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  program.join();
+  body.join();
   for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);
   CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
   QImage image = canvas != nullptr ? canvas->image().copy() : QImage();
   frame.window().close();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return image;
+}
+
+// The picture `body` draws through a desktop frame of its own.
+inline QImage desktop_picture(const std::function<void(Frame&)>& body) {
+  offscreen_application();
+  QtFrame frame;
+  return desktop_canvas(frame, [&] { body(frame); });
 }
 
 }  // namespace tarvo::testing
