@@ -20,16 +20,6 @@
 namespace tarvo::e2e {
 namespace {
 
-std::string data(const std::string& name) {
-  std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
 
 std::string today() {
   const std::time_t now = std::time(nullptr);
@@ -78,24 +68,24 @@ struct BatchRun : ::testing::Test {
 };
 
 TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
-  folder.write("jobs.mak", data("batch_jobs.mak"));
+  folder.write("jobs.mak", e2e_data("batch_jobs.mak"));
   run("LANG,'D'\n@jobs.mak\nEXIT\n");
   ASSERT_TRUE(exists("Fini.lis"));
   EXPECT_FALSE(exists("jorabel"));
   const std::string lis = folder.read("Fini.lis");
 
   // One framed header per job, numbered through the counter file.
-  EXPECT_EQ(count(lis, "DAZUVOVIX"), 7) << lis;
+  EXPECT_EQ(occurrences(lis, "DAZUVOVIX"), 7) << lis;
   const std::string date = today();
-  EXPECT_EQ(count(lis, "|    1 - -2D- - " + date + " - JOR |"), 1) << lis;
-  EXPECT_EQ(count(lis, "|    3 - -2D- - " + date + " - JOR |"), 1);
-  EXPECT_EQ(count(lis, "|    4 - -BB- - " + date + " - JOR |"), 1);
-  EXPECT_EQ(count(lis, "Doublet mit Bild"), 1);
-  EXPECT_EQ(count(lis, "-  zu diesem Ausdruck gibt es keinen Plot"), 3);
-  EXPECT_EQ(count(lis, "-  zu diesem Ausdruck wurde eine neue Plotterzeichnung angefangen"), 2);
+  EXPECT_EQ(occurrences(lis, "|    1 - -2D- - " + date + " - JOR |"), 1) << lis;
+  EXPECT_EQ(occurrences(lis, "|    3 - -2D- - " + date + " - JOR |"), 1);
+  EXPECT_EQ(occurrences(lis, "|    4 - -BB- - " + date + " - JOR |"), 1);
+  EXPECT_EQ(occurrences(lis, "Doublet mit Bild"), 1);
+  EXPECT_EQ(occurrences(lis, "-  zu diesem Ausdruck gibt es keinen Plot"), 3);
+  EXPECT_EQ(occurrences(lis, "-  zu diesem Ausdruck wurde eine neue Plotterzeichnung angefangen"), 2);
 
   // Sections 3, 2 and 4 and the TRANSPORT notation of the full cases (not of the matrices-only ones).
-  EXPECT_EQ(count(lis, "Umrechnung f\xFCr *TRANSPORT*"), 5);
+  EXPECT_EQ(occurrences(lis, "Umrechnung f\xFCr *TRANSPORT*"), 5);
   // x in cm is a tenth of the square root of the entrance beam's σ11 in mm².
   const std::size_t ellipsoid = lis.find("\n", lis.find("Eingangs"));
   ASSERT_NE(ellipsoid, std::string::npos) << lis;
@@ -107,13 +97,13 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   EXPECT_NEAR(x[0], 0.1 * std::sqrt(s11), 1e-5);
 
   // The ring job: periodic behaviour and the closed orbit.
-  EXPECT_EQ(count(lis, "periodisches Verhalten:"), 1) << lis;
-  EXPECT_EQ(count(lis, "closed orbit bezogen auf die geometrische Sollbahn"), 1);
-  EXPECT_EQ(count(lis, " Closed-Orbit-St\xF6rung durch folgende Feld- und Justierfehler:"), 1);
+  EXPECT_EQ(occurrences(lis, "periodisches Verhalten:"), 1) << lis;
+  EXPECT_EQ(occurrences(lis, "closed orbit bezogen auf die geometrische Sollbahn"), 1);
+  EXPECT_EQ(occurrences(lis, " Closed-Orbit-St\xF6rung durch folgende Feld- und Justierfehler:"), 1);
   // Its acceptance step: the corners of both planes and the ellipses fitted to them.
-  EXPECT_EQ(count(lis, "Akzeptanz x-Ebene"), 1);
-  EXPECT_EQ(count(lis, "Akzeptanz y-Ebene"), 1);
-  EXPECT_EQ(count(lis, "Durch die Mitten der Polygonseiten gefittete Ellipsen:"), 1);
+  EXPECT_EQ(occurrences(lis, "Akzeptanz x-Ebene"), 1);
+  EXPECT_EQ(occurrences(lis, "Akzeptanz y-Ebene"), 1);
+  EXPECT_EQ(occurrences(lis, "Durch die Mitten der Polygonseiten gefittete Ellipsen:"), 1);
   EXPECT_EQ(folder.read("prot").find("not available yet"), std::string::npos) << folder.read("prot");
 
   // Both phase-space pages in "Fini.ps", which Ghostscript renders.
@@ -126,8 +116,8 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   // The next run numbers on from the counter file.
   run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nnoch einer\nEXIT\n");
   const std::string again = folder.read("Fini.lis");
-  EXPECT_EQ(count(again, "|    8 - -2D- - " + date + " - JOR |"), 1) << again;
-  EXPECT_EQ(count(again, "DAZUVOVIX"), 1);
+  EXPECT_EQ(occurrences(again, "|    8 - -2D- - " + date + " - JOR |"), 1) << again;
+  EXPECT_EQ(occurrences(again, "DAZUVOVIX"), 1);
 }
 
 TEST_F(BatchRun, AListingThatCannotBeWrittenKeepsTheJobFile) {
@@ -153,9 +143,9 @@ TEST_F(BatchRun, ADamagedJobIsSkippedAndNamed) {
   testing::patch_unformatted_record(folder.path / "jorabel", 2, 0, 1 << 30);
   run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nzweiter\nEXIT\n");
   const std::string lis = folder.read("Fini.lis");
-  EXPECT_EQ(count(lis, "Auftrag Nr.     1 der Datei \"jorabel\" ist besch\xE4" "digt und wird \xFC" "bersprungen"), 1) << lis;
-  EXPECT_EQ(count(lis, "DAZUVOVIX"), 1);
-  EXPECT_EQ(count(lis, "zweiter"), 1);
+  EXPECT_EQ(occurrences(lis, "Auftrag Nr.     1 der Datei \"jorabel\" ist besch\xE4" "digt und wird \xFC" "bersprungen"), 1) << lis;
+  EXPECT_EQ(occurrences(lis, "DAZUVOVIX"), 1);
+  EXPECT_EQ(occurrences(lis, "zweiter"), 1);
   EXPECT_FALSE(exists("jorabel"));
 }
 

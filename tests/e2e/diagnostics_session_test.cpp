@@ -20,37 +20,27 @@ const std::string line =
     "DELE,1,1000\nINPU,'SA',0,21,1,0,0\n'D',0,2,1,1000,0\n'SB',0,21,1,0,0\n'D',0,2,1,800,0\n'H1',0,19,0,0,0\n"
     "'D',0,2,1,1500,0\n'H2',0,19,0,0,0\n'D',0,2,1,2000,0\n*\n";
 
-std::string data(const std::string& name) {
-  std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct DiagnosticsSession : ::testing::Test {
   ScratchFolder folder;
   std::string run(const std::string& language) {
-    folder.write("diag.mak", data("diagnostics_session.mak"));
+    folder.write("diag.mak", e2e_data("diagnostics_session.mak"));
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'" + language + "'\n@diag.mak\nEXIT\n", folder.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     return r.output;
   }
-  static int count(const std::string& out, const std::string& piece) {
-    int n = 0;
-    for (std::size_t at = out.find(piece); at != std::string::npos; at = out.find(piece, at + 1)) ++n;
-    return n;
-  }
   static void common(const std::string& out) {
-    EXPECT_EQ(count(out, " --- defbump=  1"), 1) << out;
-    EXPECT_EQ(count(out, " --- defbump=  0"), 1);
-    EXPECT_EQ(count(out, "  1) Ort=M0"), 2);  // BUMP lists the bumps, and so does DEFBUMP without arguments
-    EXPECT_EQ(count(out, " Mode= 1 Steerer: S0       S1       S3"), 2);
-    EXPECT_EQ(count(out, " Closed-Orbit-Störung durch folgende Feld- und Justierfehler:"), 1);
-    EXPECT_EQ(count(out, " +++ Fehler: Akzeptanzfläche verschwindet"), 0);
-    EXPECT_EQ(count(out, " +++ error: acceptance area vanishes"), 0);
-    EXPECT_EQ(count(out, "Internal Error: PAKZ"), 0) << "the acceptance is drawn";
-    EXPECT_EQ(count(out, "PELL"), 0);  // ALIGN 1 1 draws its polygon windows
+    EXPECT_EQ(occurrences(out, " --- defbump=  1"), 1) << out;
+    EXPECT_EQ(occurrences(out, " --- defbump=  0"), 1);
+    EXPECT_EQ(occurrences(out, "  1) Ort=M0"), 2);  // BUMP lists the bumps, and so does DEFBUMP without arguments
+    EXPECT_EQ(occurrences(out, " Mode= 1 Steerer: S0       S1       S3"), 2);
+    EXPECT_EQ(occurrences(out, " Closed-Orbit-Störung durch folgende Feld- und Justierfehler:"), 1);
+    EXPECT_EQ(occurrences(out, " +++ Fehler: Akzeptanzfläche verschwindet"), 0);
+    EXPECT_EQ(occurrences(out, " +++ error: acceptance area vanishes"), 0);
+    EXPECT_EQ(occurrences(out, "Internal Error: PAKZ"), 0) << "the acceptance is drawn";
+    EXPECT_EQ(occurrences(out, "PELL"), 0);  // ALIGN 1 1 draws its polygon windows
     for (const char* done : {"SPOS", "KPOS", "DEFBUMP", "BUMP", "MISAL", "PAKZ", "KAKZ", "ALIGN"}) {
-      EXPECT_EQ(count(out, std::string("\"") + done + "\" ist in diesem Programmstand"), 0) << done;
-      EXPECT_EQ(count(out, std::string("\"") + done + "\" is not available yet"), 0) << done;
+      EXPECT_EQ(occurrences(out, std::string("\"") + done + "\" ist in diesem Programmstand"), 0) << done;
+      EXPECT_EQ(occurrences(out, std::string("\"") + done + "\" is not available yet"), 0) << done;
     }
   }
 };
@@ -58,15 +48,15 @@ struct DiagnosticsSession : ::testing::Test {
 TEST_F(DiagnosticsSession, InGerman) {
   const std::string out = run("D");
   common(out);
-  EXPECT_EQ(count(out, " woanders ist es entsprechend harmloser."), 1);
-  EXPECT_EQ(count(out, " +++ Fehler: keine Justierfehler gefunden"), 1);  // ALIGN 2 1: no vertical misalignment
+  EXPECT_EQ(occurrences(out, " woanders ist es entsprechend harmloser."), 1);
+  EXPECT_EQ(occurrences(out, " +++ Fehler: keine Justierfehler gefunden"), 1);  // ALIGN 2 1: no vertical misalignment
 }
 
 TEST_F(DiagnosticsSession, InEnglish) {
   const std::string out = run("E");
   common(out);
-  EXPECT_EQ(count(out, " they will be smaller anywhere else"), 1);
-  EXPECT_EQ(count(out, " +++ error: no misalignments found"), 1);
+  EXPECT_EQ(occurrences(out, " they will be smaller anywhere else"), 1);
+  EXPECT_EQ(occurrences(out, " +++ error: no misalignments found"), 1);
 
   // The first corner point of the horizontal polygon, replayed on the same line.
   std::ifstream in(folder.path / "prot", std::ios::binary);

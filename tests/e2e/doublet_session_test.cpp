@@ -15,11 +15,6 @@
 namespace tarvo::e2e {
 namespace {
 
-std::string data(const std::string& name) {
-  std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The output from the line after `from` up to the line that begins with `to`.
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
   const std::size_t a = text.find(from);
@@ -33,7 +28,7 @@ std::string between(const std::string& text, const std::string& from, const std:
 struct DoubletSession : ::testing::Test {
   ScratchFolder folder;
   std::string run(const std::string& language) {
-    folder.write("session.mak", data("doublet_session.mak"));
+    folder.write("session.mak", e2e_data("doublet_session.mak"));
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'" + language + "'\n@session.mak\nEXIT\n", folder.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     return without_internal_lines(r.output);
@@ -42,12 +37,12 @@ struct DoubletSession : ::testing::Test {
 
 TEST_F(DoubletSession, InEnglish) {
   const std::string out = run("E");
-  EXPECT_EQ(between(out, " Makro file: \"session.mak\"\n", " enter command: EXIT"), data("doublet_session_english.txt"));
+  EXPECT_EQ(between(out, " Makro file: \"session.mak\"\n", " enter command: EXIT"), e2e_data("doublet_session_english.txt"));
 }
 
 TEST_F(DoubletSession, InGerman) {
   const std::string out = run("D");
-  EXPECT_EQ(between(out, " Makro-File: \"session.mak\"\n", " Gib Anweisungen: EXIT"), data("doublet_session_german.txt"));
+  EXPECT_EQ(between(out, " Makro-File: \"session.mak\"\n", " Gib Anweisungen: EXIT"), e2e_data("doublet_session_german.txt"));
 }
 
 }  // namespace

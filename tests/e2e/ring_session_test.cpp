@@ -12,47 +12,37 @@
 namespace tarvo::e2e {
 namespace {
 
-std::string data(const std::string& name) {
-  std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct RingSession : ::testing::Test {
   ScratchFolder folder;
   std::string run(const std::string& language) {
-    folder.write("ring.mak", data("ring_session.mak"));
+    folder.write("ring.mak", e2e_data("ring_session.mak"));
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'" + language + "'\n@ring.mak\nEXIT\n", folder.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
     return r.output;
-  }
-  static int count(const std::string& out, const std::string& piece) {
-    int n = 0;
-    for (std::size_t at = out.find(piece); at != std::string::npos; at = out.find(piece, at + 1)) ++n;
-    return n;
   }
 };
 
 TEST_F(RingSession, InGerman) {
   const std::string out = run("D");
-  EXPECT_EQ(count(out, " Cosmx="), 1) << out;
-  EXPECT_EQ(count(out, " Chromatizität:    xih ="), 1);
-  EXPECT_EQ(count(out, " Closed Orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
-  EXPECT_EQ(count(out, "Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
-  EXPECT_EQ(count(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
-  EXPECT_EQ(count(out, "\n    0.00000   "), 1);
-  EXPECT_EQ(count(out, " -  3*qh + 0*qv = 7 - |k|="), 1);
-  EXPECT_EQ(count(out, " Wolke (  100) erzeugt: Z="), 1);
+  EXPECT_EQ(occurrences(out, " Cosmx="), 1) << out;
+  EXPECT_EQ(occurrences(out, " Chromatizität:    xih ="), 1);
+  EXPECT_EQ(occurrences(out, " Closed Orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
+  EXPECT_EQ(occurrences(out, "Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
+  EXPECT_EQ(occurrences(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
+  EXPECT_EQ(occurrences(out, "\n    0.00000   "), 1);
+  EXPECT_EQ(occurrences(out, " -  3*qh + 0*qv = 7 - |k|="), 1);
+  EXPECT_EQ(occurrences(out, " Wolke (  100) erzeugt: Z="), 1);
   // SYNC in cloud mode mixes the cloud and lists nothing.
-  EXPECT_EQ(count(out, " Cosmx="), 1);
+  EXPECT_EQ(occurrences(out, " Cosmx="), 1);
 }
 
 TEST_F(RingSession, InEnglish) {
   const std::string out = run("E");
-  EXPECT_EQ(count(out, " cosmx="), 1) << out;
-  EXPECT_EQ(count(out, " chromaticity:     xih ="), 1);
-  EXPECT_EQ(count(out, " closed orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
-  EXPECT_EQ(count(out, "absolute value :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
-  EXPECT_EQ(count(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
+  EXPECT_EQ(occurrences(out, " cosmx="), 1) << out;
+  EXPECT_EQ(occurrences(out, " chromaticity:     xih ="), 1);
+  EXPECT_EQ(occurrences(out, " closed orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
+  EXPECT_EQ(occurrences(out, "absolute value :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
+  EXPECT_EQ(occurrences(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
 }
 
 }  // namespace

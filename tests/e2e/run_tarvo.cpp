@@ -136,4 +136,15 @@ RunResult run_tarvo_killed(const std::string& binary, const std::vector<std::str
   return result;
 }
 
+std::string e2e_data(const std::string& name) {
+  std::ifstream in(std::string(TARVO_E2E_DATA) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int occurrences(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace tarvo::e2e

@@ -29,6 +29,12 @@ struct ScratchFolder {
 // available yet"), so that expected texts stay true when those routines arrive.
 std::string without_internal_lines(const std::string& text);
 
+// The content of file `name` of the end-to-end test data.
+std::string e2e_data(const std::string& name);
+
+// How often `piece` stands in `text`.
+int occurrences(const std::string& text, const std::string& piece);
+
 // Whether `block` stands in `text` as whole lines.
 ::testing::AssertionResult has_lines(const std::string& text, const std::string& block);
 
