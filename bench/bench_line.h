@@ -2,13 +2,26 @@
 // at a time.
 #pragma once
 
+#include <memory>
+#include <sstream>
+
 #include "model/element_table.h"
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
 #include "optics/start_beam.h"
+#include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 
 namespace tarvo::bench {
+
+// A program on a terminal frame with no input and its output kept in memory.
+struct TerminalProgram {
+  std::istringstream in;
+  std::ostringstream out;
+  TerminalFrame frame{in, out};
+  std::unique_ptr<Program> program = Program::create(frame);
+  Program& p = *program;
+};
 
 // Makes the table a line of one start element.
 inline void start_line(ElementTable& t) {

@@ -2,8 +2,6 @@
 // and the response measurement of 18 correctors on a 1000-element ring (closed orbit per column).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <sstream>
 #include <vector>
 
 #include "bench_line.h"
@@ -11,18 +9,12 @@
 #include "diagnostics/orbit_correction.h"
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
-#include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 
 namespace tarvo {
 namespace {
 
-struct BenchProgram {
-  std::istringstream in;
-  std::ostringstream out;
-  TerminalFrame frame{in, out};
-  std::unique_ptr<Program> program = Program::create(frame);
-  Program& p = *program;
+struct BenchProgram : bench::TerminalProgram {
   BenchProgram() {
     INITB(p);
     p.BEAM_STATE.charge_state = 6;

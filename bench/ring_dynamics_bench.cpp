@@ -4,14 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <numbers>
-#include <sstream>
 
 #include "bench_line.h"
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
-#include "platform/frame/terminal_frame.h"
 #include "plots/phase_display.h"
 #include "program/program.h"
 #include "ring/dynamic_aperture.h"
@@ -21,13 +18,7 @@
 namespace tarvo {
 namespace {
 
-struct ThreeTurnRing {
-  std::istringstream in;
-  std::ostringstream out;
-  TerminalFrame frame{in, out};
-  std::unique_ptr<Program> program = Program::create(frame);
-  Program& p = *program;
-
+struct ThreeTurnRing : bench::TerminalProgram {
   ThreeTurnRing() {
     INITB(p);
     const double beta = 10000.0, mu = 2.0 * std::numbers::pi * (1.0 + 1.0 / 3.0 + 0.002);
