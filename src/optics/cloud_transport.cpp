@@ -1,5 +1,5 @@
 // MATRIX_W: preparation (random stripper, compression), the particle loop with losses and
-// extremes, the loss report and the final run of the reference particle.
+// extremes (the particles after the reference in blocks where the line allows), the loss report and the final run of the reference particle.
 #include "optics/cloud_transport.h"
 
 #include <algorithm>
