@@ -264,7 +264,8 @@ int DAVURADE_PS(Program& p, std::string_view name, int /*flag*/) {
   PS_SEITE_LAYOUT(p, SHEET, 2.5f, 2.0f, -0.5f, 3.12f, 1.05f, 0.98f, 0.0f);
   const int m = static_cast<int>(trimmed_view(texts[9]).size());
   PS_SEITE_COLUMNS(p, texts[9], 3, m, -m);
-  PS_SEITE_TABS(p, p.PROGRAM_TITLE.text.view().substr(0, 44), 0, 0);
+  // Centred on its 44 characters: a NUL ends the part the centring counts.
+  PS_SEITE_TABS(p, std::string(p.PROGRAM_TITLE.text.view().substr(0, 44)) + '\0', 0, 0);
   PS_SEITE_ROW(p, 2, 2, 0.35f, 1.0f);
   Document d{p};
   PS_SEITE_RULE(p, 1, 1, 0.33f, 1.2f, d.lines_per_page);
