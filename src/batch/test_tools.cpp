@@ -43,6 +43,7 @@
 #include "store/library_compress.h"
 #include "store/library_listings.h"
 #include "ring/fixed_point_analysis.h"
+#include "shell/manuals.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -415,6 +416,11 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
   ToolEnd end = ToolEnd::Direct;
   switch (n) {
     case 1: tool_line(p, "(1X,I2,A)", {ELVIS(p), std::string_view(" Files erzeugt.")}); break;
+    case 2:
+      // The manuals, the help file rebuilt first; the result is kept by nobody.
+      DAVURADE(p, 1);
+      end = ToolEnd::Common;
+      break;
     case 3: end = orbit_correction_checks(p, x); break;
     case 4:
       profile_steps(p, x);
