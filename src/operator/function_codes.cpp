@@ -12,7 +12,7 @@ namespace tarvo {
 void panel_trace(Program& p, std::string_view record) {
   if (!p.units.inquire(PANEL_TRACE_UNIT).opened) {
     fio::OpenOptions o;
-    o.file = program_folder_with_separator(p) + "fort.99";
+    o.file = p.program_folder.empty() ? "fort.99" : program_folder_with_separator(p) + "fort.99";
     o.status = fio::FileStatus::Replace;
     p.units.open(PANEL_TRACE_UNIT, o);
   }

@@ -65,7 +65,7 @@ TEST_F(Dialogs, GridChoiceOffersTheGridsAndTakesTheirLines) {
   row(3, {"HST1", "VST1", "HST2", "VST2"}, "", "G2", {0.3, 0.0, 0.0, 0.0}, 5);
   p.CENTERING_DATA.MBA_DEVICE[3][MBA_V_GRID_1] = "G1V";
   table.label(g1v) = "G1V";
-  answer("1056\n1015=1 1091\n1043\n");
+  answer("1056\n1015=1 1091\n9999\n1043\n");  // 9999 closes once: the dialog is listed again
   WAHLGELT(p);
   const TwoGridDialogState& s = p.OPERATOR_STATE.orbit.wahlgelt;
   ASSERT_EQ(s.wahl_count, 2);
@@ -88,7 +88,7 @@ TEST_F(Dialogs, CentringDialogOfASlot) {
   EXPECT_THAT(output(), HasSubstr("Zeile  2 der Ger"));
   EXPECT_THAT(output(), HasSubstr("ist keine Zeile mit zwei Gittern; nichts gemacht"));
   // Eight typed characters: the panel reads six and the box shows its own text afterwards.
-  answer("1204=0.123456 1209\n1181\n1217\n");
+  answer("1204=0.123456 1209\n9999\n1181\n1217\n");
   TWEIGELT(p, 1);
   const std::string out = output();
   EXPECT_THAT(out, HasSubstr(" ----- Geadelegen mit zwei Gittern ----- Zeile 1: G1/G2 -----\n"));
