@@ -31,6 +31,7 @@
 #include "model/constants.h"
 #include "model/preparation_pass.h"
 #include "model/sextupole_patterns.h"
+#include "operator/two_grid_dialogs.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "optics/undo_journal.h"
@@ -242,9 +243,9 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
   const int b = x.integer_or(3, 0);
   switch (x.integer_or(1, 0)) {
     case 1: report_not_available(p, "GERADELEGUNG"); break;
-    case 2: report_not_available(p, "ZWEIGELT"); break;
+    case 2: ZWEIGELT(p); break;
     case 3: report_not_available(p, "GERADEQPVAR"); break;
-    case 4: report_not_available(p, "TWEIGELT"); break;
+    case 4: TWEIGELT(p, a); break;
     case 5: {
       const LanguageHooks& h = p.LANGUAGE_HOOKS;
       if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);

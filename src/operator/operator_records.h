@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "operator/orbit_panel_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
@@ -114,6 +115,8 @@ struct OperatorState {
   // Runs a command text of the command language at a new macro level (the session's TARVO_CALL);
   // installed at start-up.
   std::function<int(Program&, int mode, std::string_view text)> TARVO_CALL;
+  // The orbit-correction panel, its function codes and the two-grid dialogs.
+  OrbitPanelState orbit;
 };
 
 }  // namespace tarvo
