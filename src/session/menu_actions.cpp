@@ -18,6 +18,7 @@
 #include "operator/device_menu.h"
 #include "operator/focus_fit.h"
 #include "operator/online_views.h"
+#include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
 #include "plotlib/hardcopy.h"
 #include "plots/acceptance_plots.h"
@@ -208,7 +209,12 @@ void M_GERA_N(Program& p, int n) {
     MBA_TEST(p, 1, 0);
     return;
   }
-  // The beam-centering dialogs come with the online tools.
+  if (p.CENTERING_DATA.MBA_KIND[static_cast<std::size_t>(n)] >= 9) {
+    GERADEQPVAR(p, n);
+    refresh(p);
+    return;
+  }
+  // The two-grid dialog comes with the online tools.
   report_not_available(p, "TWEIGELT");
   refresh(p);
 }

@@ -327,7 +327,8 @@ std::optional<BeamAt> beam_at(const std::string& label) {
       continue;
     }
     if (e.kind == Kind::HSteerer) {
-      b.centre[1] += actual(e.parameter) * 1000.0;
+      // The machine's horizontal kicks count against the beam's x (the devices send −kick).
+      b.centre[1] -= actual(e.parameter) * 1000.0;
       continue;
     }
     if (e.kind == Kind::VSteerer) {
