@@ -18,6 +18,7 @@
 #include "operator/device_menu.h"
 #include "operator/focus_fit.h"
 #include "operator/online_views.h"
+#include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
 #include "operator/two_grid_dialogs.h"
 #include "plotlib/hardcopy.h"
@@ -207,7 +208,7 @@ void M_GERA_N(Program& p, int n) {
   if (p.CENTERING_DATA.MBA_KIND[static_cast<std::size_t>(n)] <= 8) {
     TWEIGELT(p, n);
   } else {
-    report_not_available(p, "GERADEQPVAR");
+    GERADEQPVAR(p, n);
   }
   refresh(p);
 }
