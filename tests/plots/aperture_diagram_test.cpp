@@ -13,6 +13,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
+#include "listing/listing_fixture.h"
 #include "recorded_list.h"
 
 namespace tarvo {
@@ -237,6 +238,47 @@ TEST_F(Envelope, ALongLineIsDrawnInPortionsToItsEnd) {
   EXPECT_FLOAT_EQ(last_x, 80000.0f);
   EXPECT_GT(p.DISPLAY_LIST.page_count, 0);
   EXPECT_EQ(c.RUN_LIMIT, 1000000000);
+}
+
+// The envelope plot of both example lines, plot kinds 1 (half-widths) and 5 (beta and alpha
+// functions): at every element exit the plotted values are those the envelope listing shows.
+TEST(ExampleEnvelopes, PlottedValuesAtEveryElementExitAreTheListedOnes) {
+  using testing::Example;
+  for (const Example example : {Example::TwoDoublets, Example::TwoBends}) {
+    for (const int kind : {1, 5}) {
+      testing::ListingProgram l(example);
+      Program& p = l.p;
+      testing::open_screen(p);
+      CalcControl& c = p.CALC_CONTROL;
+      c.DIAGRAM_KIND = static_cast<std::int16_t>(kind);
+      c.LISTING_FIRST = 1;
+      c.LISTING_LAST = p.ELEMENT_TABLE.count;
+      c.REQUEST_MODE = 2;
+      MATRIX(p);
+      c.REQUEST_MODE = 0;
+      const std::vector<std::string> listed = l.shown_lines();
+      LOESCH(p, 0);
+      PLENV(p, 3, 1, kind, -1, 0);
+      const std::vector<testing::Stroke> drawn = strokes(p);
+      int rows = 0;
+      for (const std::string& row : listed) {
+        // (1X,I5,1X,A9,1X,F12.4,...F10.5): element, label, s, then the values.
+        if (row.size() < 48 || row.find_first_not_of(" 0123456789", 1) < 6) continue;
+        const float s = std::stof(row.substr(17, 12));
+        const int values = kind == 1 ? 2 : 4;
+        for (int v = 0; v < values; ++v) {
+          // The second value (y half-width, vertical beta) is drawn below the axis.
+          const double listed_value = (v == 1 ? -1.0 : 1.0) * std::stod(row.substr(29 + 10 * static_cast<std::size_t>(v), 10));
+          bool found = false;
+          for (const testing::Stroke& k : drawn)
+            found = found || (std::fabs(k.x - s) < 1e-3f && std::fabs(k.y - listed_value) < 2e-5);
+          EXPECT_TRUE(found) << "kind " << kind << ": " << row << " value " << v + 1;
+        }
+        ++rows;
+      }
+      EXPECT_GE(rows, example == Example::TwoDoublets ? 9 : 26) << "kind " << kind;
+    }
+  }
 }
 
 }  // namespace

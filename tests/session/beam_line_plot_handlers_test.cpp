@@ -1,0 +1,50 @@
+// The optics-window commands through the dispatcher: AXEN takes only positive maxima and fills the
+// axes of every envelope display mode from them, LOES clears a window that holds a picture.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "dispatcher_driver.h"
+#include "plots/plot_settings.h"
+
+namespace tarvo {
+namespace {
+
+using testing::DispatcherDriver;
+
+TEST(BeamLinePlotCommands, AxenTakesOnlyPositiveMaximaAndFillsTheAxesOfTheDisplayModes) {
+  DispatcherDriver d("AXEN,0,-5\nAXEN,0,0,200\n");
+  d.start();
+  PlotSettings& ps = d.p.PLOT_SETTINGS;
+  for (std::size_t i = 1; i <= 9; ++i) ps.PLOT_SCALE_VALUES[i] = 10.0f * static_cast<float>(i);
+  d.run();
+  for (std::size_t i = 1; i <= 9; ++i)
+    EXPECT_EQ(ps.PLOT_SCALE_VALUES[i], i == 3 ? 200.0f : 10.0f * static_cast<float>(i)) << i;
+  // The axis table: modes 1, 4, 6 scale their second axis, mode 3 both by maximum 3.
+  const std::array<std::array<float, 2>, 8> axes{{{10, 200}, {10, 10}, {200, 200}, {10, 200},
+                                                   {70, 70}, {10, 200}, {50, 50}, {80, 80}}};
+  for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(ps.WINDOW_SCALES[k], axes[k - 1]) << "mode " << k;
+  // One trace line per statement on the protocol file.
+  const std::string prot = d.written("prot", 2);
+  EXPECT_NE(prot.find("+        10.000000       20.000000       30.000000"), std::string::npos) << prot;
+  EXPECT_NE(prot.find("+        10.000000       20.000000      200.000000"), std::string::npos) << prot;
+}
+
+TEST(BeamLinePlotCommands, LoesClearsAWindowWithAPictureAndLeavesAnEmptyOneAlone) {
+  DispatcherDriver drawn("PENV,0,3,1\n");
+  drawn.build_line();
+  drawn.run();
+  ASSERT_TRUE(drawn.p.PLOT_SETTINGS.picture_flag[WINDOW_IN_USE]) << drawn.output();
+  ASSERT_GT(drawn.p.DISPLAY_LIST.fill, 0);
+
+  DispatcherDriver cleared("PENV,0,3,1\nLOES\nLOES\n");
+  cleared.build_line();
+  cleared.run();
+  for (int f = 1; f <= 6; ++f) EXPECT_FALSE(cleared.p.PLOT_SETTINGS.picture_flag[static_cast<std::size_t>(f)]) << f;
+  EXPECT_EQ(cleared.p.DISPLAY_LIST.fill, 0);
+  EXPECT_EQ(cleared.count(" Gib Anweisungen: "), 4) << cleared.output();
+}
+
+}  // namespace
+}  // namespace tarvo
