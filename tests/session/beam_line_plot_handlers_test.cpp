@@ -1,8 +1,10 @@
-// The optics-window commands through the dispatcher: AXEN takes only positive maxima and fills the
-// axes of every envelope display mode from them, LOES clears a window that holds a picture.
+// The optics-window commands through the dispatcher: PENV frames the envelope of "-BB-" and names
+// itself in the status strip, AXEN takes only positive maxima and fills the axes of every envelope
+// display mode from them, LOES clears a window that holds a picture.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "dispatcher_driver.h"
@@ -12,6 +14,24 @@ namespace tarvo {
 namespace {
 
 using testing::DispatcherDriver;
+
+// Every character the display list's in-core page holds, four to a word, lowest byte first.
+std::string page_characters(const Program& p) {
+  std::string out;
+  for (const std::int32_t w : p.DISPLAY_LIST.page)
+    for (int j = 0; j < 4; ++j) out += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * j)) & 0xFFu);
+  return out;
+}
+
+TEST(BeamLinePlotCommands, PenvFramesTheEnvelopeOfBbAndShowsTheCommandInTheStatusStrip) {
+  DispatcherDriver d("SKIP,'-BB-'\nPENV,0,26,2\n");
+  d.run();
+  ASSERT_TRUE(d.p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]) << d.output();
+  const std::string page = page_characters(d.p);
+  EXPECT_NE(page.find(" Wegl\xE4nge [mm]  "), std::string::npos);
+  EXPECT_NE(page.find("y[mm]     x[mm]"), std::string::npos);
+  EXPECT_NE(page.find("penv,0.,26.,2.,0.   (pmod,1.)"), std::string::npos);
+}
 
 TEST(BeamLinePlotCommands, AxenTakesOnlyPositiveMaximaAndFillsTheAxesOfTheDisplayModes) {
   DispatcherDriver d("AXEN,0,-5\nAXEN,0,0,200\n");
