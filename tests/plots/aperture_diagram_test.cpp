@@ -2,8 +2,10 @@
 // misalignment correction, the frame and header of the diagram and the curves over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "optics/beam_transport.h"
 #include "model/apertures.h"
@@ -13,6 +15,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
+#include "ring/cloud_generator.h"
 #include "listing/listing_fixture.h"
 #include "recorded_list.h"
 
@@ -238,6 +241,30 @@ TEST_F(Envelope, ALongLineIsDrawnInPortionsToItsEnd) {
   EXPECT_FLOAT_EQ(last_x, 80000.0f);
   EXPECT_GT(p.DISPLAY_LIST.page_count, 0);
   EXPECT_EQ(c.RUN_LIMIT, 1000000000);
+}
+
+TEST_F(Envelope, ACloudIsDrawnOneParticleAfterTheOther) {
+  line(3, 500.0);
+  PUNGEN_WO(p, 5, 4, 12, 2, 5.0);  // four particles spread in x and x'
+  ASSERT_EQ(p.CLOUD_STORE.count, 4);
+  c.CALCULATION_MODE = 2;
+  const auto start = b.start_trajectory;
+  const int segments = p.DISPLAY_LIST.segment_count;
+  PLENV(p, 3, 1, 2, -1, 0);  // kind 2: the trajectories x over s
+  EXPECT_EQ(p.DISPLAY_LIST.segment_count, segments + 4) << "one segment per particle";
+  // Over 1500 mm of drift each particle ends at x + 1500 x' of its own start.
+  std::vector<double> drawn_ends, expected;
+  for (const auto& k : drawn())
+    if (k.attr == 7 && k.pen == 2 && std::fabs(k.x - 1500.0f) < 0.05f) drawn_ends.push_back(k.y);
+  for (int r = 1; r <= 4; ++r) expected.push_back(p.CLOUD_STORE.at(1, r).x[0] + 1500.0 * p.CLOUD_STORE.at(1, r).x[1]);
+  std::sort(drawn_ends.begin(), drawn_ends.end());
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(drawn_ends.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(drawn_ends[k], expected[k], 1e-3) << k;
+  EXPECT_NE(expected.front(), expected.back());
+  // The start ray and the calculation mode are as before.
+  EXPECT_EQ(b.start_trajectory, start);
+  EXPECT_EQ(c.CALCULATION_MODE, 2);
 }
 
 // The envelope plot of both example lines, plot kinds 1 (half-widths) and 5 (beta and alpha
