@@ -33,6 +33,18 @@ TEST(BeamLinePlotCommands, PenvFramesTheEnvelopeOfBbAndShowsTheCommandInTheStatu
   EXPECT_NE(page.find("penv,0.,26.,2.,0.   (pmod,1.)"), std::string::npos);
 }
 
+TEST(BeamLinePlotCommands, PenvOnACloudOfMoreThanAHundredParticlesSaysSoAndGoesOnWithEllipses) {
+  DispatcherDriver d("PENV,0,3,1\n");
+  d.build_line();
+  d.start();
+  d.p.CALC_CONTROL.CALCULATION_MODE = 2;
+  d.p.CLOUD_STORE.count = 101;
+  d.run();
+  EXPECT_EQ(d.count(" +++ Fehler: die Anweisung \"PENV\" geht nicht im PUMA-Mode."), 1) << d.output();
+  EXPECT_EQ(d.p.CALC_CONTROL.CALCULATION_MODE, 0);
+  EXPECT_TRUE(d.p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]);
+}
+
 TEST(BeamLinePlotCommands, AxenTakesOnlyPositiveMaximaAndFillsTheAxesOfTheDisplayModes) {
   DispatcherDriver d("AXEN,0,-5\nAXEN,0,0,200\n");
   d.start();

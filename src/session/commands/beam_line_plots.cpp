@@ -1,19 +1,22 @@
 // The picture commands of the optics window: PAGE redraws it from its display list, DELP takes
 // the last drawing step back, LOES clears it, AXEN sets the axis maxima of the envelope pictures,
 // PSUR draws the floor plan, LABMOD sets its labels and POVRAY writes the POV-Ray scene of the line.
-#include "interp/protocol_file.h"
+#include <string>
+
 #include "common/numbers.h"
-#include "plotlib/screen_driver.h"
+#include "interp/command_table.h"
 #include "interp/output_path.h"
+#include "interp/protocol_file.h"
+#include "model/constants.h"
 #include "optics/calculation_mode.h"
+#include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
-#include "plots/scene_export.h"
-#include "model/constants.h"
 #include "plots/plot_settings.h"
+#include "plots/scene_export.h"
 #include "program/program.h"
 #include "session/commands/handlers.h"
 #include "session/dispatcher.h"
@@ -35,7 +38,8 @@ void redraw(Program& p) {
 int PENV(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   if (p.CALC_CONTROL.CALCULATION_MODE == 2 && p.CLOUD_STORE.count > 100) {
-    show_message(p, 308, {std::string_view("PENV")}, 0);
+    const std::string keyword(used_part(current_command_record(p).CMD_KEYWORDS[63].view()));
+    show_message(p, 308, {std::string_view(keyword)}, 0);
     ::tarvo::ELLI(p);
   }
   p.ARG_RECORD.ARG_PRESET_COUNT = 0;
