@@ -29,7 +29,7 @@ struct Ring {
     bench::carbon_beam(p);
     ElementTable& t = p.ELEMENT_TABLE;
     const float scales[] = {100, 0.01f, 100, 0.01f, 100, 0.01f, 100, 100};
-    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = scales[k - 1];
+    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = scales[k - 1];
     bench::start_line(t);
     const int cells = 200;  // ten elements each: 2000 elements, 360° in all
     for (int cell = 0; cell < cells; ++cell) {

@@ -46,7 +46,7 @@ struct Channel {
     b.S(3, 7) = 4;
     EKEL(p);
     EKEL_START(p);
-    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
     ElementTable& t = p.ELEMENT_TABLE;
     bench::start_line(t);
     auto add = [&](int type, double p4, double p5) { return bench::append_element(t, type, p4, p5); };

@@ -39,7 +39,7 @@ struct ThreeTurnRing : bench::TerminalProgram {
     CalcControl& c = p.CALC_CONTROL;
     c.END_ELEMENT = t.count;
     c.CALC_DIMENSION = 6;
-    for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
+    for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
     p.BEAM_STATE.S(1, 1) = beta / 1000.0;
     p.BEAM_STATE.S(2, 2) = 1.0 / (1000.0 * beta);
     RPMOD_PLANES(p, 1, 1, 0);

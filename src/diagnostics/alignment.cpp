@@ -25,6 +25,7 @@
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "optics/undo_journal.h"
+#include "plots/alignment_envelopes.h"
 #include "plots/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "plots/phase_strokes.h"
@@ -51,12 +52,6 @@ void for_misalignments(Program& p, int from, F f) {
     const int k = JUFFI(p, e);
     if (k != 0) f(e, k);
   }
-}
-
-void set_misalignment(Program& p, int e, double sign) {
-  ElementTable& t = p.ELEMENT_TABLE;
-  t.param(e, 4) = sign * t.param(e, 6) + 0.0;  // + 0.0: a tolerance 0 gives 0, not −0, in the lines written
-  t.param(e, 5) = sign * t.param(e, 7) + 0.0;
 }
 
 // The orbit at the end element after a run of the whole line in single-particle mode. A full run:
@@ -138,16 +133,7 @@ void angles_and_offsets(Program& p, int first, int last, int c, const std::array
   }
 }
 
-// Element i is a steerer of plane `plane` (0: of either plane) as the corner-point fit accepts it.
-bool steerer_of(const Program& p, int i, int plane) {
-  const ElementTable& t = p.ELEMENT_TABLE;
-  const int type = t.type_or_none(i);
-  for (int q = 1; q <= 2; ++q) {
-    if (plane != 0 && q != plane) continue;
-    if (type == q + 4 || type == q + 6 || (type == q + 20 && t.subtype(i) == 1)) return true;
-  }
-  return false;
-}
+
 
 void write_corner_lines(Program& p, int e) {
   const ElementTable& t = p.ELEMENT_TABLE;
@@ -183,10 +169,23 @@ void draw_polygon_windows(Program& p, int pl, bool kicks) {
     s.POLYGON_DIAGRAM_CENTRE[1] = 0.0f;
   }
 }
-// The envelope plot of the corner-point trajectories comes with the envelope window.
-void draw_corner_envelopes(Program& p) { report_not_available(p, "JUPENV"); }
-
 }  // namespace
+
+void set_misalignment(Program& p, int e, double sign) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  t.param(e, 4) = sign * t.param(e, 6) + 0.0;  // + 0.0: a tolerance 0 gives 0, not −0, in the lines written
+  t.param(e, 5) = sign * t.param(e, 7) + 0.0;
+}
+
+bool steerer_of(const Program& p, int i, int plane) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int type = t.type_or_none(i);
+  for (int q = 1; q <= 2; ++q) {
+    if (plane != 0 && q != plane) continue;
+    if (type == q + 4 || type == q + 6 || (type == q + 20 && t.subtype(i) == 1)) return true;
+  }
+  return false;
+}
 
 int JUFFI(const Program& p, int i) {
   const ElementTable& t = p.ELEMENT_TABLE;
@@ -503,7 +502,7 @@ int ALIGN(Program& p, int mode, int task, int s1, int s2) {
         t.param(steerers[k], 6) = t.param(steerers[k], 7) = NO_VALUE;
       }
     }
-    draw_corner_envelopes(p);
+    JUPENV(p, pl + 1, task - 1);
     if (task == 3) {
       for (std::size_t k = 0; k < 2; ++k) t.param(steerers[k], 6) = kept[2 * k], t.param(steerers[k], 7) = kept[2 * k + 1];
     }

@@ -13,6 +13,12 @@ class Program;
 // 1 or 2: element i is a horizontal (type 19) or vertical (type 20) misalignment with a non-zero
 // offset or angle tolerance (parameter 6 or 7); 0 otherwise.
 int JUFFI(const Program& p, int i);
+// Sets the present offset (parameter 4) and angle (parameter 5) of misalignment element e to
+// sign (+1, −1 or 0) times its tolerances (parameters 6, 7).
+void set_misalignment(Program& p, int e, double sign);
+// Element i is a steerer of plane 1 or 2 (0: of either plane) as the corner-point fit accepts it:
+// the plane's dipole (5, 6), pole face (7, 8) or multipole kick (21, 22 with subtype 1).
+bool steerer_of(const Program& p, int i, int plane);
 // The abscissa distance of (x, y) from the line through the origin with direction (a, b); −y for b = 0.
 double ABSTAND(double a, double b, double x, double y);
 // Builds the polygon of both planes (modes 1, 2: each plane from its own elements; 3, 4: every

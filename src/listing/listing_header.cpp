@@ -32,7 +32,7 @@ void show_block(Program& p, int text, std::initializer_list<fio::OutItem> items,
   ZEISIG(p, lines, 0);
 }
 
-double axis(const Program& p, int k) { return p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)]; }
+double axis(const Program& p, int k) { return p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)]; }
 
 }  // namespace
 

@@ -99,8 +99,8 @@ void particle_set_section(Program& p, int unit) {
   const PlotSettings& ps = p.PLOT_SETTINGS;
   const int R = p.CALC_CONTROL.PERIOD_COUNT;
   p.units.write(unit, message_text(p, TEXT_SET_HEADING),
-                {R, static_cast<double>(ps.PLOT_SCALES[1]), static_cast<double>(ps.PLOT_SCALES[2]),
-                 static_cast<double>(ps.PLOT_SCALES[3]), static_cast<double>(ps.PLOT_SCALES[4])});
+                {R, static_cast<double>(ps.PLOT_SCALE_VALUES[1]), static_cast<double>(ps.PLOT_SCALE_VALUES[2]),
+                 static_cast<double>(ps.PLOT_SCALE_VALUES[3]), static_cast<double>(ps.PLOT_SCALE_VALUES[4])});
 
   ResultBuffer& area = p.RESULT_BUFFER;
   ParticleSetArea sets(area);

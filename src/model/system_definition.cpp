@@ -105,7 +105,7 @@ void ellipse(Program& p) {
 int finish(Program& p, SysdefState& s) {
   s.step = START;
   const float scales[] = {100, 0.01f, 100, 0.01f, 100, 0.01f, 100, 100};
-  for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = scales[k - 1];
+  for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = scales[k - 1];
   MORDS(p, 3, 0);
   return 2;
 }

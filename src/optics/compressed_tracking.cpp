@@ -158,7 +158,7 @@ struct Tracker {
     }
     // Beyond five times the phase-space plot ranges the particle counts as lost.
     for (int m = 1; m <= 4; ++m) {
-      const double range = 5.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(m)]);
+      const double range = 5.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(m)]);
       if (!(std::fabs(X[static_cast<std::size_t>(m - 1)]) <= range)) {
         stop = i;
         return TRACK_LOST;

@@ -205,10 +205,7 @@ bool autofit(Program& p) {
       SYNPAR(p);
       break;
     case 4:
-      if (p.ENVELOPE_WINDOW_STATE.run_command_line)
-        p.ENVELOPE_WINDOW_STATE.run_command_line(p, 1, "@AutoFit.mak");
-      else
-        report_not_available(p, "TARVO_CALL");
+      if (p.ENVELOPE_WINDOW_STATE.run_command_line) p.ENVELOPE_WINDOW_STATE.run_command_line(p, 1, "@AutoFit.mak");
       break;
     default:
       break;

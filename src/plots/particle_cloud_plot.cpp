@@ -76,7 +76,7 @@ void rectangle(Program& p, float x, float y, float w, float h) {
 
 void legend(Program& p, int ih) {
   const PlotSettings& ps = p.PLOT_SETTINGS;
-  const float H = ih >= 1 && ih <= 9 ? ps.PLOT_SCALES[static_cast<std::size_t>(ih)] : 0.0f;
+  const float H = ih >= 1 && ih <= 9 ? ps.PLOT_SCALE_VALUES[static_cast<std::size_t>(ih)] : 0.0f;
   const float C = ih >= 1 && ih <= 9 ? p.PHASE_WINDOW.coord_centre[static_cast<std::size_t>(ih)] : 0.0f;
   const float xmin = C - H, xmax = C + H, ymin = -0.0f, ymax = static_cast<float>(ps.COUNTS_PER_BIN);
   const int base = ps.ramp_base, top = ps.ramp_top;

@@ -28,7 +28,7 @@ constexpr AxisLabel COORD_LABEL[7] = {{"", 0},        {"x[mm]", 5},  {"x'[rad]",
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
-float half_range(const Program& p, int c) { return p.PLOT_SETTINGS.PLOT_SCALES[at(c)]; }
+float half_range(const Program& p, int c) { return p.PLOT_SETTINGS.PLOT_SCALE_VALUES[at(c)]; }
 float centre(const Program& p, int c) { return p.PHASE_WINDOW.coord_centre[at(c)]; }
 
 // tune_h_start, tune_v_start and tune_span of the resonance chart.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/one_based.h"
@@ -35,8 +36,8 @@ struct PlotSettings {
   // What follows a change in the envelope window: 0 nothing, 1 fit, 2 fit and ring summary, 3 tune
   // fit and ring summary, 4 the macro "@AutoFit.mak". Kept across runs in the settings file.
   std::int32_t autofit = 0;
-  OneBased<float, 9> PLOT_SCALES;                     // axis length per plotted quantity (x, x', y, y', dz, dp/p, z, ...)
-  OneBased<std::array<float, 2>, 8> WINDOW_SCALES;    // the two axis scales of each plot window, from PLOT_SCALES
+  OneBased<float, 9> PLOT_SCALE_VALUES;               // axis length per plotted quantity (x, x', y, y', dz, dp/p, z, ...)
+  OneBased<std::array<float, 2>, 8> WINDOW_SCALES;    // the two axis scales of each plot window, from PLOT_SCALE_VALUES
   PhaseDisplay PHASE_DISPLAY;
   std::int16_t PARTICLE_DIMENSION = 0;                // coordinates per particle of the particle sets (2, 4 or 6)
   std::int32_t CLOUD_SELECTION = 1;                   // particles of the cloud statistics: 1 stable, 2 lost, 3 all
@@ -70,5 +71,17 @@ enum PictureFlag : int {
   FLOOR_PICTURE = 3,     // the window holds a floor plan
   WINDOW_IN_USE = 6,     // the window holds a picture of any optics plot
 };
+
+// The axis table of the envelope display modes 1..8: which of the nine scale values (1..9) scales
+// the mode's first and second axis.
+inline constexpr int ENVELOPE_AXIS_TABLE[8][2] = {{1, 3}, {1, 1}, {3, 3}, {1, 3}, {7, 7}, {1, 3}, {5, 5}, {8, 8}};
+
+// WINDOW_SCALES from PLOT_SCALE_VALUES through the axis table.
+inline void fill_window_scales(PlotSettings& s) {
+  for (std::size_t w = 1; w <= 8; ++w) {
+    for (std::size_t a = 0; a < 2; ++a)
+      s.WINDOW_SCALES[w][a] = s.PLOT_SCALE_VALUES[static_cast<std::size_t>(ENVELOPE_AXIS_TABLE[w - 1][a])];
+  }
+}
 
 }  // namespace tarvo

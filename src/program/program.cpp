@@ -2,6 +2,8 @@
 #include "program/program.h"
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace tarvo {
 
@@ -13,6 +15,14 @@ Program::Program(Frame& frame_, BuildVariant variant_) : frame(frame_), variant(
   units.connect_sink(
       COMMAND_WINDOW_UNIT, [this](std::string_view record) { frame.write_text(COMMAND_WINDOW_UNIT, record, true); },
       [this](std::string_view text) { frame.write_text(COMMAND_WINDOW_UNIT, text, false); });
+}
+
+int queue_command_line(Program& p, int, std::string_view text) {
+  std::vector<QueuedText>& queued = p.MACRO_QUEUE.queued;
+  const int level = static_cast<int>(queued.size());
+  if (level >= QUEUE_LEVELS - 1) return -level;
+  queued.emplace_back(text);
+  return level + 1;
 }
 
 }  // namespace tarvo

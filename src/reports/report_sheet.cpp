@@ -365,11 +365,11 @@ bool prepare(Program& p, SavedPhase& saved) {
       const int a = std::clamp(std::abs(window[0]) % 10, 1, 7), b = std::abs(window[1]);
       saved.bins = ps.HISTOGRAM_BINS;
       saved.counts = ps.COUNTS_PER_BIN;
-      const float sa = ps.PLOT_SCALES[a];
+      const float sa = ps.PLOT_SCALE_VALUES[a];
       r.X_AXIS_TEXT = padded64(COORDINATE_TEXTS[a]);
       if (b >= 1 && b <= 7) {
         r.Y_AXIS_TEXT = padded64(COORDINATE_TEXTS[b]);
-        const float sb = ps.PLOT_SCALES[b];
+        const float sb = ps.PLOT_SCALE_VALUES[b];
         set_auto(-sa, sa, -sb, sb);
       } else {
         // A histogram of coordinate a: the bins from item 13, the count maximum from the y range.

@@ -304,7 +304,7 @@ struct Analysis {
   void move_fixed_point(int action) {
     if (!r.plane_valid || !r.found) return;
     const int n = action - 7;
-    const auto& range = p.PLOT_SETTINGS.PLOT_SCALES;
+    const auto& range = p.PLOT_SETTINGS.PLOT_SCALE_VALUES;
     const double rp = range[ip() + 1], rq = range[iq() + 1];
     const double fp = f.fixed_point[ip()], fq = f.fixed_point[iq()];
     const double to = (f.u / rp) * (f.u / rp) + (f.a / rq) * (f.a / rq);
@@ -337,7 +337,7 @@ struct Analysis {
   void particle_set(int action) {
     if (!r.plane_valid || (f.u == r.u2 && f.a == r.a2)) return;
     int ca = r.N, cb = 1;
-    const auto& range = p.PLOT_SETTINGS.PLOT_SCALES;
+    const auto& range = p.PLOT_SETTINGS.PLOT_SCALE_VALUES;
     if (action == 24) {
       if (f.u == r.u2 || f.a == r.a2) return;
       const double rp = range[ip() + 1], rq = range[iq() + 1];

@@ -42,7 +42,7 @@ struct BorrowedPeriods {
 
 bool beyond_range(const Program& p, const std::array<double, 6>& X) {
   for (int m = 1; m <= 4; ++m) {
-    const double range = 5.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(m)]);
+    const double range = 5.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(m)]);
     if (!(std::fabs(X[static_cast<std::size_t>(m - 1)]) <= range)) return true;
   }
   return false;

@@ -90,7 +90,7 @@ constexpr Binding PICTURES[] = {{113, commands::HCOP}};
 // The picture commands of the optics window.
 constexpr Binding BEAM_LINE_PLOTS[] = {
     {63, commands::PENV}, {91, commands::PAGE}, {92, commands::DELP}, {112, commands::PSUR}, {129, commands::LABMOD}, {144, commands::POVRAY},
-    {145, commands::QPGRAD},
+    {145, commands::QPGRAD}, {64, commands::LOES}, {102, commands::AXEN},
 };
 
 // The phase-space window: its picture, the display modes and the density cells.

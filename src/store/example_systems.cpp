@@ -11,6 +11,7 @@
 #include "optics/start_beam.h"
 #include "optics/particle_kinematics.h"
 #include "plots/phase_display.h"
+#include "plots/plot_settings.h"
 #include "program/program.h"
 #include "store/library_file.h"
 #include "store/system_record.h"
@@ -51,14 +52,7 @@ constexpr ExampleElement TWO_BENDS[] = {
 
 constexpr std::string_view TITLE_1 = "Zwei Dupletts bildend eine ganz simple Strahlf\xFChrung";
 constexpr std::string_view TITLE_2 = "Zwei Biegemagnete samt Quadrupole (achromatisch)";
-constexpr std::array<float, 7> PLOT_SCALE_VALUES = {40.0f, 0.02f, 40.0f, 0.02f, 100.0f, 0.01f, 100.0f};
-
-void set_window_scales(PlotSettings& s) {
-  constexpr int pairs[8][2] = {{1, 3}, {1, 1}, {3, 3}, {1, 3}, {7, 7}, {1, 3}, {5, 5}, {8, 8}};
-  for (int w = 1; w <= 8; ++w) {
-    for (int a = 0; a < 2; ++a) s.WINDOW_SCALES[static_cast<std::size_t>(w)][static_cast<std::size_t>(a)] = s.PLOT_SCALES[static_cast<std::size_t>(pairs[w - 1][a])];
-  }
-}
+constexpr std::array<float, 7> EXAMPLE_SCALES = {40.0f, 0.02f, 40.0f, 0.02f, 100.0f, 0.01f, 100.0f};
 
 // Steps 1 to 15 of one example: name, title, beam, display values and elements.
 template <std::size_t N>
@@ -104,8 +98,8 @@ void build_example(Program& p, int k, std::string_view name, std::string_view ti
   p.RUN_FLAGS.single_particle = k == 2;
   EKEL_START(p);
   PlotSettings& s = p.PLOT_SETTINGS;
-  for (int q = 1; q <= 7; ++q) s.PLOT_SCALES[static_cast<std::size_t>(q)] = PLOT_SCALE_VALUES[static_cast<std::size_t>(q - 1)];
-  if (k == 2) set_window_scales(s);
+  for (int q = 1; q <= 7; ++q) s.PLOT_SCALE_VALUES[static_cast<std::size_t>(q)] = EXAMPLE_SCALES[static_cast<std::size_t>(q - 1)];
+  if (k == 2) fill_window_scales(s);
   // The multipole order 3 with the exact dipole trajectory off, as the command MORD (MORDS 3, 0)
   // sets them, while the element count still is the old one.
   c.MULTIPOLE_ORDER_WORD = 3;

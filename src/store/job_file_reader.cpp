@@ -226,7 +226,7 @@ JobRead read_job_system(Program& p, int unit) {
   take_acceptance(p, c);
   p.BEAM_STATE.FRINGE_INTEGRALS[0] = c.take<double>();
   p.BEAM_STATE.FRINGE_INTEGRALS[1] = c.take<double>();
-  for (float& v : p.PLOT_SETTINGS.PLOT_SCALES) v = c.take<float>();
+  for (float& v : p.PLOT_SETTINGS.PLOT_SCALE_VALUES) v = c.take<float>();
   p.RESULT_BUFFER.set_tag(c.text(8));
   p.DESIGN_VALUES.mass_number = c.take<double>();
   p.DESIGN_VALUES.charge_state = c.take<double>();

@@ -207,7 +207,7 @@ void write_system(Program& p) {
   r.put<std::uint32_t>(0);
   r.put<double>(p.BEAM_STATE.FRINGE_INTEGRALS[0]);
   r.put<double>(p.BEAM_STATE.FRINGE_INTEGRALS[1]);
-  for (const float v : p.PLOT_SETTINGS.PLOT_SCALES) r.put<float>(v);
+  for (const float v : p.PLOT_SETTINGS.PLOT_SCALE_VALUES) r.put<float>(v);
   r.put_text(p.RESULT_BUFFER.tag(), 8);
   r.put<double>(p.DESIGN_VALUES.mass_number);
   r.put<double>(p.DESIGN_VALUES.charge_state);

@@ -14,6 +14,7 @@
 #include "optics/ellipse_helpers.h"
 #include "optics/particle_kinematics.h"
 #include "plots/phase_display.h"
+#include "plots/plot_settings.h"
 #include "program/program.h"
 #include "store/library_file.h"
 
@@ -67,14 +68,6 @@ std::string_view second_text_part(const ElementTable& t, int i, int part) {
 }
 void set_second_text(ElementTable& t, int i, std::string_view first, std::string_view second) {
   t.ELEMENT_TEXT[static_cast<std::size_t>(i)].second_text = std::string(first) + std::string(second);
-}
-
-// The window scale table from the plot scale values by the fixed index pairs.
-void rebuild_window_scales(PlotSettings& s) {
-  constexpr int pairs[8][2] = {{1, 3}, {1, 1}, {3, 3}, {1, 3}, {7, 7}, {1, 3}, {5, 5}, {8, 8}};
-  for (int w = 1; w <= 8; ++w) {
-    for (int a = 0; a < 2; ++a) s.WINDOW_SCALES[static_cast<std::size_t>(w)][static_cast<std::size_t>(a)] = s.PLOT_SCALES[static_cast<std::size_t>(pairs[w - 1][a])];
-  }
 }
 
 // The element numbers with a label worth storing (element 1 is never listed).
@@ -276,10 +269,10 @@ int unpack_tail(Program& p, const Words& w, int E, int N, int V) {
   for (int k = 0; k < SYSTEM_HEADER_WORDS; ++k) h[static_cast<std::size_t>(k)] = w.u(E + 63 + k);
   PlotSettings& s = p.PLOT_SETTINGS;
   const int scales = V >= 616 ? 7 : 6;
-  for (int k = 1; k <= scales; ++k) s.PLOT_SCALES[static_cast<std::size_t>(k)] = std::bit_cast<float>(w.u(E + 98 + k));
-  if (scales == 6) s.PLOT_SCALES[7] = 100.0f;
+  for (int k = 1; k <= scales; ++k) s.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = std::bit_cast<float>(w.u(E + 98 + k));
+  if (scales == 6) s.PLOT_SCALE_VALUES[7] = 100.0f;
   int next = E + 99 + scales;
-  rebuild_window_scales(s);
+  fill_window_scales(s);
   take_header(p, h, N, V);
   if (V < 507) p.PLOT_RANGE_SET.TARGET_POINT_DEFINED = false;
   p.DESIGN_VALUES.mass_number = p.BEAM_STATE.mass_number;
@@ -411,7 +404,7 @@ void ORKOUT(Program& p, int& status) {
   const auto& h = p.SYSTEM_LIBRARY_DIRECTORY.stored_header;
   for (int k = 0; k < SYSTEM_HEADER_WORDS; ++k) w.set(E + 63 + k, h[static_cast<std::size_t>(k)]);
   const PlotSettings& s = p.PLOT_SETTINGS;
-  for (int k = 1; k <= 7; ++k) w.set(E + 98 + k, std::bit_cast<std::uint32_t>(s.PLOT_SCALES[static_cast<std::size_t>(k)]));
+  for (int k = 1; k <= 7; ++k) w.set(E + 98 + k, std::bit_cast<std::uint32_t>(s.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)]));
   int next = E + 106;
   w.set_i(next++, static_cast<std::int32_t>(labelled.size()));
   for (const int i : labelled) {

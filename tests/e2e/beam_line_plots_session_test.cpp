@@ -1,5 +1,5 @@
-// Whole runs with the pictures of the beam line: the envelope plot over the apertures, the floor
-// plan, its step back and redraw, and the POV-Ray scene of "-BB-".
+// Whole runs with the pictures of the beam line: the envelope plot over the apertures and its
+// hardcopy, the floor plan, its step back and redraw, and the POV-Ray scene of "-BB-".
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/run_tarvo.h"
+#include "plotlib/ghostscript.h"
 
 namespace tarvo::e2e {
 namespace {
@@ -19,11 +20,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-TEST(BeamLinePlotsSession, TheBbLineGoesOutAsAPovRayScene) {
+TEST(BeamLinePlotsSession, TheBbLineOnPaperAndAsAPovRayScene) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                                "SKIP,'-BB-'\nPENV,0,26,2\nPSUR,1000,0,0,0,0,700,100\nPOVRAY\nPOVRAY\nDELP\nPAGE\nEXIT\n", folder.path);
+                                "SKIP,'-BB-'\nPENV,0,26,2\nHCOP,'bb',16\nPSUR,1000,0,0,0,0,700,100\nPOVRAY\nPOVRAY\nDELP\nPAGE\nEXIT\n",
+                                folder.path);
   EXPECT_EQ(r.exit_code, 0) << r.errors;
+  // The envelope picture on paper: Ghostscript renders it, and its comments name the line.
+  const std::string bb = folder.read("bb.PS");
+  EXPECT_NE(bb.find("% ----- \"-BB-\" penv"), std::string::npos) << bb.substr(0, 2000);
+  EXPECT_NE(bb.find("% ----- \"-BB-\" Enveloppe"), std::string::npos);
+  const auto page = testing::ghostscript((folder.path / "bb.PS").string(), "ppmraw", (folder.path / "bb.ppm").string());
+  EXPECT_EQ(page.status, 0) << page.errors;
+  EXPECT_GT(page.dark_pixels(), 1000);
   const auto scene = lines_of(folder.read("POV-Ray.pov"));
   ASSERT_EQ(scene.size(), 30u + 22u) << folder.read("POV-Ray.pov");
   EXPECT_EQ(scene[27], "// Licht und Camera sowie Garnituren (Fu\xdf" "boden, Mauern, usw.):");

@@ -2,7 +2,8 @@
 // languages: a FODO ring with steerers and monitors, a bump, monitor readings with the start-ray
 // correction and the steerer fit, the orbit error budget, the acceptance and the acceptance ellipse;
 // then the alignment study of a straight line, whose corner points, written as KELE lines to the
-// protocol file, set the misalignments again when a later session replays them.
+// protocol file, set the misalignments again when a later session replays them, and whose corner
+// point trajectories are drawn uncorrected and corrected.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,6 +39,8 @@ struct DiagnosticsSession : ::testing::Test {
     EXPECT_EQ(occurrences(out, " +++ error: acceptance area vanishes"), 0);
     EXPECT_EQ(occurrences(out, "Internal Error: PAKZ"), 0) << "the acceptance is drawn";
     EXPECT_EQ(occurrences(out, "PELL"), 0);  // ALIGN 1 1 draws its polygon windows
+    EXPECT_EQ(occurrences(out, "JUPENV"), 0);  // ALIGN 1 2 and 1 3 draw the corner-point trajectories
+    EXPECT_EQ(occurrences(out, "Internal Error"), 0);
     for (const char* done : {"SPOS", "KPOS", "DEFBUMP", "BUMP", "MISAL", "PAKZ", "KAKZ", "ALIGN"}) {
       EXPECT_EQ(occurrences(out, std::string("\"") + done + "\" ist in diesem Programmstand"), 0) << done;
       EXPECT_EQ(occurrences(out, std::string("\"") + done + "\" is not available yet"), 0) << done;

@@ -45,7 +45,7 @@ struct CompressedLine : OpticsLine {
     start_beam(10.0, 10.0, 5.0, 5.0);
     // The phase-space scales that bound a tracked particle, as a new system has them.
     const float scales[] = {100, 0.01f, 100, 0.01f, 100, 0.01f, 100, 100};
-    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = scales[k - 1];
+    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = scales[k - 1];
   }
 
   struct Snapshot {

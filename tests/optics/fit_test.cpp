@@ -171,7 +171,7 @@ TEST_F(TwoDoublets, QuantityThatCannotBeComputedStopsTheFitInsteadOfUsingStaleVa
   table.subtype(kick) = 1;
   table.param(kick, 5) = 1e-6;
   p.CALC_CONTROL.END_ELEMENT = kick;
-  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = 0.0f;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = 0.0f;
   VARUS(p);
   FSTD(p, 106, 1.0, 0.0);
   const double qf1 = strength(3);

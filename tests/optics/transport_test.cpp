@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 
 struct Transport : OpticsLine {
   Transport() {
-    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
     c.PERIOD_COUNT = 1;
     table.type(1) = 1;  // the start element of a compressed line: a thin lens of strength 0
   }

@@ -2,8 +2,10 @@
 // misalignment correction, the frame and header of the diagram and the curves over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "optics/beam_transport.h"
 #include "model/apertures.h"
@@ -13,6 +15,8 @@
 #include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
+#include "ring/cloud_generator.h"
+#include "listing/listing_fixture.h"
 #include "recorded_list.h"
 
 namespace tarvo {
@@ -237,6 +241,71 @@ TEST_F(Envelope, ALongLineIsDrawnInPortionsToItsEnd) {
   EXPECT_FLOAT_EQ(last_x, 80000.0f);
   EXPECT_GT(p.DISPLAY_LIST.page_count, 0);
   EXPECT_EQ(c.RUN_LIMIT, 1000000000);
+}
+
+TEST_F(Envelope, ACloudIsDrawnOneParticleAfterTheOther) {
+  line(3, 500.0);
+  PUNGEN_WO(p, 5, 4, 12, 2, 5.0);  // four particles spread in x and x'
+  ASSERT_EQ(p.CLOUD_STORE.count, 4);
+  c.CALCULATION_MODE = 2;
+  const auto start = b.start_trajectory;
+  const int segments = p.DISPLAY_LIST.segment_count;
+  PLENV(p, 3, 1, 2, -1, 0);  // kind 2: the trajectories x over s
+  EXPECT_EQ(p.DISPLAY_LIST.segment_count, segments + 4) << "one segment per particle";
+  // Over 1500 mm of drift each particle ends at x + 1500 x' of its own start.
+  std::vector<double> drawn_ends, expected;
+  for (const auto& k : drawn())
+    if (k.attr == 7 && k.pen == 2 && std::fabs(k.x - 1500.0f) < 0.05f) drawn_ends.push_back(k.y);
+  for (int r = 1; r <= 4; ++r) expected.push_back(p.CLOUD_STORE.at(1, r).x[0] + 1500.0 * p.CLOUD_STORE.at(1, r).x[1]);
+  std::sort(drawn_ends.begin(), drawn_ends.end());
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(drawn_ends.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(drawn_ends[k], expected[k], 1e-3) << k;
+  EXPECT_NE(expected.front(), expected.back());
+  // The start ray and the calculation mode are as before.
+  EXPECT_EQ(b.start_trajectory, start);
+  EXPECT_EQ(c.CALCULATION_MODE, 2);
+}
+
+// The envelope plot of both example lines, plot kinds 1 (half-widths) and 5 (beta and alpha
+// functions): at every element exit the plotted values are those the envelope listing shows.
+TEST(ExampleEnvelopes, PlottedValuesAtEveryElementExitAreTheListedOnes) {
+  using testing::Example;
+  for (const Example example : {Example::TwoDoublets, Example::TwoBends}) {
+    for (const int kind : {1, 5}) {
+      testing::ListingProgram l(example);
+      Program& p = l.p;
+      testing::open_screen(p);
+      CalcControl& c = p.CALC_CONTROL;
+      c.DIAGRAM_KIND = static_cast<std::int16_t>(kind);
+      c.LISTING_FIRST = 1;
+      c.LISTING_LAST = p.ELEMENT_TABLE.count;
+      c.REQUEST_MODE = 2;
+      MATRIX(p);
+      c.REQUEST_MODE = 0;
+      const std::vector<std::string> listed = l.shown_lines();
+      LOESCH(p, 0);
+      PLENV(p, 3, 1, kind, -1, 0);
+      const std::vector<testing::Stroke> drawn = strokes(p);
+      int rows = 0;
+      for (const std::string& row : listed) {
+        // (1X,I5,1X,A9,1X,F12.4,...F10.5): element, label, s, then the values.
+        if (row.size() < 48 || row.find_first_not_of(" 0123456789", 1) < 6) continue;
+        const float s = std::stof(row.substr(17, 12));
+        const int values = kind == 1 ? 2 : 4;
+        for (int v = 0; v < values; ++v) {
+          // The second value (y half-width, vertical beta) is drawn below the axis.
+          const double listed_value = (v == 1 ? -1.0 : 1.0) * std::stod(row.substr(29 + 10 * static_cast<std::size_t>(v), 10));
+          bool found = false;
+          for (const testing::Stroke& k : drawn)
+            found = found || (std::fabs(k.x - s) < 1e-3f && std::fabs(k.y - listed_value) < 2e-5);
+          EXPECT_TRUE(found) << "kind " << kind << ": " << row << " value " << v + 1;
+        }
+        ++rows;
+      }
+      EXPECT_GE(rows, example == Example::TwoDoublets ? 9 : 26) << "kind " << kind;
+    }
+  }
 }
 
 }  // namespace

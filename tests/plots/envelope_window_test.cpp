@@ -1,6 +1,6 @@
 // The interactive envelope window over a small doublet line: opening and closing, the strength
 // step of a click above a quadrupole with its undo, the zoom through the overview strip, the
-// quick fit on another element, and the states of the icon bar.
+// quick fit on another element, the automatic macro after a step, and the states of the icon bar.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +82,15 @@ TEST_F(EnvelopeWindow, ClickAboveAQuadrupoleStepsItWithOneUndoStep) {
   EXPECT_EQ(UNDO_STATE(p), 2);
   icon(3);
   EXPECT_NEAR(table.param(q1, 5), expected, 1e-12);
+}
+
+TEST_F(EnvelopeWindow, AutofitMacroAfterAStepIsQueuedForTheNestedRunner) {
+  // A program without the dispatcher: the window's command runner is the queue of the nested runs.
+  open();
+  p.PLOT_SETTINGS.autofit = 4;
+  click(3, middle(q1), 12.0f);
+  ASSERT_EQ(p.MACRO_QUEUE.queued.size(), 1u);
+  EXPECT_EQ(p.MACRO_QUEUE.queued[0].trimmed(), "@AutoFit.mak");
 }
 
 TEST_F(EnvelopeWindow, AStepThroughZeroRebuildsTheWindow) {

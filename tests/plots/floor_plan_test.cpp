@@ -1,5 +1,5 @@
 // The floor plan: the circle arcs, the dipole outline, the walk that closes a ring, the picking
-// records, the labels, graphics elements, and the POV-Ray scene of the line.
+// records, the step back and redraw, the labels, graphics elements, and the POV-Ray scene of the line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,6 +113,51 @@ TEST_F(Plan, ARingOfFourBendsClosesAndItsElementsCanBePicked) {
   const int segments = p.DISPLAY_LIST.segment_count;
   STRAPL(p, PLAN_NO_VALUE, 0, 0, 0, 0, 0, 0, "ring");
   EXPECT_EQ(p.DISPLAY_LIST.segment_count, segments + 1);
+}
+
+// The points of the lines and polylines the graphics window shows (its drawing since it was last
+// cleared).
+std::vector<Point> shown_lines(testing::TestProgram& t) {
+  std::vector<Point> out;
+  for (const DrawOp& op : t.frame.drawing(GRAPHICS_WINDOW_UNIT)) {
+    if (op.kind == DrawKind::LineTo) out.push_back(op.at);
+    if (op.kind == DrawKind::Polygon) out.insert(out.end(), op.points.begin(), op.points.end());
+  }
+  return out;
+}
+
+// What a replay of the window shows (PAGE's redraw, which clears the window first).
+std::vector<Point> replayed_lines(Program& p, testing::TestProgram& t) {
+  SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);
+  return shown_lines(t);
+}
+
+TEST_F(Plan, AStepBackLeavesThePlansFrameAndARedrawRepeatsTheLines) {
+  for (int k = 0; k < 4; ++k) {
+    drift(500.0);
+    dipole(90.0, 1000.0);
+  }
+  STRAPL(p, 0, 0, 0, 10000, 5000, 300, 50, "ring");
+  const std::vector<Point> drawn = shown_lines(t);
+  const std::vector<Point> page = replayed_lines(p, t);
+  int steps = 0;
+  SPLOT_UNDO(p, 1, steps);
+  ASSERT_EQ(steps, 1);
+  const std::vector<Point> frame = replayed_lines(p, t);
+  // One step back redraws the plan's frame, the first lines of the full redraw, and no plan.
+  ASSERT_FALSE(frame.empty());
+  ASSERT_LT(frame.size() + 100, page.size());
+  for (std::size_t k = 0; k < frame.size(); ++k) {
+    EXPECT_EQ(frame[k].x, page[k].x) << k;
+    EXPECT_EQ(frame[k].y, page[k].y) << k;
+  }
+  // The redraw draws the plan's lines exactly as the plan drew them.
+  const std::size_t plan = page.size() - frame.size();
+  ASSERT_GE(drawn.size(), page.size());
+  for (std::size_t k = 1; k <= plan; ++k) {
+    EXPECT_EQ(page[page.size() - k].x, drawn[drawn.size() - k].x) << k;
+    EXPECT_EQ(page[page.size() - k].y, drawn[drawn.size() - k].y) << k;
+  }
 }
 
 TEST_F(Plan, PeriodsAreDrawnOneAfterTheOther) {

@@ -31,7 +31,7 @@ void draw_phase_space(Frame& frame, int& records) {
   RPMOD(p, 0);
   RPMOD_WINDOW(p, 0, 3, -1, -2);
   for (auto& grid : p.PLOT_SETTINGS.PHASE_DISPLAY.window_grid) grid = {1, 1, 1, 0};
-  for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 10.0f : 0.004f;
+  for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 10.0f : 0.004f;
   p.TRANSFER_MATRICES.START_BEAM(1, 1) = 25.0;
   p.TRANSFER_MATRICES.START_BEAM(2, 2) = 4e-6;
   p.CALC_CONTROL.CALCULATION_MODE = 0;

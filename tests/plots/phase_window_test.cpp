@@ -49,7 +49,7 @@ struct PhaseWindow : testing::OpticsLine {
   PhaseWindow() {
     testing::open_screen(p);
     RPMOD(p, 0);
-    for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 20.0f : 0.01f;
+    for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 20.0f : 0.01f;
     p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "-2D-";
     LOESCH(p, 0);
   }
@@ -194,7 +194,7 @@ TEST_F(PhaseWindow, HistogramBinsTheWindowAndCutsAtTheTop) {
   p.PLOT_SETTINGS.COUNTS_PER_BIN = 2;
   RPMOD_WINDOW(p, 0, 3, 1, 0);
   p.PHASE_WINDOW.coord_centre[1] = 5.0f;
-  p.PLOT_SETTINGS.PLOT_SCALES[1] = 5.0f;  // window 0..10
+  p.PLOT_SETTINGS.PLOT_SCALE_VALUES[1] = 5.0f;  // window 0..10
   PELL_BOX(p, "t", 1);
   cloud({0.0, 9.99, 10.0, 4.5, 4.5, 4.5, -0.5});
   SPLOT_SELECT(p, 3, 1);
@@ -218,9 +218,9 @@ TEST_F(PhaseWindow, DensityCellsTakeTheirColours) {
   p.PHASE_WINDOW.CLOUD_BIN_COUNT = 2;
   p.PLOT_SETTINGS.ramp_top = 222;
   p.PHASE_WINDOW.coord_centre[1] = 5.0f;
-  p.PLOT_SETTINGS.PLOT_SCALES[1] = 5.0f;
+  p.PLOT_SETTINGS.PLOT_SCALE_VALUES[1] = 5.0f;
   p.PHASE_WINDOW.coord_centre[2] = 5.0f;
-  p.PLOT_SETTINGS.PLOT_SCALES[2] = 5.0f;
+  p.PLOT_SETTINGS.PLOT_SCALE_VALUES[2] = 5.0f;
   PELL_BOX(p, "t", 1);
   cloud({1.0, 1.0, 1.0, 6.0});  // x' = 0: the lower row, cells (1, 1) with 3 and (2, 1) with 1
   SPLOT_SELECT(p, 3, 1);

@@ -1,10 +1,12 @@
 // The queries that walk the element-position record: ring centring, position readback, the
-// turned extent of the line, the floor pose of one element and the steering response.
+// turned extent of the line, the floor pose of one element, the steering response and the floor
+// walk of the bending example.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
+#include "listing/listing_fixture.h"
 #include "optics/optics_line.h"
 #include "plots/floor_plan.h"
 #include "plots/steering_response.h"
@@ -199,6 +201,20 @@ TEST_F(Queries, ScanberGivesTheEndDisplacementOfAKick) {
   EXPECT_EQ(SCANBER(p, 1, 1, v), 0);
   table.type(kick) = -21;
   EXPECT_EQ(SCANBER(p, kick, 1, v), 0);
+}
+
+// The floor walk of the bending example "-BB-": after element 27 the beam stands at X = −5465.06 mm,
+// Z = 9465.77 mm with an azimuth of 60°.
+TEST(ExampleFloorWalk, TheBendingLineEndsWhereItsTwoDipolesTurnIt) {
+  testing::ListingProgram l(testing::Example::TwoBends);
+  Program& p = l.p;
+  ASSERT_GE(p.ELEMENT_TABLE.count, 27);
+  ELPIS(p, 0);
+  for (int i = 1; i <= 27; ++i) ELPIS(p, i);
+  const ElementPosition& e = p.ELEMENT_POSITION;
+  EXPECT_NEAR(e.exit[0], -5465.06, 0.005);
+  EXPECT_NEAR(e.exit[2], 9465.77, 0.005);
+  EXPECT_NEAR(e.exit_azimuth, pi / 3.0, 1e-9);
 }
 
 }  // namespace

@@ -183,8 +183,8 @@ TEST_F(ReportDialog, PhaseSpaceLineGivesTheWindowBack) {
   PlotSettings& ps = p.PLOT_SETTINGS;
   ps.PHASE_DISPLAY.window_coord[1] = {3, 4};
   ps.HISTOGRAM_BINS = 100;
-  ps.PLOT_SCALES[1] = 5.0f;
-  ps.PLOT_SCALES[2] = 0.01f;
+  ps.PLOT_SCALE_VALUES[1] = 5.0f;
+  ps.PLOT_SCALE_VALUES[2] = 0.01f;
   const ReportState& r = p.REPORT_STATE;
   line("-p PS4P 2 1 3 1.5 2 4 - 0.5 1.0");
   line("-t 0.3 0.2 0.2 0 0 0 0");

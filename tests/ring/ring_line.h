@@ -21,7 +21,7 @@ struct RingLine : OpticsLine {
   RingLine() {
     c.CALC_DIMENSION = 6;
     // Plot ranges of 40 mm and 20 mrad: a tracked particle counts as lost beyond 100 times them.
-    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
   }
 
   // A thin quadrupole: x' += k·x (k = −1/f focuses horizontally).
@@ -84,7 +84,7 @@ struct HenonRing : OpticsLine {
     c.CALC_DIMENSION = 6;
     c.COMPRESSION_STATE = 1;
     // Phase-space ranges of 100 mm and 10 mrad: the tracking gives a particle up at five times them.
-    for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
+    for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
     // The matched beam of 1 mm·mrad in both planes.
     b.horizontal_emittance = b.vertical_emittance = 1.0;
     b.S(1, 1) = beta / 1000.0;

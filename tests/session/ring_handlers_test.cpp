@@ -51,7 +51,7 @@ void fodo_ring(DispatcherDriver& d, double kf, double kd) {
   p.BEAM_STATE.velocity = 30.0;
   p.BEAM_STATE.horizontal_emittance = 10.0;
   p.BEAM_STATE.vertical_emittance = 10.0;
-  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
   VARUS(p);
 }
 
@@ -128,7 +128,7 @@ void three_turn_ring(DispatcherDriver& d, double k, double x0) {
   CalcControl& c = p.CALC_CONTROL;
   c.END_ELEMENT = 3;
   c.CALC_DIMENSION = 6;
-  for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
+  for (int i = 1; i <= 4; ++i) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(i)] = i % 2 == 1 ? 100.0f : 0.01f;
   BeamState& b = p.BEAM_STATE;
   b.S(1, 1) = b.S(3, 3) = beta / 1000.0;
   b.S(2, 2) = b.S(4, 4) = 1.0 / (1000.0 * beta);

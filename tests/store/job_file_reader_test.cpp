@@ -59,7 +59,7 @@ void fill(Program& p) {
   p.PLOT_RANGE_SET.ACCEPTANCE_VALUES = {1, 2, 3, 4, 5, 6};
   p.PLOT_RANGE_SET.ACCEPTANCE_DEFINED = {true, false};
   p.PLOT_RANGE_SET.ACCEPTANCE_PRESENT = true;
-  for (int k = 1; k <= 9; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = 0.25f * k;
+  for (int k = 1; k <= 9; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = 0.25f * k;
   p.DESIGN_VALUES.mass_number = 12.0;
   p.DESIGN_VALUES.charge_state = 6.0;
   p.DESIGN_VALUES.kinetic_energy = 40.0;
@@ -140,7 +140,7 @@ TEST_F(JobFile, EveryRecordedFieldComesBack) {
   EXPECT_EQ(q.PLOT_RANGE_SET.ACCEPTANCE_DEFINED, p.PLOT_RANGE_SET.ACCEPTANCE_DEFINED);
   EXPECT_TRUE(q.PLOT_RANGE_SET.ACCEPTANCE_PRESENT);
   for (int k = 1; k <= 9; ++k)
-    EXPECT_EQ(q.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)], 0.25f * k);
+    EXPECT_EQ(q.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)], 0.25f * k);
   EXPECT_EQ(q.DESIGN_VALUES.kinetic_energy, 40.0);
   EXPECT_EQ(q.DESIGN_VALUES.charge_state, 6.0);
   EXPECT_TRUE(q.RUN_FLAGS.fifth_job_switch);

@@ -95,7 +95,7 @@ struct StoredSystem : ::testing::Test {
     c.CALC_DIMENSION = 6;
     c.END_ELEMENT = 5;
     PlotSettings& s = p.PLOT_SETTINGS;
-    for (int k = 1; k <= 9; ++k) s.PLOT_SCALES[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k);
+    for (int k = 1; k <= 9; ++k) s.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k);
     RPMOD(p, 312341356);
     s.PHASE_DISPLAY.window_coord[1] = {1, 2};
     s.PHASE_DISPLAY.window_coord[2] = {-3, 4};
@@ -190,7 +190,7 @@ TEST_F(StoredSystem, AnotherProgramLoadsEveryFieldBack) {
   EXPECT_EQ(c.DATA_VERSION, 10707);
 
   const PlotSettings& s = q.PLOT_SETTINGS;
-  for (int k = 1; k <= 7; ++k) EXPECT_EQ(s.PLOT_SCALES[static_cast<std::size_t>(k)], 10.0f * static_cast<float>(k));
+  for (int k = 1; k <= 7; ++k) EXPECT_EQ(s.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)], 10.0f * static_cast<float>(k));
   EXPECT_EQ(s.WINDOW_SCALES[5][0], 70.0f) << "window 5 takes scale value 7";
   EXPECT_EQ(s.PHASE_DISPLAY.window_coord[2], (std::array<std::int32_t, 2>{-3, 4}));
   EXPECT_EQ(s.PHASE_DISPLAY.window_count, 4);

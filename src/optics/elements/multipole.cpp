@@ -193,7 +193,7 @@ HandlerExit multipole_handler(Program& p) {
   const auto& X = p.BEAM_STATE.running_trajectory;
   if (e.tracking) {
     for (int k = 1; k <= 4; ++k) {
-      const double limit = 100.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)]);
+      const double limit = 100.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)]);
       const double v = std::fabs(X[static_cast<std::size_t>(k - 1)]);
       if (v > limit || std::isnan(v)) {
         if (e.tracking_status != nullptr) *e.tracking_status = 1;

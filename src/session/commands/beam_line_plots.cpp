@@ -1,16 +1,21 @@
 // The picture commands of the optics window: PAGE redraws it from its display list, DELP takes
-// the last drawing step back, PSUR draws the floor plan, LABMOD sets its labels and POVRAY writes
-// the POV-Ray scene of the line.
-#include "interp/protocol_file.h"
+// the last drawing step back, LOES clears it, AXEN sets the axis maxima of the envelope pictures,
+// PSUR draws the floor plan, LABMOD sets its labels and POVRAY writes the POV-Ray scene of the line.
+#include <string>
+
 #include "common/numbers.h"
-#include "plotlib/screen_driver.h"
+#include "interp/command_table.h"
 #include "interp/output_path.h"
+#include "interp/protocol_file.h"
+#include "model/constants.h"
 #include "optics/calculation_mode.h"
+#include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
+#include "plots/plot_settings.h"
 #include "plots/scene_export.h"
 #include "program/program.h"
 #include "session/commands/handlers.h"
@@ -33,7 +38,8 @@ void redraw(Program& p) {
 int PENV(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   if (p.CALC_CONTROL.CALCULATION_MODE == 2 && p.CLOUD_STORE.count > 100) {
-    show_message(p, 308, {std::string_view("PENV")}, 0);
+    const std::string keyword(used_part(current_command_record(p).CMD_KEYWORDS[63].view()));
+    show_message(p, 308, {std::string_view(keyword)}, 0);
     ::tarvo::ELLI(p);
   }
   p.ARG_RECORD.ARG_PRESET_COUNT = 0;
@@ -56,6 +62,25 @@ int DELP(Program& p) {
   int steps = 0;
   SPLOT_UNDO(p, 1, steps);
   if (steps == 1) redraw(p);
+  return END_COMMAND(p);
+}
+
+int LOES(Program& p) {
+  if (p.PLOT_SETTINGS.picture_flag[WINDOW_IN_USE]) LOESCH(p, 0);
+  return END_COMMAND(p);
+}
+
+int AXEN(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  PlotSettings& ps = p.PLOT_SETTINGS;
+  // A missing (NO_VALUE), zero or negative value keeps the maximum as it is.
+  for (std::size_t i = 1; i <= 9; ++i) {
+    const double v = a.ARG_VALUE[i];
+    if (v != NO_VALUE && v > 0.0) ps.PLOT_SCALE_VALUES[i] = static_cast<float>(v);
+  }
+  const auto& m = ps.PLOT_SCALE_VALUES;
+  protocol_formatted(p, "('+',1X,9F16.6)", {m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9]});
+  fill_window_scales(ps);
   return END_COMMAND(p);
 }
 

@@ -222,6 +222,8 @@ void install_operator_tools(Program& p);
 int PENV(Program& p);
 int PAGE(Program& p);
 int DELP(Program& p);
+int LOES(Program& p);
+int AXEN(Program& p);
 int PSUR(Program& p);
 int LABMOD(Program& p);
 int POVRAY(Program& p);

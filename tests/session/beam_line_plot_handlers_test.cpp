@@ -1,0 +1,82 @@
+// The optics-window commands through the dispatcher: PENV frames the envelope of "-BB-" and names
+// itself in the status strip, AXEN takes only positive maxima and fills the axes of every envelope
+// display mode from them, LOES clears a window that holds a picture.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "dispatcher_driver.h"
+#include "plots/plot_settings.h"
+
+namespace tarvo {
+namespace {
+
+using testing::DispatcherDriver;
+
+// Every character the display list's in-core page holds, four to a word, lowest byte first.
+std::string page_characters(const Program& p) {
+  std::string out;
+  for (const std::int32_t w : p.DISPLAY_LIST.page)
+    for (int j = 0; j < 4; ++j) out += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * j)) & 0xFFu);
+  return out;
+}
+
+TEST(BeamLinePlotCommands, PenvFramesTheEnvelopeOfBbAndShowsTheCommandInTheStatusStrip) {
+  DispatcherDriver d("SKIP,'-BB-'\nPENV,0,26,2\n");
+  d.run();
+  ASSERT_TRUE(d.p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]) << d.output();
+  const std::string page = page_characters(d.p);
+  EXPECT_NE(page.find(" Wegl\xE4nge [mm]  "), std::string::npos);
+  EXPECT_NE(page.find("y[mm]     x[mm]"), std::string::npos);
+  EXPECT_NE(page.find("penv,0.,26.,2.,0.   (pmod,1.)"), std::string::npos);
+}
+
+TEST(BeamLinePlotCommands, PenvOnACloudOfMoreThanAHundredParticlesSaysSoAndGoesOnWithEllipses) {
+  DispatcherDriver d("PENV,0,3,1\n");
+  d.build_line();
+  d.start();
+  d.p.CALC_CONTROL.CALCULATION_MODE = 2;
+  d.p.CLOUD_STORE.count = 101;
+  d.run();
+  EXPECT_EQ(d.count(" +++ Fehler: die Anweisung \"PENV\" geht nicht im PUMA-Mode."), 1) << d.output();
+  EXPECT_EQ(d.p.CALC_CONTROL.CALCULATION_MODE, 0);
+  EXPECT_TRUE(d.p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]);
+}
+
+TEST(BeamLinePlotCommands, AxenTakesOnlyPositiveMaximaAndFillsTheAxesOfTheDisplayModes) {
+  DispatcherDriver d("AXEN,0,-5\nAXEN,0,0,200\n");
+  d.start();
+  PlotSettings& ps = d.p.PLOT_SETTINGS;
+  for (std::size_t i = 1; i <= 9; ++i) ps.PLOT_SCALE_VALUES[i] = 10.0f * static_cast<float>(i);
+  d.run();
+  for (std::size_t i = 1; i <= 9; ++i)
+    EXPECT_EQ(ps.PLOT_SCALE_VALUES[i], i == 3 ? 200.0f : 10.0f * static_cast<float>(i)) << i;
+  // The axis table: modes 1, 4, 6 scale their second axis, mode 3 both by maximum 3.
+  const std::array<std::array<float, 2>, 8> axes{{{10, 200}, {10, 10}, {200, 200}, {10, 200},
+                                                   {70, 70}, {10, 200}, {50, 50}, {80, 80}}};
+  for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(ps.WINDOW_SCALES[k], axes[k - 1]) << "mode " << k;
+  // One trace line per statement on the protocol file.
+  const std::string prot = d.written("prot", 2);
+  EXPECT_NE(prot.find("+        10.000000       20.000000       30.000000"), std::string::npos) << prot;
+  EXPECT_NE(prot.find("+        10.000000       20.000000      200.000000"), std::string::npos) << prot;
+}
+
+TEST(BeamLinePlotCommands, LoesClearsAWindowWithAPictureAndLeavesAnEmptyOneAlone) {
+  DispatcherDriver drawn("PENV,0,3,1\n");
+  drawn.build_line();
+  drawn.run();
+  ASSERT_TRUE(drawn.p.PLOT_SETTINGS.picture_flag[WINDOW_IN_USE]) << drawn.output();
+  ASSERT_GT(drawn.p.DISPLAY_LIST.fill, 0);
+
+  DispatcherDriver cleared("PENV,0,3,1\nLOES\nLOES\n");
+  cleared.build_line();
+  cleared.run();
+  for (int f = 1; f <= 6; ++f) EXPECT_FALSE(cleared.p.PLOT_SETTINGS.picture_flag[static_cast<std::size_t>(f)]) << f;
+  EXPECT_EQ(cleared.p.DISPLAY_LIST.fill, 0);
+  EXPECT_EQ(cleared.count(" Gib Anweisungen: "), 4) << cleared.output();
+}
+
+}  // namespace
+}  // namespace tarvo
