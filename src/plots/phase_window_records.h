@@ -63,8 +63,6 @@ struct PhaseWindowState {
   OneBased<float, 9> coord_centre{};          // plot centre of coordinates 1..9 (mm, rad, fraction)
   std::array<float, 4> LAST_DIAGRAM_WINDOW{};  // xmin, ymin, xmax, ymax of the diagram framed last
   std::int32_t phase_attribute = 7;           // attribute row of the ellipses and the special kinds
-  std::array<float, 2> bucket_half_sizes{};   // half length (mm) and half height of the bucket drawn last
-  std::int32_t buckets_drawn = 0;             // buckets drawn since the start
   std::array<double, 2> FG_TIME_RANGE{0.0, 0.0001};  // s, time range of the function-generator diagram
   std::int32_t CLOUD_BIN_COUNT = 200;         // cells per axis of the density picture, 1..256 (CBIN)
   std::int32_t CLOUD_FULL_SCALE = 0;          // cell count of the top scale colour; 0 the largest count (CBIN)
@@ -73,6 +71,7 @@ struct PhaseWindowState {
   CoeffDisplay coeff;                         // COEFF_DISPLAY
   std::array<AlignmentCorner, 137> corners{};  // corner-point list of the alignment study, node 0 the head
   std::array<float, 2> steerer_first_point{};  // first point of the last steerer polygon (JUPELL)
+  bool opened = false;                        // the frame has been drawn once (never cleared)
 };
 
 }  // namespace tarvo
