@@ -44,14 +44,6 @@ struct PhaseFrameMemory {
   std::array<float, 3> tune_range{};                // tune_h_start, tune_v_start, tune_span
 };
 
-// The corner-point list of an alignment study: nodes 1..136 and the head node 0, written by the
-// alignment-polygon computation; the steerer polygons and the cloud polygon read it.
-struct AlignmentCorner {
-  std::array<double, 4> value{};  // horizontal steerers 1, 2 and vertical steerers 1, 2
-  std::int32_t planes = 0;        // bit 1: horizontal polygon, bit 2: vertical polygon
-  std::int32_t next = 0;          // next node; 0 ends the chain
-};
-
 struct PhaseWindowState {
   // Per window 1..8, written by the window setting (RPMOD_WINDOW) and by the frame for 3..6.
   OneBased<bool, 8> window_negative{};        // a code of the window is negative: the start of the line
@@ -69,7 +61,6 @@ struct PhaseWindowState {
   OneBased<std::int32_t, 8> fold_selector{};  // per diagram the fold selector of the cloud plots (0 none)
   PhaseFrameMemory frame_memory;              // PHASE_FRAME_MEMORY
   CoeffDisplay coeff;                         // COEFF_DISPLAY
-  std::array<AlignmentCorner, 137> corners{};  // corner-point list of the alignment study, node 0 the head
   std::array<float, 2> steerer_first_point{};  // first point of the last steerer polygon (JUPELL)
   bool opened = false;                        // the frame has been drawn once (never cleared)
 };

@@ -439,7 +439,7 @@ TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
   a.NODE_COORDS[2] = {0, 0, -1.0, -0.001};
   a.NODE_NEXT[1] = 2;
   a.NODE_NEXT[2] = 1;
-  a.NODE_CULPRIT[2] = 1;
+  a.NODE_ELEMENT[2] = 1;
   p.BEAM_STATE.running_trajectory[0] = 0.5;
   PAKZ(p, "t");
   std::vector<float> xs;
@@ -472,11 +472,14 @@ TEST_F(PhaseWindow, ScatterLabelCountsThePopulation) {
 }
 
 TEST_F(PhaseWindow, SteererPolygonInChainOrderAndMarkerLines) {
-  auto& corners = p.PHASE_WINDOW.corners;
+  auto& corners = p.CORRECTION_DATA.CORNER_RECORDS;  // as the alignment polygon leaves them
   const auto node = [&](int k, double v1, double v2, int planes, int next) {
-    corners[static_cast<std::size_t>(k)] = {{v1, v2, 0.0, 0.0}, planes, next};
+    CornerRecord& c = corners[static_cast<std::size_t>(k)];
+    c.KICK = {v1, v2, 0.0, 0.0};
+    c.PLANE = planes;
+    c.NEXT = next;
   };
-  corners[0].next = 3;
+  corners[0].NEXT = 3;
   node(3, 1.0, 10.0, 1, 1);
   node(1, 2.0, 20.0, 2, 2);  // vertical only: not in the horizontal polygon
   node(2, 3.0, 30.0, 3, 0);
