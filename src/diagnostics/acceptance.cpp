@@ -101,7 +101,7 @@ void AUGIAS(Program& p, int& status) {
         status = 1;
         break;
       }
-      if (clip_polygon(a, plane, l, u) != ClipResult::Done) status = 2;
+      if (clip_polygon(a, plane, l, u, element) != ClipResult::Done) status = 2;
     }
     if (status != 0) break;
     if (!carried_on(t.type(element))) {

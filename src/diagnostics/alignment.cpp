@@ -148,10 +148,6 @@ void draw_polygon_windows(Program& p, int pl, bool kicks) {
   CalcControl& c = p.CALC_CONTROL;
   const ElementTable& t = p.ELEMENT_TABLE;
   const auto ip = static_cast<std::size_t>(pl - 1);
-  for (std::size_t j = 0; j < p.PHASE_WINDOW.corners.size() && j <= static_cast<std::size_t>(CORNER_LAST); ++j) {
-    const CornerRecord& r = d.CORNER_RECORDS[j];
-    p.PHASE_WINDOW.corners[j] = AlignmentCorner{r.KICK, r.PLANE, r.NEXT};
-  }
   const int diagram = 2;
   RPMOD_WINDOW(p, 0, 1, 2 * pl - 1, 2 * pl);
   RPMOD_WINDOW(p, 0, 2, kicks ? 7 : 0, kicks ? pl + 3 : 0);

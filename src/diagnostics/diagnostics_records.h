@@ -175,7 +175,7 @@ struct AcceptanceData {
   // Components 1, 2: the vertex at the line entrance; 3, 4: the working position (mm) and angle (rad).
   OneBased<std::array<double, 4>, NODE_POOL> NODE_COORDS;
   OneBased<int, NODE_POOL> NODE_NEXT;  // next node of the chain; 0 none
-  OneBased<int, NODE_POOL> NODE_CULPRIT;  // element whose aperture cut this corner; 0 none (acceptance)
+  OneBased<int, NODE_POOL> NODE_ELEMENT;  // element whose aperture cut this corner; 0 none (acceptance)
   int free_head = 0;                   // first free node of the emittance figure's pool; 0 none left
 };
 

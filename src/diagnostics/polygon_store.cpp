@@ -15,6 +15,7 @@ int& next(AcceptanceData& a, int n) { return a.NODE_NEXT[static_cast<std::size_t
 void reset_polygons(AcceptanceData& a, int kind, bool entrance) {
   for (int i = 1; i < NODE_POOL; ++i) next(a, i) = i + 1;
   next(a, NODE_POOL) = 0;
+  a.NODE_ELEMENT.fill(0);
   constexpr double corner[5][2] = {{SQUARE, SQUARE}, {-SQUARE, SQUARE}, {-SQUARE, -SQUARE}, {SQUARE, -SQUARE}, {SQUARE, SQUARE}};
   for (int plane = 0; plane < 2; ++plane)
     for (int k = 0; k < 5; ++k) {
@@ -33,7 +34,7 @@ void reset_polygons(AcceptanceData& a, int kind, bool entrance) {
   a.free_head = 11;
 }
 
-ClipResult clip_polygon(AcceptanceData& a, int plane, double xl, double xh) {
+ClipResult clip_polygon(AcceptanceData& a, int plane, double xl, double xh, int element) {
   int& count = a.VERTEX_COUNT[static_cast<std::size_t>(plane)];
   int& first = a.FIRST_NODE[static_cast<std::size_t>(plane)];
   const int edges = count;
@@ -70,6 +71,7 @@ ClipResult clip_polygon(AcceptanceData& a, int plane, double xl, double xh) {
       const double x = below(Q) ? xl : xh;
       q[3] += (x - q[2]) * s;
       q[2] = x;
+      a.NODE_ELEMENT[static_cast<std::size_t>(Q)] = element;
       if (p_in) {
         keep_and_advance(Q, P);
         continue;
@@ -89,6 +91,7 @@ ClipResult clip_polygon(AcceptanceData& a, int plane, double xl, double xh) {
     std::array<double, 4>& n = node_coords(a, N);
     n[2] = x;
     n[3] = q[3] + (x - q[2]) * s;
+    a.NODE_ELEMENT[static_cast<std::size_t>(N)] = element;
     keep_and_advance(N, P);
   }
   node_coords(a, Q)[2] = node_coords(a, first)[2];

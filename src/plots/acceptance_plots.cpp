@@ -34,7 +34,7 @@ void polygon(Program& p, int pl, int ca, int cb, float x0, float y0) {
   int pen = 3;
   for (int k = 0; k <= a.VERTEX_COUNT[at(pl)]; ++k) {
     if (!node_valid(node)) break;  // a broken chain ends the polygon
-    if (a.NODE_CULPRIT[at(node)] > 0) culprit_line(p, a.NODE_CULPRIT[at(node)]);
+    if (a.NODE_ELEMENT[at(node)] > 0) culprit_line(p, a.NODE_ELEMENT[at(node)]);
     const std::array<double, 4>& v = a.NODE_COORDS[at(node)];
     SPLOT(p, x0 + static_cast<float>(v[at(ca - 1)]), y0 + static_cast<float>(v[at(cb - 1)]), pen);
     pen = 2;

@@ -130,14 +130,14 @@ void histogram(Program& p, const CloudView& v, int ih, int d, float xmin, float 
 
 void corner_polygon(Program& p, const CloudView& v, int ih, int iv) {
   const int mask = ih / 2 + 1;
-  const PhaseWindowState& s = p.PHASE_WINDOW;
+  const auto& corners = p.CORRECTION_DATA.CORNER_RECORDS;  // written by JUPOL with the cloud
   int pen = 3;
   float first_u = 0, first_v = 0;
   int k = 0;
-  for (int guard = 0; guard <= 136; ++guard) {
-    k = s.corners[static_cast<std::size_t>(k)].next;
-    if (k <= 0 || k > 136 || k > v.count) break;
-    if ((s.corners[static_cast<std::size_t>(k)].planes & mask) == 0) continue;
+  for (int guard = 0; guard <= CORNER_LAST; ++guard) {
+    k = corners[static_cast<std::size_t>(k)].NEXT;
+    if (k <= 0 || k > CORNER_LAST || k > v.count) break;
+    if ((corners[static_cast<std::size_t>(k)].PLANE & mask) == 0) continue;
     const float u = v.coord(k, ih, false), w = v.coord(k, iv, false);
     if (pen == 3) first_u = u, first_v = w;
     SPLOT(p, u, w, pen);

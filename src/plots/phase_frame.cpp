@@ -217,6 +217,7 @@ void PELL_BOX(Program& p, std::string_view title, int kind) {
   if (!report && ps.picture_flag[WINDOW_IN_USE]) LOESCH(p, 0);
   ps.picture_flag[PHASE_FRAME] = true;
   ps.picture_flag[WINDOW_IN_USE] = true;
+  s.opened = true;
   if (!report) {
     SPLOT_BEGIN(p, ps.picture_tag.view(), 101, title);
     p.DISPLAY_LIST.frame_flag.fill(false);

@@ -122,8 +122,6 @@ void bucket(Program& p, int h, int c) {
     const double U = phase_window_voltage(p, t);
     const auto half_height = static_cast<float>(Q * U * 1000.0 * gamma / (gamma + 1.0) /
                                                 ((gamma - 1.0) * Qs * 3.1415926536 * A * 931494043.0));
-    p.PHASE_WINDOW.bucket_half_sizes = {half_length, half_height};
-    ++p.PHASE_WINDOW.buckets_drawn;
     BUCKET_PLOT(p, half_length, half_height);
   }
   b.start_trajectory = kept_ray;

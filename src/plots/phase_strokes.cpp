@@ -67,14 +67,16 @@ void JUPELL(Program& p, int ia, int ib) {
   const int mask = ib / 2;
   int pen = 3;
   int node = 0;
-  // A chain that runs into a loop stops after the 136 nodes of the list.
-  for (int guard = 0; guard <= 136; ++guard) {
-    node = s.corners[static_cast<std::size_t>(node)].next;
-    if (node <= 0 || node > 136) break;
-    const AlignmentCorner& c = s.corners[static_cast<std::size_t>(node)];
-    if ((c.planes & mask) == 0) continue;
-    const auto x = static_cast<float>(c.value[static_cast<std::size_t>(ia - 1)]);
-    const auto y = static_cast<float>(c.value[static_cast<std::size_t>(ib - 1)]);
+  // The corner-point list of the alignment polygon (written by JUPOL); a chain that runs into a
+  // loop stops after the 136 nodes of the list.
+  const auto& corners = p.CORRECTION_DATA.CORNER_RECORDS;
+  for (int guard = 0; guard <= CORNER_LAST; ++guard) {
+    node = corners[static_cast<std::size_t>(node)].NEXT;
+    if (node <= 0 || node > CORNER_LAST) break;
+    const CornerRecord& c = corners[static_cast<std::size_t>(node)];
+    if ((c.PLANE & mask) == 0) continue;
+    const auto x = static_cast<float>(c.KICK[static_cast<std::size_t>(ia - 1)]);
+    const auto y = static_cast<float>(c.KICK[static_cast<std::size_t>(ib - 1)]);
     if (pen == 3) s.steerer_first_point = {x, y};
     SPLOT(p, x, y, pen);
     pen = 2;

@@ -44,14 +44,6 @@ struct PhaseFrameMemory {
   std::array<float, 3> tune_range{};                // tune_h_start, tune_v_start, tune_span
 };
 
-// The corner-point list of an alignment study: nodes 1..136 and the head node 0, written by the
-// alignment-polygon computation; the steerer polygons and the cloud polygon read it.
-struct AlignmentCorner {
-  std::array<double, 4> value{};  // horizontal steerers 1, 2 and vertical steerers 1, 2
-  std::int32_t planes = 0;        // bit 1: horizontal polygon, bit 2: vertical polygon
-  std::int32_t next = 0;          // next node; 0 ends the chain
-};
-
 struct PhaseWindowState {
   // Per window 1..8, written by the window setting (RPMOD_WINDOW) and by the frame for 3..6.
   OneBased<bool, 8> window_negative{};        // a code of the window is negative: the start of the line
@@ -63,16 +55,14 @@ struct PhaseWindowState {
   OneBased<float, 9> coord_centre{};          // plot centre of coordinates 1..9 (mm, rad, fraction)
   std::array<float, 4> LAST_DIAGRAM_WINDOW{};  // xmin, ymin, xmax, ymax of the diagram framed last
   std::int32_t phase_attribute = 7;           // attribute row of the ellipses and the special kinds
-  std::array<float, 2> bucket_half_sizes{};   // half length (mm) and half height of the bucket drawn last
-  std::int32_t buckets_drawn = 0;             // buckets drawn since the start
   std::array<double, 2> FG_TIME_RANGE{0.0, 0.0001};  // s, time range of the function-generator diagram
   std::int32_t CLOUD_BIN_COUNT = 200;         // cells per axis of the density picture, 1..256 (CBIN)
   std::int32_t CLOUD_FULL_SCALE = 0;          // cell count of the top scale colour; 0 the largest count (CBIN)
   OneBased<std::int32_t, 8> fold_selector{};  // per diagram the fold selector of the cloud plots (0 none)
   PhaseFrameMemory frame_memory;              // PHASE_FRAME_MEMORY
   CoeffDisplay coeff;                         // COEFF_DISPLAY
-  std::array<AlignmentCorner, 137> corners{};  // corner-point list of the alignment study, node 0 the head
   std::array<float, 2> steerer_first_point{};  // first point of the last steerer polygon (JUPELL)
+  bool opened = false;                        // the frame has been drawn once (never cleared)
 };
 
 }  // namespace tarvo

@@ -33,13 +33,22 @@ struct Acceptance : OpticsLine {
     std::sort(v.begin(), v.end());
     return v;
   }
+  // The element that cut each corner of the plane's polygon, in chain order.
+  std::vector<int> culprits(int plane) {
+    AcceptanceData& d = p.ACCEPTANCE_DATA;
+    std::vector<int> v;
+    int n = d.FIRST_NODE[static_cast<std::size_t>(plane)];
+    for (int k = 0; k < d.VERTEX_COUNT[static_cast<std::size_t>(plane)]; ++k, n = d.NODE_NEXT[static_cast<std::size_t>(n)])
+      v.push_back(d.NODE_ELEMENT[static_cast<std::size_t>(n)]);
+    return v;
+  }
 };
 
 TEST_F(Acceptance, TwoSlitsGiveTheParallelogramAndTheOtherPlaneKeepsTheSquare) {
   const double a = 3.0, L = 2000.0;
   slit(a, a);
   drift(L);
-  slit(a, a);
+  const int second = slit(a, a);
   VARUS(p);
   int status = -1;
   AUGIAS(p, status);
@@ -56,6 +65,11 @@ TEST_F(Acceptance, TwoSlitsGiveTheParallelogramAndTheOtherPlaneKeepsTheSquare) {
   EXPECT_NEAR(square.front().first, -1000.0, 1e-6);
   EXPECT_NEAR(square.back().second, 1000.0, 1e-6);
   EXPECT_EQ(p.ACCEPTANCE_DATA.FIGURE_KIND[1], 2);
+  // Every corner names the slit that cut it last: each corner of the parallelogram lies on a jaw
+  // of the second slit (the cut of the first one moved them onto its jaws first); the square has
+  // no cut corner.
+  EXPECT_EQ(culprits(1), (std::vector<int>{second, second, second, second}));
+  EXPECT_EQ(culprits(2), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST_F(Acceptance, ALineWithoutAperturesKeepsTheSquareAndTwoRunsAgree) {

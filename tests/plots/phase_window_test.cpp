@@ -66,6 +66,19 @@ struct PhaseWindow : testing::OpticsLine {
       if (r.op == 160) out.push_back(text_at(r, 1, r.w[0]));
     return out;
   }
+  // The pen records drawn after each bucket comment, up to the next comment.
+  std::vector<std::vector<testing::Stroke>> buckets() const {
+    std::vector<std::vector<testing::Stroke>> out;
+    bool inside = false;
+    for (const Rec& r : records(p)) {
+      if (r.op == 160) {
+        inside = text_at(r, 1, r.w[0]).rfind("% ----- Bucket-Plot", 0) == 0;
+        if (inside) out.emplace_back();
+      }
+      if (r.op == 1 && inside) out.back().push_back({r.f(2), r.f(3), r.w[0], 0});
+    }
+    return out;
+  }
   // A cloud of the given x values (x' 0), all in the beam, in cloud 2.
   void cloud(const std::vector<double>& xs) {
     CloudStore& s = p.CLOUD_STORE;
@@ -426,7 +439,7 @@ TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
   a.NODE_COORDS[2] = {0, 0, -1.0, -0.001};
   a.NODE_NEXT[1] = 2;
   a.NODE_NEXT[2] = 1;
-  a.NODE_CULPRIT[2] = 1;
+  a.NODE_ELEMENT[2] = 1;
   p.BEAM_STATE.running_trajectory[0] = 0.5;
   PAKZ(p, "t");
   std::vector<float> xs;
@@ -459,11 +472,14 @@ TEST_F(PhaseWindow, ScatterLabelCountsThePopulation) {
 }
 
 TEST_F(PhaseWindow, SteererPolygonInChainOrderAndMarkerLines) {
-  auto& corners = p.PHASE_WINDOW.corners;
+  auto& corners = p.CORRECTION_DATA.CORNER_RECORDS;  // as the alignment polygon leaves them
   const auto node = [&](int k, double v1, double v2, int planes, int next) {
-    corners[static_cast<std::size_t>(k)] = {{v1, v2, 0.0, 0.0}, planes, next};
+    CornerRecord& c = corners[static_cast<std::size_t>(k)];
+    c.KICK = {v1, v2, 0.0, 0.0};
+    c.PLANE = planes;
+    c.NEXT = next;
   };
-  corners[0].next = 3;
+  corners[0].NEXT = 3;
   node(3, 1.0, 10.0, 1, 1);
   node(1, 2.0, 20.0, 2, 2);  // vertical only: not in the horizontal polygon
   node(2, 3.0, 30.0, 3, 0);
@@ -500,13 +516,19 @@ TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   c.MATRICES_STALE = false;
   PELL(p, "t", 1, 1, 0);
-  const PhaseWindowState& w = p.PHASE_WINDOW;
-  ASSERT_EQ(w.buckets_drawn, 1);  // the (z, dp/p) diagram of the default display
-  EXPECT_FLOAT_EQ(w.bucket_half_sizes[0], 125.0f);
+  auto drawn = buckets();
+  ASSERT_EQ(drawn.size(), 1u);  // the (z, dp/p) diagram of the default display
+  float half_length = 0.0f, half_height = 0.0f;
+  for (const testing::Stroke& k : drawn[0]) {
+    half_length = std::max(half_length, std::abs(k.x));
+    half_height = std::max(half_height, std::abs(k.y));
+  }
+  EXPECT_EQ(drawn[0].size(), 199u);
+  EXPECT_FLOAT_EQ(half_length, 125.0f);
   // q·U/(π·Qs·β²·E): U in V, E the total energy in eV.
   const double gamma = 100.0 / std::sqrt(10000.0 - 900.0), beta2 = 0.09;
   const double top = 6.0 * U * 1e3 / (std::numbers::pi * Qs * beta2 * gamma * 12.0 * 931494043.0);
-  EXPECT_NEAR(w.bucket_half_sizes[1], top, 1e-5 * std::abs(top));
+  EXPECT_NEAR(half_height, top, 1e-5 * std::abs(top));
   // The start ray is the user's again and the results are marked for a recalculation.
   EXPECT_EQ(b.start_trajectory[0], 1.0);
   EXPECT_TRUE(c.MATRICES_STALE);
@@ -514,7 +536,9 @@ TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   // At rest there is no bucket: one warning and no drawing.
   b.velocity = 0.0;
   PELL(p, "t", 1, 1, 0);
-  EXPECT_EQ(w.buckets_drawn, 1);
+  drawn = buckets();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_TRUE(drawn.back().empty());
   EXPECT_EQ(t.output().find("kein RF-Bucket") != std::string::npos, true) << t.output();
 }
 

@@ -87,6 +87,16 @@ TEST(RingCommands, MomentumScanListing) {
   EXPECT_EQ(line.substr(41), "   0.00000");
   EXPECT_EQ(d.count("\n   -0.01000   "), 1);
   EXPECT_EQ(d.count("\n    0.01000   "), 1);
+
+  // The first scan, before any phase-space frame, set the isochronism diagram (window 4) over the
+  // scanned range with room of a step on each side; the second scan, after the frame, left it.
+  const PhaseWindowState& w = d.p.PHASE_WINDOW;
+  EXPECT_TRUE(w.opened);
+  const auto& r = w.ranges[4];
+  EXPECT_FLOAT_EQ(r[0], -0.0105f);
+  EXPECT_FLOAT_EQ(r[2], 0.021f);
+  EXPECT_FLOAT_EQ(r[1], -r[3] * 0.1f / 1.2f) << "below and above the span of gamma-t (0 without dipoles)";
+  EXPECT_EQ(d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[4], (std::array<std::int32_t, 2>{7, 6}));
 }
 
 TEST(RingCommands, SeedCloudAndBins) {

@@ -96,10 +96,17 @@ int QDIA(Program& p) {
     value(r + 7) = gamma_t - reference;
     show_formatted(p, "(1X,F10.5,2F10.5,2F10.5)", {value(r + 6), value(r), value(r + 1), gamma_t, value(r + 7)}, 1);
   }
-  // The tune diagram and the isochronism diagram. Their windows are prepared while the phase-space
-  // frame has not been drawn yet; the frame's range memory (the isochronism window's range) comes
-  // with the phase-space window.
-  RESOK_PRAEP(p);
+  // Before the phase-space window has drawn its first frame, the tune diagram and the isochronism
+  // diagram are set up, the latter over the scanned dp/p (values 1 to 3: first, last, step) and the
+  // gamma-t differences.
+  PhaseWindowState& w = p.PHASE_WINDOW;
+  if (!w.opened) {
+    const double span = largest - reference;
+    w.ranges[static_cast<std::size_t>(isochronism_diagram(p))] = {
+        static_cast<float>(value(1) - value(3)), static_cast<float>(-static_cast<double>(0.1f) * span),
+        static_cast<float>((value(2) - value(1)) + 2.0 * value(3)), static_cast<float>(1.2 * span)};
+    RESOK_PRAEP(p);
+  }
   PELL(p, p.PROGRAM_TITLE.text.view(), 1, 1, 0);
   MAUSESPECK(p, 2);
   const int rows = (p.RING_STATE.scan.last_slot - 7) / 11;
