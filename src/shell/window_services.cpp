@@ -339,10 +339,11 @@ int RECHTECK(Program& p, int x1, int y1, int x2, int y2) {
     return 0;
   }
   Frame& f = p.frame;
-  // A true-colour window inverts the RGB value of each dot; both forms undo themselves.
+  // A true-colour window inverts the RGB value of each dot, which undoes itself. (16777216 − v
+  // would leave black as it is, and the band would not show on a black picture.)
   auto invert = [&](int x, int y) {
     const RgbColour v = f.get_pixel(GRAPHICS_UNIT, {x, y});
-    f.set_pixel(GRAPHICS_UNIT, {x, y}, (16777216u - v) & 0xFFFFFFu);
+    f.set_pixel(GRAPHICS_UNIT, {x, y}, 0xFFFFFFu - (v & 0xFFFFFFu));
   };
   for (int x = x1;; x += DOT_SPACING) {
     invert(x, y1);

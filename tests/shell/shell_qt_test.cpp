@@ -1,0 +1,145 @@
+// The mouse on the desktop frame (offscreen), each callback on the program thread: a click on an
+// active button of the info window acts on it and redraws the button; a zoom box dragged over a
+// phase-space diagram draws a dotted band that leaves the picture as it was where it has passed,
+// and its release zooms the diagram.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/frame/qt/canvas_window.h"
+#include "platform/frame/qt/frame_window.h"
+#include "platform/frame/qt/qt_frame.h"
+#include "plotlib/plot_device.h"
+#include "plots/phase_display.h"
+#include "plots/phase_space_plot.h"
+#include "program/program.h"
+#include "shell/info_box.h"
+#include "shell/window_services.h"
+#include "support/desktop_pictures.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace tarvo {
+namespace {
+
+bool pump_until(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int k = 0; k < 5; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return true;
+}
+
+TEST(InfoBoxQt, ClickedButtonActsOnTheProgramThread) {
+  testing::offscreen_application();
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  std::atomic<bool> drawn{false}, finished{false};
+  std::atomic<int> state_after{-1};
+  std::thread::id callback_thread;
+  std::thread body([&] {
+    frame.open_child(INFO_WINDOW_UNIT, "Info-Box", true);
+    TYPFEL(p, 24, "AELE", 4);
+    // The information of an element makes the buttons active; the read button is the second.
+    p.INFO_BUTTONS[2].state = 1;
+    MAL_BUTT(p, 2);
+    frame.register_mouse(INFO_WINDOW_UNIT, MOUSE_LBUTTONDOWN, [&](const MouseEvent& e) {
+      callback_thread = std::this_thread::get_id();
+      INFO_MAUS(p, e);
+      state_after = p.INFO_BUTTONS[2].state;
+    });
+    drawn = true;
+    frame.read_line(0, 256);  // mouse callbacks run while the program waits for a line
+    finished = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }));
+  CanvasWindow* canvas = frame.window().canvas(INFO_WINDOW_UNIT);
+  ASSERT_NE(canvas, nullptr);
+  const InfoButton& b = p.INFO_BUTTONS[2];
+  const QPoint corner(b.x + 2, b.y + b.height - 2);
+  EXPECT_EQ(canvas->image().pixelColor(corner), QColor(255, 255, 239)) << "pale yellow: active";
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(b.x + b.width / 2, b.y + b.height / 2));
+  ASSERT_TRUE(pump_until([&] { return state_after >= 0; }));
+  // Without the control-system library the read fails: the button turns red.
+  EXPECT_EQ(state_after, 3);
+  EXPECT_NE(callback_thread, std::this_thread::get_id());
+  ASSERT_TRUE(pump_until([&] { return canvas->image().pixelColor(corner) == QColor(255, 0, 0); }));
+  frame.window().close();
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }));
+  body.join();
+}
+
+// Whether row y of `a` and `b` differ anywhere between x0 and x1.
+bool row_differs(const QImage& a, const QImage& b, int y, int x0, int x1) {
+  for (int x = x0; x <= x1; ++x)
+    if (a.pixel(x, y) != b.pixel(x, y)) return true;
+  return false;
+}
+
+TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
+  testing::offscreen_application();
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  std::atomic<bool> drawn{false}, finished{false};
+  std::atomic<int> events{0}, zoomed_set{0};
+  std::thread body([&] {
+    testing::open_graphics_window(frame, p, 800, 400);
+    frame.set_background_rgb(GRAPHICS_WINDOW_UNIT, rgb(255, 255, 255));
+    frame.clear(GRAPHICS_WINDOW_UNIT);
+    GRAPH_OPEN(p, "HKR ");
+    RPMOD(p, 0);
+    RPMOD_WINDOW(p, 0, 3, -1, -2);
+    for (auto& grid : p.PLOT_SETTINGS.PHASE_DISPLAY.window_grid) grid = {1, 1, 1, 0};
+    for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 10.0f : 0.004f;
+    p.TRANSFER_MATRICES.START_BEAM(1, 1) = 25.0;
+    p.TRANSFER_MATRICES.START_BEAM(2, 2) = 4e-6;
+    PELL(p, " ", 1, 1, 0);
+    frame.register_mouse(GRAPHICS_WINDOW_UNIT, PLOT_MOUSE_MASK, [&](const MouseEvent& e) {
+      PELL_MAUS(p, e);
+      const int n = p.ARG_RECORD.click_diagram;
+      if (n >= 1 && n <= 256) zoomed_set = p.PLOT_DEVICE.CURRENT_SET[static_cast<std::size_t>(n)];
+      ++events;
+    });
+    drawn = true;
+    frame.read_line(0, 256);
+    finished = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }));
+  CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
+  ASSERT_NE(canvas, nullptr);
+  const QImage before = canvas->image().copy();
+
+  // Inside diagram 3 (pixels 13..199 across, 199..385 down).
+  QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(30, 215));
+  QTest::mouseMove(canvas, QPoint(170, 370));
+  ASSERT_TRUE(pump_until([&] { return events >= 2; }));
+  const QImage wide = canvas->image().copy();
+  EXPECT_TRUE(row_differs(before, wide, 370, 32, 168));  // the band's lower edge
+
+  QTest::mouseMove(canvas, QPoint(110, 300));
+  ASSERT_TRUE(pump_until([&] { return events >= 3; }));
+  const QImage narrow = canvas->image().copy();
+  EXPECT_FALSE(row_differs(before, narrow, 370, 32, 168));  // the old edge is gone again
+  EXPECT_TRUE(row_differs(before, narrow, 300, 32, 108));
+
+  QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(110, 300));
+  ASSERT_TRUE(pump_until([&] { return events >= 4; }));
+  EXPECT_EQ(zoomed_set, 2);  // the diagram shows the zoomed window
+  frame.window().close();
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }));
+  body.join();
+}
+
+}  // namespace
+}  // namespace tarvo
