@@ -6,12 +6,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/frame/qt/canvas_window.h"
+#include "platform/frame/qt/command_window.h"
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "plotlib/plot_device.h"
@@ -19,7 +23,11 @@
 #include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "shell/info_box.h"
+#include "plotlib/plot_attributes.h"
+#include "session/main_program.h"
+#include "shell/start_hook.h"
 #include "shell/window_services.h"
+#include "support/test_program.h"
 #include "support/desktop_pictures.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -139,6 +147,74 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
   frame.window().close();
   ASSERT_TRUE(pump_until([&] { return finished.load(); }));
   body.join();
+}
+
+
+// The whole program on the desktop frame, run in a scratch folder: the test types a command into
+// the command window and drags the mouse over the graphics window.
+TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
+  testing::offscreen_application();
+  testing::ScratchDir dir;
+  const std::filesystem::path before_folder = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  p.program_folder = dir.path.string();
+  std::atomic<bool> ended{false};
+  std::thread body([&] {
+    try {
+      INITIALSETTINGS(p);
+      TARVO_QW(p);
+    } catch (const ProgramStop&) {
+    }
+    ended = true;
+  });
+  auto type = [&](const char* line) {
+    QLineEdit* input = frame.window().command_window()->input();
+    input->setText(line);
+    QTest::keyClick(input, Qt::Key_Return);
+  };
+  // The program reads the line, draws the window and asks for the next command.
+  auto prompts = [&] { return frame.window().command_window()->text().count("enter command:"); };
+  bool ready = pump_until([&] { return prompts() == 1 && frame.window().waiting_for_line(); }, 30000);
+  EXPECT_TRUE(ready);
+  if (ready) {
+    type("CURS");
+    // CURS asks for the element range of the window.
+    ready = pump_until([&] { return frame.window().command_window()->text().contains("thru no.:") &&
+                                    frame.window().waiting_for_line(); }, 10000);
+    EXPECT_TRUE(ready);
+    type("1,1000");
+    ready = ready && pump_until([&] { return prompts() == 2 && frame.window().waiting_for_line(); }, 10000);
+    EXPECT_TRUE(ready);
+  }
+  if (ready) {
+    // A pixel in the right half of the slider box (diagram 7), read while the program waits.
+    QPoint grip(-1, -1);
+    for (int y = 0; y < 1024 && grip.x() < 0; y += 2)
+      for (int x = 0; x < 1280 && grip.x() < 0; x += 2) {
+        int n = 0;
+        float wx = static_cast<float>(x), wy = static_cast<float>(y), sx = 0.0f, sy = 0.0f;
+        CURSORY(p, n, wx, wy, sx, sy, 1);
+        if (n == 7 && wx > 0.6f) grip = QPoint(x + 4, y + 12);
+      }
+    EXPECT_GE(grip.x(), 0) << "no slider box";
+    const auto kind = static_cast<std::size_t>(std::clamp<int>(p.CALC_CONTROL.DIAGRAM_KIND, 1, 8));
+    const std::array<float, 2> range = p.PLOT_SETTINGS.WINDOW_SCALES[kind];
+    CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
+    if (grip.x() >= 0 && canvas != nullptr) {
+      QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, grip);
+      QTest::mouseMove(canvas, grip - QPoint(0, 8));
+      QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 8));
+      EXPECT_TRUE(pump_until([&] { return p.PLOT_SETTINGS.WINDOW_SCALES[kind] != range; }, 10000));
+    }
+    type("EXIT");
+  }
+  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
+  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
+  body.join();
+  std::filesystem::current_path(before_folder);
 }
 
 }  // namespace
