@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QtTest/QTest>
 
@@ -19,8 +18,6 @@
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "plotlib/plot_device.h"
-#include "plots/phase_display.h"
-#include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "shell/info_box.h"
 #include "plotlib/plot_attributes.h"
@@ -29,23 +26,15 @@
 #include "shell/window_services.h"
 #include "support/test_program.h"
 #include "support/desktop_pictures.h"
+#include "support/event_pump.h"
+#include "support/phase_space_picture.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace tarvo {
 namespace {
 
-bool pump_until(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  for (int k = 0; k < 5; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  return true;
-}
+using testing::pump_until;
 
 TEST(InfoBoxQt, ClickedButtonActsOnTheProgramThread) {
   testing::offscreen_application();
@@ -70,20 +59,20 @@ TEST(InfoBoxQt, ClickedButtonActsOnTheProgramThread) {
     frame.read_line(0, 256);  // mouse callbacks run while the program waits for a line
     finished = true;
   });
-  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }));
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }, 10000));
   CanvasWindow* canvas = frame.window().canvas(INFO_WINDOW_UNIT);
   ASSERT_NE(canvas, nullptr);
   const InfoButton& b = p.INFO_BUTTONS[2];
   const QPoint corner(b.x + 2, b.y + b.height - 2);
   EXPECT_EQ(canvas->image().pixelColor(corner), QColor(255, 255, 239)) << "pale yellow: active";
   QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(b.x + b.width / 2, b.y + b.height / 2));
-  ASSERT_TRUE(pump_until([&] { return state_after >= 0; }));
+  ASSERT_TRUE(pump_until([&] { return state_after >= 0; }, 10000));
   // Without the control-system library the read fails: the button turns red.
   EXPECT_EQ(state_after, 3);
   EXPECT_NE(callback_thread, std::this_thread::get_id());
-  ASSERT_TRUE(pump_until([&] { return canvas->image().pixelColor(corner) == QColor(255, 0, 0); }));
+  ASSERT_TRUE(pump_until([&] { return canvas->image().pixelColor(corner) == QColor(255, 0, 0); }, 10000));
   frame.window().close();
-  ASSERT_TRUE(pump_until([&] { return finished.load(); }));
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
   body.join();
 }
 
@@ -102,17 +91,7 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
   std::atomic<bool> drawn{false}, finished{false};
   std::atomic<int> events{0}, zoomed_set{0};
   std::thread body([&] {
-    testing::open_graphics_window(frame, p, 800, 400);
-    frame.set_background_rgb(GRAPHICS_WINDOW_UNIT, rgb(255, 255, 255));
-    frame.clear(GRAPHICS_WINDOW_UNIT);
-    GRAPH_OPEN(p, "HKR ");
-    RPMOD(p, 0);
-    RPMOD_WINDOW(p, 0, 3, -1, -2);
-    for (auto& grid : p.PLOT_SETTINGS.PHASE_DISPLAY.window_grid) grid = {1, 1, 1, 0};
-    for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 10.0f : 0.004f;
-    p.TRANSFER_MATRICES.START_BEAM(1, 1) = 25.0;
-    p.TRANSFER_MATRICES.START_BEAM(2, 2) = 4e-6;
-    PELL(p, " ", 1, 1, 0);
+    testing::draw_start_beam_phase_space(frame, p, 800, 400);
     frame.register_mouse(GRAPHICS_WINDOW_UNIT, PLOT_MOUSE_MASK, [&](const MouseEvent& e) {
       PELL_MAUS(p, e);
       const int n = p.ARG_RECORD.click_diagram;
@@ -123,7 +102,7 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
     frame.read_line(0, 256);
     finished = true;
   });
-  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }));
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }, 10000));
   CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
   ASSERT_NE(canvas, nullptr);
   const QImage before = canvas->image().copy();
@@ -131,21 +110,21 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
   // Inside diagram 3 (pixels 13..199 across, 199..385 down).
   QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(30, 215));
   QTest::mouseMove(canvas, QPoint(170, 370));
-  ASSERT_TRUE(pump_until([&] { return events >= 2; }));
+  ASSERT_TRUE(pump_until([&] { return events >= 2; }, 10000));
   const QImage wide = canvas->image().copy();
   EXPECT_TRUE(row_differs(before, wide, 370, 32, 168));  // the band's lower edge
 
   QTest::mouseMove(canvas, QPoint(110, 300));
-  ASSERT_TRUE(pump_until([&] { return events >= 3; }));
+  ASSERT_TRUE(pump_until([&] { return events >= 3; }, 10000));
   const QImage narrow = canvas->image().copy();
   EXPECT_FALSE(row_differs(before, narrow, 370, 32, 168));  // the old edge is gone again
   EXPECT_TRUE(row_differs(before, narrow, 300, 32, 108));
 
   QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(110, 300));
-  ASSERT_TRUE(pump_until([&] { return events >= 4; }));
+  ASSERT_TRUE(pump_until([&] { return events >= 4; }, 10000));
   EXPECT_EQ(zoomed_set, 2);  // the diagram shows the zoomed window
   frame.window().close();
-  ASSERT_TRUE(pump_until([&] { return finished.load(); }));
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
   body.join();
 }
 
