@@ -18,7 +18,9 @@
 #include "operator/device_menu.h"
 #include "operator/focus_fit.h"
 #include "operator/online_views.h"
+#include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
+#include "operator/two_grid_dialogs.h"
 #include "plotlib/hardcopy.h"
 #include "plots/acceptance_plots.h"
 #include "plots/floor_plan_plot.h"
@@ -203,8 +205,11 @@ void M_GERA_N(Program& p, int n) {
     MBA_TEST(p, 1, 0);
     return;
   }
-  // The beam-centering dialogs come with the online tools.
-  report_not_available(p, "TWEIGELT");
+  if (p.CENTERING_DATA.MBA_KIND[static_cast<std::size_t>(n)] <= 8) {
+    TWEIGELT(p, n);
+  } else {
+    GERADEQPVAR(p, n);
+  }
   refresh(p);
 }
 
@@ -276,7 +281,7 @@ void M_LOADBEAMLINE_T3(Program& p, bool&) { load_section(p, 11); }
 void M_LOADBEAMLINE_T4(Program& p, bool&) { load_section(p, 12); }
 void M_LOADBEAMLINE_T5(Program& p, bool&) { load_section(p, 13); }
 void M_GERADELEGUNG(Program& p, bool&) { GERADELEGUNG(p); }
-void M_WAHLGELT(Program& p, bool&) { report_not_available(p, "WAHLGELT"); }
+void M_WAHLGELT(Program& p, bool&) { WAHLGELT(p); }
 void M_FOKUS_FIT(Program& p, bool& checked) {
   M_FOKUS_FIT(p);
   checked = false;
