@@ -68,9 +68,10 @@ c(18, 1, "Gibt Strahlstrom und Teilchen pro Bunch für die Raumladung ein.",
   ["Teilchenstrom (elektrische mA)", "Teilchen pro Bunch"], ["particle current (electric mA)", "particles per bunch"])
 c(19, 3, "Rechnung in vier Dimensionen (ohne Impulsbreite).", "Calculation in four dimensions (no momentum spread).")
 c(20, 4, "Wählt den zweiten Satz von Fitbedingungen.", "Selects the second set of fitting constraints.")
-c(21, 5, "Beendet die Rechnung und schreibt Plot- und Listenausgaben.",
-  "Ends the calculation and writes the output for plot and listing.",
-  ["Plot-Auswahl", "weitere Ausgabe"], ["plot choice", "further output"])
+c(21, 5, "Beendet den Auftrag für den Stapellauf; eine Kommentarzeile folgt als Titel. Die Aufträge werden bei ==>EXIT gerechnet und gelistet.",
+  "Ends the job for the batch run; a comment line follows as its title. The jobs are calculated and listed at ==>EXIT",
+  ["Ausgabe-Code: Plot-Ziffer + 10 x Auswertung + 1000 x Auswahl", "ohne Bedeutung"],
+  ["output code: plot digit + 10 x evaluation + 1000 x selector", "not used"])
 c(22, 5, "Listet die Strahlmatrix (Ellipsoid) am Ende.", "Lists the beam matrix (ellipsoid) at the end.")
 c(23, 4, "Listet die Fitvariablen.", "Lists the fitting variables.")
 c(24, 1, "Schaltet das Separat-Teilchen ein. Siehe auch ==>PNUL", "Switches the separate particle on. See also ==>PNUL")

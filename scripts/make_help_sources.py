@@ -11,6 +11,7 @@ import sys
 import textwrap
 
 top = pathlib.Path(__file__).resolve().parent.parent
+sys.dont_write_bytecode = True  # no cache folder beside the scripts
 sys.path.insert(0, str(top / "scripts"))
 from help_table import C, CHAPTERS  # noqa: E402
 

@@ -105,6 +105,17 @@ void zoom_on_release(Program& p, DragState& d, const MouseEvent& e, bool fixed_p
   }
 }
 
+// A step of a slider drag: the pointer moved dy (world units) since the last step, which started
+// at the press. The right half moves the scale value (kept at least a sixth of its reference), the
+// left half the offset value.
+void move_slider(Program& p, bool right_half, float dy) {
+  EnvelopeSlider& s = p.ENVELOPE_WINDOW_STATE.slider;
+  if (right_half)
+    s.scale_value = std::max(s.scale_value + dy, s.reference_scale / 6.0f);
+  else
+    s.offset_value += dy;
+}
+
 // Whether phase-space diagram n shows the tune diagram with the resonance chart.
 bool resonance_chart(const Program& p, int n) {
   if (n < 3 || n > 6) return false;
@@ -221,6 +232,8 @@ void PENV_MAUS(Program& p, const MouseEvent& e) {
       } else if (d.dragging && n == 6) {
         follow(p, d, e);
       } else if (d.dragging && n == 7) {
+        // The previous event's y is the slider's reference: the press or the last step.
+        if (w.previous_y != 0.0f) move_slider(p, w.slider_right_half, click(p).y - w.previous_y);
         CURS(p, 2, 73, 0, 1);
       }
       break;
@@ -339,10 +352,11 @@ int RECHTECK(Program& p, int x1, int y1, int x2, int y2) {
     return 0;
   }
   Frame& f = p.frame;
-  // A true-colour window inverts the RGB value of each dot; both forms undo themselves.
+  // A true-colour window inverts the RGB value of each dot, which undoes itself. (16777216 − v
+  // would leave black as it is, and the band would not show on a black picture.)
   auto invert = [&](int x, int y) {
     const RgbColour v = f.get_pixel(GRAPHICS_UNIT, {x, y});
-    f.set_pixel(GRAPHICS_UNIT, {x, y}, (16777216u - v) & 0xFFFFFFu);
+    f.set_pixel(GRAPHICS_UNIT, {x, y}, 0xFFFFFFu - (v & 0xFFFFFFu));
   };
   for (int x = x1;; x += DOT_SPACING) {
     invert(x, y1);

@@ -23,7 +23,7 @@ struct BlockCloud : OpticsLine {
   std::size_t on_axis = 0, alone = 0, lost_before = 0;
 
   BlockCloud() {
-    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+    for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
     add(16, 0.25, 0.0, -14);  // shifts x' and z; its x offset is −0
     drift(300.0);
     quad(0.003, 200.0);

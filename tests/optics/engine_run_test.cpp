@@ -488,7 +488,7 @@ TEST_F(EngineRun, TrackingRunCarriesAKickIntoTheDriftBehindIt) {
   add(21, 0.0, 0.001, 1);
   drift(5300.0);
   VARUS(p);
-  auto& lengths = p.PLOT_SETTINGS.PLOT_SCALES;
+  auto& lengths = p.PLOT_SETTINGS.PLOT_SCALE_VALUES;
   const float defined[] = {100.0f, 0.01f, 100.0f, 0.01f};
   for (int k = 1; k <= 4; ++k) lengths[static_cast<std::size_t>(k)] = defined[k - 1];
   MATRVB(p, 1, 3, 1, 0, 1);

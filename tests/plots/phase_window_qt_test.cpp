@@ -11,6 +11,7 @@
 #include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "support/desktop_pictures.h"
+#include "support/phase_space_picture.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -20,22 +21,10 @@ namespace {
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 400;
 
-// The phase-space picture of a start beam (x: s11 = 25 mm², x': s22 = 4e-6) in diagram 3.
 void draw_phase_space(Frame& frame, int& records) {
   auto program = Program::create(frame);
   Program& p = *program;
-  testing::open_graphics_window(frame, p, WIDTH, HEIGHT);
-  frame.set_background_rgb(GRAPHICS_WINDOW_UNIT, rgb(255, 255, 255));
-  frame.clear(GRAPHICS_WINDOW_UNIT);
-  GRAPH_OPEN(p, "HKR ");
-  RPMOD(p, 0);
-  RPMOD_WINDOW(p, 0, 3, -1, -2);
-  for (auto& grid : p.PLOT_SETTINGS.PHASE_DISPLAY.window_grid) grid = {1, 1, 1, 0};
-  for (int c = 1; c <= 6; ++c) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(c)] = c % 2 == 1 ? 10.0f : 0.004f;
-  p.TRANSFER_MATRICES.START_BEAM(1, 1) = 25.0;
-  p.TRANSFER_MATRICES.START_BEAM(2, 2) = 4e-6;
-  p.CALC_CONTROL.CALCULATION_MODE = 0;
-  PELL(p, " ", 1, 1, 0);
+  testing::draw_start_beam_phase_space(frame, p, WIDTH, HEIGHT);
   records = p.DISPLAY_LIST.fill;
 }
 

@@ -32,12 +32,15 @@ TEST(RubberBand, DrawingTwiceRestoresThePicture) {
   testing::TestProgram t;
   Program& p = t.p();
   t.frame.set_pixel(3, {10, 20}, rgb(12, 34, 56));
+  t.frame.set_pixel(3, {13, 29}, rgb(0, 0, 0));
   RECHTECK(p, 10, 20, 19, 29);
-  EXPECT_EQ(t.frame.get_pixel(3, {10, 20}), static_cast<RgbColour>(16777216u - rgb(12, 34, 56)));
-  EXPECT_EQ(t.frame.get_pixel(3, {19, 20}), 16777216u - rgb(255, 255, 255));  // the top right corner
+  EXPECT_EQ(t.frame.get_pixel(3, {10, 20}), rgb(243, 221, 199));
+  EXPECT_EQ(t.frame.get_pixel(3, {19, 20}), rgb(0, 0, 0));  // the top right corner, white before
+  EXPECT_EQ(t.frame.get_pixel(3, {13, 29}), rgb(255, 255, 255));  // a band shows on black too
   RECHTECK(p, 19, 29, 10, 20);  // the same band from its other corner
   EXPECT_EQ(t.frame.get_pixel(3, {10, 20}), rgb(12, 34, 56));
   EXPECT_EQ(t.frame.get_pixel(3, {19, 20}), rgb(255, 255, 255));
+  EXPECT_EQ(t.frame.get_pixel(3, {13, 29}), rgb(0, 0, 0));
   const std::size_t ops = t.frame.drawing(3).size();
   RECHTECK(p, 10, 29, 19, 20);  // mixed directions
   RECHTECK(p, 10, 20, 10, 29);  // empty

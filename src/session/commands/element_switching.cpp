@@ -4,6 +4,7 @@
 // (LOCUS), shifting elements between drifts (POSI), the extended labels (XLABEL), and LABEL and
 // UNSV, which change nothing.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/numbers.h"
@@ -114,7 +115,8 @@ int XLABEL(Program& p) {
   GETANW_ARG(p, 3, ' ', value, argument, type);
   const int source = type == 'V' ? trunc_to_int(value).value_or(0) : 0;
   // The element index is the element number plus one; a number that is none is refused there.
-  const int element = trunc_to_int(a.ARG_VALUE[1]).value_or(-1) + 1;
+  const std::optional<std::int32_t> number = trunc_to_int(a.ARG_VALUE[1]);
+  const int element = number && *number < MAX_ELEMENTS ? *number + 1 : 0;
   const int length = std::max(a.LONG_TEXT_LENGTH[1], 0);
   const int result = LABEL_EXT(p, element, trunc_to_int(a.ARG_VALUE[2]).value_or(-1),
                                a.LONG_TEXT[1].view().substr(0, static_cast<std::size_t>(length)), length, source);

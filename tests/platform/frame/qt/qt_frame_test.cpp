@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/frame/qt/canvas_window.h"
+#include "support/event_pump.h"
 #include "platform/frame/qt/command_window.h"
 #include "platform/frame/qt/dialog_box.h"
 #include "platform/frame/qt/font_choice.h"
@@ -65,18 +66,7 @@ protected:
     program_id_ = program_.get_id();
   }
 
-  // Runs the event loop until `done` holds; false when that takes longer than `ms`.
-  static bool pump_until(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);  // what the body queued last
-    return true;
-  }
+  static bool pump_until(const std::function<bool()>& done, int ms = 5000) { return testing::pump_until(done, ms); }
 
   bool finish() { return pump_until([this] { return finished_.load(); }); }
   bool wait_for_line() { return pump_until([this] { return frame_->window().waiting_for_line(); }); }

@@ -1,0 +1,200 @@
+// The mouse on the desktop frame (offscreen), each callback on the program thread: a click on an
+// active button of the info window acts on it and redraws the button; a zoom box dragged over a
+// phase-space diagram draws a dotted band that leaves the picture as it was where it has passed,
+// and its release zooms the diagram.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "platform/frame/qt/canvas_window.h"
+#include "platform/frame/qt/command_window.h"
+#include "platform/frame/qt/frame_window.h"
+#include "platform/frame/qt/qt_frame.h"
+#include "plotlib/plot_device.h"
+#include "program/program.h"
+#include "shell/info_box.h"
+#include "plotlib/plot_attributes.h"
+#include "session/main_program.h"
+#include "shell/start_hook.h"
+#include "shell/window_services.h"
+#include "support/test_program.h"
+#include "support/desktop_pictures.h"
+#include "support/event_pump.h"
+#include "support/phase_space_picture.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace tarvo {
+namespace {
+
+using testing::pump_until;
+
+TEST(InfoBoxQt, ClickedButtonActsOnTheProgramThread) {
+  testing::offscreen_application();
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  std::atomic<bool> drawn{false}, finished{false};
+  std::atomic<int> state_after{-1};
+  std::thread::id callback_thread;
+  std::thread body([&] {
+    frame.open_child(INFO_WINDOW_UNIT, "Info-Box", true);
+    TYPFEL(p, 24, "AELE", 4);
+    // The information of an element makes the buttons active; the read button is the second.
+    p.INFO_BUTTONS[2].state = 1;
+    MAL_BUTT(p, 2);
+    frame.register_mouse(INFO_WINDOW_UNIT, MOUSE_LBUTTONDOWN, [&](const MouseEvent& e) {
+      callback_thread = std::this_thread::get_id();
+      INFO_MAUS(p, e);
+      state_after = p.INFO_BUTTONS[2].state;
+    });
+    drawn = true;
+    frame.read_line(0, 256);  // mouse callbacks run while the program waits for a line
+    finished = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }, 10000));
+  CanvasWindow* canvas = frame.window().canvas(INFO_WINDOW_UNIT);
+  ASSERT_NE(canvas, nullptr);
+  const InfoButton& b = p.INFO_BUTTONS[2];
+  const QPoint corner(b.x + 2, b.y + b.height - 2);
+  EXPECT_EQ(canvas->image().pixelColor(corner), QColor(255, 255, 239)) << "pale yellow: active";
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(b.x + b.width / 2, b.y + b.height / 2));
+  ASSERT_TRUE(pump_until([&] { return state_after >= 0; }, 10000));
+  // Without the control-system library the read fails: the button turns red.
+  EXPECT_EQ(state_after, 3);
+  EXPECT_NE(callback_thread, std::this_thread::get_id());
+  ASSERT_TRUE(pump_until([&] { return canvas->image().pixelColor(corner) == QColor(255, 0, 0); }, 10000));
+  frame.window().close();
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
+  body.join();
+}
+
+// Whether row y of `a` and `b` differ anywhere between x0 and x1.
+bool row_differs(const QImage& a, const QImage& b, int y, int x0, int x1) {
+  for (int x = x0; x <= x1; ++x)
+    if (a.pixel(x, y) != b.pixel(x, y)) return true;
+  return false;
+}
+
+TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
+  testing::offscreen_application();
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  std::atomic<bool> drawn{false}, finished{false};
+  std::atomic<int> events{0}, zoomed_set{0};
+  std::thread body([&] {
+    testing::draw_start_beam_phase_space(frame, p, 800, 400);
+    frame.register_mouse(GRAPHICS_WINDOW_UNIT, PLOT_MOUSE_MASK, [&](const MouseEvent& e) {
+      PELL_MAUS(p, e);
+      const int n = p.ARG_RECORD.click_diagram;
+      if (n >= 1 && n <= 256) zoomed_set = p.PLOT_DEVICE.CURRENT_SET[static_cast<std::size_t>(n)];
+      ++events;
+    });
+    drawn = true;
+    frame.read_line(0, 256);
+    finished = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }, 10000));
+  CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
+  ASSERT_NE(canvas, nullptr);
+  const QImage before = canvas->image().copy();
+
+  // Inside diagram 3 (pixels 13..199 across, 199..385 down).
+  QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(30, 215));
+  QTest::mouseMove(canvas, QPoint(170, 370));
+  ASSERT_TRUE(pump_until([&] { return events >= 2; }, 10000));
+  const QImage wide = canvas->image().copy();
+  EXPECT_TRUE(row_differs(before, wide, 370, 32, 168));  // the band's lower edge
+
+  QTest::mouseMove(canvas, QPoint(110, 300));
+  ASSERT_TRUE(pump_until([&] { return events >= 3; }, 10000));
+  const QImage narrow = canvas->image().copy();
+  EXPECT_FALSE(row_differs(before, narrow, 370, 32, 168));  // the old edge is gone again
+  EXPECT_TRUE(row_differs(before, narrow, 300, 32, 108));
+
+  QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(110, 300));
+  ASSERT_TRUE(pump_until([&] { return events >= 4; }, 10000));
+  EXPECT_EQ(zoomed_set, 2);  // the diagram shows the zoomed window
+  frame.window().close();
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
+  body.join();
+}
+
+
+// The whole program on the desktop frame, run in a scratch folder: the test types a command into
+// the command window and drags the mouse over the graphics window.
+TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
+  testing::offscreen_application();
+  testing::ScratchDir dir;
+  const std::filesystem::path before_folder = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  p.program_folder = dir.path.string();
+  std::atomic<bool> ended{false};
+  std::thread body([&] {
+    try {
+      INITIALSETTINGS(p);
+      TARVO_QW(p);
+    } catch (const ProgramStop&) {
+    }
+    ended = true;
+  });
+  auto type = [&](const char* line) {
+    QLineEdit* input = frame.window().command_window()->input();
+    input->setText(line);
+    QTest::keyClick(input, Qt::Key_Return);
+  };
+  // The program reads the line, draws the window and asks for the next command.
+  auto prompts = [&] { return frame.window().command_window()->text().count("enter command:"); };
+  bool ready = pump_until([&] { return prompts() == 1 && frame.window().waiting_for_line(); }, 30000);
+  EXPECT_TRUE(ready);
+  if (ready) {
+    type("CURS");
+    // CURS asks for the element range of the window.
+    ready = pump_until([&] { return frame.window().command_window()->text().contains("thru no.:") &&
+                                    frame.window().waiting_for_line(); }, 10000);
+    EXPECT_TRUE(ready);
+    type("1,1000");
+    ready = ready && pump_until([&] { return prompts() == 2 && frame.window().waiting_for_line(); }, 10000);
+    EXPECT_TRUE(ready);
+  }
+  if (ready) {
+    // A pixel in the right half of the slider box (diagram 7), read while the program waits.
+    QPoint grip(-1, -1);
+    for (int y = 0; y < 1024 && grip.x() < 0; y += 2)
+      for (int x = 0; x < 1280 && grip.x() < 0; x += 2) {
+        int n = 0;
+        float wx = static_cast<float>(x), wy = static_cast<float>(y), sx = 0.0f, sy = 0.0f;
+        CURSORY(p, n, wx, wy, sx, sy, 1);
+        if (n == 7 && wx > 0.6f) grip = QPoint(x + 4, y + 12);
+      }
+    EXPECT_GE(grip.x(), 0) << "no slider box";
+    const auto kind = static_cast<std::size_t>(std::clamp<int>(p.CALC_CONTROL.DIAGRAM_KIND, 1, 8));
+    const std::array<float, 2> range = p.PLOT_SETTINGS.WINDOW_SCALES[kind];
+    CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
+    if (grip.x() >= 0 && canvas != nullptr) {
+      QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, grip);
+      QTest::mouseMove(canvas, grip - QPoint(0, 8));
+      QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 8));
+      EXPECT_TRUE(pump_until([&] { return p.PLOT_SETTINGS.WINDOW_SCALES[kind] != range; }, 10000));
+    }
+    type("EXIT");
+  }
+  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
+  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
+  body.join();
+  std::filesystem::current_path(before_folder);
+}
+
+}  // namespace
+}  // namespace tarvo
