@@ -5,13 +5,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "codes/device_file.h"
 #include "codes/device_lines.h"
@@ -41,8 +37,7 @@ TEST(DeviceMenu, DesktopMenuBarShowsTheRowsOfTheDeviceFile) {
   std::ofstream(file) << testing::good_device_file();
 
   QtFrame frame;
-  std::atomic<bool> done{false};
-  std::thread body([&] {
+  testing::on_program_thread([&] {
     auto program = Program::create(frame);
     Program& p = *program;
     p.SETTINGS_VARIABLES.xversion = 1;
@@ -64,16 +59,7 @@ TEST(DeviceMenu, DesktopMenuBarShowsTheRowsOfTheDeviceFile) {
       MBA_TEST(p, 1, 1);
       p.units.close(73);
     }
-    done = true;
   });
-  QElapsedTimer timer;
-  timer.start();
-  while (!done && timer.elapsed() < 20000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  body.join();
-  for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);
 
   const MenuBar& menus = frame.window().menus();
   QStringList items;
