@@ -232,13 +232,17 @@ void close_forgotten_set(Program& p, int mode) {
 UndoSuspension::UndoSuspension(Program& p) : p_(p) { ++p_.UNDO_JOURNAL.suspended; }
 UndoSuspension::~UndoSuspension() { --p_.UNDO_JOURNAL.suspended; }
 
+// While recording is suspended the step records nothing, and the structural edits inside it clear
+// the journal as they always do (the suspension outlives the step, so its end sees it too).
 UndoTableStep::UndoTableStep(Program& p, int first) : p_(p) {
+  if (p.UNDO_JOURNAL.suspended > 0) return;
   UNDO_REDO(p);
   UNDO_MERK(p, UNDO_TABLE_TAIL, 0, first);
   ++p.UNDO_JOURNAL.table_steps;
 }
 
 UndoTableStep::~UndoTableStep() {
+  if (p_.UNDO_JOURNAL.suspended > 0) return;
   --p_.UNDO_JOURNAL.table_steps;
   UNDO_CLOSE(p_);
 }

@@ -7,25 +7,10 @@
 
 #include "codes/codes_fixture.h"
 #include "codes/device_file.h"
+#include "codes/device_lines.h"
 
 namespace tarvo::testing {
 namespace {
-
-constexpr const char* FORMAT = "(a4,1x,a8,2(2(1x,a1,a16),2(1x,a1,a16,f6.1)),4(1x,a16))";
-
-// A device line: section, code, then per plane steerer 1, steerer 2, grid 1 with target, grid 2
-// with target, then four quadrupoles.
-std::string device_line(const std::string& code, const std::string& h, const std::string& v, const std::string& quads) {
-  auto field = [](std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-  };
-  auto plane = [&](const std::string& prefix, const char* grid_sign) {
-    return " +" + field(prefix + "-STEERER-0001", 16) + " +" + field(prefix + "-STEERER-0002", 16) + " " + grid_sign +
-           field(prefix + "-GRID-00000001", 16) + "   1.5" + " +" + field(prefix + "-GRID-00000002", 16) + "  -2.0";
-  };
-  return "HEBT " + field(code, 8) + (h.empty() ? plane("H", "-") : h) + (v.empty() ? plane("V", "+") : v) + quads;
-}
 
 struct DeviceFile : CodesFixture {
   int h_grid = 0, v_grid = 0;
@@ -56,10 +41,7 @@ struct DeviceFile : CodesFixture {
     MBA_TEST(p, 1, 1);
     p.units.close(73);
   }
-  std::string good_file() const {
-    return std::string("! beam alignment\n") + FORMAT + "\n" + device_line("||||||||", "", "", "") + "\n< comment\n" +
-           device_line("|||_|||_", "", "", " QUADRUPOLE-00001") + "\n";
-  }
+  std::string good_file() const { return good_device_file(); }
 };
 
 TEST_F(DeviceFile, RowsSignsMessagesAndMenu) {
@@ -122,7 +104,7 @@ TEST_F(DeviceFile, OneBadLineOrAMissingFormatTakesNothing) {
   p.CENTERING_DATA.MBA_CURRENT = 2;
   std::string bad = device_line("||||____", "", "", "");
   bad.replace(bad.find("   1.5"), 6, "   x.5");
-  for (const std::string& file : {std::string(FORMAT) + "\n" + device_line("||||____", "", "", "") + "\n" + bad + "\n"}) {
+  for (const std::string& file : {std::string(DEVICE_FORMAT) + "\n" + device_line("||||____", "", "", "") + "\n" + bad + "\n"}) {
     clear_output();
     import(file, 2);
     EXPECT_NE(output().find(" +++ Fehler in Zeile   3"), std::string::npos) << output();

@@ -155,6 +155,18 @@ TEST_F(TransportDeck, ExportWritesTheDeckAndReportsAMissingProgram) {
   EXPECT_NE(t.dir.read("deck.tra").find(" 'D1  '   3."), std::string::npos);
   EXPECT_NE(output().find("Transport-T\" startete nicht"), std::string::npos);
   EXPECT_EQ(p.FILE_SLOT_TABLE.slot[SLOT_OUTPUT_FILE].name.str(), before);
+
+  // With the stand-in program: the run leaves its two lines in the protocol.
+  std::filesystem::copy_file(TRANSPORT_PROGRAM_FOR_TESTS, t.dir.path / "Transport-T");
+  fio::OpenOptions o;
+  o.file = t.dir.file("prot");
+  ASSERT_EQ(p.units.open(p.UNIT_TABLE[UNIT_PROTOCOL], o), 0);
+  EXPECT_EQ(EXPORT(p, t.dir.file("deck"), "T", 0, 0, 0), 2);
+  p.units.close(p.UNIT_TABLE[UNIT_PROTOCOL]);
+  const std::string run = " \"" + t.dir.file("Transport-T") + "\"\n \"" + t.dir.file("deck.tra") + "\" \"" +
+                          t.dir.file("deck.out") + "\" - runqq=    0\n";
+  const std::string protocol = t.dir.read("prot");
+  EXPECT_TRUE(protocol.ends_with(run)) << protocol;
 }
 
 }  // namespace

@@ -170,9 +170,19 @@ TEST_F(UndoTest, TableStepTakesAStructuralEditBackAsOneStep) {
   EXPECT_EQ(table.slot(12, 2), 7.0);
   EXPECT_EQ(UNDO_FORWARD(p, 0), 0);
 
-  // A structural edit outside a table step still clears the journal.
+  // A structural edit outside a table step still clears the journal, and so does one inside a
+  // table step while recording is suspended.
   COPELE_DELETE(p, 11, 12, 0, 0, 0);
   EXPECT_EQ(UNDO_STATE(p), 0);
+  change_param(2, 3, 60.0);
+  UNDO_CLOSE(p);
+  {
+    UndoSuspension pause(p);
+    const UndoTableStep step(p, 4);
+    COPELE(p, 4, 5, 10);
+  }
+  EXPECT_EQ(UNDO_STATE(p), 0);
+  EXPECT_EQ(p.UNDO_JOURNAL.table_steps, 0);
 }
 
 }  // namespace

@@ -43,13 +43,13 @@ inline void use_test_palette(Frame& frame) {
   frame.clear(GRAPHICS_WINDOW_UNIT);
 }
 
-// Runs `draw` on a program thread while this thread pumps the events; returns the canvas of the
-// graphics window afterwards (null when there is none) and closes the window.
-inline QImage desktop_canvas(QtFrame& frame, const std::function<void()>& draw) {
+// Runs `body` on a program thread while this thread pumps the events, until it has ended and the
+// frame calls it made have been carried out.
+inline void on_program_thread(const std::function<void()>& body) {
   offscreen_application();
   std::atomic<bool> done{false};
-  std::thread body([&] {
-    draw();
+  std::thread program([&] {
+    body();
     done = true;
   });
   QElapsedTimer timer;
@@ -58,8 +58,14 @@ inline QImage desktop_canvas(QtFrame& frame, const std::function<void()>& draw) 
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  body.join();
+  program.join();
   for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Runs `draw` on a program thread while this thread pumps the events; returns the canvas of the
+// graphics window afterwards (null when there is none) and closes the window.
+inline QImage desktop_canvas(QtFrame& frame, const std::function<void()>& draw) {
+  on_program_thread(draw);
   CanvasWindow* canvas = frame.window().canvas(GRAPHICS_WINDOW_UNIT);
   QImage image = canvas != nullptr ? canvas->image().copy() : QImage();
   frame.window().close();
