@@ -16,7 +16,7 @@ namespace tarvo::testing {
 struct PanelLine : OpticsLine {
   int hst1 = 0, vst1 = 0, hst2 = 0, vst2 = 0, g1 = 0, g1v = 0, g2 = 0, g2v = 0;
 
-  PanelLine() {
+  explicit PanelLine(BuildVariant variant = BuildVariant::Later) : OpticsLine(variant) {
     p.SETTINGS_VARIABLES.xversion = 2;
     p.SETTINGS_VARIABLES.devicemode = 3;
     p.SETTINGS_VARIABLES.steerer_polarity_h = -1.0;

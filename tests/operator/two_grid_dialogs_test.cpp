@@ -21,6 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 struct Dialogs : testing::PanelLine {
+  explicit Dialogs(BuildVariant variant = BuildVariant::Later) : PanelLine(variant) {}
   void answer(const std::string& lines) {
     t.in.clear();
     t.in.str(lines);
@@ -99,6 +100,23 @@ TEST_F(Dialogs, CentringDialogOfASlot) {
   EXPECT_DOUBLE_EQ(p.CENTERING_DATA.MBA_TARGET[1][1], 0.1234);
   // A grid-name button writes its trace record only.
   EXPECT_THAT(trace(), HasSubstr("\n tweigelt - Knopf        1181 gedr\xFC" "ckt\n\n tweigelt - Knopf        1217 gedr\xFC" "ckt\n"));
+}
+
+// The earlier build's centring dialog writes neither its heading nor its trace records.
+struct EarlierDialogs : Dialogs {
+  EarlierDialogs() : Dialogs(BuildVariant::Earlier) {}
+};
+
+TEST_F(EarlierDialogs, CentringDialogWithoutHeadingAndTraces) {
+  full_row(1, {0.5, -0.3, 0.0, 0.2});
+  answer("1209\n1217\n");
+  TWEIGELT(p, 1);
+  EXPECT_THAT(output(), Not(HasSubstr("Geadelegen")));
+  EXPECT_THAT(output(), HasSubstr(" Alignment with one or two position measurement devives\n"));
+  const std::string tr = trace();
+  EXPECT_THAT(tr, HasSubstr(" mr_y       KID=   0 JD=  21"));
+  EXPECT_THAT(tr, Not(HasSubstr("tweigelt")));
+  EXPECT_THAT(tr, Not(HasSubstr("DlgSetChar")));
 }
 
 // The simulated machine: the beam enters 1.5 mm off in both planes; "Steerer lesen", both grids
