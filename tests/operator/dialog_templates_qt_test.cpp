@@ -1,6 +1,7 @@
 // The operator tools' dialog templates laid out by the desktop frame (offscreen): every numbered
 // control is built at its place in dialog units. TARVO_SCREENSHOT_DIR set: the two-grid dialog is
-// saved there as a picture. The centring dialog stays live while its panel reads a slow machine.
+// saved there as a picture, and the centring dialog after its panel has read a slow machine, during
+// which the dialog stays live.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -186,8 +187,13 @@ TEST(CentringDialogOnTheDesktop, ASlowSteererReadKeepsTheDialogLive) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
   QApplication::sendEvent(target, &press);
   const bool typed_during_read = target->text().contains('7') && kick->text() == before;
-  EXPECT_TRUE(pump_until([&] { return kick->text() != before; })) << "the read did not come back";
+  // The machine's kick, shown with the polarity factor 1.
+  EXPECT_TRUE(pump_until([&] { return kick->text().trimmed() == "-2.00"; })) << kick->text().toStdString();
   timer.stop();
+  if (!qEnvironmentVariableIsEmpty("TARVO_SCREENSHOT_DIR")) {
+    pump_until([] { return false; }, 200);  // the refreshed texts reach the window
+    EXPECT_TRUE(box->grab().save(qEnvironmentVariable("TARVO_SCREENSHOT_DIR") + "/centring_dialog.png"));
+  }
   box->findChild<QPushButton*>("1217")->click();
   EXPECT_TRUE(pump_until([&] { return done.load(); })) << "the dialog did not end";
   body.join();
@@ -198,7 +204,6 @@ TEST(CentringDialogOnTheDesktop, ASlowSteererReadKeepsTheDialogLive) {
   EXPECT_TRUE(typed_during_read);
   EXPECT_GT(ticks, 10);
   EXPECT_LT(longest_gap, 2000);
-  EXPECT_EQ(kick->text().trimmed(), "-2.00");  // the machine's kick, shown with the polarity factor 1
 }
 
 }  // namespace
