@@ -30,6 +30,7 @@
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "program/program.h"
+#include "operator/panel_line.h"
 #include "support/test_program.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -145,12 +146,7 @@ TEST(CentringDialogOnTheDesktop, ASlowSteererReadKeepsTheDialogLive) {
       add(30, 0.0, 0, "");
     }
     p.CALC_CONTROL.END_ELEMENT = t.count;
-    CenteringData& c = p.CENTERING_DATA;
-    c.MBA_COUNT = 1;
-    c.MBA_LINE[1] = 1;
-    c.MBA_KIND[1] = 1;
-    const char* names[9] = {"", "HST1", "VST1", "HST2", "VST2", "G1", "", "G2", ""};
-    for (int k = 1; k <= 8; ++k) c.MBA_DEVICE[1][static_cast<std::size_t>(k)] = names[k];
+    testing::device_line(p.CENTERING_DATA, 1);
     STARTVARDOKORVALDLL(p);
     if (!p.INTERFACE_STATE.loaded()) {
       failure = p.INTERFACE_STATE.load_failure;

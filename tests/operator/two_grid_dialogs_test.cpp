@@ -150,13 +150,7 @@ TEST_F(CentringOnMachine, CorrectionBringsTheSimulatedGridsToTheirTargets) {
        << "PARAM A0_PRESTRIP 12\nPARAM A0_POSTSTRIP 12\nPARAM Q_PRESTRIP 6\nPARAM Q_POSTSTRIP 6\nPARAM BRHO_HEBT 1.2\n";
   connect(file.str());
   VAZUVA(p, 2, table.count, 0, 1, 1);
-  CenteringData& c = p.CENTERING_DATA;
-  c.MBA_COUNT = 1;
-  c.MBA_LINE[1] = 1;
-  c.MBA_KIND[1] = 1;
-  const char* names[9] = {"", "HST1", "VST1", "HST2", "VST2", "G1", "", "G2", ""};
-  for (int k = 1; k <= 8; ++k) c.MBA_DEVICE[1][static_cast<std::size_t>(k)] = names[k];
-  c.MBA_TARGET[1] = {0.0, 0.5, -0.3, 0.0, 0.2};
+  testing::device_line(p.CENTERING_DATA, 1, {"HST1", "VST1", "HST2", "VST2"}, "G1", "G2", {0.5, -0.3, 0.0, 0.2});
   t.in.str("1182\n1210\n1208\n1212\n1217\n");
   TWEIGELT(p, 1);
   // The grids answer −x̄ horizontally and ȳ vertically.
