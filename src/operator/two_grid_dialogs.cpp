@@ -236,7 +236,8 @@ void KNOPFI_WAHLGELT(Program& p, Dialog& dialog, int control, int /*event*/) {
   if (control == 1091) {
     const DialogControl* list = dialog.control(1015);
     std::string chosen = list->text;
-    if (list->state >= 0 && list->state < static_cast<int>(list->items.size())) chosen = list->items[z(list->state)];
+    // The frames number list entries from 1; 0 is no choice.
+    if (list->state >= 1 && list->state <= static_cast<int>(list->items.size())) chosen = list->items[z(list->state - 1)];
     const FixedText<8> name(chosen);
     if (name.is_blank()) return;
     for (int i = 0; i < s.wahl_count; ++i)
@@ -285,7 +286,7 @@ void WAHLGELT(Program& p) {
   DialogControl* list = d.control(1015);
   list->items.clear();
   for (int i = 0; i < s.wahl_count; ++i) list->items.push_back(s.WAHL_LISTE[z(i)].trimmed());
-  list->state = -1;
+  list->state = 0;
   for (int id : {1044, 1050, 1046, 1047, 1048, 1045, 1051, 1052, 1053, 1054, 1055, 1056, 1058, 1057, 1091})
     register_callback(p, d, id, KNOPFI_WAHLGELT);
   if (!panel_started(p)) return;

@@ -66,13 +66,14 @@ TEST_F(Dialogs, GridChoiceOffersTheGridsAndTakesTheirLines) {
   row(3, {"HST1", "VST1", "HST2", "VST2"}, "", "G2", {0.3, 0.0, 0.0, 0.0}, 5);
   p.CENTERING_DATA.MBA_DEVICE[3][MBA_V_GRID_1] = "G1V";
   table.label(g1v) = "G1V";
-  answer("1056\n1015=1 1091\n9999\n1043\n");  // 9999 closes once: the dialog is listed again
+  answer("1056\n1091\n1015=2 1091\n9999\n1043\n");  // 9999 closes once: the dialog is listed again
   WAHLGELT(p);
   const TwoGridDialogState& s = p.OPERATOR_STATE.orbit.wahlgelt;
   ASSERT_EQ(s.wahl_count, 2);
   EXPECT_EQ(s.WAHL_LISTE[0].trimmed(), "G1");
   EXPECT_EQ(s.WAHL_LISTE[1].trimmed(), "G1V");  // category 5: the vertical grid's name
-  // "OK" on the second entry selects its own line (3), not the second line of the table.
+  // "OK" without a choice does nothing; on the second entry it selects that entry's own line (3),
+  // not the second line of the table.
   EXPECT_EQ(p.CENTERING_DATA.MBA_CURRENT, 3);
   EXPECT_EQ(p.CALC_CONTROL.DIAGRAM_KIND, 3);  // "Plot +y/-y"
   const std::string out = output();
