@@ -237,6 +237,48 @@ std::vector<ControlRow> centring_controls() {
   return r;
 }
 
+// The optics-variation centering dialog of one device row.
+std::vector<ControlRow> optics_variation_controls() {
+  std::vector<ControlRow> r = {
+      {1137, K::PushButton, "Optik 1 auswerten", 7, 6, 135, 23},
+      {1156, K::PushButton, "Optik 2 auswerten + korrigieren", 7, 137, 136, 28},
+      {1181, K::Static, "mmmmmmmm", 152, 7, 140, 21},
+      {1159, K::PushButton, "Gitter auslesen", 151, 35, 65, 14},
+      {1160, K::PushButton, "Strahl verschieben", 217, 35, 75, 14},
+      {1161, K::CheckBox, "", 152, 61, 8, 8},
+      {1219, K::Static, "x-Position", 160, 61, 41, 8},
+      {1162, K::Edit, "", 205, 58, 33, 14},
+      {1163, K::Static, "Soll:", 240, 61, 17, 8},
+      {1164, K::Edit, "", 258, 58, 34, 14},
+      {1165, K::CheckBox, "", 152, 73, 8, 10},
+      {1220, K::Static, "y-Position", 160, 74, 41, 8},
+      {1166, K::Edit, "", 205, 71, 33, 14},
+      {1017, K::Static, "Soll:", 240, 74, 16, 8},
+      {1167, K::Edit, "", 258, 71, 34, 14},
+      {1140, K::GroupBox, "Quadrupole  Optik 1  Optik 2", 7, 40, 134, 94},
+      {1154, K::PushButton, "lesen", 79, 114, 28, 12},
+      {1155, K::PushButton, "setzen", 110, 114, 28, 12},
+      {1153, K::Static, "Gesetzt: Optik 1", 10, 117, 65, 8},
+      {1168, K::GroupBox, "Steerer", 157, 95, 127, 74},
+      {1177, K::PushButton, "undo", 161, 153, 25, 12},
+      {1179, K::PushButton, "lesen", 193, 153, 30, 12},
+      {1178, K::PushButton, "setzen", 231, 153, 28, 12},
+      {1182, K::PushButton, "update", 152, 176, 72, 19},
+      {1180, K::DefaultPushButton, "Ende", 233, 176, 59, 19},
+  };
+  // Four quadrupole rows (name, optics 1, optics 2) and four steerer rows (name, value).
+  for (int k = 0; k < 4; ++k) {
+    r.push_back({1141 + 3 * k, K::Static, "mmmmmmmm", 12, 58 + 13 * k, 32, 8});
+    r.push_back({1142 + 3 * k, K::Static, " -0.123", 51, 57 + 13 * k, 36, 8});
+    r.push_back({1143 + 3 * k, K::Edit, "", 88, 53 + 13 * k, 40, 12});
+  }
+  for (int k = 0; k < 4; ++k) {
+    r.push_back({1169 + 2 * k, K::Static, "mmmmmmmm", 192, 104 + 12 * k, 32, 8});
+    r.push_back({1170 + 2 * k, K::Edit, "", 226, 103 + 12 * k, 40, 12});
+  }
+  return r;
+}
+
 const std::vector<TemplateRow>& templates() {
   static const std::vector<TemplateRow> rows = {
       {101, "Geradelegen mit Optikvariation", {"Lucida Console", 8}, 299, 220, STRAIGHTENING_CONTROLS},
@@ -245,6 +287,7 @@ const std::vector<TemplateRow>& templates() {
       {138, "Strahl geradelegen mit zwei Gittern", {"Lucida Console", 10}, 448, 282, grid_choice_controls()},
       {108, "Alignment with one or two position measurement devives", {"Lucida Console", 12}, 430, 236,
        centring_controls()},
+      {110, "Beam alignment with Optic variation", {"Lucida Console", 12}, 300, 203, optics_variation_controls()},
       // The gantry quadrupoles' set mode: one radio group per quadrupole.
       {137,
        "G3QD4 - Setzmode",
@@ -305,15 +348,10 @@ DialogFont dialog_font(int resource) {
 }
 
 int show_until(Program& p, Dialog& dialog, std::initializer_list<int> end_ids, int fallback) {
-  // A frame that cannot show the dialog any more answers the standard cancel at once, again and
-  // again; a run of such answers ends the loop as the end button.
-  constexpr int LAST_RESHOW = 100;
-  int cancels = 0;
   for (;;) {
     const int id = p.frame.show_modal(dialog);
     if (std::find(end_ids.begin(), end_ids.end(), id) != end_ids.end()) return id;
-    cancels = id == DIALOG_CANCEL ? cancels + 1 : 0;
-    if (cancels >= LAST_RESHOW) return fallback;
+    if (!p.frame.dialogs_answerable()) return fallback;
   }
 }
 

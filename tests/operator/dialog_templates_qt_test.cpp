@@ -56,7 +56,7 @@ TEST(DialogTemplates, EachTemplateOpensWithItsControlsAtTheirPlaces) {
   } expected[] = {
       {101, 47, 1018, 257, 57, 34, 14}, {136, 51, 1018, 257, 45, 34, 14}, {106, 67, 1045, 288, 113, 153, 42},
       {138, 70, 1045, 288, 142, 153, 42}, {137, 10, 1253, 21, 69, 83, 10},
-      {108, 64, 1212, 273, 106, 150, 25},
+      {108, 64, 1212, 273, 106, 150, 25}, {110, 45, 1152, 88, 92, 40, 12},
   };
   for (const Expected& e : expected) {
     const std::optional<Dialog> dialog = dialog_template(e.resource);

@@ -253,7 +253,10 @@ std::optional<std::string> TerminalFrame::next_input_line() {
   run_posted();
   std::string line;
   for (;;) {
-    if (!std::getline(in_, line)) return std::nullopt;
+    if (!std::getline(in_, line)) {
+      input_ended_ = true;
+      return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!pick_menu_item(line)) break;
     run_posted();
@@ -550,6 +553,8 @@ int TerminalFrame::show_modal(Dialog& dialog) {
           dialog.change_state(*id, parse_int(value).value_or(value == "on" ? 1 : 0));
       } else if (c != nullptr && (c->kind == ControlKind::RadioButton || c->kind == ControlKind::CheckBox)) {
         dialog.change_state(*id, 1);  // a bare radio or check box id selects it
+      } else if (c != nullptr && dialog.has_callback(*id)) {
+        if (c->enabled) dialog.run_callback(*id);  // a button with a callback acts; the dialog stays
       } else if (id) {
         pressed = *id;
       }
