@@ -73,6 +73,7 @@ std::string formatted(int format, double value) {
 
 // Shows `value` in field `k`: its value, its text in the field's format, its flag.
 void show(OrbitPanel& o, int k, double value) {
+  if (value == 0.0) value = 0.0;  // no "-0.00" for a negative zero
   o.FELD_WERT[z(k)] = value;
   o.FELD_TEXT[z(k)] = formatted(o.FELD_FMT[z(k)], value);
   o.FELD_NEU[z(k)] = true;

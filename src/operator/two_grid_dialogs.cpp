@@ -96,18 +96,21 @@ std::string button_trace(const char* name, int id) {
   return fio::format_record("(A,I12,A)", {std::string_view(name), id, std::string_view(" gedr\xFC" "ckt")});
 }
 
+// The earlier build's centring dialog writes no trace records and no command-window lines.
+bool centring_traced(const Program& p) { return !p.earlier_build(); }
+
 // Every field's value, then the captions of the steerers and grids (steps 1 to 3 of the refresh).
-void refresh_fields(Program& p, Dialog& d, TwoGridDialogState& s, const Binding& b) {
+void refresh_fields(Program& p, Dialog& d, TwoGridDialogState& s, const Binding& b, bool traced) {
   for (int jd = 21; jd <= PANEL_CONTROLS; ++jd) {
     FixedText<8>& value = s.BOX_TEXT[z(jd)];
     const int state = exchange(p, jd, s.BOX_LABEL, value, 9, 6);
-    trace_set(p, 2, value.view(), jd);
+    if (traced) trace_set(p, 2, value.view(), jd);
     set_text(d, b.value[z(jd)], value.str());
     set_enabled(d, b.value[z(jd)], state != 3);
   }
   for (int jd : {21, 23, 25, 27, 29, 36}) {
     const int state = exchange(p, jd, s.BOX_LABEL, s.BOX_TEXT[z(jd)], 9, 6);
-    trace_set(p, 1, s.BOX_LABEL.view(), jd);
+    if (traced) trace_set(p, 1, s.BOX_LABEL.view(), jd);
     const int control = b.label[z(label_slot(jd))];
     set_text(d, control, s.BOX_LABEL.str());
     set_enabled(d, control, state != 3);
@@ -121,7 +124,7 @@ void refresh_button(Program& p, Dialog& d, TwoGridDialogState& s, int button, in
 }
 
 void refresh_two_grid(Program& p, Dialog& d, TwoGridDialogState& s) {
-  refresh_fields(p, d, s, two_grid_binding());
+  refresh_fields(p, d, s, two_grid_binding(), true);
   refresh_button(p, d, s, 3, 1046);
   refresh_button(p, d, s, 2, 1050);
 }
@@ -148,13 +151,13 @@ void register_callback(Program& p, Dialog& d, int id, void (*callback)(Program&,
 
 // Shows the dialog until `end`, tracing each return; a frame that can no longer show it (a long run
 // of cancels, as without input or window) ends it as `end`.
-void modal_loop(Program& p, Dialog& d, const char* name, int end, bool empty_line) {
+void modal_loop(Program& p, Dialog& d, const char* name, int end, bool empty_line, bool traced = true) {
   constexpr int LAST_RESHOW = 100;
   int cancels = 0;
   for (;;) {
     const int id = p.frame.show_modal(d);
-    if (empty_line) panel_trace(p, "");
-    panel_trace(p, button_trace(name, id));
+    if (traced && empty_line) panel_trace(p, "");
+    if (traced) panel_trace(p, button_trace(name, id));
     if (id == end) return;
     cancels = id == DIALOG_CANCEL ? cancels + 1 : 0;
     if (cancels >= LAST_RESHOW) return;
@@ -204,7 +207,7 @@ void BOX_UPDATE_WAHLGELT(Program& p, Dialog& dialog) { refresh_two_grid(p, dialo
 
 void BOX_UPDATE(Program& p, Dialog& dialog) {
   TwoGridDialogState& s = p.OPERATOR_STATE.orbit.tweigelt;
-  refresh_fields(p, dialog, s, centring_binding());
+  refresh_fields(p, dialog, s, centring_binding(), centring_traced(p));
   const int controls[4] = {1208, 1210, 1214, 1218};
   const int buttons[4] = {2, 3, 9, 10};
   for (int k = 0; k < 4; ++k) refresh_button(p, dialog, s, buttons[k], controls[k]);
@@ -233,7 +236,8 @@ void KNOPFI_WAHLGELT(Program& p, Dialog& dialog, int control, int /*event*/) {
   if (control == 1091) {
     const DialogControl* list = dialog.control(1015);
     std::string chosen = list->text;
-    if (list->state >= 0 && list->state < static_cast<int>(list->items.size())) chosen = list->items[z(list->state)];
+    // The frames number list entries from 1; 0 is no choice.
+    if (list->state >= 1 && list->state <= static_cast<int>(list->items.size())) chosen = list->items[z(list->state - 1)];
     const FixedText<8> name(chosen);
     if (name.is_blank()) return;
     for (int i = 0; i < s.wahl_count; ++i)
@@ -250,8 +254,10 @@ void KNOPFI_WAHLGELT(Program& p, Dialog& dialog, int control, int /*event*/) {
 void KNOPFI_TWEIGELT(Program& p, Dialog& dialog, int control, int /*event*/) {
   TwoGridDialogState& s = p.OPERATOR_STATE.orbit.tweigelt;
   const Binding& b = centring_binding();
-  panel_trace(p, "");
-  panel_trace(p, button_trace(b.trace_name, control));
+  if (centring_traced(p)) {
+    panel_trace(p, "");
+    panel_trace(p, button_trace(b.trace_name, control));
+  }
   if (control == 1181 || control == 1201) return;
   take_values(p, dialog, s, b);
   if (const int k = button_of(b, control, 12); k > 0) JOR_FCODE_KNOPF(p, 0, k);
@@ -280,7 +286,7 @@ void WAHLGELT(Program& p) {
   DialogControl* list = d.control(1015);
   list->items.clear();
   for (int i = 0; i < s.wahl_count; ++i) list->items.push_back(s.WAHL_LISTE[z(i)].trimmed());
-  list->state = -1;
+  list->state = 0;
   for (int id : {1044, 1050, 1046, 1047, 1048, 1045, 1051, 1052, 1053, 1054, 1055, 1056, 1058, 1057, 1091})
     register_callback(p, d, id, KNOPFI_WAHLGELT);
   if (!panel_started(p)) return;
@@ -293,9 +299,11 @@ void WAHLGELT(Program& p) {
 
 void TWEIGELT(Program& p, int n) {
   const CenteringData& c = p.CENTERING_DATA;
+  const bool traced = centring_traced(p);
   std::optional<Dialog> made = dialog_template(108);
   if (!made) {
-    show_formatted(p, "(A,I5)", {std::string_view(" +++ Fehler beim Init der Dialogbox zum Geradelegen mit 2 Gittern"), 108}, 1);
+    if (traced)
+      show_formatted(p, "(A,I5)", {std::string_view(" +++ Fehler beim Init der Dialogbox zum Geradelegen mit 2 Gittern"), 108}, 1);
     return;
   }
   // Only a line of the device table that the panel can work on opens the dialog.
@@ -304,14 +312,15 @@ void TWEIGELT(Program& p, int n) {
     return;
   }
   Dialog& d = *made;
-  show_formatted(p, "(3A)", {std::string_view(" ----- Geadelegen mit zwei Gittern ----- "),
-                             std::string_view(c.MBA_ITEM_TEXT[z(n)].trimmed()), std::string_view(" -----")}, 1);
+  if (traced)
+    show_formatted(p, "(3A)", {std::string_view(" ----- Geadelegen mit zwei Gittern ----- "),
+                               std::string_view(c.MBA_ITEM_TEXT[z(n)].trimmed()), std::string_view(" -----")}, 1);
   for (int id : {1182, 1210, 1208, 1209, 1211, 1212, 1214, 1218, 1215, 1201, 1181})
     register_callback(p, d, id, KNOPFI_TWEIGELT);
   p.CENTERING_DATA.MBA_CURRENT = n;
   if (!panel_started(p)) return;
   BOX_UPDATE(p, d);
-  modal_loop(p, d, " tweigelt - Knopf", TWEIGELT_END, true);
+  modal_loop(p, d, " tweigelt - Knopf", TWEIGELT_END, true, traced);
   JOR_FCODE_KNOPF(p, 0, PANEL_END_BUTTON);
 }
 

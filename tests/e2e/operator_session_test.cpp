@@ -78,5 +78,17 @@ TEST(ExpertConsole, TypedValuesAndABeamPathSection) {
   EXPECT_TRUE(has(o, " -getMEFI\n"));  // then "Alle lesen"
 }
 
+// The two-grid dialogs of the test command refuse without a usable device-table line, in the
+// language of the moment.
+TEST(TwoGridDialogs, TestToolRefusalsInBothLanguages) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'D'\ntest,13,2\nLANG,'E'\ntest,13,4,1\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has(r.output, " +++ Fehler: keine brauchbare Zeile in der Ger\xC3\xA4tetabelle (mba-File); nichts gemacht\n"))
+      << r.output;
+  EXPECT_TRUE(has(r.output, " +++ error: line  1 of the device table is no line with two grids; nothing done\n"));
+  EXPECT_FALSE(has(r.output, "not available"));
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

@@ -1,6 +1,7 @@
 // The operator tools' dialog templates laid out by the desktop frame (offscreen): every numbered
 // control is built at its place in dialog units. TARVO_SCREENSHOT_DIR set: the two-grid dialog is
-// saved there as a picture. The centring dialog stays live while its panel reads a slow machine.
+// saved there as a picture, and the centring dialog after its panel has read a slow machine, during
+// which the dialog stays live.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -29,6 +30,7 @@
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "program/program.h"
+#include "operator/panel_line.h"
 #include "support/test_program.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -144,12 +146,7 @@ TEST(CentringDialogOnTheDesktop, ASlowSteererReadKeepsTheDialogLive) {
       add(30, 0.0, 0, "");
     }
     p.CALC_CONTROL.END_ELEMENT = t.count;
-    CenteringData& c = p.CENTERING_DATA;
-    c.MBA_COUNT = 1;
-    c.MBA_LINE[1] = 1;
-    c.MBA_KIND[1] = 1;
-    const char* names[9] = {"", "HST1", "VST1", "HST2", "VST2", "G1", "", "G2", ""};
-    for (int k = 1; k <= 8; ++k) c.MBA_DEVICE[1][static_cast<std::size_t>(k)] = names[k];
+    testing::device_line(p.CENTERING_DATA, 1);
     STARTVARDOKORVALDLL(p);
     if (!p.INTERFACE_STATE.loaded()) {
       failure = p.INTERFACE_STATE.load_failure;
@@ -186,8 +183,13 @@ TEST(CentringDialogOnTheDesktop, ASlowSteererReadKeepsTheDialogLive) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
   QApplication::sendEvent(target, &press);
   const bool typed_during_read = target->text().contains('7') && kick->text() == before;
-  EXPECT_TRUE(pump_until([&] { return kick->text() != before; })) << "the read did not come back";
+  // The machine's kick, shown with the polarity factor 1.
+  EXPECT_TRUE(pump_until([&] { return kick->text().trimmed() == "-2.00"; })) << kick->text().toStdString();
   timer.stop();
+  if (!qEnvironmentVariableIsEmpty("TARVO_SCREENSHOT_DIR")) {
+    pump_until([] { return false; }, 200);  // the refreshed texts reach the window
+    EXPECT_TRUE(box->grab().save(qEnvironmentVariable("TARVO_SCREENSHOT_DIR") + "/centring_dialog.png"));
+  }
   box->findChild<QPushButton*>("1217")->click();
   EXPECT_TRUE(pump_until([&] { return done.load(); })) << "the dialog did not end";
   body.join();
@@ -198,7 +200,6 @@ TEST(CentringDialogOnTheDesktop, ASlowSteererReadKeepsTheDialogLive) {
   EXPECT_TRUE(typed_during_read);
   EXPECT_GT(ticks, 10);
   EXPECT_LT(longest_gap, 2000);
-  EXPECT_EQ(kick->text().trimmed(), "-2.00");  // the machine's kick, shown with the polarity factor 1
 }
 
 }  // namespace

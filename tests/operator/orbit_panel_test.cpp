@@ -40,6 +40,11 @@ TEST_F(Panel, StartResultsAndFunctionCodes) {
   EXPECT_EQ(MR_X(p, 0), 0);
   for (int k : {0, 21, -2}) EXPECT_EQ(MR_X_KNOPF(p, k), 1) << k;
   EXPECT_EQ(MR_X_KNOPF(p, 14), 0);
+  // The envelope window: opened by code 3 in diagram 1, redrawn by "Plot".
+  c.DIAGRAM_KIND = 4;
+  EXPECT_EQ(JOR_FCODE(p, 0, 3, 0, 0), 3);
+  EXPECT_EQ(c.DIAGRAM_KIND, 1);
+  EXPECT_EQ(MR_X_KNOPF(p, 11), 0);
 }
 
 TEST_F(Panel, LabelsValuesAndTypedValues) {

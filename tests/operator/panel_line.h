@@ -11,12 +11,26 @@
 
 namespace tarvo::testing {
 
+// Line k of the device table: steerers h1 v1 h2 v2, grids 1 and 2 (horizontal names), targets.
+inline void device_line(CenteringData& c, int k, std::array<const char*, 4> steerers = {"HST1", "VST1", "HST2", "VST2"},
+                        const char* grid1 = "G1", const char* grid2 = "G2", std::array<double, 4> targets = {},
+                        int kind = 1) {
+  c.MBA_COUNT = std::max(c.MBA_COUNT, k);
+  const auto r = static_cast<std::size_t>(k);
+  c.MBA_LINE[r] = k;
+  c.MBA_KIND[r] = kind;
+  for (int i = 0; i < 4; ++i) c.MBA_DEVICE[r][static_cast<std::size_t>(i + 1)] = steerers[static_cast<std::size_t>(i)];
+  c.MBA_DEVICE[r][MBA_H_GRID_1] = grid1;
+  c.MBA_DEVICE[r][MBA_H_GRID_2] = grid2;
+  for (int j = 0; j < 4; ++j) c.MBA_TARGET[r][static_cast<std::size_t>(j + 1)] = targets[static_cast<std::size_t>(j)];
+}
+
 // Steerers of both planes, a grid pair 1.5 m and another 3 m behind the first ones; device mode 3 (internal
 // values), the horizontal steerer polarity of the facility editions.
 struct PanelLine : OpticsLine {
   int hst1 = 0, vst1 = 0, hst2 = 0, vst2 = 0, g1 = 0, g1v = 0, g2 = 0, g2v = 0;
 
-  PanelLine() {
+  explicit PanelLine(BuildVariant variant = BuildVariant::Later) : OpticsLine(variant) {
     p.SETTINGS_VARIABLES.xversion = 2;
     p.SETTINGS_VARIABLES.devicemode = 3;
     p.SETTINGS_VARIABLES.steerer_polarity_h = -1.0;
@@ -37,18 +51,9 @@ struct PanelLine : OpticsLine {
     run();
   }
 
-  // Line k of the device table: steerers h1 v1 h2 v2, grids 1 and 2 (horizontal names), targets.
   void row(int k, std::array<const char*, 4> steerers, const char* grid1, const char* grid2,
            std::array<double, 4> targets = {}, int kind = 1) {
-    CenteringData& c = p.CENTERING_DATA;
-    c.MBA_COUNT = std::max(c.MBA_COUNT, k);
-    const auto r = static_cast<std::size_t>(k);
-    c.MBA_LINE[r] = k;
-    c.MBA_KIND[r] = kind;
-    for (int i = 0; i < 4; ++i) c.MBA_DEVICE[r][static_cast<std::size_t>(i + 1)] = steerers[static_cast<std::size_t>(i)];
-    c.MBA_DEVICE[r][MBA_H_GRID_1] = grid1;
-    c.MBA_DEVICE[r][MBA_H_GRID_2] = grid2;
-    for (int j = 0; j < 4; ++j) c.MBA_TARGET[r][static_cast<std::size_t>(j + 1)] = targets[static_cast<std::size_t>(j)];
+    device_line(p.CENTERING_DATA, k, steerers, grid1, grid2, targets, kind);
   }
   void full_row(int k, std::array<double, 4> targets = {}) { row(k, {"HST1", "VST1", "HST2", "VST2"}, "G1", "G2", targets); }
 

@@ -21,6 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 struct Dialogs : testing::PanelLine {
+  explicit Dialogs(BuildVariant variant = BuildVariant::Later) : PanelLine(variant) {}
   void answer(const std::string& lines) {
     t.in.clear();
     t.in.str(lines);
@@ -65,13 +66,14 @@ TEST_F(Dialogs, GridChoiceOffersTheGridsAndTakesTheirLines) {
   row(3, {"HST1", "VST1", "HST2", "VST2"}, "", "G2", {0.3, 0.0, 0.0, 0.0}, 5);
   p.CENTERING_DATA.MBA_DEVICE[3][MBA_V_GRID_1] = "G1V";
   table.label(g1v) = "G1V";
-  answer("1056\n1015=1 1091\n9999\n1043\n");  // 9999 closes once: the dialog is listed again
+  answer("1056\n1091\n1015=2 1091\n9999\n1043\n");  // 9999 closes once: the dialog is listed again
   WAHLGELT(p);
   const TwoGridDialogState& s = p.OPERATOR_STATE.orbit.wahlgelt;
   ASSERT_EQ(s.wahl_count, 2);
   EXPECT_EQ(s.WAHL_LISTE[0].trimmed(), "G1");
   EXPECT_EQ(s.WAHL_LISTE[1].trimmed(), "G1V");  // category 5: the vertical grid's name
-  // "OK" on the second entry selects its own line (3), not the second line of the table.
+  // "OK" without a choice does nothing; on the second entry it selects that entry's own line (3),
+  // not the second line of the table.
   EXPECT_EQ(p.CENTERING_DATA.MBA_CURRENT, 3);
   EXPECT_EQ(p.CALC_CONTROL.DIAGRAM_KIND, 3);  // "Plot +y/-y"
   const std::string out = output();
@@ -99,6 +101,23 @@ TEST_F(Dialogs, CentringDialogOfASlot) {
   EXPECT_DOUBLE_EQ(p.CENTERING_DATA.MBA_TARGET[1][1], 0.1234);
   // A grid-name button writes its trace record only.
   EXPECT_THAT(trace(), HasSubstr("\n tweigelt - Knopf        1181 gedr\xFC" "ckt\n\n tweigelt - Knopf        1217 gedr\xFC" "ckt\n"));
+}
+
+// The earlier build's centring dialog writes neither its heading nor its trace records.
+struct EarlierDialogs : Dialogs {
+  EarlierDialogs() : Dialogs(BuildVariant::Earlier) {}
+};
+
+TEST_F(EarlierDialogs, CentringDialogWithoutHeadingAndTraces) {
+  full_row(1, {0.5, -0.3, 0.0, 0.2});
+  answer("1209\n1217\n");
+  TWEIGELT(p, 1);
+  EXPECT_THAT(output(), Not(HasSubstr("Geadelegen")));
+  EXPECT_THAT(output(), HasSubstr(" Alignment with one or two position measurement devives\n"));
+  const std::string tr = trace();
+  EXPECT_THAT(tr, HasSubstr(" mr_y       KID=   0 JD=  21"));
+  EXPECT_THAT(tr, Not(HasSubstr("tweigelt")));
+  EXPECT_THAT(tr, Not(HasSubstr("DlgSetChar")));
 }
 
 // The simulated machine: the beam enters 1.5 mm off in both planes; "Steerer lesen", both grids
@@ -132,13 +151,7 @@ TEST_F(CentringOnMachine, CorrectionBringsTheSimulatedGridsToTheirTargets) {
        << "PARAM A0_PRESTRIP 12\nPARAM A0_POSTSTRIP 12\nPARAM Q_PRESTRIP 6\nPARAM Q_POSTSTRIP 6\nPARAM BRHO_HEBT 1.2\n";
   connect(file.str());
   VAZUVA(p, 2, table.count, 0, 1, 1);
-  CenteringData& c = p.CENTERING_DATA;
-  c.MBA_COUNT = 1;
-  c.MBA_LINE[1] = 1;
-  c.MBA_KIND[1] = 1;
-  const char* names[9] = {"", "HST1", "VST1", "HST2", "VST2", "G1", "", "G2", ""};
-  for (int k = 1; k <= 8; ++k) c.MBA_DEVICE[1][static_cast<std::size_t>(k)] = names[k];
-  c.MBA_TARGET[1] = {0.0, 0.5, -0.3, 0.0, 0.2};
+  testing::device_line(p.CENTERING_DATA, 1, {"HST1", "VST1", "HST2", "VST2"}, "G1", "G2", {0.5, -0.3, 0.0, 0.2});
   t.in.str("1182\n1210\n1208\n1212\n1217\n");
   TWEIGELT(p, 1);
   // The grids answer −x̄ horizontally and ȳ vertically.
