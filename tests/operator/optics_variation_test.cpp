@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "operator/dialog_templates.h"
 #include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
+#include "support/working_folder.h"
 #include "platform/fio/internal_file.h"
 
 namespace tarvo::testing {
@@ -22,12 +22,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The optics files of the procedure are written into the working folder: the scratch folder here.
-struct WorkingFolder {
-  std::filesystem::path kept = std::filesystem::current_path();
-  explicit WorkingFolder(const std::filesystem::path& here) { std::filesystem::current_path(here); }
-  ~WorkingFolder() { std::filesystem::current_path(kept); }
-};
 
 // Two horizontal and two vertical steerers, the varied quadrupole Q1 and the grid GRID1 (a
 // horizontal monitor and its vertical partner), with device row 1 naming them.
