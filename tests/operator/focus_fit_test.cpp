@@ -121,6 +121,12 @@ TEST_F(FocusFit, FixedFocusNeedsExactlyOneDetector) {
   EXPECT_EQ(t.output().find("Foki", before), std::string::npos);
 }
 
+TEST_F(FocusFit, WithoutTheSessionsRunnerACommandTextIsRefused) {
+  p.OPERATOR_STATE.TARVO_CALL = nullptr;
+  M_PUMA(p);
+  EXPECT_THAT(t.output(), HasSubstr("hier werden keine Befehle ausgeführt; \"WOLKE,1000,1234;PUMA,-1;"));
+}
+
 TEST_F(FocusFit, GantryModeDialogSetsTheChosenParameters) {
   // The dialog's answers: an unknown close shows it again; then mode 3 for G3QD41, mode 1 for G3QD42, OK.
   testing::TestProgram u("2\n1245 1244 1249\n\n1250\n");
