@@ -160,12 +160,6 @@ std::string list_text(const Dialog& d, int id, std::size_t width) {
   text.resize(width, ' ');
   return text;
 }
-std::string control_text(const Dialog& d, int id, std::size_t width) {
-  const DialogControl* c = d.control(id);
-  std::string text = c != nullptr ? c->text : std::string();
-  text.resize(width, ' ');
-  return text;
-}
 bool checked(const Dialog& d, int id) {
   const DialogControl* c = d.control(id);
   return c != nullptr && c->state != 0;
