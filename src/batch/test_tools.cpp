@@ -33,6 +33,7 @@
 #include "model/constants.h"
 #include "model/preparation_pass.h"
 #include "model/sextupole_patterns.h"
+#include "operator/two_grid_dialogs.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
 #include "operator/optics_variation_dialog.h"
@@ -46,6 +47,7 @@
 #include "store/library_compress.h"
 #include "store/library_listings.h"
 #include "ring/fixed_point_analysis.h"
+#include "shell/manuals.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -248,9 +250,9 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
   const int b = x.integer_or(3, 0);
   switch (x.integer_or(1, 0)) {
     case 1: GERADELEGUNG(p); break;
-    case 2: report_not_available(p, "ZWEIGELT"); break;
+    case 2: ZWEIGELT(p); break;
     case 3: GERADEQPVAR(p, a); break;
-    case 4: report_not_available(p, "TWEIGELT"); break;
+    case 4: TWEIGELT(p, a); break;
     case 5: {
       const LanguageHooks& h = p.LANGUAGE_HOOKS;
       if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);
@@ -422,6 +424,11 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
   ToolEnd end = ToolEnd::Direct;
   switch (n) {
     case 1: tool_line(p, "(1X,I2,A)", {ELVIS(p), std::string_view(" Files erzeugt.")}); break;
+    case 2:
+      // The manuals, the help file rebuilt first; the result is kept by nobody.
+      DAVURADE(p, 1);
+      end = ToolEnd::Common;
+      break;
     case 3: end = orbit_correction_checks(p, x); break;
     case 4:
       profile_steps(p, x);

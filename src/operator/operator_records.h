@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "operator/orbit_panel_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
@@ -136,6 +137,8 @@ struct OperatorState {
   // Runs a command text of the command language at a new macro level (the session's TARVO_CALL);
   // installed at start-up.
   std::function<int(Program&, int mode, std::string_view text)> TARVO_CALL;
+  // The orbit-correction panel, its function codes and the two-grid dialogs.
+  OrbitPanelState orbit;
 };
 
 }  // namespace tarvo
