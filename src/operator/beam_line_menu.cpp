@@ -11,6 +11,7 @@
 #include "interp/small_utilities.h"
 #include "online/device_library.h"
 #include "operator/device_menu.h"
+#include "operator/expert_console.h"
 #include "operator/online_views.h"
 #include "program/program.h"
 
@@ -85,11 +86,7 @@ void set_section_code(Program& p, std::string_view code) {
 
 void run_macro(Program& p, std::string_view file) {
   const std::string command = "@" + macro_library_path(p, file);
-  if (!p.OPERATOR_STATE.TARVO_CALL) {
-    report_not_available(p, "TARVO_CALL");
-    return;
-  }
-  p.OPERATOR_STATE.TARVO_CALL(p, 1, command);
+  run_command_text(p, command);
 }
 
 void insert_gantry_menu(Program& p) {

@@ -37,13 +37,7 @@ int labelled_element(const Program& p, std::string_view label) {
   return t.count >= 1 && t.ELEMENT_TEXT[1].label == label ? 1 : 0;
 }
 
-int run_command(Program& p, std::string_view text) {
-  if (!p.OPERATOR_STATE.TARVO_CALL) {
-    report_not_available(p, "TARVO_CALL");
-    return 0;
-  }
-  return p.OPERATOR_STATE.TARVO_CALL(p, 1, text);
-}
+int run_command(Program& p, std::string_view text) { return run_command_text(p, text); }
 
 }  // namespace
 

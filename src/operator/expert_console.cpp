@@ -322,6 +322,12 @@ std::string_view console_word(const Program& p, int k) { return used_part(raw_wo
 
 void console_line(Program& p, std::string_view text) { p.units.write(COMMAND_WINDOW_UNIT, "(A)", {text}); }
 
+int run_command_text(Program& p, std::string_view text) {
+  if (p.OPERATOR_STATE.TARVO_CALL) return p.OPERATOR_STATE.TARVO_CALL(p, 1, text);
+  show_message(p, TEXT_NO_COMMAND_RUNNER, {text}, 0);
+  return -1;
+}
+
 bool console_has_words(Program& p, int needed) {
   if (console(p).word_count >= needed) return true;
   show_message(p, TEXT_CONSOLE_TOO_FEW_WORDS, {used_part(console(p).option.view()), needed - 1}, 1);

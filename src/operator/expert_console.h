@@ -25,6 +25,10 @@ bool console_has_words(Program& p, int needed);
 
 // One line straight to the command window, past the run log (the console's output path).
 void console_line(Program& p, std::string_view text);
+// Runs a command text of the command language at a new macro level through the session's runner
+// (OPERATOR_STATE.TARVO_CALL, installed at start-up) and returns its result; a program without the
+// session's runner refuses the text with a message and returns −1.
+int run_command_text(Program& p, std::string_view text);
 
 // The options that change or fit the optics model: "-emc", "-qmat", "-fokus", "-bump".
 void console_emc(Program& p);

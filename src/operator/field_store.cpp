@@ -22,13 +22,6 @@ bool write_value(std::string& text, double value, std::string_view format) {
   return fits;
 }
 
-std::string field_text(const Dialog& dialog, int id, std::size_t width) {
-  const DialogControl* c = dialog.control(id);
-  std::string text = c != nullptr ? c->text : std::string();
-  text.resize(width, ' ');
-  return text;
-}
-
 void show(Dialog& dialog, int id, const std::string& text) {
   if (DialogControl* c = dialog.control(id)) c->text = text;
 }
@@ -38,6 +31,13 @@ constexpr int ARGUMENT[4] = {4, 6, 5, 7};
 constexpr int GIVEN_BIT[4] = {8, 32, 16, 64};
 
 }  // namespace
+
+std::string control_text(const Dialog& dialog, int id, std::size_t width) {
+  const DialogControl* c = dialog.control(id);
+  std::string text = c != nullptr ? c->text : std::string();
+  text.resize(width, ' ');
+  return text;
+}
 
 void BOXREAD(FieldText& field, double& value, std::string_view format) {
   double read = 0.0;
@@ -63,13 +63,13 @@ void LESEN_PRAEP(Program& p, Dialog& dialog, PositionFields& f, std::array<doubl
   ArgRecord& a = p.ARG_RECORD;
   const std::size_t width = f.field[0].text.size();
   if (f.x_active) {
-    f.field[X].text = field_text(dialog, f.control[X], width);
-    f.field[X_TARGET].text = field_text(dialog, f.control[X_TARGET], width);
+    f.field[X].text = control_text(dialog, f.control[X], width);
+    f.field[X_TARGET].text = control_text(dialog, f.control[X_TARGET], width);
   }
   a.ARG_GIVEN_BITS = 0;
   if (f.y_active) {
-    f.field[Y].text = field_text(dialog, f.control[Y], width);
-    f.field[Y_TARGET].text = field_text(dialog, f.control[Y_TARGET], width);
+    f.field[Y].text = control_text(dialog, f.control[Y], width);
+    f.field[Y_TARGET].text = control_text(dialog, f.control[Y_TARGET], width);
   } else {
     f.field[Y].text = f.field[Y_TARGET].text;
   }

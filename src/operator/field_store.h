@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "operator/operator_records.h"
@@ -15,6 +16,10 @@ namespace tarvo {
 
 class Program;
 struct Dialog;
+
+// The text of dialog control `id`, blank-padded or cut to `width` characters (blank when the dialog
+// has no such control).
+std::string control_text(const Dialog& dialog, int id, std::size_t width);
 
 // Reads a number from the text. A number is written back in `format`; when that fits, the copy
 // becomes the text, else the text is put back to the copy and the value read from it. A text that

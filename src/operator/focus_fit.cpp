@@ -11,6 +11,7 @@
 #include "model/parameter_command.h"
 #include "online/device_library.h"
 #include "online/interface_state.h"
+#include "operator/expert_console.h"
 #include "operator/operator_texts.h"
 #include "optics/fit_iteration.h"
 #include "optics/fit_table.h"
@@ -51,11 +52,7 @@ void fit_pair(Program& p, const Pair& pair, std::string_view teil, double t) {
   VSTD(p, 10000, 0, 3, 0, 0, element);
   KELE(p, pair.first, 1, 1.0);
   KELE(p, pair.second, 1, 1.0);
-  if (!p.OPERATOR_STATE.TARVO_CALL) {
-    report_not_available(p, "TARVO_CALL");
-    return;
-  }
-  p.OPERATOR_STATE.TARVO_CALL(p, 1, teil);
+  if (run_command_text(p, teil) < 0) return;
   FSTD(p, 2, t, t);
   int passes = 0, status = 0;
   RECH(p, passes, status);

@@ -9,6 +9,7 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "operator/dialog_templates.h"
+#include "operator/expert_console.h"
 #include "operator/operator_texts.h"
 #include "optics/calc_control.h"
 #include "optics/calculation_mode.h"
@@ -52,11 +53,7 @@ void keep_one_per_quadrupole(Dialog& dialog) {
 }  // namespace
 
 void M_PUMA(Program& p) {
-  if (!p.OPERATOR_STATE.TARVO_CALL) {
-    report_not_available(p, "TARVO_CALL");
-    return;
-  }
-  p.OPERATOR_STATE.TARVO_CALL(p, 1, "WOLKE,1000,1234;PUMA,-1;PMOD,,10,30;BIN,150,150;PELL;");
+  run_command_text(p, "WOLKE,1000,1234;PUMA,-1;PMOD,,10,30;BIN,150,150;PELL;");
 }
 
 void M_PAKZ(Program& p) {

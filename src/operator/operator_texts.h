@@ -13,6 +13,7 @@ enum OperatorText : int {
   TEXT_ACCEPTANCE_VANISHES = 2406,          // the acceptance area vanishes
   TEXT_ACCEPTANCE_TOO_MANY_CORNERS = 2407,  // the acceptance polygon has too many corners
   TEXT_GRID_LIST_FULL = 2408,               // count: grids left out of a full grid list (16)
+  TEXT_NO_COMMAND_RUNNER = 2478,            // text: a command text that no runner can carry out
 };
 
 }  // namespace tarvo

@@ -65,12 +65,6 @@ bool checked(const Dialog& d, int id) {
   const DialogControl* c = d.control(id);
   return c != nullptr && c->state != 0;
 }
-std::string text_of(const Dialog& d, int id, std::size_t width) {
-  const DialogControl* c = d.control(id);
-  std::string t = c != nullptr ? c->text : std::string();
-  t.resize(width, ' ');
-  return t;
-}
 
 const FixedText<16>& row_name(const Program& p, int k) {
   return p.CENTERING_DATA.MBA_DEVICE[static_cast<std::size_t>(slot(p))][static_cast<std::size_t>(ROW_SLOT[k])];
@@ -242,7 +236,7 @@ void optics_1(Program& p, Dialog& d) {
   LESEN_PRAEP(p, d, f, slot_targets(p));
   CORNELIA(p, -1);
   for (int k = 0; k < 4; ++k)
-    s.row_present[static_cast<std::size_t>(k)] = text_of(d, steerer_name(k), 8).find_first_not_of(' ') != std::string::npos;
+    s.row_present[static_cast<std::size_t>(k)] = control_text(d, steerer_name(k), 8).find_first_not_of(' ') != std::string::npos;
   s.quad_offset = std::max(optics(p).NQP - 4, 0);
   BOX_EINTRAG(p, d, f);
   for (int k = 0; k < 4; ++k) {
@@ -290,7 +284,7 @@ void set_steerers(Program& p, Dialog& d, int event) {
   for (int k = 0; k < 4; ++k) {
     if (!s.row_present[static_cast<std::size_t>(k)]) continue;
     FieldText& f = s.steerer_text[static_cast<std::size_t>(k)];
-    f.text = text_of(d, steerer_value(k), 8);
+    f.text = control_text(d, steerer_value(k), 8);
     double v = 0.0;
     BOXREAD(f, v, "(f8.4)");
     set_text(d, steerer_value(k), f.text);
@@ -311,7 +305,7 @@ void quadrupoles(Program& p, Dialog& d, int control, int event) {
     for (int k = 0; k < shown(p); ++k) {
       const int row = s.quad_offset + k + 1;
       FieldText& f = s.quad_text[static_cast<std::size_t>(k)];
-      f.text = text_of(d, quad_optics_2(k), 8);
+      f.text = control_text(d, quad_optics_2(k), 8);
       BOXREAD(f, column(p, row, 2), "(f8.4)");
       column(p, row, 2) = -column(p, row, 2);
       quad_line(p, row);

@@ -160,12 +160,6 @@ std::string list_text(const Dialog& d, int id, std::size_t width) {
   text.resize(width, ' ');
   return text;
 }
-std::string control_text(const Dialog& d, int id, std::size_t width) {
-  const DialogControl* c = d.control(id);
-  std::string text = c != nullptr ? c->text : std::string();
-  text.resize(width, ' ');
-  return text;
-}
 bool checked(const Dialog& d, int id) {
   const DialogControl* c = d.control(id);
   return c != nullptr && c->state != 0;
@@ -391,25 +385,6 @@ void optics_1_button(Program& p, Dialog& d) {
   UPDATE(p, 0);
 }
 
-void optics_2_button(Program& p, Dialog& d) {
-  GeradeDialogState& g = dialog_state(p);
-  PositionFields& f = g.positions;
-  console_line(p, " ----- \"Optik 2 auswerten + korrigieren\" -----");
-  if (refuse_without_line(p)) return;
-  LESEN_PRAEP(p, d, f, line_targets(p));
-  if (f.x_active) set_enabled(d, 1018, true);
-  if (f.y_active) set_enabled(d, 1019, true);
-  CORNELIA(p, -2);
-  BOX_EINTRAG(p, d, f);
-  show_steerers(p, d);
-  set_optics(p, d, 1);
-  set_enabled(d, 2, false);
-  set_enabled(d, 4, true);
-  enable_optics_2_fields(p, d, false);
-  enable_kick_fields(d, true);
-  UPDATE(p, 0);
-}
-
 // A plane switched off takes its target text as position text.
 void inactive_plane_follows_target(PositionFields& f, bool active, int first) {
   if (active) return;
@@ -445,23 +420,26 @@ void test_optics_1_button(Program& p, Dialog& d) {
   UPDATE(p, 0);
 }
 
-void test_optics_2_button(Program& p, Dialog& d) {
+// "Optik 2 auswerten + korrigieren" (`test` false) and "testen mit Optik 2 + korrigieren": the
+// grid read under optics 2, the correction, optics 1 set back.
+void correct_under_optics_2(Program& p, Dialog& d, bool test) {
   GeradeDialogState& g = dialog_state(p);
   PositionFields& f = g.positions;
-  console_line(p, " ----- \"testen mit Optik 2 + korrigieren\" -----");
+  console_line(p, test ? " ----- \"testen mit Optik 2 + korrigieren\" -----" : " ----- \"Optik 2 auswerten + korrigieren\" -----");
   if (refuse_without_line(p)) return;
   LESEN_PRAEP(p, d, f, line_targets(p));
   if (f.x_active) set_enabled(d, 1018, true);
-  inactive_plane_follows_target(f, f.x_active, 0);
+  if (test) inactive_plane_follows_target(f, f.x_active, 0);
   if (f.y_active) set_enabled(d, 1019, true);
-  inactive_plane_follows_target(f, f.y_active, 2);
-  CORNELIA(p, -4);
+  if (test) inactive_plane_follows_target(f, f.y_active, 2);
+  CORNELIA(p, test ? -4 : -2);
   BOX_EINTRAG(p, d, f);
   show_steerers(p, d);
   set_optics(p, d, 1);
+  set_enabled(d, test ? 5 : 2, false);
   set_enabled(d, 4, true);
-  set_enabled(d, 5, false);
   enable_optics_2_fields(p, d, false);
+  if (!test) enable_kick_fields(d, true);
   UPDATE(p, 0);
 }
 
@@ -612,9 +590,9 @@ void KNOPFI(Program& p, Dialog& dialog, int control, int event) {
   switch (control) {
     case 1091: ok_button(p, d); return;
     case 3: optics_1_button(p, d); return;
-    case 2: optics_2_button(p, d); return;
+    case 2: correct_under_optics_2(p, d, false); return;
     case 4: test_optics_1_button(p, d); return;
-    case 5: test_optics_2_button(p, d); return;
+    case 5: correct_under_optics_2(p, d, true); return;
     case 6: read_grid_button(p, d, control, event); return;
     case 1020: shift_button(p, d, control, event); return;
     case 1028: set_steerers_button(p, d, control, event); return;

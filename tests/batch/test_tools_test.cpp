@@ -347,6 +347,14 @@ TEST_F(Tools, OrbitCorrectionChecksEndThroughTheCommonEnd) {
   EXPECT_EQ(out.substr(out.size() - 11), " ~~~ 9 ~~~\n") << out;
 }
 
+TEST_F(Tools, TwoOpticsCorrectionAndItsWorkflowOneStepEach) {
+  p.CORRECTION_DATA.two_optics.NSTE = 3;
+  WOZ_NJU(p, 3, args({4, 0, 0}));  // a = 0 reaches the correction as its action code: initialise
+  EXPECT_EQ(p.CORRECTION_DATA.two_optics.NSTE, 0);
+  WOZ_NJU(p, 3, args({5, -2}));  // the step after optics 1 is locked at the start
+  EXPECT_NE(t.output().find(" cornelia =    0\n"), std::string::npos) << t.output();
+}
+
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
   const double absurd[] = {NO_VALUE, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 0.0, -1.0};
   for (int n = 1; n <= 25; ++n) {

@@ -5,22 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "optics/optics_line.h"
+#include "support/working_folder.h"
 #include "platform/fio/unit_table.h"
 
 namespace tarvo::testing {
 namespace {
 
-// The optics files of the workflow are written into the working folder: the scratch folder here.
-struct WorkingFolder {
-  std::filesystem::path kept = std::filesystem::current_path();
-  explicit WorkingFolder(const std::filesystem::path& here) { std::filesystem::current_path(here); }
-  ~WorkingFolder() { std::filesystem::current_path(kept); }
-};
 
 struct OnlineCorrection : OpticsLine {
   WorkingFolder here{t.dir.path};

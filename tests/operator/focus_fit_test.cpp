@@ -41,7 +41,9 @@ struct FocusFit : testing::MachineFixture {
   }
 
   // A doublet 1 m after the start and the focus detector 2 m behind it, on the program's side and
-  // on the simulator's; the machine setting has the focus `focus` in mm.
+  // on the simulator's; the machine setting has the focus `focus` in mm. The doublet starts near
+  // the strong solution: with weak quadrupoles the two planes change alike and the fit has no
+  // direction to go.
   void build(double focus, bool select = true) {
     drift(1000.0);
     q1 = add(3, 300.0, 0.0, 0, "B1QD21");
@@ -56,7 +58,7 @@ struct FocusFit : testing::MachineFixture {
     std::ostringstream file;
     file.precision(17);
     file << "BEAM " << S(1, 1) << " " << S(2, 2) * 1e6 << " " << S(3, 3) << " " << S(4, 4) * 1e6 << " 0 0 0 0\n"
-         << "DRIFT 1.0\nQUAD kL_B1QD21 0.3 0.25\nDRIFT 0.3\nQUAD kL_B1QD22 0.3 -0.35\nDRIFT 2.0\nGRID T2DF1\n"
+         << "DRIFT 1.0\nQUAD kL_B1QD21 0.3 1.2\nDRIFT 0.3\nQUAD kL_B1QD22 0.3 -1.6\nDRIFT 2.0\nGRID T2DF1\n"
          << "PARAM A0_PRESTRIP 12\nPARAM A0_POSTSTRIP 12\nPARAM Q_PRESTRIP 6\nPARAM Q_POSTSTRIP 6\n"
          << "PARAM BRHO_HEBT 1.2\nVACC 3 1070\nMEFI 200 5 1 0 100.0 " << focus << " 1e9 0\n";
     connect(file.str());
@@ -81,11 +83,13 @@ TEST_F(FocusFit, PairConstraintAndSendFollowTheMachinesFocus) {
   EXPECT_EQ(f.row[2].CODE_I * 10 + f.row[2].CODE_J, 33);
   EXPECT_EQ(f.TARGET[1], 9.0);
   EXPECT_EQ(f.TARGET[2], 9.0);
-  // "Alle setzen" sends the fitted strengths: the simulated beam is the program's.
+  // "Alle setzen" sends the fitted strengths: the simulated beam is the program's, 3 mm within 1 %.
   const auto [wx, wy] = widths_at(grid);
   M_SETVALUE(p);
   EXPECT_NEAR(machine_value("WidthX_T2DF1"), wx, 1e-6);
   EXPECT_NEAR(machine_value("WidthY_T2DF1"), wy, 1e-6);
+  EXPECT_NEAR(wx, 3.0, 0.03);
+  EXPECT_NEAR(wy, 3.0, 0.03);
 }
 
 TEST_F(FocusFit, AFailedReadOrAnIncompletePairFitsNothing) {
@@ -115,6 +119,12 @@ TEST_F(FocusFit, FixedFocusNeedsExactlyOneDetector) {
   const std::size_t before = t.output().size();
   M_FOKUS_FIT_N(p, 2);
   EXPECT_EQ(t.output().find("Foki", before), std::string::npos);
+}
+
+TEST_F(FocusFit, WithoutTheSessionsRunnerACommandTextIsRefused) {
+  p.OPERATOR_STATE.TARVO_CALL = nullptr;
+  M_PUMA(p);
+  EXPECT_THAT(t.output(), HasSubstr("hier werden keine Befehle ausgeführt; \"WOLKE,1000,1234;PUMA,-1;"));
 }
 
 TEST_F(FocusFit, GantryModeDialogSetsTheChosenParameters) {

@@ -1,6 +1,7 @@
 // Straightening by optics variation: the callback of the grid-list dialog (grid take, file names,
 // steerer and quadrupole rows, focus list, refusals), the dialog of one device row, and on the
-// device simulator the whole procedure with the beam off-centre in the varied quadrupole.
+// device simulator the whole procedure with the beam off-centre in the varied quadrupole and
+// optics 2 taken from another focus of the machine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "operator/dialog_templates.h"
 #include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
+#include "support/working_folder.h"
 #include "platform/fio/internal_file.h"
 
 namespace tarvo::testing {
@@ -22,12 +24,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The optics files of the procedure are written into the working folder: the scratch folder here.
-struct WorkingFolder {
-  std::filesystem::path kept = std::filesystem::current_path();
-  explicit WorkingFolder(const std::filesystem::path& here) { std::filesystem::current_path(here); }
-  ~WorkingFolder() { std::filesystem::current_path(kept); }
-};
 
 // Two horizontal and two vertical steerers, the varied quadrupole Q1 and the grid GRID1 (a
 // horizontal monitor and its vertical partner), with device row 1 naming them.
@@ -154,7 +150,7 @@ TEST_F(OpticsVariationOffline, WithoutALineOrFocusNothingIsSwitched) {
 // The machine: the beam enters 1.5 mm off the axis (and −1.5 mm vertically), so it passes the
 // quadrupole off-centre and the grid reading changes with the quadrupole's strength.
 struct OpticsVariationMachine : OpticsVariation {
-  void build() {
+  void build(const std::string& settings = "") {
     build_line(0.0);
     start_beam(1.0, 1.0, 2.0, 2.0);
     const Matrix6& S = p.TRANSFER_MATRICES.START_BEAM;
@@ -164,7 +160,7 @@ struct OpticsVariationMachine : OpticsVariation {
          << "DRIFT 0.5\nHSTEER ax_XST1 0\nDRIFT 0.5\nHSTEER ax_XST2 0\nVSTEER ay_YST1 0\nDRIFT 0.5\nVSTEER ay_YST2 0\n"
          << "DRIFT 0.5\nQUAD kL_Q1 0.3 0.5\nDRIFT 1.5\nGRID GRID1\n"
          << "PARAM A0_PRESTRIP 12\nPARAM A0_POSTSTRIP 12\nPARAM Q_PRESTRIP 6\nPARAM Q_POSTSTRIP 6\n"
-         << "PARAM BRHO_HEBT 1.2\n";
+         << "PARAM BRHO_HEBT 1.2\n" << settings;
     connect(file.str());
     VAZUVA(p, 2, table.count, 0, 1, 1);
   }
@@ -198,6 +194,29 @@ TEST_F(OpticsVariationMachine, TheBeamIsPutThroughTheQuadrupolesCentre) {
   EXPECT_NEAR(cy1, cy2, 0.05);
   EXPECT_NEAR(cx1, 0.0, 0.05);  // at the row's targets
   EXPECT_NEAR(cy1, 0.0, 0.05);
+}
+
+TEST_F(OpticsVariationMachine, Optics2FromAnotherFocusAndBackToTheFocusOfOptics1) {
+  build("VACC 3 1070\nMEFI 200 1 1 1 100.0 3.0 1e9 0\nMEFI 200 2 1 1 100.0 5.0 1e9 0\n");
+  double e = 0, f = 0, i = 0, angle = 0;
+  FSELECTVACC(p, 3);
+  FSELECTMEFI(p, 3, 200, 1, 1, 1, e, f, i, angle);
+  p.MEFI_SELECTION = {3, 200, 1, 1, 1};
+  p.INTERFACE_STATE.selected_vacc = 3;
+  p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "HHT1";  // the extended form
+  // Grid taken, focus F2 chosen for optics 2, its quadrupoles read, "update", "Ende".
+  answer("1015=0\n1091\n1031=2\n1050\n1025\n1011\n");
+  GERADELEGUNG(p);
+  const std::string out = t.output();
+  for (const char* text : {" gewählt: \"F2\" fo2=\"2\"\n", " Für Optik 2: VACC=    3, MEFI=200 2  1 G=01\n",
+                           " ----- Quadrupole aus F2 lesen   (        1050", " Für Optik 1: VACC=    3, EFI=200 1  1 G=01\n",
+                           " ----- Knopf \"update\" -----\n"})
+    EXPECT_THAT(out, HasSubstr(text)) << text;
+  EXPECT_TRUE(std::filesystem::exists(t.dir.path / "Q1-GRID1-F2.mak"));  // optics 2 written
+  int ei = 0, fi = 0, ii = 0, gi = 0;
+  FGETMEFIVALUE(p, e, f, i, angle, ei, fi, ii, gi);
+  EXPECT_EQ(fi, 1);  // the machine is back at the focus of optics 1
+  EXPECT_EQ(g.FOKUS_OPTIK2, 0);
 }
 
 TEST_F(OpticsVariationOffline, TheRowDialogFollowsTheRowsKindAndLeavesAtOptics1) {

@@ -106,17 +106,18 @@ TEST(TerminalFrame, FileDialogAnswersFromALineAndCancelsAtEndOrBlank) {
   EXPECT_EQ(t.frame.file_dialog(r), std::nullopt);
 }
 
+DialogControl control(int id, ControlKind kind, std::string text) {
+  DialogControl c;
+  c.id = id;
+  c.kind = kind;
+  c.text = std::move(text);
+  return c;
+}
+
 TEST(TerminalFrame, ModalDialogTakesSettingsAndButtonFromALine) {
   Terminal t("1237=12 1242 1228\n\n");
   Dialog d;
   d.title = "Status";
-  auto control = [](int id, ControlKind kind, std::string text) {
-    DialogControl c;
-    c.id = id;
-    c.kind = kind;
-    c.text = std::move(text);
-    return c;
-  };
   d.controls = {control(1228, ControlKind::DefaultPushButton, "OK"), control(1227, ControlKind::PushButton, "Abbruch"),
                 control(1242, ControlKind::RadioButton, "Wolken"), control(1237, ControlKind::Edit, "")};
   std::vector<int> changed;
@@ -134,13 +135,6 @@ TEST(TerminalFrame, ModalDialogTakesSettingsAndButtonFromALine) {
 
 TEST(TerminalFrame, AButtonWithACallbackActsAndTheDialogStays) {
   Terminal t("1300 1301\n1302\n1227\n");
-  auto control = [](int id, ControlKind kind, std::string text) {
-    DialogControl c;
-    c.id = id;
-    c.kind = kind;
-    c.text = std::move(text);
-    return c;
-  };
   Dialog d;
   d.controls = {control(1227, ControlKind::PushButton, "Ende"), control(1300, ControlKind::PushButton, "lesen"),
                 control(1301, ControlKind::PushButton, "setzen"), control(1302, ControlKind::PushButton, "aus")};

@@ -349,9 +349,11 @@ TEST_F(QtFrameTest, ModalDialogReturnsThePushedButtonAndRunsCallbacksOnTheProgra
       {1237, [&](Dialog&, int id, int) { note(id); }},
   };
   int pushed = 0, closed = 0;
+  bool answerable = false;
   start([&](Frame& f) {
     pushed = f.show_modal(dialog);
     closed = f.show_modal(dialog);
+    answerable = f.dialogs_answerable();
   });
 
   DialogBox* box = nullptr;
@@ -380,6 +382,7 @@ TEST_F(QtFrameTest, ModalDialogReturnsThePushedButtonAndRunsCallbacksOnTheProgra
 
   EXPECT_EQ(pushed, 1228);
   EXPECT_EQ(closed, DIALOG_CANCEL);
+  EXPECT_TRUE(answerable);  // a closed box is no end: the window can show the dialog again
   EXPECT_EQ(called, (std::vector<int>{1242, 1237}));
   for (const auto& id : threads) EXPECT_EQ(id, program_id_);
   EXPECT_EQ(dialog.control(1240)->state, 0);
