@@ -224,7 +224,11 @@ void start_up(Program& p) {
   if (!p.earlier_build()) open_run_log(p);
   hand_over_start_macro(p);
   if (!p.earlier_build()) SET_LANG(p, std::string_view(&p.MESSAGE_TABLE.letter, 1), 1);
-  if (p.earlier_build()) EARLIER_MENUES(p);
+  if (p.earlier_build()) {
+    EARLIER_MENUES(p);
+    // One handler for every right click in the graphics window, for the whole run.
+    p.frame.register_mouse(GRAPHICS_WINDOW_UNIT, MOUSE_RBUTTONDOWN, [&p](const MouseEvent& e) { MAUSTEST(p, e); });
+  }
   report_control_library(p);
 }
 
@@ -280,11 +284,14 @@ bool read_click(Program& p) {
   return true;
 }
 
+constexpr int TEXT_NO_DISPATCHER = 2613;
+
 }  // namespace
 
 int run_dispatcher(Program& p, int state) {
+  // Only a test program can run without the dispatcher installed.
   if (!p.MAIN_PROGRAM.dispatcher) {
-    report_not_available(p, "TARVO");
+    show_message(p, TEXT_NO_DISPATCHER, {}, 0);
     return 1;
   }
   try {
