@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/phase_pages.h"
+#include "diagnostics/acceptance.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/small_utilities.h"
@@ -48,12 +49,12 @@ std::vector<int> corners(const AcceptanceData& a, int plane) {
 
 void AKZEPT(Program& p) {
   BatchState& b = p.BATCH_STATE;
-  if (b.services.acceptance == nullptr) {
-    report_not_available(p, "AUGIAS");
-    return;
-  }
   int status = 0;
-  b.services.acceptance(p, status);
+  if (b.services.acceptance != nullptr) {
+    b.services.acceptance(p, status);
+  } else {
+    AUGIAS(p, status);
+  }
   if (status != 0) return;
   const int unit = p.UNIT_TABLE[UNIT_PROTOCOL];
   CalcControl& cc = p.CALC_CONTROL;

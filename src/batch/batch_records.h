@@ -59,8 +59,8 @@ struct CaseNumbering {
   std::string date;              // dd.mm.yyyy of the first call
 };
 
-// Routines not in this build yet that the ring evaluation calls; the session installs them when
-// they exist, and the evaluation reports them as not available while they are empty.
+// The acceptance and error-budget routines of the ring evaluation; empty means the real ones
+// (AUGIAS, JUFEL). Tests put fixed polygons or figures here.
 struct BatchServices {
   // The acceptance polygons of the two planes into ACCEPTANCE_DATA; status 0 when computed.
   void (*acceptance)(Program& p, int& status) = nullptr;
@@ -80,6 +80,24 @@ struct PolygonResult {
   double eps = 0.0;                         // emittance of that ellipse in mm·mrad
 };
 
+// WIDTH_FIT_STATE: tool 10's quadrupole fit to measured widths, kept for the whole run.
+struct WidthFitState {
+  std::int32_t first_monitor = 0;    // table positions of the profile monitors (sub-case 4)
+  std::int32_t second_monitor = 0;   // its parameter 6 (x) and that of the element after it (y) are the widths
+  bool setup_pending = false;        // set by sub-cases 2 and 4, cleared by the next evaluation
+  std::int32_t current_solution = 0; // candidate the fit works with (1 after every set-up)
+  std::int32_t chosen_solution = 0;  // best candidate of the last comparison, or the one of sub-case 6
+  bool named = false;                // sub-case 1 named the quadrupoles
+  std::array<FixedText<8>, 2> labels;         // the two quadrupole labels of sub-case 1
+  std::array<std::int32_t, 2> lookups{1, 1};  // label search results (at least 1); quadrupole = lookup + 1
+  std::array<double, 2> measured{};  // x and y width of the current evaluation (mm)
+  std::array<double, 2> previous{};  // widths of the last accepted measurement
+  std::array<double, 2> saved_strengths{};  // parameter 5 of the two fit variables before the last fit
+  std::array<std::array<double, 2>, 5> expected{};  // predicted x, y width of candidates 1..4
+  std::array<char, 2> signs{' ', ' '};  // "+" or "-" for σ12, σ34 after the last fit
+  std::int32_t energy_applied = 0;      // energy index the beam energy was last set for
+};
+
 // What the test tools keep for the whole run.
 struct TestToolState {
   PolygonResult polygon;
@@ -87,6 +105,10 @@ struct TestToolState {
   std::array<double, SETTING_QUADRUPOLES + 1> setting_b{};  // the same, setting B
   std::array<std::int32_t, SETTING_QUADRUPOLES + 1> quadrupoles{};  // their table positions; 0 ends the list
   std::array<double, RECORDED_QUADRUPOLES + 1> recorded_lengths{};  // tool 24: lengths in mm (1..1000)
+  std::array<double, 2> kicker_weights{};  // the earlier build's tool 12: A and B of its last TRAFEEKO
+  WidthFitState width_fit;                 // tool 10
+  Matrix6 decoupling_work;                 // EMIL's work matrix W
+  Matrix6 decoupling_transform;            // DECOUPLING_TRANSFORM: EMIL's accumulated transformation T
 };
 
 struct BatchState {

@@ -10,6 +10,7 @@
 #include "batch/case_identifier.h"
 #include "batch/phase_pages.h"
 #include "batch/transport_notation.h"
+#include "diagnostics/error_budget.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/small_utilities.h"
@@ -103,10 +104,14 @@ void ring_evaluation(Program& p) {
   const int rc = COSM(p, " ", results_from(p, 1, RESULT_CAPACITY), offset, stable_h, stable_v, RESULT_CAPACITY);
   // 0: the periodic solution exists in both planes (or the compressed line gives none to test).
   b.status_word = rc == 0 && ((stable_h == 1 && stable_v == 1) || cc.COMPRESSION_STATE == 2) ? 0 : 1;
-  const int n = offset;
-  cc.RESULT_COUNT = n;
+  // COSM's count (12) and the scan's slot index are one word: the scan at n + 9 leaves it at the
+  // slot of its last value (7 + 11·2 = 29), so that its first record's chromaticities (n + 7, n + 8)
+  // go behind COSM's 20 slots (21, 22) and the eigenvalues after them (23..30).
+  p.RING_STATE.scan.last_slot = offset;
   const double dp = p.BEAM_STATE.start_trajectory[5];
-  QDIA(p, dp - 0.0005, 0.001, 2, results_from(p, n + 9, RESULT_CAPACITY - (n + 8)));
+  QDIA(p, dp - 0.0005, 0.001, 2, results_from(p, offset + 9, RESULT_CAPACITY - (offset + 8)));
+  const int n = p.RING_STATE.scan.last_slot;
+  cc.RESULT_COUNT = n;
   result(p, n - 8) = result(p, n + 7);
   result(p, n - 7) = result(p, n + 8);
   MATRIX(p);
@@ -119,13 +124,13 @@ void ring_evaluation(Program& p) {
     result(p, n - 6 + 2 * k) = lambda[static_cast<std::size_t>(k)].real();
     result(p, n - 5 + 2 * k) = lambda[static_cast<std::size_t>(k)].imag();
   }
+  std::array<double, 12> budget{};
   if (b.services.error_budget != nullptr) {
-    std::array<double, 12> budget{};
     b.services.error_budget(p, 0.0005, 0.2, 0.0005, 0.2, result(p, 5), result(p, 11), budget);
-    for (int k = 0; k < 12; ++k) result(p, n + 6 + k) = budget[static_cast<std::size_t>(k)];
   } else {
-    report_not_available(p, "JUFEL");
+    JUFEL(p, 0.0005, 0.2, 0.0005, 0.2, result(p, 5), result(p, 11), budget);
   }
+  for (int k = 0; k < 12; ++k) result(p, n + 6 + k) = budget[static_cast<std::size_t>(k)];
   PARADE(p, 6, unit);
   if (b.status_word == 0) PARADE(p, 7, unit);
 }

@@ -12,6 +12,7 @@
 #include "interp/small_utilities.h"
 #include "optics/beam_definition.h"
 #include "optics/start_beam.h"
+#include "plots/acceptance_plots.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -56,7 +57,7 @@ void profile_steps(Program& p, const ToolArgs& x) {
   switch (x.integer_or(1, -1)) {
     case 0: status = EMMY_RESET(p); break;
     case 1: status = EMMY(p, k + 1, x.value(3).value_or(0.0), x.value(4).value_or(0.0)); break;
-    case 2: report_not_available(p, "PAKZ"); break;
+    case 2: PAKZ(p, p.PROGRAM_TITLE.text.view()); break;
     case 3: status = polygon_ellipse(p, k); break;
     case 4: status = install_ellipse(p, k); break;
     case 5: status = EMMY_G(p, k + 1); break;

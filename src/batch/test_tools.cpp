@@ -4,12 +4,16 @@
 #include "batch/test_tools.h"
 
 #include "batch/bend_test_lines.h"
+#include "batch/coefficient_tools.h"
+#include "batch/field_error_tools.h"
 #include "batch/multiturn_record.h"
 #include "batch/particle_tools.h"
+#include "batch/plot_frame_tools.h"
 #include "batch/point_export.h"
 #include "batch/profile_tools.h"
 #include "batch/quadrupole_tools.h"
 #include "batch/rf_bucket.h"
+#include "batch/width_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,7 @@
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
+#include "interp/path_names.h"
 #include "interp/small_utilities.h"
 #include "listing/element_list.h"
 #include "listing/listing_header.h"
@@ -336,6 +341,42 @@ void list_colours(Program& p, int k) {
   }
 }
 
+// The folder and file names of the twelve file kinds. A kind the program keeps no name of (0) shows
+// its label with two quotes.
+struct PathKind {
+  std::string_view folder_label;
+  int folder;
+  std::string_view file_label;
+  int file;
+};
+constexpr PathKind PATH_KINDS[] = {
+    {" PF_MEX: ", PATH_EXPORT_FOLDER, " fi_MEX: ", PATH_EXPORT_NAME},
+    {" PF_MIM: ", PATH_IMPORT_FOLDER, " fi_MIM: ", PATH_IMPORT_NAME},
+    {" PF_MAK: ", PATH_MACRO_FOLDER, " fi_MAK: ", PATH_LAST_MACRO},
+    {" PF_EPS: ", PATH_POSTSCRIPT_FOLDER, " fi_EPS: ", PATH_POSTSCRIPT_FILE},
+    {" PF_ORK: ", 0, " fi_ORK: ", PATH_LIBRARY_FILE},
+    {" PF_SVO: ", PATH_SAVOPT_FOLDER, " fi_SVO: ", PATH_LAST_OPTICS_FILE},
+    {" PF_IGS: ", 0, " fi_IGS: ", PATH_IGES_NAME},
+    {" PF_hlp: ", PATH_HELP_FOLDER, " fi_hlp: ", 0},
+    {" PF_rfq: ", 0, " fi_rfq: ", 0},
+    {" PF_jst: ", 0, " fi_jst: ", 0},
+    {" pf_tra: ", 0, " fi_tra: ", PATH_TRANSPORT_FILE},
+    {" pf_mba: ", 0, " fi_mba: ", PATH_MBA_FILE},
+};
+
+void list_paths(Program& p) {
+  const auto name = [&](int slot) {
+    return slot == 0 ? std::string_view() : used_part(p.PATH_NAMES.slot[static_cast<std::size_t>(slot)].view());
+  };
+  int line = 0;
+  for (const PathKind& k : PATH_KINDS) {
+    p.LINE_BUFFER.set_line(++line, std::string(k.folder_label) + '"' + std::string(name(k.folder)) + '"');
+    p.LINE_BUFFER.set_line(++line, std::string(k.file_label) + '"' + std::string(name(k.file)) + '"');
+  }
+  BSL2SL(p, line);
+  ZEISIG(p, line, 1);
+}
+
 void device_mode(Program& p, int k) {
   if (k < 0 || k > 3) return;
   // Device access needs the control-system layer; without it the mode stays.
@@ -381,7 +422,7 @@ ToolEnd diagnostic_listings(Program& p, const ToolArgs& x) {
     case 3: p.RUN_FLAGS.FGEN_TRACE = k != 0; break;
     case 4: PRINT_ATTR(p, k); break;
     case 5: list_colours(p, k); break;
-    case 6: report_not_available(p, "WOZ_NJU 17,6"); break;
+    case 6: list_paths(p); break;
     case 7: device_mode(p, k); break;
     case 8:
       if (!p.earlier_build()) sign_factors(p, x);
@@ -448,7 +489,19 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
         end = ToolEnd::Common;
       }
       break;
+    case 10:
+      width_fit(p, x);
+      end = ToolEnd::Common;
+      break;
     case 11: end = scan_macro(p, x); break;
+    case 12:
+      if (p.earlier_build()) {
+        kicker_weights(p, x);
+        end = ToolEnd::Common;
+      } else if (multipole_field_errors(p, x)) {
+        end = ToolEnd::Common;
+      }
+      break;
     case 13: operator_switchboard(p, x); break;
     case 14: split_bend_lines(p); break;
     case 15: sextupole_harmonic(p, x, false); break;
@@ -473,6 +526,8 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
       break;
     case 25: design_and_transition(p); break;
     case 17: end = diagnostic_listings(p, x); break;
+    case 18: cloud_and_coefficients(p, x); break;
+    case 19: phase_frame_settings(p, x); break;
     default: end = not_built(p, n); break;
   }
   if (end == ToolEnd::Common) common_end(p);

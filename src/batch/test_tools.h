@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fio/items.h"
+#include "platform/text/fixed_text.h"
 
 namespace tarvo {
 
@@ -17,6 +18,7 @@ class Program;
 // The seven data values of a tool, each passed through one checked conversion.
 struct ToolArgs {
   std::array<double, 7> x{};
+  std::array<FixedText<16>, 7> text{};  // the same arguments as texts (tool 10's labels)
   // x(k) (1..7) truncated toward zero; empty when not given (NO_VALUE), not finite or beyond int.
   std::optional<int> integer(int k) const;
   int integer_or(int k, int fallback) const { return integer(k).value_or(fallback); }

@@ -92,8 +92,9 @@ struct OpenUnits {
   Program& p;
   std::vector<int> units;
   void close_all() {
+    // The earlier build closes every unit without asking which are open.
     for (int u : units)
-      if (EPS_ISOPEN(p, u)) EPS_CLOSE(p, u);
+      if (p.earlier_build() || EPS_ISOPEN(p, u)) EPS_CLOSE(p, u);
     units.clear();
   }
 };

@@ -187,6 +187,8 @@ void TESTST(Program& p) {
     item.ITEM_VALUE = value;
     return;
   }
+  // No number: the word keeps its "/" (a slash alone is the keyword /TRA).
+  if (reciprocal) item.ITEM_FULL[0] = '/';
   if (item.ITEM_KIND != KIND_MACRO_CALL) ++item.ITEM_KIND;
 }
 

@@ -111,14 +111,20 @@ bool HPTINF(Program& p, int /*a*/, int /*b*/, char* text, std::size_t length) {
   return line.has_value();
 }
 
+namespace {
+constexpr std::size_t EARLIER_LINE_WIDTH = 100;
+}  // namespace
+
 int ZEISIG(Program& p, int n, int mode) {
   OutputPathState& s = p.OUTPUT_PATH;
   s.zeisig_mode = mode < 0 ? -mode : mode;
   if (n <= 0) return 0;
   n = std::min(n, LINE_BUFFER_LINES);
   const int m = s.zeisig_mode;
+  // The earlier build's buffer lines have 100 characters.
+  const std::size_t width = p.earlier_build() ? EARLIER_LINE_WIDTH : LINE_BUFFER_WIDTH;
   for (int i = 1; i <= n; ++i) {
-    const std::string_view line = p.LINE_BUFFER.line(i);
+    const std::string_view line = p.LINE_BUFFER.line(i).substr(0, width);
     if (mode == 6) {
       take_time_stamp(p);
       const std::string stamped = s.stamp_date + " " + s.stamp_time + "> " + std::string(line.substr(1));

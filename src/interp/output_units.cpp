@@ -36,7 +36,10 @@ int EPS_OPEN(Program& p, int& unit, std::string_view name) {
     unit = LAST_OUTPUT_UNIT;
   }
   const fio::UnitInfo info = p.units.inquire(unit);
-  if (info.opened) {
+  // The earlier build makes no check: the open takes the unit over as the record facility does.
+  if (info.opened && p.earlier_build()) {
+    p.units.close(unit);
+  } else if (info.opened) {
     if (!info.name.empty()) {
       FixedText<32> shown(info.name);
       report(p, "(1X,'Internal Error: eps_open: named file (name=',A,' unit=',I4,') is allready open.')",
@@ -68,6 +71,8 @@ int EPS_OPEN(Program& p, int& unit, std::string_view name) {
 }
 
 int EPS_CLOSE(Program& p, int unit) {
+  // The earlier build closes without asking; closing a unit that is not open does nothing there.
+  if (p.earlier_build()) return in_range(unit) ? p.units.close(unit) : 0;
   if (!in_range(unit) || !p.units.inquire(unit).opened) {
     report(p, "(1X,'Internal Error: eps_close: file (unit=',I4,') is not open.')", {static_cast<std::int32_t>(unit)});
     return fio::ERR_UNIT_NOT_OPEN;

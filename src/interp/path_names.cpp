@@ -45,8 +45,9 @@ int PF_PROT(Program& p, int k, std::string_view kind, std::string_view path, int
   fio::InternalFile line1{p.LINE_BUFFER.line_data(1), LINE_BUFFER_WIDTH, 1};
   const int status = fio::write_internal(line1, message_text(p, k), {kind, std::string_view(shown)}, nullptr,
                                          &p.units.format_cache());
-  BSL2SL(p, 1);
-  ZEISIG(p, 1, mode);
+  // The earlier build keeps the backslashes and always prints with mode 2.
+  if (!p.earlier_build()) BSL2SL(p, 1);
+  ZEISIG(p, 1, p.earlier_build() ? 2 : mode);
   if (status != 0) {
     p.LINE_BUFFER.set_line(1, " +++ Fehler in function pf_prot; bitte \xFC" "berpr\xFC" "fen!");
     ZEISIG(p, 1, 1);

@@ -82,7 +82,8 @@ void STARTM_ZEIT(Program& p) {
 
 void STARTM_STOP(Program& p) {
   show_message(p, 249, {shown_title(p)}, 0);
-  EPS_CLOSE(p, COMMAND_LOG_UNIT);
+  // A command log that could not be opened at start is no internal error at the stop.
+  if (EPS_ISOPEN(p, COMMAND_LOG_UNIT)) EPS_CLOSE(p, COMMAND_LOG_UNIT);
   if (!p.earlier_build()) {
     std::string time;
     std::string date;

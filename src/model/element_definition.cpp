@@ -61,7 +61,8 @@ int DEFELE8(Program& p, int i, std::string_view label, int code, int type, int s
             double p7, double p8) {
   if (i < 1 || i > MAX_ELEMENTS) return 1;
   ElementTable& t = p.ELEMENT_TABLE;
-  t.label(i) = label;
+  // The earlier build's element records hold an 8-character label.
+  t.label(i) = p.earlier_build() ? label.substr(0, 8) : label;
   t.coupling(i) = code;
   t.type(i) = type;
   t.subtype(i) = subtype;

@@ -23,8 +23,10 @@ bool is_dipole_and_face(const ElementTable& t, int i) {
 int LABCON(const Program& p, std::string_view label, int from) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const FixedText<16> wanted(label);
+  // The earlier build's labels have 8 characters: it compares those.
+  const std::size_t width = p.earlier_build() ? 8 : 16;
   for (int k = std::max(from, 1); k <= t.count; ++k)
-    if (t.label(k).view() == wanted.view()) return k - 1;
+    if (t.label(k).view().substr(0, width) == wanted.view().substr(0, width)) return k - 1;
   return 0;
 }
 

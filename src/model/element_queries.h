@@ -13,6 +13,7 @@ namespace tarvo {
 class Program;
 
 // User number (table index − 1) of the first element from max(from, 1) on whose 16-character label
+// (8 characters in the earlier build)
 // equals `label` exactly; 0 when none (a match at index 1 also gives 0).
 int LABCON(const Program& p, std::string_view label, int from);
 // Path length of element i (clamped to 1..NEL) in mm; 0 for non-optical and switched-off elements.

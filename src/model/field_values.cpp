@@ -48,14 +48,24 @@ double dipole_field(const ElementTable& t, int i, double B) {
   return 1000.0 * B / R;
 }
 
-double field(const Program& p, int i, double pq) {
+// The earlier build's multipole order: the subtype modulo 10 with its sign; outside 1..9 none (0).
+int signed_order(const ElementTable& t, int i) {
+  const int n = t.subtype(i) % 10;
+  return n >= 1 && n <= 9 ? n : 0;
+}
+
+// `earlier`: the earlier build's combined form: a strength that changes sign while a block is walked
+// backwards (quadrupoles and multipoles but order 7), the signed multipole order, no type 24.
+double field(const Program& p, int i, double pq, bool earlier = false) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const double B = rigidity(pq);
+  const double reversed = earlier && p.ELEMENT_WALK.WALK_STEP == -1 ? -1.0 : 1.0;
   const double s = t.param(i, 5);
+  const double q = reversed * s;  // the strength of quadrupoles and multipoles
   const double E0 = p.ELEMENT_AUX.rest_energy_per_charge;
   switch (std::abs(t.type(i))) {
     case 3: case 4:
-      return t.param(i, 4) != 0.0 ? quadrupole_field(B, s) : multipole_factor(2) * s * B;
+      return t.param(i, 4) != 0.0 ? quadrupole_field(B, q) : multipole_factor(2) * q * B;
     case 5: case 6:
       return dipole_field(t, i, B);
     case 15: {
@@ -63,16 +73,16 @@ double field(const Program& p, int i, double pq) {
       return 0.05 * SPEED_OF_LIGHT * E0 * a * a * a * s / (buncher_pi * buncher_frequency(p, i) * gamma_root(p));
     }
     case 21: case 22: {
-      const int n = multipole_order(t, i);
+      const int n = earlier ? signed_order(t, i) : multipole_order(t, i);
       if (n == 7) return dipole_field(t, i, B);
-      if (n == 9) return quadrupole_field(B, s);
+      if (n == 9) return quadrupole_field(B, q);
       if (n == 0) return 0.0;
-      return multipole_factor(n) * s * B;
+      return multipole_factor(n) * q * B;
     }
     case 23:
       return 2000.0 * s * B;
     case 24:
-      return 10.0 * s * B * gamma_root(p);
+      return earlier ? 0.0 : 10.0 * s * B * gamma_root(p);
     case 25: case 26: {
       const double x = pq / E0;
       return deflector_constant * x * x / (std::sqrt(x * x + 1.0) * s);
@@ -83,6 +93,30 @@ double field(const Program& p, int i, double pq) {
 }
 
 }  // namespace
+
+double ELTES_(const Program& p, int i, double pq) {
+  if (i < 1 || i > MAX_ELEMENTS) return 0.0;
+  const double f = field(p, i, pq, true);
+  return std::isfinite(f) ? f : 0.0;
+}
+
+double ELTES_(Program& p, int i, double pq, double v) {
+  if (i < 1 || i > MAX_ELEMENTS) return 0.0;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int type = std::abs(t.type(i));
+  // Multipoles of an order outside 1..9 set nothing and give v; types without a rule give 0.
+  if ((type == 21 || type == 22) && signed_order(t, i) == 0) {
+    UNDO_MERK(p, UNDO_PARAMETER, 1, i);
+    return v;
+  }
+  switch (type) {
+    case 3: case 4: case 5: case 6: case 15: case 21: case 22: case 23: case 25: case 26:
+      return ELTESS(p, i, pq, v);
+    default:
+      UNDO_MERK(p, UNDO_PARAMETER, 1, i);
+      return 0.0;
+  }
+}
 
 double ELTES(const Program& p, int i, double pq) {
   if (i < 1 || i > MAX_ELEMENTS) return 0.0;

@@ -14,4 +14,11 @@ double ELTES(const Program& p, int i, double pq);
 // A change whose result would not be finite is refused with a message and changes nothing.
 double ELTESS(Program& p, int i, double pq, double val);
 
+// The earlier build's combined form (nothing calls it). Value entry: as ELTES, but the strength of
+// quadrupoles and multipoles (not order 7) changes sign while a block is walked backwards, the
+// multipole order keeps the subtype's sign (a negative order gives 0), and type 24 gives 0.
+double ELTES_(const Program& p, int i, double pq);
+// Set entry: the inverse of the value entry, recorded for undo; returns v, or 0 when nothing was set.
+double ELTES_(Program& p, int i, double pq, double v);
+
 }  // namespace tarvo

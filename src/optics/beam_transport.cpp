@@ -48,7 +48,9 @@ Dispersion dispersion(const Program& p) {
 
 int kind_of(const Program& p) {
   const int k = p.CALC_CONTROL.DIAGRAM_KIND;
-  return (k >= 1 && k <= 8) ? k : 1;
+  // The earlier build knows no kind 8 (the symbolic matrix term).
+  const int last = p.earlier_build() ? 7 : 8;
+  return (k >= 1 && k <= last) ? k : 1;
 }
 
 void space_charge_strengths(Program& p, double& kx, double& ky) {
@@ -233,6 +235,8 @@ void optical_functions(Program& p, const Step& st) {
     s.px += st.dmux;
     s.py += st.dmuy;
   }
+  // The earlier build's record carries no phase advances.
+  if (p.earlier_build()) return;
   set_result_slot(p, 11, static_cast<float>(s.px));
   set_result_slot(p, 12, static_cast<float>(s.py));
 }

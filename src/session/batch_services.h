@@ -1,6 +1,5 @@
-// Hands the batch run and the exchange dispatcher what subsystems 17 and 18 build: the earlier
-// build's HTML page of the exchange file, and the routines the ring evaluation of the batch run
-// calls once they exist.
+// Hands the exchange dispatcher what the batch library builds: the earlier build's HTML page of the
+// exchange file.
 #pragma once
 
 namespace tarvo {

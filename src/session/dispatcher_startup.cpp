@@ -115,7 +115,8 @@ int start_up(Program& p) {
   INIT(p, 0, 0, state);
   open_protocol_file(p);
   INIT(p, 18, 2, state);
-  RPMOD(p, 0);
+  // The earlier build installs no default display code of the phase-space plots here.
+  if (!p.earlier_build()) RPMOD(p, 0);
 
   int records = 0;
   RAMDAT(p, 1, records, state);

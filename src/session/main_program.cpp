@@ -226,7 +226,11 @@ void start_up(Program& p) {
   if (!p.earlier_build()) open_run_log(p);
   hand_over_start_macro(p);
   if (!p.earlier_build()) SET_LANG(p, std::string_view(&p.MESSAGE_TABLE.letter, 1), 1);
-  if (p.earlier_build()) EARLIER_MENUES(p);
+  if (p.earlier_build()) {
+    EARLIER_MENUES(p);
+    // One handler for every right click in the graphics window, for the whole run.
+    p.frame.register_mouse(GRAPHICS_WINDOW_UNIT, MOUSE_RBUTTONDOWN, [&p](const MouseEvent& e) { MAUSTEST(p, e); });
+  }
   report_control_library(p);
   report_start_hook(p);
 }

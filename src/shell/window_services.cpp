@@ -150,7 +150,8 @@ int MAUSESPECK(Program& p, int mode) {
   ShellState& s = p.SHELL_STATE;
   const bool pointer = p.frame.has_pointer();
   if (mode == 0) return pointer ? s.mouse_mode : PLOT_MOUSE_NONE;
-  if (pointer) p.frame.unregister_mouse(GRAPHICS_UNIT, PLOT_MOUSE_MASK);
+  const int mask = p.earlier_build() ? EARLIER_PLOT_MOUSE_MASK : PLOT_MOUSE_MASK;
+  if (pointer) p.frame.unregister_mouse(GRAPHICS_UNIT, mask);
   void (*callback)(Program&, const MouseEvent&) = nullptr;
   switch (mode) {
     case 1: callback = PENV_MAUS; break;
@@ -162,7 +163,7 @@ int MAUSESPECK(Program& p, int mode) {
   }
   s.mouse_mode = callback ? mode : PLOT_MOUSE_NONE;
   if (!callback || !pointer) return PLOT_MOUSE_NONE;
-  p.frame.register_mouse(GRAPHICS_UNIT, PLOT_MOUSE_MASK, [&p, callback](const MouseEvent& e) { callback(p, e); });
+  p.frame.register_mouse(GRAPHICS_UNIT, mask, [&p, callback](const MouseEvent& e) { callback(p, e); });
   return s.mouse_mode;
 }
 
@@ -317,6 +318,40 @@ void PSUR_MAUS(Program& p, const MouseEvent& e) {
     }
     default:
       break;
+  }
+}
+
+// The phase-space diagrams are windows 1 and 2 in the earlier build (3..6 in the later one); the
+// envelope window draws diagrams 3, 6 and 7; the floor plan any. The picture on the window (the
+// kept mouse mode) tells which of them was clicked.
+void MAUSTEST(Program& p, const MouseEvent& e) {
+  if (e.unit > 0) p.frame.focus(e.unit);
+  ClickState& c = click(p);
+  c.x = static_cast<float>(e.x);
+  c.y = static_cast<float>(e.y);
+  const int code = modifier(e) * 10 + 3;
+  p.ARG_RECORD.click_buttons = code;
+  CURSORY(p, diagram(p), c.x, c.y, c.x_scale, c.y_scale, code);
+  if (p.OUTPUT_PATH.PROMPT_PENDING == 1) {
+    p.units.write(COMMAND_WINDOW_UNIT, "(1X)", {});
+    p.OUTPUT_PATH.PROMPT_PENDING = 0;
+  }
+  const int n = diagram(p);
+  if (n < 1) return;
+  const int picture = p.SHELL_STATE.mouse_mode;
+  const auto& coord = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[static_cast<std::size_t>(std::min(n, 8))];
+  const bool chart = n <= 8 && (picture == PLOT_MOUSE_PHASE_SPACE || n <= 2) && coord[0] == 7 && coord[1] == 0;
+  if (chart) {
+    CURSOR_LOG(p, protocol_unit(p));
+    resonance_label(p);
+  } else if (picture == PLOT_MOUSE_ENVELOPE && (n == 3 || n == 6 || n == 7)) {
+    CURS(p, 1, 0, 0, 0);
+  } else if (picture == PLOT_MOUSE_FLOOR_PLAN) {
+    int element = 0;
+    if (POSIDENT(p, element) > 0)
+      EL_INFO(p, element, 2, 1);
+    else
+      EL_INFO_PICK(p, 4, c.x, c.y, 0);
   }
 }
 

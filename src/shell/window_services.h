@@ -40,6 +40,13 @@ void PSUR_MAUS(Program& p, const MouseEvent& e);
 void FIXI_MAUS(Program& p, const MouseEvent& e);
 void QPGRAD_MAUS(Program& p, const MouseEvent& e);
 
+// The earlier build's one right-click handler of the graphics window (registered at start with the
+// right-button-down mask): labels a resonance line in the tune chart, hands the click to the
+// envelope window, or shows the information of the element nearest to the click in the floor plan.
+void MAUSTEST(Program& p, const MouseEvent& e);
+// The earlier build's plot-type handlers leave the right button to MAUSTEST.
+inline constexpr int EARLIER_PLOT_MOUSE_MASK = PLOT_MOUSE_MASK & ~MOUSE_RBUTTONDOWN;
+
 // Inverts the dotted rubber band between two pixel corners; drawing it twice restores the
 // picture. Corners in mixed directions or an empty box draw nothing. Returns 0.
 int RECHTECK(Program& p, int x1, int y1, int x2, int y2);

@@ -306,6 +306,17 @@ bool open_journal(Program& p) {
   return true;
 }
 
+// Closed and opened again for appending, so that each entry reaches the file at once.
+void reopen_journal(Program& p, int unit) {
+  const std::string path = p.units.inquire(unit).name;
+  p.units.close(unit);
+  fio::OpenOptions options;
+  options.file = path;
+  options.position = fio::Position::Append;
+  const int reopened = p.units.open(unit, options);
+  if (reopened != fio::IOSTAT_OK) show_formatted(p, "(A,I3,A)", {std::string_view(" +++ Fehler"), reopened, std::string_view(" bei puts,0 mit reopen")}, 0);
+}
+
 }  // namespace
 
 void PUTM(Program& p, int& n, int& status) { store_operation(p, 1, n, status); }
@@ -314,6 +325,14 @@ void PUTM_PUTA(Program& p, int& n, int& status) { store_operation(p, 3, n, statu
 void PUTM_GETM(Program& p, int& n, int& status) { store_operation(p, 4, n, status); }
 void PUTM_GETS(Program& p, int& n, int& status) { store_operation(p, 5, n, status); }
 void PUTM_GETA(Program& p, int& n, int& status) { store_operation(p, 6, n, status); }
+
+int open_storage_journal(Program& p) {
+  if (!open_journal(p)) return 0;
+  std::string name;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_JOURNAL, name, unit);
+  return unit;
+}
 
 void KSTAUD(Program& p, std::string_view tag, std::string_view name, std::span<const double> values) {
   if (!open_journal(p)) return;
@@ -335,14 +354,14 @@ void KSTAUD(Program& p, std::string_view tag, std::string_view name, std::span<c
     std::vector<fio::OutItem> items(values.begin(), values.end());
     p.units.write(unit, p.earlier_build() ? "(6E12.6)" : "(6E14.6)", items);
   }
-  // Closed and opened again for appending, so that each entry reaches the file at once.
-  const std::string path = p.units.inquire(unit).name;
-  p.units.close(unit);
-  fio::OpenOptions options;
-  options.file = path;
-  options.position = fio::Position::Append;
-  const int reopened = p.units.open(unit, options);
-  if (reopened != fio::IOSTAT_OK) show_formatted(p, "(A,I3,A)", {std::string_view(" +++ Fehler"), reopened, std::string_view(" bei puts,0 mit reopen")}, 0);
+  reopen_journal(p, unit);
+}
+
+void write_storage_journal(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items) {
+  const int unit = open_storage_journal(p);
+  if (unit == 0) return;
+  p.units.write(unit, format, items);
+  reopen_journal(p, unit);
 }
 
 }  // namespace tarvo

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "common/one_based.h"
+#include "platform/fio/items.h"
 #include "store/matrix_stores_records.h"
 
 namespace tarvo {
@@ -25,6 +27,11 @@ void PUTM_PUTA(Program& p, int& n, int& status);
 void PUTM_GETM(Program& p, int& n, int& status);
 void PUTM_GETS(Program& p, int& n, int& status);
 void PUTM_GETA(Program& p, int& n, int& status);
+
+// Opens the storage journal "punch" (file slot 11) at its first use; its unit, 0 when it cannot be opened.
+int open_storage_journal(Program& p);
+// One record on the storage journal, which reaches the file at once; nothing when it cannot be opened.
+void write_storage_journal(Program& p, std::string_view format, std::initializer_list<fio::OutItem> items);
 
 // One dated journal entry: the 10-character tag, the system name and `values`, six to a line.
 void KSTAUD(Program& p, std::string_view tag, std::string_view name, std::span<const double> values);

@@ -87,12 +87,5 @@ TEST_F(Acceptance, PlotDigitZeroKeepsTheSetCountAndEmptyPolygonsAreRefused) {
   EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(1, 1), 0.0);
 }
 
-TEST_F(Acceptance, WithoutTheAcceptanceComputationNothingIsListed) {
-  p.BATCH_STATE.services.acceptance = nullptr;
-  AKZEPT(p);
-  EXPECT_TRUE(listing.empty());
-  EXPECT_NE(t.output().find("AUGIAS is not available yet"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace tarvo

@@ -4,15 +4,20 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "batch/rf_bucket.h"
 #include "batch/test_tools.h"
+#include "batch/width_fit.h"
+#include "interp/path_names.h"
 #include "model/element_definition.h"
 #include "model/field_values.h"
 #include "model/preparation_pass.h"
 #include "optics/undo_journal.h"
 #include "optics/beam_definition.h"
+#include "interp/file_slots.h"
 #include "interp/language.h"
 #include "model/constants.h"
 #include "support/test_program.h"
@@ -353,6 +358,137 @@ TEST_F(Tools, TwoOpticsCorrectionAndItsWorkflowOneStepEach) {
   EXPECT_EQ(p.CORRECTION_DATA.two_optics.NSTE, 0);
   WOZ_NJU(p, 3, args({5, -2}));  // the step after optics 1 is locked at the start
   EXPECT_NE(t.output().find(" cornelia =    0\n"), std::string::npos) << t.output();
+}
+
+TEST_F(Tools, PathListingShowsTwelveKindsWithSlashes) {
+  p.PATH_NAMES.slot[PATH_EXPORT_FOLDER] = "C:\\daten\\export";
+  WOZ_NJU(p, 17, args({6}));
+  EXPECT_EQ(lines(), 24);
+  const std::string out = t.output();
+  EXPECT_NE(out.find(" PF_MEX: \"C:/daten/export\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" PF_rfq: \"\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" pf_mba: \"\"\n fi_mba: \""), std::string::npos) << out;
+}
+
+// A quadrupole between thin multipoles; the order-3 pair shares the error, the order-4 one
+// behind a drift is no partner.
+void quadrupole_with_multipoles(Program& p) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  DEFELE(p, 0, "M1", 0, 21, 3, 0, 0, 0, 0, 0);
+  DEFELE(p, 0, "M4", 0, 21, 4, 0, 0, 0, 0, 0);  // zero length: the search goes on past it
+  DEFELE(p, 0, "Q", 0, 3, 1, 200, 0.1f, 30, 30, 0);
+  DEFELE(p, 0, "M2", 0, 21, 3, 0, 0, 0, 0, 0);
+  DEFELE(p, 0, "", 0, 2, 3, 500, 0, 30, 30, 0);
+  DEFELE(p, 0, "M5", 0, 21, 3, 0, 0, 0, 0, 0);
+}
+
+TEST_F(Tools, MultipoleFieldErrorsAreSharedBetweenThePartners) {
+  quadrupole_with_multipoles(p);
+  ElementTable& e = p.ELEMENT_TABLE;
+  p.RUN_FLAGS.trace_level = 1;
+  WOZ_NJU(p, 12, args({3, 0, 10, 0.01, 0.002, 50, 3}));
+  const double s = 0.1f * 0.1f * 200.0 * 1000.0 * static_cast<double>(0.001f * 0.001f) / 0.05;
+  for (const int m : {2, 5}) {
+    EXPECT_EQ(e.coupling(m), 101) << m;
+    e.param(m, 5) = 0.5 * 0.01 * s;  // the systematic share; parameters are kept in single precision
+    EXPECT_NEAR(e.param(m, 7), ELTES(p, m, 0.0), 1e-6 * std::abs(e.param(m, 7))) << m;
+  }
+  EXPECT_EQ(e.coupling(3), 0);  // order 4: not a partner
+  EXPECT_EQ(e.coupling(7), 0);  // behind a drift
+  const std::string out = t.output();
+  EXPECT_NE(out.find(" Typ= 3 von    1 bis    6 Fehler=    0.010000 (+/-     0.002000) Radius=   50.0 mm"),
+            std::string::npos) << out;
+  EXPECT_LT(out.find(" ~~~ 8 ~~~"), out.find(" ~~~ 9 ~~~"));
+
+  // A radius of 0 where it enters is refused; order 2 of a quadrupole does not need it.
+  WOZ_NJU(p, 12, args({3, 0, 10, 0.01, 0, 0, 3}));
+  EXPECT_NE(t.output().find("Radius 0"), std::string::npos);
+  // The scaling form halves the normal sextupoles only, with no recalculation.
+  e.param(2, 5) = 4.0;
+  e.param(3, 5) = 4.0;
+  p.CALC_CONTROL.RESULTS_STALE = false;
+  WOZ_NJU(p, 12, args({21, 0, 10, 0.5}));
+  EXPECT_EQ(e.param(2, 5), 2.0);
+  EXPECT_EQ(e.param(3, 5), 4.0);
+  EXPECT_FALSE(p.CALC_CONTROL.RESULTS_STALE);
+}
+
+TEST_F(Tools, PhaseFrameSettings) {
+  PhaseWindowState& s = p.PHASE_WINDOW;
+  p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[1] = {7, -4};
+  WOZ_NJU(p, 19, args({1, 2.5, 3.5}));
+  EXPECT_EQ(s.coord_centre[5], 2.5f);  // 7 against 4 sets coordinates 5 and 6
+  EXPECT_EQ(s.coord_centre[6], 3.5f);
+  WOZ_NJU(p, 19, args({31, -5, -2, 0, 4}));
+  EXPECT_EQ(s.ranges[1], (std::array<float, 4>{-5, -2, 0, 4}));
+  WOZ_NJU(p, 19, args({12, 1, 2}));
+  EXPECT_EQ(s.window_offset[2], (std::array<float, 2>{1, 2}));
+  WOZ_NJU(p, 19, args({807.5, 1}));
+  EXPECT_EQ(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[8], 1.0f);
+  WOZ_NJU(p, 19, args({33, 1000, 2000}));
+  EXPECT_DOUBLE_EQ(s.FG_TIME_RANGE[0], 0.001);
+  EXPECT_EQ(t.output(), " fgt0,fgt1=  1000.000  2000.000 mms\n");
+  TestProgram earlier("", BuildVariant::Earlier);
+  WOZ_NJU(earlier.p(), 19, args({807, 5}));
+  EXPECT_NE(earlier.p().PLOT_SETTINGS.PLOT_SCALE_VALUES[8], 5.0f);
+}
+
+TEST_F(Tools, CoefficientListings) {
+  KART_defaults(p);
+  two_quadrupoles(p);
+  VARUS(p);
+  WOZ_NJU(p, 18, args({5, 126}));
+  EXPECT_NE(t.output().find(" T126="), std::string::npos) << t.output();
+  // The triangle of i = 1: six lines, line k with k groups (the coefficients of this line without
+  // a beam width are 0, each with the line that says so).
+  const std::size_t before = t.output().size();
+  WOZ_NJU(p, 18, args({5, 120}));
+  std::istringstream triangle(t.output().substr(before));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(triangle, line);)
+    if (line.find("+++") == std::string::npos) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 6u) << t.output();
+  EXPECT_EQ(rows[0], " 111:0.000000E+00");
+  EXPECT_EQ(rows[5].substr(0, 18), " 116:0.000000E+00 ");
+  EXPECT_EQ(std::count(rows[5].begin(), rows[5].end(), ':'), 6);
+  WOZ_NJU(p, 18, args({5, 1234}));
+  EXPECT_NE(t.output().find(" U1234=0.000000E+00"), std::string::npos) << t.output();
+  WOZ_NJU(p, 18, args({6, 1, 0, 0, 0, 0, 0}));
+  EXPECT_NE(t.output().find(" Bildfehler 1. bis 3. Ordnung="), std::string::npos);
+  const int after = lines();
+  WOZ_NJU(p, 18, args({4}));
+  WOZ_NJU(p, 18, args({7}));
+  EXPECT_EQ(lines(), after);
+}
+
+TEST_F(Tools, WidthFitRefusesWithoutItsSetUpAndNamesTheMacroByEnergy) {
+  for (const double m : {3.0, 5.0, -5.0, 6.0}) WOZ_NJU(p, 10, args({m, 1}));
+  EXPECT_EQ(t.output().find(" --- rech:"), std::string::npos);
+  EXPECT_NE(t.output().find(" +++ Fehler: test,10 braucht erst test,10,1, test,10,4 und die Fitvariablen"),
+            std::string::npos) << t.output();
+  two_quadrupoles(p);
+  int unit = 0;  // the fit protocol and the journal go to the test's folder
+  INIT_SETNAME(p, SLOT_FIXI, t.dir.file("fixi.lis"), unit);
+  INIT_SETNAME(p, SLOT_OUTPUT_FILE, t.dir.file("punch"), unit);
+  ToolArgs a = args({1});
+  a.text[1] = "QA";
+  a.text[2] = "QB";
+  WOZ_NJU(p, 10, a);
+  EXPECT_NE(t.output().find(" test,10 - Quadrupole sind: QA      QB       (    2,    4)"), std::string::npos)
+      << t.output();
+  WOZ_NJU(p, 10, args({3, 0}));
+  EXPECT_NE(t.output().find("\" 200 5  1 QA        0.0000000E+00 QB        0.0000000E+00\""), std::string::npos)
+      << t.output();
+  EXPECT_EQ(t.dir.read("punch"),
+            "(i4,2i3,1x,a8,e15.7,1x,a8,e15.7)\n 200  5  1 QA        0.0000000E+00 QB        0.0000000E+00\n");
+  p.MEFI_SELECTION.ENERGY = 7;
+  p.PATH_NAMES.slot[PATH_SAVOPT_FOLDER] = t.dir.path.string();
+  WOZ_NJU(p, 10, args({7}));
+  EXPECT_NE(t.output().find(" \"E007.mak\""), std::string::npos);
+  EXPECT_NE(t.output().find(" --- savopt="), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(t.dir.file("E007.mak"))) << t.output();
+  EXPECT_DOUBLE_EQ(BL(p, 3), 1000.0 * 0.1f * 0.1f * 250.0);
 }
 
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {

@@ -25,7 +25,7 @@ TEST(AnimatedRunAndEnvelopeWindowSession, EndOfInputWhileWaitingForAClickEndsCle
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, c.input, folder.path);
     EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.errors;
     EXPECT_NE(r.output.find(c.waits_with), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_EQ(without_internal_lines(r.output).find("Error"), std::string::npos) << c.name << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << c.name << "\n" << r.output;
   }
 }
 

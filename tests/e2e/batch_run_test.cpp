@@ -98,6 +98,23 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
 
   // The ring job: periodic behaviour and the closed orbit.
   EXPECT_EQ(occurrences(lis, "periodisches Verhalten:"), 1) << lis;
+  // Its values stand where the periodic solution, the tune scan and the eigen-analysis put them: the
+  // cosine agrees with the phase advance, and the eigenvalues of the stable ring have modulus 1.
+  const std::size_t periodic = lis.find("periodisches Verhalten:");
+  for (const char* plane : {"radial:", "axial:"}) {
+    const std::vector<double> v = numbers_after(lis, periodic, plane);
+    ASSERT_GE(v.size(), 5u) << lis.substr(periodic, 2000);
+    EXPECT_LE(std::abs(v[0]), 1.0) << plane;
+    EXPECT_NEAR(std::cos(v[1] * 3.141592653589793 / 180.0), v[0], 2e-3) << plane;
+    EXPECT_GT(v[4], 0.0) << plane;
+  }
+  std::istringstream eigen(lis.substr(lis.find("\n", lis.find("Eigenwerte der Abbildungsmatrix", periodic)) + 1));
+  for (int k = 0; k < 4; ++k) {
+    double re = 0, im = 0, modulus = 0;
+    ASSERT_TRUE(eigen >> re >> im >> modulus) << lis.substr(periodic, 2000);
+    EXPECT_NEAR(modulus, 1.0, 1e-3) << k;
+    EXPECT_NEAR(std::hypot(re, im), modulus, 1e-5) << k;
+  }
   EXPECT_EQ(occurrences(lis, "closed orbit bezogen auf die geometrische Sollbahn"), 1);
   EXPECT_EQ(occurrences(lis, " Closed-Orbit-St\xF6rung durch folgende Feld- und Justierfehler:"), 1);
   // Its acceptance step: the corners of both planes and the ellipses fitted to them.

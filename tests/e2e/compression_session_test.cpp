@@ -14,7 +14,6 @@ struct CompressionSession : ::testing::Test {
   ScratchFolder folder;
   RunResult run(const std::string& input) {
     RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, input, folder.path);
-    r.output = without_internal_lines(r.output);
     return r;
   }
 };

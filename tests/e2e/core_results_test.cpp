@@ -17,7 +17,7 @@ struct CoreResults : ::testing::Test {
     const std::string start = keep ? "LANG,'E'\nSKIP,'-2D-'\n" : "LANG,'E'\nDELE,1,1000\n";
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, start + typed + "EXIT\n", folder.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return without_internal_lines(r.output);
+    return r.output;
   }
 };
 

@@ -31,7 +31,7 @@ struct DoubletSession : ::testing::Test {
     folder.write("session.mak", e2e_data("doublet_session.mak"));
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'" + language + "'\n@session.mak\nEXIT\n", folder.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return without_internal_lines(r.output);
+    return r.output;
   }
 };
 

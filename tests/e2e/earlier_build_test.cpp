@@ -88,5 +88,65 @@ TEST_F(EarlierBuild, TestCommandOnTheTerminalBinary) {
       << prot;
 }
 
+// Rows of the checklist that show on the terminal: each runs the same input on both binaries.
+TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
+  struct Row {
+    const char* name;
+    std::string input;
+    const char* later;    // text the later build shows (empty: none asked)
+    const char* earlier;  // text the earlier build shows instead
+    const char* absent_in_earlier;
+  };
+  const Row rows[] = {
+      {"EXIT and MKOMP", "LANG,'D'\nEXIT\n", "", "\"EXIT\" ist eine unbekannte Anweisung", ""},
+      {"field error tool 12", "LANG,'D'\nSKIP,'-2D-'\ntest,12,1,2,3\n", "", " TraFeeKo: ", ""},
+      {"cloud tool 18 without 5", "LANG,'D'\nSKIP,'-2D-'\ntest,18,5,126\n", " T126=", "", " T126="},
+      {"axis centres of coordinate 8", "LANG,'D'\ntest,19,33,1000,2000\n", " fgt0,fgt1=  1000.000  2000.000 mms",
+       " fgt0,fgt1=  1000.000  2000.000 mms", ""},
+  };
+  for (const Row& r : rows) {
+    const RunResult later = run(TARVO_BINARY, r.input);
+    const RunResult earlier = run(TARVO_2011_BINARY, r.input);
+    if (*r.later) EXPECT_NE(later.output.find(r.later), std::string::npos) << r.name << "\n" << later.output;
+    if (*r.earlier) EXPECT_NE(earlier.output.find(r.earlier), std::string::npos) << r.name << "\n" << earlier.output;
+    if (*r.absent_in_earlier)
+      EXPECT_EQ(earlier.output.find(r.absent_in_earlier), std::string::npos) << r.name << "\n" << earlier.output;
+  }
+  // The earlier build writes no run log.
+  bool log = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+    log = log || entry.path().filename().string().rfind("Tarvo-log-", 0) == 0;
+  EXPECT_TRUE(log);  // the later build's runs above wrote one
+  ScratchFolder alone;
+  run_tarvo(TARVO_2011_BINARY, {"--terminal"}, "LANG,'D'\nSTOP\n", alone.path);
+  for (const auto& entry : std::filesystem::directory_iterator(alone.path))
+    EXPECT_NE(entry.path().filename().string().rfind("Tarvo-log-", 0), 0u) << entry.path();
+}
+
+// The earlier build's one right-click handler: a right click from the mouse script on the floor
+// plan shows the information of the element nearest to it (or of the picked point).
+TEST_F(EarlierBuild, RightClickOnTheFloorPlanShowsElementInformation) {
+  const std::string input = "LANG,'D'\nSKIP,'-2D-'\nPSUR,1000,0,0,0,0,700,100\n::mouse 3,300,200,2\nSTOP\n";
+  const RunResult earlier = run(TARVO_2011_BINARY, input);
+  EXPECT_EQ(earlier.output.find("no mouse handler"), std::string::npos) << earlier.output;
+  const RunResult later = run(TARVO_BINARY, input);
+  EXPECT_NE(later.output.find("no mouse handler"), std::string::npos) << later.output;
+}
+
+TEST_F(EarlierBuild, TestToolTableOnTheTerminal) {
+  const RunResult r = run(TARVO_BINARY,
+                          "LANG,'D'\nSKIP,'-2D-'\ntest,17,6\ntest,19,33,1000,2000\ntest,24,1\ntest,24,2\n"
+                          "@laengenanpassen.mak\n@vorqpsetzen.mak\nEXIT\n");
+  EXPECT_NE(r.output.find(" pf_tra: \""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" fgt0,fgt1=  1000.000  2000.000 mms"), std::string::npos);
+  // The length macros run back through the command reader without a complaint.
+  const std::string lengths = folder.read("laengenanpassen.mak");
+  EXPECT_NE(lengths.find("kele\n"), std::string::npos) << lengths;
+  EXPECT_GT(occurrences(lengths, ",4,"), 2) << lengths;
+  const std::size_t replay = r.output.find("laengenanpassen.mak", r.output.find("test,24,2"));
+  ASSERT_NE(replay, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("+++", replay), std::string::npos) << r.output.substr(replay);
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

@@ -62,7 +62,7 @@ TEST(ExportSession, TwoDoubletsAsExchangeFile) {
   EXPECT_EQ(folder.read("e.jix").substr(folder.read("e.jix").find("$ELEMENTE")),
             folder.read("d.jix").substr(folder.read("d.jix").find("$ELEMENTE")));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "r.x"));
-  const std::string out = without_internal_lines(r.output);
+  const std::string out = r.output;
   EXPECT_NE(out.find(" Export file: \"" + (folder.path / "e.jix").string() + "\""), std::string::npos) << out;
 }
 

@@ -17,7 +17,6 @@ struct Library : ::testing::Test {
   std::string library() const { return (folder.path / "rivad").string(); }
   RunResult run(const std::string& input) {
     RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, input, folder.path);
-    r.output = without_internal_lines(r.output);
     return r;
   }
 };

@@ -127,7 +127,7 @@ TEST(ReferencePoints, CommandListWritesPunchFiles) {
                                 "IMPORT,'punch.jix','M',1\nEXPORT,'back','M',1\nEXIT\n",
                                 folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  EXPECT_EQ(without_internal_lines(r.output).find("+++"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("+++"), std::string::npos) << r.output;
   const std::vector<std::string> csv = rows_of(folder.read("punch.csv"));
   ASSERT_GE(csv.size(), 3u) << r.output;
   EXPECT_EQ(csv[0], ";x[mm];y[mm];z[mm];del[mm];phi[Grad];theta[Grad];alpha[Grad]");

@@ -20,15 +20,6 @@ namespace tarvo::e2e {
 
 namespace fs = std::filesystem;
 
-std::string without_internal_lines(const std::string& text) {
-  std::istringstream in(text);
-  std::string kept;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("Internal Error:") == std::string::npos) kept += line + "\n";
-  }
-  return kept;
-}
-
 ::testing::AssertionResult has_lines(const std::string& text, const std::string& block) {
   if (("\n" + text).find("\n" + block) != std::string::npos) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "missing:\n" << block << "\nin:\n" << text;

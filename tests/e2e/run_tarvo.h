@@ -25,10 +25,6 @@ struct ScratchFolder {
   std::string read(const std::string& name) const;
 };
 
-// The output without the lines of routines that later work builds (" Internal Error: ... not
-// available yet"), so that expected texts stay true when those routines arrive.
-std::string without_internal_lines(const std::string& text);
-
 // The content of file `name` of the end-to-end test data.
 std::string e2e_data(const std::string& name);
 

@@ -16,7 +16,6 @@ struct Session : ::testing::Test {
   ScratchFolder folder;
   RunResult run(const std::string& input, const char* binary = TARVO_BINARY) {
     RunResult r = run_tarvo(binary, {"--terminal"}, input, folder.path);
-    r.output = without_internal_lines(r.output);
     return r;
   }
   std::string run_log() {

@@ -17,7 +17,7 @@ struct TypedInput : ::testing::Test {
   std::string run(const std::string& typed) {
     const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\nSKIP,'-2D-'\n" + typed + "EXIT\n", folder.path);
     EXPECT_EQ(r.exit_code, 0) << r.errors;
-    return without_internal_lines(r.output);
+    return r.output;
   }
 };
 

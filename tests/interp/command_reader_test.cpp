@@ -203,6 +203,15 @@ TEST(Arguments, NumberSpellings) {
   }
 }
 
+TEST(Arguments, SlashThatIsNoNumberStaysInTheWord) {
+  // A slash alone, and the keyword it abbreviates, are the command /TRA, not an empty word.
+  ReaderDriver d("/,1\n/TRA,2\n");
+  EXPECT_EQ(d.next_command_with_arguments(), 58);
+  EXPECT_EQ(d.value(1), 1);
+  EXPECT_EQ(d.next_command_with_arguments(), 58);
+  EXPECT_EQ(d.value(1), 2);
+}
+
 TEST(Arguments, UnreadableNumberRefusesTheStatement) {
   // Each is a conversion failure and no keyword, as the first argument or a later one, typed
   // after the keyword or on the line that answers its prompt: the statement is refused with a

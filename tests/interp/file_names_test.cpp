@@ -96,6 +96,11 @@ TEST(FileNames, PathLinesAreShortenedAtTheFrontAndUseForwardSlashes) {
   select_language(p, 'E');
   PF_PROT(p, 298, "Export", "d\\x", 1);
   EXPECT_EQ(used_part(p.LINE_BUFFER.line(1)), " Export path: \"d/x\"");
+  // The earlier build keeps the backslash.
+  TestProgram earlier("", BuildVariant::Earlier);
+  select_language(earlier.p(), 'E');
+  PF_PROT(earlier.p(), 298, "Export", "d\\x", 1);
+  EXPECT_EQ(used_part(earlier.p().LINE_BUFFER.line(1)), " Export path: \"d\\x\"");
 }
 
 TEST(ReaderConstants, TakenFromTheCurrentLanguage) {

@@ -106,5 +106,27 @@ TEST_F(FieldTest, ValuesThatGiveNoFiniteStrengthAreRefused) {
   EXPECT_EQ(ELTESS(p, 20001, 1.0, 1.0), 0.0);
 }
 
+// The earlier build's combined form: the reversed walk, the signed order, type 24 and the pole face.
+TEST_F(FieldTest, EarlierCombinedFormDiffersInItsThreePoints) {
+  const double pq = 1.0 / RIGIDITY_FACTOR;  // rigidity 1
+  const int q = add(3, 300, -0.002);
+  EXPECT_NEAR(ELTES_(p, q, pq), -4.0, 1e-9);
+  p.ELEMENT_WALK.WALK_STEP = -1;
+  EXPECT_NEAR(ELTES_(p, q, pq), 4.0, 1e-9);
+  p.ELEMENT_WALK.WALK_STEP = 1;
+  const int skew = add(21, 0, 0.5, -13);
+  EXPECT_EQ(ELTES_(p, skew, pq), 0.0);
+  EXPECT_NE(ELTES(p, skew, pq), 0.0);
+  const int solenoid24 = add(24, 100, 0.5);
+  EXPECT_EQ(ELTES_(p, solenoid24, pq), 0.0);
+  EXPECT_EQ(ELTES_(p, solenoid24, pq, 1.0), 0.0);
+  const int lone = add(5, 30, 2000);
+  EXPECT_NEAR(ELTES_(p, lone, pq), 0.5, 1e-12);  // its own radius
+  EXPECT_EQ(ELTES_(p, lone, pq, 1.0), 0.0);      // no pole face in front: nothing set
+  EXPECT_EQ(table.param(lone, 5), 2000.0);
+  EXPECT_EQ(ELTES_(p, q, pq, 4.0), 4.0);
+  EXPECT_NEAR(table.param(q, 5), 0.002, 1e-12);
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -17,17 +17,6 @@
 namespace tarvo {
 namespace {
 
-// The output without the lines of routines still to be built (they say so in a line of
-// their own); what remains does not change when those routines arrive.
-std::string without_internal_lines(const std::string& text) {
-  std::istringstream in(text);
-  std::string kept;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("Internal Error:") == std::string::npos) kept += line + "\n";
-  }
-  return kept;
-}
-
 struct CloseDown : ::testing::Test {
   testing::TestProgram t;
   Program& p = t.p();
@@ -42,7 +31,7 @@ struct CloseDown : ::testing::Test {
 TEST_F(CloseDown, GermanFarewellLibraryReportWithSlashesAndEndLine) {
   select_language(p, 'D');
   close_down(1);
-  EXPECT_EQ(without_internal_lines(t.output()),
+  EXPECT_EQ(t.output(),
             "\n\n Das Programm dankt für dieses Gespräch - auf Wiederrechnen!\n\n\n"
             " +++ Fehler: NULBOK mit ierr=1 aus ramdat beendet\n"
             " In \"C:/data/rivad\" sind  -1 von 400 Sätzen belegt\n"
@@ -58,7 +47,7 @@ TEST_F(CloseDown, EnglishFarewellGoesWholeToTheProtocolWithTheBackslashesKept) {
   ASSERT_EQ(p.units.open(2, o), 0);
   p.RUN_FLAGS.protocol_switch = -1;
   close_down(1);
-  EXPECT_EQ(without_internal_lines(t.output()),
+  EXPECT_EQ(t.output(),
             "\n\n +--------------------------------------------------------+\n"
             " :  I hope you enjoyed using \"tarvo\" - have a nice day !  :\n"
             " +--------------------------------------------------------+\n"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "interp/path_names.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
+#include "shell/info_box.h"
 #include "shell/start_hook.h"
+#include "session/dispatcher.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -181,6 +184,28 @@ TEST(MathErrors, FailedResultsBecomeZero) {
   EXPECT_EQ(MATHERRQQ(std::sqrt(-1.0)), 0.0);
   EXPECT_EQ(MATHERRQQ(std::log(0.0)), 0.0);
   EXPECT_EQ(MATHERRQQ(2.5), 2.5);
+}
+
+// The earlier build's right-click handler, reached from the terminal frame's mouse script: a right
+// click on the floor plan shows element or point information in the info window; the later build
+// registers no such handler on the terminal frame.
+TEST_F(MainProgram, EarlierRightClickOnTheFloorPlanShowsInformation) {
+  std::string clicks;
+  for (int x = 100; x <= 900; x += 200)
+    for (int y = 100; y <= 700; y += 150) clicks += "::mouse 3," + std::to_string(x) + "," + std::to_string(y) + ",2\n";
+  make("SKIP,'-2D-'\nPSUR,1000,0,0,0,0,700,100\n" + clicks + "STOP\n", BuildVariant::Earlier);
+  p().MAIN_PROGRAM.dispatcher = TARVO;
+  // The dispatcher opens its working files in the working folder: the test's own.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(t->dir.path);
+  run();
+  std::filesystem::current_path(previous);
+  // The info window draws its lines as text.
+  std::string info;
+  for (const auto& op : t->frame.drawing(INFO_WINDOW_UNIT))
+    if (op.kind == DrawKind::Text) info += op.text + "\n";
+  EXPECT_NE(info.find("mm"), std::string::npos) << info;
+  EXPECT_EQ(t->output().find("no mouse handler"), std::string::npos);
 }
 
 }  // namespace

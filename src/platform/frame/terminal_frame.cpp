@@ -258,7 +258,7 @@ std::optional<std::string> TerminalFrame::next_input_line() {
       return std::nullopt;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!pick_menu_item(line)) break;
+    if (!pick_menu_item(line) && !pick_mouse_event(line)) break;
     run_posted();
   }
   if (echo_input_) {
@@ -271,15 +271,45 @@ std::optional<std::string> TerminalFrame::next_input_line() {
   return utf8_to_latin1(line);
 }
 
-bool TerminalFrame::pick_menu_item(std::string_view line) {
-  constexpr std::string_view MENU_LINE = "::menu";
-  if (line.substr(0, MENU_LINE.size()) != MENU_LINE) return false;
-  std::string rest(line.substr(MENU_LINE.size()));
+namespace {
+
+// The integers after `prefix` of a scripted line ("::menu 2,3"), separated by blanks or commas;
+// empty when the line does not begin with `prefix`. A word that is no integer is empty.
+std::optional<std::vector<std::optional<int>>> scripted_numbers(std::string_view line, std::string_view prefix) {
+  if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::string rest(line.substr(prefix.size()));
   std::replace(rest.begin(), rest.end(), ',', ' ');
-  const auto items = split_answer(rest);
-  const auto menu = items.size() > 0 ? parse_int(items[0]) : std::nullopt;
-  const auto item = items.size() > 1 ? parse_int(items[1]) : std::nullopt;
-  if (!menu || !item || !trigger_menu(*menu, *item)) say(" no such menu item: " + std::string(line));
+  std::vector<std::optional<int>> numbers;
+  for (const std::string& item : split_answer(rest)) numbers.push_back(parse_int(item));
+  return numbers;
+}
+
+}  // namespace
+
+bool TerminalFrame::pick_menu_item(std::string_view line) {
+  const auto v = scripted_numbers(line, "::menu");
+  if (!v) return false;
+  const auto at = [&](std::size_t k) { return k < v->size() ? (*v)[k] : std::nullopt; };
+  if (!at(0) || !at(1) || !trigger_menu(*at(0), *at(1))) say(" no such menu item: " + std::string(line));
+  return true;
+}
+
+bool TerminalFrame::pick_mouse_event(std::string_view line) {
+  const auto v = scripted_numbers(line, "::mouse");
+  if (!v) return false;
+  const auto at = [&](std::size_t k) { return k < v->size() ? (*v)[k] : std::nullopt; };
+  if (!at(0) || !at(1) || !at(2)) {
+    say(" no such mouse event: " + std::string(line));
+    return true;
+  }
+  const bool right = at(3).value_or(1) == 2;
+  MouseEvent e;
+  e.unit = *at(0);
+  e.event = right ? MOUSE_RBUTTONDOWN : MOUSE_LBUTTONDOWN;
+  e.key_state = (right ? KEY_RBUTTON : KEY_LBUTTON) | (at(4).value_or(0) & (KEY_SHIFT | KEY_CONTROL));
+  e.x = *at(1);
+  e.y = *at(2);
+  if (!trigger_mouse(e)) say(" no mouse handler for: " + std::string(line));
   return true;
 }
 

@@ -32,7 +32,9 @@ public:
   bool trigger_menu(int menu, int item);
   // Runs the queued menu and mouse callbacks now.
   void run_queued() { run_posted(); }
-  // Queues the registered mouse callback of the event's window when its mask matches.
+  // Queues the registered mouse callback of the event's window when its mask matches. A typed line
+  // "::mouse unit,x,y[,button[,keys]]" (button 1 left, 2 right; keys 4 shift, 8 control) does the
+  // same with a button-down event and never reaches the program's reader.
   bool trigger_mouse(const MouseEvent& event);
   // The menu bar: menus by position from 1, items by position from 1; a text ends at a NUL.
   struct MenuItem {
@@ -137,6 +139,7 @@ private:
   std::optional<std::string> next_input_line();
   // A reserved "::menu m,i" line picks a menu item; true when the line was one.
   bool pick_menu_item(std::string_view line);
+  bool pick_mouse_event(std::string_view line);
   void say(std::string_view latin1_line);
   void write_picture(Window& w);
 

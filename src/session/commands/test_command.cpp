@@ -13,7 +13,10 @@ namespace tarvo::commands {
 int TEST_TOOLS(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   ToolArgs x;
-  for (int k = 0; k < 7; ++k) x.x[static_cast<std::size_t>(k)] = a.ARG_VALUE[k + 2];
+  for (int k = 0; k < 7; ++k) {
+    x.x[static_cast<std::size_t>(k)] = a.ARG_VALUE[k + 2];
+    x.text[static_cast<std::size_t>(k)] = a.ARG_TEXT[k + 2];
+  }
   // A function code that is not given or does not fit an integer selects no tool.
   const double code = a.ARG_VALUE[1];
   const int n = code == NO_VALUE ? 0 : whole(code, 0);
