@@ -33,11 +33,6 @@ struct EnvelopeSlider {
   float reference_scale = 0.0f;   // handle height when the window was rebuilt
 };
 
-// Puts a command line at the end of the nested runner's queue (MACRO_QUEUE), where the next nested
-// run takes it; returns the queue's new level, or minus the level when the queue is full. Defined
-// with the program's construction (program/program.cpp).
-int queue_command_line(Program& p, int mode, std::string_view text);
-
 // ENVELOPE_WINDOW_STATE: what the envelope window keeps between its calls for the whole run.
 struct EnvelopeWindowState {
   std::int32_t internal_mode = 0;  // mode of the current call
@@ -73,8 +68,9 @@ struct EnvelopeWindowState {
   EnvelopeSlider slider;
   std::int32_t undo_after_failed_fit = 0;  // 1: a failed fit after a change is undone (command AUTOFIT)
   // Runs a command line nested in the window's action: the session's TARVO_CALL, installed with the
-  // dispatcher; a program without the dispatcher queues the line for the next nested run.
-  std::function<int(Program&, int mode, std::string_view text)> run_command_line = queue_command_line;
+  // dispatcher; a program without the dispatcher queues the line for the next nested run (set with
+  // the program's construction).
+  std::function<int(Program&, int mode, std::string_view text)> run_command_line;
   OneBased<std::int32_t, ICON_COUNT> icon_state;  // drawn state of each icon id (1 inactive, 2 available, 3 on)
   EnvelopeWindowState() { icon_state.fill(2); }
 };

@@ -169,7 +169,7 @@ TEST_F(OpticsFile, RefusalsWriteNothingAndNeverClaimSuccess) {
   EXPECT_FALSE(std::filesystem::exists(lp.t.dir.path / "t.mak"));
 }
 
-TEST(OpticsFileEarlierBuild, ModeTwoWritesOnlyMultipolesAndNothingIsShown) {
+TEST(OpticsFileEarlierBuild, ModeTwoWritesOnlyMultipolesAndShowsOnlyTheFileLine) {
   TestProgram t({}, BuildVariant::Earlier);
   Program& p = t.p();
   select_language(p, 'E');
@@ -183,7 +183,8 @@ TEST(OpticsFileEarlierBuild, ModeTwoWritesOnlyMultipolesAndNothingIsShown) {
   EXPECT_EQ(lines[13], "     2,19,  0.25000000E+00 ! STEERER-");
   EXPECT_EQ(SAVOPT(p, "e", 1, 100, 1), 0);
   EXPECT_EQ(lines_of(t.dir.read("e.mak"))[13], "'QUAD-LON',19,  0.25000000E+05");
-  EXPECT_EQ(t.output(), "");
+  // Only the file line of the path protocol, which the earlier build always shows.
+  EXPECT_EQ(t.output(), " Optik file: \"e.mak\"\n Optik file: \"e.mak\"\n");
 }
 
 }  // namespace
