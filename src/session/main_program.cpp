@@ -20,8 +20,10 @@
 #include "online/device_library.h"
 #include "program/program.h"
 #include "session/close_down.h"
+#include "session/dispatcher.h"
 #include "session/menu_bar.h"
 #include "shell/info_box.h"
+#include "shell/start_hook.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -226,6 +228,7 @@ void start_up(Program& p) {
   if (!p.earlier_build()) SET_LANG(p, std::string_view(&p.MESSAGE_TABLE.letter, 1), 1);
   if (p.earlier_build()) EARLIER_MENUES(p);
   report_control_library(p);
+  report_start_hook(p);
 }
 
 // One typed line into INPUT_LINE; at the end of the input the program closes down.
@@ -283,11 +286,9 @@ bool read_click(Program& p) {
 }  // namespace
 
 int run_dispatcher(Program& p, int state) {
-  if (!p.MAIN_PROGRAM.dispatcher) {
-    report_not_available(p, "TARVO");
-    return 1;
-  }
   try {
+    // The command dispatcher unless a caller put another one in its place.
+    if (!p.MAIN_PROGRAM.dispatcher) return TARVO(p, state);
     return p.MAIN_PROGRAM.dispatcher(p, state);
   } catch (const std::exception& e) {
     show_formatted(p, "(A,A)", {std::string_view(" Internal Error: "), std::string_view(e.what())}, 0);
