@@ -1,15 +1,11 @@
 // The dispatcher through its real calling protocol: the start-up with its status line, the
-// per-command tables, commands that ask again until "*", the protocol lines, commands whose
-// handlers are not built yet, the unassigned numbers and the language switch.
+// per-command tables, commands that ask again until "*", the protocol lines, a handler for every
+// command, the unassigned numbers and the language switch.
 #include "session/dispatcher.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "dispatcher_driver.h"
-#include "interp/command_table.h"
 #include "interp/status_step.h"
 #include "optics/undo_journal.h"
 #include "session/dispatch_table.h"
@@ -162,23 +158,10 @@ TEST(Commands, ProtocolLinesOfDispatchedAndRecordedCommands) {
   EXPECT_NE(prot.find(" *Die Prozedur *ZP  * wurde erzeugt"), std::string::npos) << prot;
 }
 
-// Every command number still without its handler (none, once all are built), typed in either
-// language, says so in that language without asking for its arguments.
-TEST(Commands, HandlersNotBuiltYetSayThatInTheCurrentLanguageWithoutAskingForArguments) {
-  std::vector<std::string> keywords;
-  {
-    DispatcherDriver probe("");
-    for (int n = 1; n <= 164; ++n)
-      if (!command_available(n)) keywords.emplace_back(current_command_record(probe.p).CMD_KEYWORDS[n].trimmed());
-  }
-  for (const std::string& k : keywords) {
-    DispatcherDriver d(k + "\nLANG,'E'\n" + k + "\n");
-    d.run();
-    EXPECT_EQ(d.commands_output(),
-              " Gib Anweisungen:  +++ Fehler: Anweisung \"" + k + "\" ist in diesem Programmstand noch nicht verfügbar\n"
-              " Gib Anweisungen:  enter command:  +++ error: command \"" + k + "\" is not available yet in this build\n"
-              " enter command: ");
-  }
+// Every command of the table has its handler (so none answers that it is not available).
+TEST(Commands, EveryCommandHasItsHandler) {
+  for (int n = 1; n <= 164; ++n) EXPECT_TRUE(command_available(n)) << n;
+  EXPECT_TRUE(command_available(180));
 }
 
 TEST(Commands, UnassignedNumbersOnlyEndTheCommand) {
