@@ -386,23 +386,9 @@ int RECHTECK(Program& p, int x1, int y1, int x2, int y2) {
   } else if (!(x1 < x2 && y1 < y2)) {
     return 0;
   }
-  Frame& f = p.frame;
   // A true-colour window inverts the RGB value of each dot, which undoes itself. (16777216 − v
   // would leave black as it is, and the band would not show on a black picture.)
-  auto invert = [&](int x, int y) {
-    const RgbColour v = f.get_pixel(GRAPHICS_UNIT, {x, y});
-    f.set_pixel(GRAPHICS_UNIT, {x, y}, 0xFFFFFFu - (v & 0xFFFFFFu));
-  };
-  for (int x = x1;; x += DOT_SPACING) {
-    invert(x, y1);
-    invert(x, y2);
-    if (x >= x2) break;
-  }
-  for (int y = y1 + DOT_SPACING;; y += DOT_SPACING) {
-    invert(x1, y);
-    invert(x2, y);
-    if (y >= y2) break;
-  }
+  p.frame.invert_dotted_band(GRAPHICS_UNIT, {x1, y1}, {x2, y2}, DOT_SPACING);
   return 0;
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "interp/file_slots.h"
 #include "program/program.h"
@@ -45,6 +48,34 @@ TEST(RubberBand, DrawingTwiceRestoresThePicture) {
   RECHTECK(p, 10, 29, 19, 20);  // mixed directions
   RECHTECK(p, 10, 20, 10, 29);  // empty
   EXPECT_EQ(t.frame.drawing(3).size(), ops);
+}
+
+// A terminal frame that notes each band it is asked to invert.
+struct BandNotingFrame : TerminalFrame {
+  struct Band {
+    Point top_left, bottom_right;
+    int spacing;
+  };
+  std::vector<Band> bands;
+  using TerminalFrame::TerminalFrame;
+  void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) override {
+    bands.push_back({top_left, bottom_right, spacing});
+    TerminalFrame::invert_dotted_band(unit, top_left, bottom_right, spacing);
+  }
+};
+
+TEST(RubberBand, TheWholeBandIsOneFrameCall) {
+  std::istringstream in;
+  std::ostringstream out;
+  BandNotingFrame frame{in, out};
+  auto program = Program::create(frame);
+  RECHTECK(*program, 40, 60, 10, 20);
+  ASSERT_EQ(frame.bands.size(), 1u);
+  const BandNotingFrame::Band& b = frame.bands[0];
+  EXPECT_EQ(std::tuple(b.top_left.x, b.top_left.y, b.bottom_right.x, b.bottom_right.y, b.spacing),
+            std::tuple(10, 20, 40, 60, 3));
+  RECHTECK(*program, 10, 60, 40, 20);  // mixed directions: no call
+  EXPECT_EQ(frame.bands.size(), 1u);
 }
 
 TEST(CursorLine, FiveNumbersAndTheFilesItGoesTo) {

@@ -11,6 +11,29 @@ std::int16_t to_int16(int value) { return static_cast<std::int16_t>(std::clamp(v
 
 }  // namespace
 
+std::vector<Point> band_dots(Point top_left, Point bottom_right, int spacing) {
+  std::vector<Point> dots;
+  const int left = top_left.x, top = top_left.y, right = bottom_right.x, bottom = bottom_right.y;
+  if (!(left < right && top < bottom)) return dots;
+  const int step = std::max(spacing, 1);
+  for (int x = left;; x += step) {
+    dots.push_back({x, top});
+    dots.push_back({x, bottom});
+    if (x >= right) break;
+  }
+  for (int y = top + step;; y += step) {
+    dots.push_back({left, y});
+    dots.push_back({right, y});
+    if (y >= bottom) break;
+  }
+  return dots;
+}
+
+void Frame::invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) {
+  for (const Point& dot : band_dots(top_left, bottom_right, spacing))
+    set_pixel(unit, dot, 0xFFFFFFu - (get_pixel(unit, dot) & 0xFFFFFFu));
+}
+
 WindowConfig new_window_config(int width, int height, int cell_width, int cell_height, int font_height) {
   WindowConfig c;
   c.numxpixels = to_int16(width);

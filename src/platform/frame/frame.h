@@ -169,6 +169,12 @@ struct Point {
   int y = 0;
 };
 
+// The dots of a dotted rubber band between two pixel corners, every `spacing` pixels (at least 1):
+// on the top and bottom edges at x = left, left + spacing, ... up to the first value ≥ right, on
+// the left and right edges at y = top + spacing, ... up to the first value ≥ bottom. A dot can
+// come twice (a bottom corner that both runs reach). Empty unless left < right and top < bottom.
+std::vector<Point> band_dots(Point top_left, Point bottom_right, int spacing);
+
 struct DrawOp {
   DrawKind kind = DrawKind::Clear;
   int unit = 0;
@@ -234,6 +240,10 @@ public:
   virtual int text_extent(int unit, std::string_view latin1) = 0;  // width in pixels
   virtual void set_pixel(int unit, Point p, RgbColour colour) = 0;
   virtual RgbColour get_pixel(int unit, Point p) = 0;
+  // Inverts the RGB value v of each dot of `band_dots(top_left, bottom_right, spacing)` to
+  // 0xFFFFFF − v, all in one operation; inverting the same band twice restores the picture.
+  // This default reads and sets each dot; a frame whose pixels lie behind a thread overrides it.
+  virtual void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing);
   // Blocks until a mouse event of `mask` in the window, running queued callbacks meanwhile;
   // nullopt when no event can come (end of input).
   virtual std::optional<MouseEvent> wait_mouse(int unit, int mask) = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace tarvo {
 namespace {
@@ -151,6 +154,35 @@ TEST(TerminalFrame, MessageBoxAnswers) {
   EXPECT_EQ(t.frame.message_box("x", "Tarvo", MessageBoxKind::YesNo), MessageBoxAnswer::No);
   EXPECT_EQ(t.frame.message_box("x", "Tarvo", MessageBoxKind::OkCancel), MessageBoxAnswer::Cancel);
   EXPECT_EQ(t.frame.message_box("x", "Tarvo", MessageBoxKind::Ok), MessageBoxAnswer::Ok);
+}
+
+TEST(DottedBand, DotsEveryStepUpToTheFirstValueBeyondEachEdge) {
+  auto has = [](const std::vector<Point>& dots, Point p) {
+    return std::count_if(dots.begin(), dots.end(), [&](Point d) { return d.x == p.x && d.y == p.y; });
+  };
+  // Edges that the steps meet exactly: the bottom corners come twice (and so stay as they were).
+  const std::vector<Point> exact = band_dots({10, 20}, {19, 29}, 3);
+  EXPECT_EQ(exact.size(), 14u);
+  EXPECT_EQ(has(exact, {19, 20}), 1);
+  EXPECT_EQ(has(exact, {19, 29}), 2);
+  EXPECT_EQ(has(exact, {10, 23}), 1);
+  // Edges between two steps: the runs end at the first value beyond them.
+  const std::vector<Point> beyond = band_dots({10, 20}, {20, 25}, 3);
+  EXPECT_EQ(beyond.size(), 14u);
+  EXPECT_EQ(has(beyond, {22, 25}), 1);
+  EXPECT_EQ(has(beyond, {20, 26}), 1);
+  EXPECT_EQ(has(beyond, {20, 20}), 0);
+  for (auto [a, b] : {std::pair<Point, Point>{{10, 20}, {10, 29}}, {{10, 29}, {19, 20}}, {{19, 29}, {10, 20}}})
+    EXPECT_TRUE(band_dots(a, b, 3).empty());
+  // The terminal frame inverts the dots through its pixels, twice back to the picture.
+  Terminal t;
+  t.frame.set_pixel(3, {13, 20}, rgb(0, 0, 0));
+  t.frame.invert_dotted_band(3, {10, 20}, {19, 29}, 3);
+  EXPECT_EQ(t.frame.get_pixel(3, {13, 20}), rgb(255, 255, 255));
+  EXPECT_EQ(t.frame.get_pixel(3, {10, 23}), rgb(0, 0, 0));
+  t.frame.invert_dotted_band(3, {10, 20}, {19, 29}, 3);
+  EXPECT_EQ(t.frame.get_pixel(3, {13, 20}), rgb(0, 0, 0));
+  EXPECT_EQ(t.frame.get_pixel(3, {10, 23}), rgb(255, 255, 255));
 }
 
 }  // namespace

@@ -113,6 +113,12 @@ void CanvasImage::set_pixel(QPoint p, const QColor& colour) {
   image_.setPixelColor(p, colour);
 }
 
+void CanvasImage::invert_pixel(QPoint p) {
+  if (!image_.rect().contains(p)) return;
+  const QRgb c = image_.pixel(p);
+  image_.setPixel(p, qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)));
+}
+
 QRgb CanvasImage::pixel(QPoint p) const {
   return image_.rect().contains(p) ? image_.pixel(p) : background_.rgb();
 }

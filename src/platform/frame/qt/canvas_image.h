@@ -38,6 +38,8 @@ public:
   int text_extent(const QString& text) const;
   void set_pixel(QPoint p, const QColor& colour);
   QRgb pixel(QPoint p) const;  // the background outside the picture
+  // Turns the pixel's red, green and blue c into 255 − c; nothing outside the picture.
+  void invert_pixel(QPoint p);
 
   // Text lines written to the window, in text cells of its font from the upper left.
   void write_text(const QString& text, bool end_line);

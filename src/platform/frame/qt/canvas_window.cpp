@@ -60,6 +60,15 @@ void CanvasWindow::set_pixel(QPoint p, const QColor& colour) {
   update(QRect(p, QSize(1, 1)));
 }
 
+void CanvasWindow::invert_pixels(const std::vector<QPoint>& points) {
+  QRect changed;
+  for (const QPoint& p : points) {
+    picture_.invert_pixel(p);
+    changed |= QRect(p, QSize(1, 1));
+  }
+  if (!changed.isEmpty()) update(changed);
+}
+
 void CanvasWindow::write_text(const QString& text, bool end_line) {
   picture_.write_text(text, end_line);
   update();

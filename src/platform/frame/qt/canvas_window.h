@@ -40,6 +40,8 @@ public:
   int text_extent(const QString& text) const { return picture_.text_extent(text); }
   void set_pixel(QPoint p, const QColor& colour);
   QRgb pixel(QPoint p) const { return picture_.pixel(p); }  // the background outside the picture
+  // Inverts each of the pixels (see CanvasImage::invert_pixel) and repaints them at once.
+  void invert_pixels(const std::vector<QPoint>& points);
 
   // Text lines written to the window, in text cells of its font from the upper left.
   void write_text(const QString& text, bool end_line);

@@ -398,6 +398,17 @@ void FrameWindow::set_pixel(int unit, Point p, RgbColour colour) {
   if (CanvasWindow* c = drawn(unit)) c->set_pixel({p.x, p.y}, to_qcolor(colour));
 }
 
+void FrameWindow::invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) {
+  const std::vector<Point> dots = band_dots(top_left, bottom_right, spacing);
+  if (dots.empty()) return;
+  CanvasWindow* c = drawn(unit);
+  if (c == nullptr) return;
+  std::vector<QPoint> points;
+  points.reserve(dots.size());
+  for (const Point& d : dots) points.emplace_back(d.x, d.y);
+  c->invert_pixels(points);
+}
+
 RgbColour FrameWindow::get_pixel(int unit, Point p) {
   const CanvasWindow* c = canvas(unit);
   return c != nullptr ? to_rgb(c->pixel({p.x, p.y})) : 0;

@@ -82,6 +82,7 @@ public:
   int text_extent(int unit, const QString& text);
   void set_pixel(int unit, Point p, RgbColour colour);
   RgbColour get_pixel(int unit, Point p);
+  void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing);
   // The next mouse event of `mask` in the window goes to the `clicked` hook.
   void expect_click(int unit, int mask);
 

@@ -193,6 +193,12 @@ RgbColour QtFrame::get_pixel(int unit, Point p) {
   return on_window([&] { return window_->get_pixel(unit, p); });
 }
 
+void QtFrame::invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) {
+  later_on_window([this, unit, top_left, bottom_right, spacing] {
+    window_->invert_dotted_band(unit, top_left, bottom_right, spacing);
+  });
+}
+
 std::optional<MouseEvent> QtFrame::wait_mouse(int unit, int mask) {
   click_.reset();
   later_on_window([this, unit, mask] { window_->expect_click(unit, mask); });

@@ -72,6 +72,8 @@ public:
   int text_extent(int unit, std::string_view latin1) override;
   void set_pixel(int unit, Point p, RgbColour colour) override;
   RgbColour get_pixel(int unit, Point p) override;
+  // One task on the window thread for the whole band.
+  void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) override;
   std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
 
   bool append_menu(int menu, std::string_view text, int flags, MenuCallback callback) override;
