@@ -353,10 +353,9 @@ std::optional<double> steerer_kick(const Program& p, int e) {
     case 22: return s.steerer_polarity_v * t.param(e, 5);
     case 5:
     case 6: {
-      const double R = t.param(e, 5), Re = t.param(e - 1, 5);
-      const double alpha = t.param(e, 4) * p.BEAM_STATE.degree_factor;  // rad
-      if (Re == 0.0) return std::nullopt;
-      return (R / Re - 1.0) * alpha;
+      double kick = 0.0;  // (R/Re − 1)·α of the pole face before the dipole
+      if (D_KWIN(p, e, kick) == 0) return std::nullopt;
+      return kick;
     }
     default: return std::nullopt;
   }
@@ -374,12 +373,9 @@ bool set_steerer_kick(Program& p, int e, double k) {
       break;
     }
     case 5:
-    case 6: {
-      const double alpha = t.param(e, 4) * p.BEAM_STATE.degree_factor;
-      if (alpha == 0.0 || k / alpha + 1.0 == 0.0) return false;
-      t.param(e - 1, 5) = t.param(e, 5) / (k / alpha + 1.0);
+    case 6:
+      if (D_KRAD(p, e, k) == 0) return false;  // Re = R/(k/α + 1)
       break;
-    }
     default: return false;
   }
   VARUS(p);

@@ -31,8 +31,9 @@ void MR_X_VERBERGEN(Program& p);
 void POSNAZI(Program& p);
 
 // Kick of steerer element e in rad: a multipole (21) or skew multipole (22) its polarity factor
-// times its strength, a dipole (5, 6) (R/Re − 1)·α with R its radius, Re the radius of the element
-// before it and α its angle; nothing for other elements or a zero radius before it.
+// times its strength, a dipole (5, 6) (R/Re − 1)·α with R its radius, Re the radius of its pole
+// face before it and α its angle; nothing for other elements, a dipole without pole face or a
+// zero radius there.
 std::optional<double> steerer_kick(const Program& p, int e);
 // Gives steerer element e the kick k (the exact inverse of steerer_kick). False when e is no steerer
 // or the kick cannot be reached.

@@ -175,7 +175,7 @@ TEST_F(Panel, CorrectionReachesTheTargetsAndUndoRestoresTheKicks) {
 }
 
 TEST_F(Panel, DipoleKickAndItsExactInverse) {
-  const int edge = add(4, 0.0, 10000.0);  // the element before the dipole holds the actual radius
+  const int edge = add(7, 0.0, 10000.0);  // the pole face before the dipole holds the actual radius
   const int dipole = add(5, 10.0, 10050.0);
   const double alpha = 10.0 * b.degree_factor;
   ASSERT_TRUE(steerer_kick(p, dipole).has_value());

@@ -591,11 +591,9 @@ int TerminalFrame::show_modal(Dialog& dialog) {
     }
     if (pressed == 0 && answer->find_first_not_of(' ') == std::string::npos) pressed = default_button;
     if (pressed == 0) continue;
-    // A push button with a callback runs it and the dialog stays (as on the desktop); one without
-    // closes the dialog.
-    const bool has_callback = std::any_of(dialog.callbacks.begin(), dialog.callbacks.end(),
-                                          [pressed](const auto& entry) { return entry.first == pressed && entry.second; });
-    if (!has_callback) return pressed;
+    // The default button of an empty answer: with a callback it acts and the dialog, changed,
+    // stays; without one it closes the dialog.
+    if (!dialog.has_callback(pressed)) return pressed;
     dialog.run_callback(pressed);
     list();
   }
