@@ -146,18 +146,14 @@ void register_callback(Program& p, Dialog& d, int id, void (*callback)(Program&,
   d.callbacks.emplace_back(id, [&p, callback](Dialog& dialog, int control, int event) { callback(p, dialog, control, event); });
 }
 
-// Shows the dialog until `end`, tracing each return; a frame that can no longer show it (a long run
-// of cancels, as without input or window) ends it as `end`.
+// Shows the dialog until `end`, tracing each return; a frame that can no longer show it (input
+// ended, window gone) ends it as `end`.
 void modal_loop(Program& p, Dialog& d, const char* name, int end, bool empty_line) {
-  constexpr int LAST_RESHOW = 100;
-  int cancels = 0;
   for (;;) {
     const int id = p.frame.show_modal(d);
     if (empty_line) panel_trace(p, "");
     panel_trace(p, button_trace(name, id));
-    if (id == end) return;
-    cancels = id == DIALOG_CANCEL ? cancels + 1 : 0;
-    if (cancels >= LAST_RESHOW) return;
+    if (id == end || !p.frame.dialogs_answerable()) return;
   }
 }
 

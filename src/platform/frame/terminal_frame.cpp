@@ -540,6 +540,7 @@ int TerminalFrame::show_modal(Dialog& dialog) {
     auto answer = next_input_line();
     if (!answer) return DIALOG_CANCEL;
     int pressed = 0;
+    bool acted = false;  // a push button with a callback ran it: the dialog stays
     for (const std::string& item : split_answer(*answer)) {
       const std::size_t eq = item.find('=');
       auto id = parse_int(std::string_view(item).substr(0, eq));
@@ -554,20 +555,22 @@ int TerminalFrame::show_modal(Dialog& dialog) {
       } else if (c != nullptr && (c->kind == ControlKind::RadioButton || c->kind == ControlKind::CheckBox)) {
         dialog.change_state(*id, 1);  // a bare radio or check box id selects it
       } else if (c != nullptr && dialog.has_callback(*id)) {
-        if (c->enabled) dialog.run_callback(*id);  // a button with a callback acts; the dialog stays
+        // A push button with a callback runs it and the dialog stays (as on the desktop); a
+        // disabled one does nothing.
+        if (c->enabled) dialog.run_callback(*id);
+        acted = true;
       } else if (id) {
         pressed = *id;
       }
     }
-    if (pressed == 0 && answer->find_first_not_of(' ') == std::string::npos) pressed = default_button;
-    if (pressed == 0) continue;
-    // A push button with a callback runs it and the dialog stays (as on the desktop); one without
-    // closes the dialog.
-    const bool has_callback = std::any_of(dialog.callbacks.begin(), dialog.callbacks.end(),
-                                          [pressed](const auto& entry) { return entry.first == pressed && entry.second; });
-    if (!has_callback) return pressed;
-    dialog.run_callback(pressed);
-    list();
+    if (pressed == 0 && !acted && answer->find_first_not_of(' ') == std::string::npos) pressed = default_button;
+    if (pressed != 0 && dialog.has_callback(pressed)) {
+      dialog.run_callback(pressed);
+      pressed = 0;
+      acted = true;
+    }
+    if (pressed != 0) return pressed;  // a push button without a callback closes the dialog
+    if (acted) list();
   }
 }
 
