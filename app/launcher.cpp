@@ -11,6 +11,7 @@
 #include "platform/frame/qt/desktop_run.h"
 #include "platform/frame/qt/picture_files.h"
 #include "platform/frame/terminal_frame.h"
+#include "shell/manuals.h"
 #include "shell/start_hook.h"
 #include "session/dispatcher.h"
 #include "session/main_program.h"
@@ -34,13 +35,22 @@ int run_program(Frame& frame, BuildVariant variant) {
   }
 }
 
+// Builds a help file from its source with the program's own HELPGEN (the build runs this to put
+// the help files beside the program). Returns 0, or HELPGEN's status.
+int build_help_file(std::string_view source, std::string_view target, BuildVariant variant) {
+  TerminalFrame frame(std::cin, std::cout);
+  auto program = Program::create(frame, variant);
+  return rebuild_help_file(*program, source, target);
+}
+
 void usage(std::ostream& out, std::string_view name) {
   out << "usage: " << name << " [--terminal] [--pictures PREFIX] [--screenshot FILE]\n"
       << "  --terminal         run in this terminal: commands from standard input, listings to standard output\n"
       << "  --pictures PREFIX  run in the terminal form and write each picture of a graphics window as PREFIX-NNN.png when\n"
       << "                     the window is cleared after drawing, and at the end\n"
       << "  --screenshot FILE  desktop form: save the main window as a PNG image when the program first\n"
-      << "                     waits for a typed line, then end\n";
+      << "                     waits for a typed line, then end\n"
+      << "  --helpgen SOURCE FILE  build the help file FILE from the help source SOURCE, then end\n";
 }
 
 }  // namespace
@@ -59,6 +69,8 @@ int launch(int argc, char** argv, BuildVariant variant) {
       terminal = true;  // the pictures are the terminal frame's
     } else if (arg == "--screenshot" && i + 1 < argc) {
       desktop.screenshot_file = argv[++i];
+    } else if (arg == "--helpgen" && i + 2 < argc) {
+      return build_help_file(argv[i + 1], argv[i + 2], variant);
     } else if (arg == "--help" || arg == "-h") {
       usage(std::cout, name);
       return 0;

@@ -1,7 +1,7 @@
 // The fit and the particle-cloud transport on a line of 1000 elements (a FODO channel of drifts
 // and quadrupoles with a slit): one fit of the last four quadrupoles to four end conditions
-// (σ11, σ33 and the waists σ12, σ34), and the transport of a cloud of 100000 particles, each
-// tracked on its own through the whole line with the slit's loss test.
+// (σ11, σ33 and the waists σ12, σ34), and the transport of a cloud of 100000 particles through the
+// whole line with the slit's loss test.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -1,12 +1,12 @@
 // WOZ_NJU: the jump table of the test tools and the tools that stand alone in this file: the start
-// ellipse from sizes (5), the scan macro "fummel.mak" (11) and the diagnostic listings (17). Tools
-// that are not in this build report so; none of them pretends to have run.
+// ellipse from sizes (5), the scan macro "fummel.mak" (11) and the diagnostic listings (17).
 #include "batch/test_tools.h"
 
 #include "batch/bend_test_lines.h"
 #include "batch/coefficient_tools.h"
 #include "batch/field_error_tools.h"
 #include "batch/multiturn_record.h"
+#include "batch/panel_view.h"
 #include "batch/particle_tools.h"
 #include "batch/plot_frame_tools.h"
 #include "batch/point_export.h"
@@ -23,8 +23,10 @@
 
 #include "codes/three_point_geometry.h"
 #include "common/numbers.h"
+#include "diagnostics/online_correction.h"
 #include "diagnostics/orbit_bumps.h"
 #include "diagnostics/orbit_correction.h"
+#include "diagnostics/two_optics_correction.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
@@ -36,8 +38,11 @@
 #include "model/constants.h"
 #include "model/preparation_pass.h"
 #include "model/sextupole_patterns.h"
+#include "operator/two_grid_dialogs.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
+#include "operator/optics_variation_dialog.h"
+#include "operator/straightening_dialog.h"
 #include "optics/undo_journal.h"
 #include "platform/fio/iostat.h"
 #include "platform/text/latin1.h"
@@ -47,6 +52,7 @@
 #include "store/library_compress.h"
 #include "store/library_listings.h"
 #include "ring/fixed_point_analysis.h"
+#include "shell/manuals.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -78,8 +84,12 @@ ToolEnd orbit_correction_checks(Program& p, const ToolArgs& x) {
       break;
     }
     case 3: COCO_TEST(p, p.UNIT_TABLE[UNIT_PROTOCOL]); break;
-    case 4: report_not_available(p, "CORDULA"); break;
-    case 5: report_not_available(p, "CORNELIA"); break;
+    case 4: {
+      double value = x.value(4).value_or(0.0);
+      CORDULA(p, a > 0 ? a + 1 : a, x.integer_or(3, 0), value);
+      break;
+    }
+    case 5: tool_line(p, "(A,I5)", {std::string_view(" cornelia ="), CORNELIA(p, a)}); break;
     default: break;
   }
   return ToolEnd::Common;
@@ -244,10 +254,10 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
   const int a = x.integer_or(2, 0);
   const int b = x.integer_or(3, 0);
   switch (x.integer_or(1, 0)) {
-    case 1: report_not_available(p, "GERADELEGUNG"); break;
-    case 2: report_not_available(p, "ZWEIGELT"); break;
-    case 3: report_not_available(p, "GERADEQPVAR"); break;
-    case 4: report_not_available(p, "TWEIGELT"); break;
+    case 1: GERADELEGUNG(p); break;
+    case 2: ZWEIGELT(p); break;
+    case 3: GERADEQPVAR(p, a); break;
+    case 4: TWEIGELT(p, a); break;
     case 5: {
       const LanguageHooks& h = p.LANGUAGE_HOOKS;
       if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);
@@ -422,10 +432,6 @@ ToolEnd diagnostic_listings(Program& p, const ToolArgs& x) {
   return ToolEnd::Direct;
 }
 
-ToolEnd not_built(Program& p, int n) {
-  report_not_available(p, "WOZ_NJU " + std::to_string(n));
-  return ToolEnd::Direct;
-}
 
 void common_end(Program& p) {
   VARUS(p);
@@ -455,6 +461,11 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
   ToolEnd end = ToolEnd::Direct;
   switch (n) {
     case 1: tool_line(p, "(1X,I2,A)", {ELVIS(p), std::string_view(" Files erzeugt.")}); break;
+    case 2:
+      // The manuals, the help file rebuilt first; the result is kept by nobody.
+      DAVURADE(p, 1);
+      end = ToolEnd::Common;
+      break;
     case 3: end = orbit_correction_checks(p, x); break;
     case 4:
       profile_steps(p, x);
@@ -513,7 +524,11 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
     case 17: end = diagnostic_listings(p, x); break;
     case 18: cloud_and_coefficients(p, x); break;
     case 19: phase_frame_settings(p, x); break;
-    default: end = not_built(p, n); break;
+    case 7:
+      panel_text_view(p, x);
+      end = ToolEnd::Common;
+      break;
+    default: break;
   }
   if (end == ToolEnd::Common) common_end(p);
 }

@@ -31,6 +31,9 @@ struct CenteringData {
   // [row][1..4] target beam position in mm: 1 horizontal grid 1, 2 vertical grid 1, 3 horizontal
   // grid 2, 4 vertical grid 2.
   std::array<std::array<double, 5>, MBA_ROWS + 1> MBA_TARGET{};
+  // [row][1..4] beam position taken last at the same four grid planes (mm), by the one-grid
+  // straightening.
+  std::array<std::array<double, 5>, MBA_ROWS + 1> MBA_MEASURED{};
   std::int32_t MBA_COUNT = 0;                          // rows held, 0..20
   std::array<FixedText<32>, MBA_ROWS + 1> MBA_ITEM_TEXT;  // display text of each row (the check)
   // The device-line format; a file must set it with a format line before its first device line.

@@ -214,9 +214,10 @@ int MBA_TEST(Program& p, int /*unused*/, int report) {
       MENUE_HALS(p, menu, 0, fits ? 1 : 2, text, [&p, i](bool) {
         if (p.CENTERING_DATA.row_action) {
           p.CENTERING_DATA.row_action(p, i);
-        } else {
-          report_not_available(p, "M_GERA_N");
+          return;
         }
+        // Without the session's row action (its dialogs): the row's check, which the action makes first.
+        if (!MBA_OK(p, i)) MBA_TEST(p, 1, 0);
       });
   }
   if (some_unfit) {

@@ -15,6 +15,7 @@
 #include "model/element_stretches.h"
 #include "model/field_values.h"
 #include "model/preparation_pass.h"
+#include "optics/undo_journal.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
 
@@ -196,7 +197,8 @@ int forward(Program& p, int i) {
     return i;
   }
 
-  // Everything is there: the exchange in the element table.
+  // Everything is there: the exchange in the element table, one undo step.
+  const UndoTableStep step(p, d.first);
   const int end = p.CALC_CONTROL.END_ELEMENT;
   COPELE(p, d.from, d.to, d.last);
   p.CALC_CONTROL.END_ELEMENT = end > d.last ? std::min(end + copied, t.count) : end;
@@ -231,6 +233,7 @@ int backward(Program& p, int i) {
     show_message(p, 2213, {}, 1);
     return i;
   }
+  const UndoTableStep step(p, std::max(1, i - 6));
   COPELE_DELETE(p, first, last, 0, 0, 0);
   restored = 0;
   for (int q = i - 1; q >= std::max(1, i - 6); --q) {

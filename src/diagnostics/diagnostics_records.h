@@ -88,6 +88,16 @@ struct TwoOpticsCorrection {
   std::array<double, 5> VSTART{};
 };
 
+// The online position-correction workflow (CORNELIA): the grid pair and steerers of the last row
+// set-up and the step locks of modes −2..−15 (index = −mode), kept for the whole run.
+struct OnlineCorrectionState {
+  int CKIND = 0;                  // kind of the row: 9 both planes, 10 horizontal, 11 vertical
+  int MONX = 0, MONY = 0;         // the row's grid element and its partner of the other plane
+  int STX1 = 0, STX2 = 0, STY1 = 0, STY2 = 0;  // the row's two horizontal and two vertical steerers
+  std::array<bool, 16> STEP_LOCK{false, false, true, true, true, false, true, true,
+                                 true, true, false, false, false, true, true, true};
+};
+
 // CORRECTION_DATA: the single-corrector orbit correction (response table KOMA and its prediction)
 // and the corner points of the alignment study.
 struct CorrectionData {
@@ -117,6 +127,7 @@ struct CorrectionData {
   int MISAL_COUNT_Y = 0;            // of the last vertical polygon
   AlignmentState alignment;
   TwoOpticsCorrection two_optics;
+  OnlineCorrectionState online;
   double& koma(int j, int k) { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
   double koma(int j, int k) const { return KOMA[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]; }
 };

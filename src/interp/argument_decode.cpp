@@ -101,6 +101,15 @@ void refuse_statement(Program& p) {
   p.ARG_RECORD.ARGS_REFUSED = true;
 }
 
+// A first item that is neither a number nor a keyword (a mistyped number) refuses the statement,
+// on the command line and on an answer line alike: asking for the arguments again would take the
+// following lines as the answers, and dropping the line without a word leaves the user guessing.
+bool refused_first_word(Program& p, int c) {
+  if (p.READER_STATE.item.ITEM_KIND != KIND_WORD || is_keyword(p, c)) return false;
+  refuse_statement(p);
+  return true;
+}
+
 // The argument loop from argument 1, with the first item already scanned. Tells whether the last
 // item handled was a help item, and whether the statement was refused.
 LoopEnd argument_loop(Program& p, int c, int n) {
@@ -208,6 +217,7 @@ int request_argument_line(Program& p, int c) {
       return no_arguments_taken(p, c);
     }
     TESTST(p);
+    if (refused_first_word(p, c)) return READER_DONE;
     if (ends_argument_list(s.item.ITEM_KIND)) continue;  // the line is dropped, the prompt comes again
     return continue_after_first_item(p, c);
   }
@@ -246,12 +256,7 @@ int decode_arguments(Program& p) {
   if (line_in_use(p).used_up()) return request_argument_line(p, c);
   s.label_position = 1;
   TESTST(p);
-  // A first item that is neither a number nor a keyword (a mistyped number) refuses the statement:
-  // asking for the arguments would take the following lines as the answers.
-  if (s.item.ITEM_KIND == KIND_WORD && !is_keyword(p, c)) {
-    refuse_statement(p);
-    return READER_DONE;
-  }
+  if (refused_first_word(p, c)) return READER_DONE;
   if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
   return continue_after_first_item(p, c);
 }
@@ -264,6 +269,7 @@ int continue_with_argument_line(Program& p) {
   const bool empty = empty_answer(line_in_use(p));
   TESTST(p);
   if (empty) return no_arguments_taken(p, c);
+  if (refused_first_word(p, c)) return READER_DONE;
   if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
   return continue_after_first_item(p, c);
 }

@@ -186,12 +186,108 @@ std::vector<ControlRow> grid_choice_controls() {
   return r;
 }
 
+// The two-grid centring dialog of a beam-centering slot (108): the controls its module uses and
+// the fixed labels of the steerer and grid blocks.
+std::vector<ControlRow> centring_controls() {
+  std::vector<ControlRow> r = {
+      {1183, K::Static, "xxxxxxxx:", 8, 37, 37, 8},  {1184, K::Edit, "", 45, 35, 28, 12},
+      {1185, K::Edit, "", 45, 50, 28, 12},           {1186, K::Static, "xxxxxxxx:", 8, 75, 37, 8},
+      {1187, K::Edit, "", 45, 73, 28, 12},           {1188, K::Edit, "", 45, 88, 28, 12},
+      {1189, K::Static, "xxxxxxxx:", 8, 162, 37, 8}, {1190, K::Edit, "", 45, 160, 28, 12},
+      {1191, K::Edit, "", 45, 175, 28, 12},          {1192, K::Static, "xxxxxxxx:", 8, 200, 37, 8},
+      {1193, K::Edit, "", 45, 198, 28, 12},          {1194, K::Edit, "", 45, 216, 28, 12},
+  };
+  for (int y : {52, 90, 177, 218}) r.push_back({-1, K::Static, "ref:", 28, y, 17, 8});
+  for (int y : {38, 53, 76, 91, 163, 178, 201, 219}) r.push_back({-1, K::Static, "mrad", 74, y, 17, 8});
+  // The upper grid (grid 2) and the lower one (grid 1).
+  struct Block {
+    int name, name_y, dy;
+    int edits[6];  // x measured, y measured, x target, y target, x radius, y radius
+    int rows[3];   // y of the three rows
+    int measured_label;
+  };
+  const Block blocks[2] = {{1181, 7, 0, {1195, 1196, 1197, 1198, 1199, 1200}, {57, 73, 89}, -1},
+                           {1201, 129, 123, {1202, 1203, 1204, 1205, 1206, 1207}, {180, 196, 214}, 62003}};
+  for (const Block& b : blocks) {
+    r.push_back({b.name, K::PushButton, "xxxxxxxx", 163, b.name_y, 92, 25});
+    r.push_back({-1, K::Static, "x", 194, 44 + b.dy, 8, 8});
+    r.push_back({-1, K::Static, "y", 228, 44 + b.dy, 8, 8});
+    r.push_back({b.measured_label, K::Static, "measured position:", 110, b.rows[0] + 3, 71, 9});
+    r.push_back({-1, K::Static, "Sollposition:", 130, b.rows[1] + 3, 51, 9});
+    r.push_back({-1, K::Static, "Radius (FWHM):", 124, b.rows[2] + 3, 57, 10});
+    for (int k = 0; k < 3; ++k) {
+      r.push_back({b.edits[2 * k], K::Edit, "", 184, b.rows[k], 28, 14});
+      r.push_back({b.edits[2 * k + 1], K::Edit, "", 218, b.rows[k], 28, 14});
+      r.push_back({-1, K::Static, "mm", 247, b.rows[k] + 3, 9, 8});
+    }
+  }
+  const std::vector<ControlRow> buttons = {
+      {1182, K::DefaultPushButton, "Steerer lesen", 273, 7, 150, 25},
+      {1210, K::PushButton, "xxxxxxxx lesen", 273, 42, 72, 25},
+      {1209, K::PushButton, "Korr. berechnen", 347, 42, 76, 25},
+      {1208, K::PushButton, "xxxxxxxx lesen", 273, 73, 72, 25},
+      {1211, K::PushButton, "Korrekturen setzen", 347, 73, 76, 25},
+      {1212, K::DefaultPushButton, "Korrekturen berechnen und setzen", 273, 106, 150, 25},
+      {1214, K::PushButton, "undo x-Ebene", 273, 137, 72, 25},
+      {1218, K::PushButton, "undo y-Ebene", 273, 165, 72, 25},
+      {1215, K::PushButton, "Update Plot", 351, 140, 72, 50},
+      {1217, K::DefaultPushButton, "Ende", 273, 196, 150, 32},
+  };
+  r.insert(r.end(), buttons.begin(), buttons.end());
+  return r;
+}
+
+// The optics-variation centering dialog of one device row.
+std::vector<ControlRow> optics_variation_controls() {
+  std::vector<ControlRow> r = {
+      {1137, K::PushButton, "Optik 1 auswerten", 7, 6, 135, 23},
+      {1156, K::PushButton, "Optik 2 auswerten + korrigieren", 7, 137, 136, 28},
+      {1181, K::Static, "mmmmmmmm", 152, 7, 140, 21},
+      {1159, K::PushButton, "Gitter auslesen", 151, 35, 65, 14},
+      {1160, K::PushButton, "Strahl verschieben", 217, 35, 75, 14},
+      {1161, K::CheckBox, "", 152, 61, 8, 8},
+      {1219, K::Static, "x-Position", 160, 61, 41, 8},
+      {1162, K::Edit, "", 205, 58, 33, 14},
+      {1163, K::Static, "Soll:", 240, 61, 17, 8},
+      {1164, K::Edit, "", 258, 58, 34, 14},
+      {1165, K::CheckBox, "", 152, 73, 8, 10},
+      {1220, K::Static, "y-Position", 160, 74, 41, 8},
+      {1166, K::Edit, "", 205, 71, 33, 14},
+      {1017, K::Static, "Soll:", 240, 74, 16, 8},
+      {1167, K::Edit, "", 258, 71, 34, 14},
+      {1140, K::GroupBox, "Quadrupole  Optik 1  Optik 2", 7, 40, 134, 94},
+      {1154, K::PushButton, "lesen", 79, 114, 28, 12},
+      {1155, K::PushButton, "setzen", 110, 114, 28, 12},
+      {1153, K::Static, "Gesetzt: Optik 1", 10, 117, 65, 8},
+      {1168, K::GroupBox, "Steerer", 157, 95, 127, 74},
+      {1177, K::PushButton, "undo", 161, 153, 25, 12},
+      {1179, K::PushButton, "lesen", 193, 153, 30, 12},
+      {1178, K::PushButton, "setzen", 231, 153, 28, 12},
+      {1182, K::PushButton, "update", 152, 176, 72, 19},
+      {1180, K::DefaultPushButton, "Ende", 233, 176, 59, 19},
+  };
+  // Four quadrupole rows (name, optics 1, optics 2) and four steerer rows (name, value).
+  for (int k = 0; k < 4; ++k) {
+    r.push_back({1141 + 3 * k, K::Static, "mmmmmmmm", 12, 58 + 13 * k, 32, 8});
+    r.push_back({1142 + 3 * k, K::Static, " -0.123", 51, 57 + 13 * k, 36, 8});
+    r.push_back({1143 + 3 * k, K::Edit, "", 88, 53 + 13 * k, 40, 12});
+  }
+  for (int k = 0; k < 4; ++k) {
+    r.push_back({1169 + 2 * k, K::Static, "mmmmmmmm", 192, 104 + 12 * k, 32, 8});
+    r.push_back({1170 + 2 * k, K::Edit, "", 226, 103 + 12 * k, 40, 12});
+  }
+  return r;
+}
+
 const std::vector<TemplateRow>& templates() {
   static const std::vector<TemplateRow> rows = {
       {101, "Geradelegen mit Optikvariation", {"Lucida Console", 8}, 299, 220, STRAIGHTENING_CONTROLS},
       {136, "Geradelegen mit Optikvariation", {"Lucida Console", 8}, 299, 231, extended_controls()},
       {106, "Strahl geradelegen mit zwei Gittern", {"Lucida Console", 10}, 448, 282, two_grid_controls()},
       {138, "Strahl geradelegen mit zwei Gittern", {"Lucida Console", 10}, 448, 282, grid_choice_controls()},
+      {108, "Alignment with one or two position measurement devives", {"Lucida Console", 12}, 430, 236,
+       centring_controls()},
+      {110, "Beam alignment with Optic variation", {"Lucida Console", 12}, 300, 203, optics_variation_controls()},
       // The gantry quadrupoles' set mode: one radio group per quadrupole.
       {137,
        "G3QD4 - Setzmode",
@@ -252,15 +348,10 @@ DialogFont dialog_font(int resource) {
 }
 
 int show_until(Program& p, Dialog& dialog, std::initializer_list<int> end_ids, int fallback) {
-  // A frame that cannot show the dialog any more answers the standard cancel at once, again and
-  // again; a run of such answers ends the loop as the end button.
-  constexpr int LAST_RESHOW = 100;
-  int cancels = 0;
   for (;;) {
     const int id = p.frame.show_modal(dialog);
     if (std::find(end_ids.begin(), end_ids.end(), id) != end_ids.end()) return id;
-    cancels = id == DIALOG_CANCEL ? cancels + 1 : 0;
-    if (cancels >= LAST_RESHOW) return fallback;
+    if (!p.frame.dialogs_answerable()) return fallback;
   }
 }
 

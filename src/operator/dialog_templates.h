@@ -22,8 +22,8 @@ struct DialogFont {
 DialogFont dialog_font(int resource);
 
 // Shows `dialog` modally until one of `end_ids` closes it. Any other close (close box, Escape)
-// shows it again; when the frame can no longer show it (a long run of cancels, as a frame without
-// input or window gives), the result is `fallback` (the dialog's end button), so the loop ends.
+// shows it again; when the frame can no longer show it or take an answer (input ended, window
+// gone), the result is `fallback` (the dialog's end button), so the loop ends.
 int show_until(Program& p, Dialog& dialog, std::initializer_list<int> end_ids, int fallback);
 
 }  // namespace tarvo

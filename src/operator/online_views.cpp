@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/acceptance.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "operator/dialog_templates.h"
@@ -20,13 +21,6 @@
 namespace tarvo {
 
 namespace {
-
-// The acceptance of the line (correction subsystem) is not built yet: it reports so and gives no
-// status, and nothing follows.
-std::optional<int> AUGIAS(Program& p) {
-  report_not_available(p, "AUGIAS");
-  return std::nullopt;
-}
 
 // Per mode 1..4 the radio button of each quadrupole and the parameter name printed for it.
 struct ModeRow {
@@ -74,16 +68,16 @@ void M_PAKZ(Program& p) {
     show_message(p, TEXT_ACCEPTANCE_SPACE_CHARGE, {}, 0);
     return;
   }
-  const std::optional<int> status = AUGIAS(p);
-  if (!status) return;
+  int status = 0;
+  AUGIAS(p, status);
   mark_for_recalculation(p.CALC_CONTROL);
-  if (*status == 0) {
+  if (status == 0) {
     PAKZ(p, p.PROGRAM_TITLE.text.view().substr(0, 48));
     MAUSESPECK(p, 2);
     PLOTS_FOCUS_TEXT(p, 3);
     return;
   }
-  show_message(p, *status == 1 ? TEXT_ACCEPTANCE_VANISHES : TEXT_ACCEPTANCE_TOO_MANY_CORNERS, {}, 0);
+  show_message(p, status == 1 ? TEXT_ACCEPTANCE_VANISHES : TEXT_ACCEPTANCE_TOO_MANY_CORNERS, {}, 0);
 }
 
 void G3QD4_MODE(Program& p) {

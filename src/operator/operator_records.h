@@ -6,14 +6,17 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "operator/orbit_panel_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
 
 class Program;
+struct Dialog;
 
 inline constexpr int CONSOLE_MAX_WORDS = 64;
 
@@ -93,16 +96,36 @@ struct GeradeDialogState {
   bool STEERER_TAUSCH = false;                // check box 1014
   std::int32_t QUAD_OFFSET = 0;               // first varied quadrupole shown in row 1, less 1
   std::array<double, 4> STEERER_FAKTOR{};     // polarity per steerer row
+  std::array<bool, 4> STEERER_AKTIV{true, true, true, true};  // the row's plane is worked on
+  FixedText<2> FOKUS_TEXT;                    // text of list 1031
   // The field store's position fields; their plane switches are check boxes 1012 and 1013.
   PositionFields positions{{1001, 1018, 1005, 1019}, 8};
   std::array<FieldText, 4> STEERER_TEXT{FieldText(8), FieldText(8), FieldText(8), FieldText(8)};  // kick fields
   std::array<FieldText, 4> QUAD_TEXT{FieldText(8), FieldText(8), FieldText(8), FieldText(8)};     // optics-2 fields
 };
 
+// The optics-variation centering dialog of one device row (GERADEQPVAR and its handler), kept for
+// the whole run.
+struct QpvarDialogState {
+  std::shared_ptr<Dialog> dialog;   // the loaded dialog, reused by an opening that is no fresh start
+  FixedText<8> cgittnam;            // grid of the open row
+  std::int32_t igittnam = 0;        // its element number − 1 (0 when no element carries it)
+  std::int32_t setup_result = 0;    // result of the last row set-up of the correction workflow
+  std::int32_t optics_set = 1;      // optics set in the machine, 1 or 2
+  std::array<double, 4> row_sign{}; // steerer polarity per steerer row
+  std::array<bool, 4> row_present{};  // the steerer row has a name
+  std::int32_t quad_offset = 0;     // varied quadrupole shown in row 1, less 1
+  // Position fields 1162/1164/1166/1167 (16 characters); their plane switches 1161 and 1165.
+  PositionFields positions{{1162, 1164, 1166, 1167}, 16};
+  std::array<FieldText, 4> steerer_text{FieldText(8), FieldText(8), FieldText(8), FieldText(8)};
+  std::array<FieldText, 4> quad_text{FieldText(8), FieldText(8), FieldText(8), FieldText(8)};
+};
+
 struct OperatorState {
   ConsoleState console;
   GansState GANS_STATE;
   GeradeDialogState GERADE_DIALOG_STATE;
+  QpvarDialogState QPVAR_DIALOG_STATE;
   // One marker per grid of the grid check table (CHECKPG_BUTT): 1 once asked since the last clearing.
   std::array<std::int32_t, 24> PG_BUTTON_MARKS{};
   FixedText<14> test_parameter;  // M_TESTAUSGABE: the parameter name typed last
@@ -114,6 +137,8 @@ struct OperatorState {
   // Runs a command text of the command language at a new macro level (the session's TARVO_CALL);
   // installed at start-up.
   std::function<int(Program&, int mode, std::string_view text)> TARVO_CALL;
+  // The orbit-correction panel, its function codes and the two-grid dialogs.
+  OrbitPanelState orbit;
 };
 
 }  // namespace tarvo

@@ -1,5 +1,5 @@
 // MATRIX_W: preparation (random stripper, compression), the particle loop with losses and
-// extremes, the loss report and the final run of the reference particle.
+// extremes (the particles after the reference in blocks where the line allows), the loss report and the final run of the reference particle.
 #include "optics/cloud_transport.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "model/compression.h"
 #include "model/stripper_position.h"
+#include "optics/cloud_blocks.h"
 #include "optics/compressed_tracking.h"
 #include "optics/matrix_cache.h"
 #include "optics/matrix_engine.h"
@@ -102,7 +103,11 @@ void particle_loop(Program& p, int mode) {
   p.ELEMENT_AUX.LOSS_COUNT.fill(0);
   s.at(1, 0).status = 0;
   const ParticleRecord kept_record = b.beam_particle_record;
+  BlockTransport blocks;
   for (int i = 0; i <= s.count; ++i) {
+    // After the reference particle (which sees the loss element as the caller left it) the others
+    // go through the line in blocks where the line allows it.
+    if (i == 1) transport_in_blocks(p, std::max(1, -mode), blocks);
     const CloudParticle& src = s.at(1, i);
     CloudParticle& dst = s.at(2, i);
     if (src.status != 0) {
@@ -110,15 +115,22 @@ void particle_loop(Program& p, int mode) {
       dst.status = -std::abs(src.status);
       continue;
     }
-    b.start_trajectory = src.x;
-    const double velocity = take_species(p, src);
-    int lost = track_particle(p, mode, velocity);
-    if (lost < 0) {
-      // The line cannot be tracked (the error line has been written): no cloud is transported.
-      s.clouds[1] = s.clouds[0];
-      break;
+    int lost = 0;
+    if (static_cast<std::size_t>(i) < blocks.done.size() && blocks.done[static_cast<std::size_t>(i)] != 0) {
+      lost = blocks.lost[static_cast<std::size_t>(i)];
+      if (lost > 0) p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(lost)] += 1;  // the slit's own count
+      b.running_trajectory = blocks.x[static_cast<std::size_t>(i)];
+    } else {
+      b.start_trajectory = src.x;
+      const double velocity = take_species(p, src);
+      lost = track_particle(p, mode, velocity);
+      if (lost < 0) {
+        // The line cannot be tracked (the error line has been written): no cloud is transported.
+        s.clouds[1] = s.clouds[0];
+        break;
+      }
+      if (i > 0 && lost > 0 && lost != c.LOSS_ELEMENT) p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(lost)] += 1;
     }
-    if (i > 0 && lost > 0 && lost != c.LOSS_ELEMENT) p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(lost)] += 1;
     c.LOSS_ELEMENT = -1;
     if (i == 0) lost = 0;
     dst.status = lost;

@@ -25,17 +25,6 @@ constexpr double u_GeV = 0.931494043;
 
 int dimension(const Program& p) { return p.CALC_CONTROL.CALC_DIMENSION == 4 ? 4 : 6; }
 
-// 1/γ² = 1/(1 + (βγ)²) of the tracked particle at the trajectory's dp/p: βγ = P·(1 + dp/p)/E0 with
-// P its momentum per charge and E0 its rest energy per charge; 0 for backward travel.
-double inverse_gamma_squared(const Program& p) {
-  if (!(p.BEAM_STATE.velocity > 0.0)) return 0.0;
-  const ParticleRecord& r = tracked_particle(p);
-  const double E0 = r[PR_ION_MASS] * u_GeV / r[PR_CHARGE];
-  if (E0 == 0.0) return 0.0;
-  const double bg = r[PR_MOMENTUM] * (1.0 + p.BEAM_STATE.running_trajectory[5]) / E0;
-  return 1.0 / (1.0 + bg * bg);
-}
-
 bool paired_code(int code) {
   return (code >= 3 && code <= 10) || (code >= 17 && code <= 22) || (code >= 25 && code <= 30) || code == 35 ||
          code == 36;
@@ -56,7 +45,7 @@ Stage loop_head(Program& p) {
   e.path_lengthening = 0.0;
   const int type = type_at(p, i);
   if (type < 1) return Stage::AfterElement;
-  e.inv_gamma_sq = inverse_gamma_squared(p);
+  e.inv_gamma_sq = inverse_gamma_squared(p, b.running_trajectory[5]);
 
   // Slicing rules. The transport mode is chosen for every element, also in a bare run, so that an
   // element that ends the bare run passes a valid mode to TRANS.
@@ -305,6 +294,15 @@ void abort_run(Program& p) {
 }
 
 }  // namespace
+
+double inverse_gamma_squared(const Program& p, double dp) {
+  if (!(p.BEAM_STATE.velocity > 0.0)) return 0.0;
+  const ParticleRecord& r = tracked_particle(p);
+  const double E0 = r[PR_ION_MASS] * u_GeV / r[PR_CHARGE];
+  if (E0 == 0.0) return 0.0;
+  const double bg = r[PR_MOMENTUM] * (1.0 + dp) / E0;
+  return 1.0 / (1.0 + bg * bg);
+}
 
 int run_engine(Program& p, EngineStage start) {
   EngineRunState& e = p.ENGINE_RUN_STATE;

@@ -14,6 +14,10 @@ enum class EngineStage { Begin, LoopHead, SliceOutput };
 // the run's EngineStatus.
 int run_engine(Program& p, EngineStage start);
 
+// 1/γ² = 1/(1 + (βγ)²) of the tracked particle at momentum deviation dp: βγ = P·(1 + dp)/E0 with
+// P its momentum per charge and E0 its rest energy per charge; 0 for backward travel.
+double inverse_gamma_squared(const Program& p, double dp);
+
 // Run set-up of a new run (state word 0). Returns false, after an error line, when the run cannot
 // be made (no particle defined, dp/p of −1 or below); nothing of the run state is changed then
 // except the flags of the entry.

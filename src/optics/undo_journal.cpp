@@ -7,6 +7,7 @@
 
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
+#include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
 
@@ -20,6 +21,33 @@ int previous_index(int j) { return (j + UNDO_RING - 1) % UNDO_RING; }
 bool tracing(const Program& p) { return !p.earlier_build() && p.RUN_FLAGS.trace_level >= 2; }
 
 std::string_view sv(const char* s) { return std::string_view(s); }
+
+TableTail read_tail(const Program& p, int first) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  TableTail tail;
+  tail.count = t.count;
+  tail.end_element = p.CALC_CONTROL.END_ELEMENT;
+  for (int i = first; i <= t.count; ++i) {
+    tail.codes.push_back(t.ELEMENT_CODES[i]);
+    tail.params.push_back(t.ELEMENT_PARAMS[i]);
+    tail.texts.push_back(t.ELEMENT_TEXT[i]);
+    tail.nomen.push_back(t.ELEMENT_NOMEN[i]);
+  }
+  return tail;
+}
+
+void write_tail(Program& p, int first, const TableTail& tail) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  for (std::size_t k = 0; k < tail.codes.size(); ++k) {
+    const int i = first + static_cast<int>(k);
+    t.ELEMENT_CODES[i] = tail.codes[k];
+    t.ELEMENT_PARAMS[i] = tail.params[k];
+    t.ELEMENT_TEXT[i] = tail.texts[k];
+    t.ELEMENT_NOMEN[i] = tail.nomen[k];
+  }
+  t.count = tail.count;
+  p.CALC_CONTROL.END_ELEMENT = tail.end_element;
+}
 
 // Reads the current state of record j's target into `slot` (0 old, 1 new).
 void read_target(Program& p, int j, int slot) {
@@ -36,6 +64,9 @@ void read_target(Program& p, int j, int slot) {
         r.IVALUE[static_cast<std::size_t>(slot)] = p.CALC_CONTROL.CALCULATION_MODE;
       else
         r.VALUE[static_cast<std::size_t>(slot)] = p.BEAM_STATE.S(r.IN1, r.IN2);
+      break;
+    case UNDO_TABLE_TAIL:
+      p.UNDO_JOURNAL.TABLE_TAILS[j][static_cast<std::size_t>(slot)] = read_tail(p, r.IN2);
       break;
     default:
       break;
@@ -96,6 +127,7 @@ int MERK_JOR(Program& p, int kind, int in1, int in2) {
       }
       if (tracing(p)) trace_list(p, {sv(" merk_jor (2), je,ja="), u.JE, u.JA});
     }
+    u.TABLE_TAILS.erase(u.JE);
     UndoRecord& r = u.RECORDS[static_cast<std::size_t>(u.JE)];
     r.MODE = -(kind < 0 ? -kind : kind);
     r.IN1 = in1;
@@ -134,13 +166,17 @@ void MERK_DIR_DAS_(Program& p) {
   }
 }
 
-// Writes slot (0 old, 1 new) of record j back into its target. Returns true when the target was
-// the calculation mode, after which the start beam must be reloaded.
-bool SETZ_WAS(Program& p, int j, int slot) {
+// What must follow the write-back of a set.
+enum Aftermath : unsigned { RELOAD_BEAM = 1u, PREPARE_LINE = 2u };
+
+// Writes slot (0 old, 1 new) of record j back into its target. Returns RELOAD_BEAM when the target
+// was the calculation mode, after which the start beam must be reloaded, and PREPARE_LINE when the
+// tail of the line was written back.
+unsigned SETZ_WAS(Program& p, int j, int slot) {
   UndoJournal& u = p.UNDO_JOURNAL;
   const UndoRecord& r = u.RECORDS[static_cast<std::size_t>(j)];
   const std::size_t s = static_cast<std::size_t>(slot);
-  bool reload = false;
+  unsigned reload = 0;
   switch (r.MODE < 0 ? -r.MODE : r.MODE) {
     case UNDO_PARAMETER:
       p.ELEMENT_TABLE.slot(r.IN2, r.IN1) = r.VALUE[s];
@@ -157,7 +193,7 @@ bool SETZ_WAS(Program& p, int j, int slot) {
     case UNDO_BEAM:
       if (r.IN1 == 0) {
         p.CALC_CONTROL.CALCULATION_MODE = r.IVALUE[s];
-        reload = true;
+        reload = RELOAD_BEAM;
         if (u.DIAG_LEVEL > 0)
           show_list(p, {sv("("), j, sv("): nz0="), r.IVALUE[s], sv(" gesetzt, Set-#="), r.SET_NO}, 1);
       } else {
@@ -167,10 +203,22 @@ bool SETZ_WAS(Program& p, int j, int slot) {
                         sv(" gesetzt, Set-#="), r.SET_NO}, 1);
       }
       break;
+    case UNDO_TABLE_TAIL: {
+      const auto tails = u.TABLE_TAILS.find(j);
+      if (tails == u.TABLE_TAILS.end()) break;
+      write_tail(p, r.IN2, tails->second[s]);
+      reload = PREPARE_LINE;
+      break;
+    }
     default:
       break;
   }
   return reload;
+}
+
+void after_write_back(Program& p, unsigned aftermath) {
+  if ((aftermath & PREPARE_LINE) != 0u) VARUS(p);
+  if ((aftermath & RELOAD_BEAM) != 0u) EKEL_START(p);
 }
 
 void close_forgotten_set(Program& p, int mode) {
@@ -183,6 +231,17 @@ void close_forgotten_set(Program& p, int mode) {
 
 UndoSuspension::UndoSuspension(Program& p) : p_(p) { ++p_.UNDO_JOURNAL.suspended; }
 UndoSuspension::~UndoSuspension() { --p_.UNDO_JOURNAL.suspended; }
+
+UndoTableStep::UndoTableStep(Program& p, int first) : p_(p) {
+  UNDO_REDO(p);
+  UNDO_MERK(p, UNDO_TABLE_TAIL, 0, first);
+  ++p.UNDO_JOURNAL.table_steps;
+}
+
+UndoTableStep::~UndoTableStep() {
+  --p_.UNDO_JOURNAL.table_steps;
+  UNDO_CLOSE(p_);
+}
 
 int UNDO_MERK(Program& p, int mode, int in1, int in2) {
   UndoJournal& u = p.UNDO_JOURNAL;
@@ -208,6 +267,7 @@ void UNDO_CLOSE(Program& p) {
 }
 
 int UNDO_REDO(Program& p) {
+  if (p.UNDO_JOURNAL.table_steps > 0) return 0;
   p.UNDO_JOURNAL.make_empty();
   p.UNDO_JOURNAL.last_set_lost = false;
   return 0;
@@ -248,13 +308,13 @@ int UNDO_BACK(Program& p, int n) {
     last = next_index(last);
     if (u.RECORDS[static_cast<std::size_t>(last)].MODE > 0) break;
   }
-  bool reload = false;
+  unsigned aftermath = 0;
   for (int j = last;; j = previous_index(j)) {
     u.JZ = j;
-    reload = SETZ_WAS(p, j, 0) || reload;
+    aftermath |= SETZ_WAS(p, j, 0);
     if (previous_index(j) == anchor) break;
   }
-  if (reload) EKEL_START(p);
+  after_write_back(p, aftermath);
   u.SET_COUNTER = u.RECORDS[static_cast<std::size_t>(last)].SET_NO;
   u.JZ = anchor;
   return u.SET_COUNTER;
@@ -264,13 +324,13 @@ int UNDO_FORWARD(Program& p, int /*n*/) {
   UndoJournal& u = p.UNDO_JOURNAL;
   close_forgotten_set(p, 1);
   if (u.JZ == u.JE) return 0;
-  bool reload = false;
+  unsigned aftermath = 0;
   for (int step = 0; step < UNDO_RING; ++step) {
     u.JZ = next_index(u.JZ);
-    reload = SETZ_WAS(p, u.JZ, 1) || reload;
+    aftermath |= SETZ_WAS(p, u.JZ, 1);
     if (u.RECORDS[static_cast<std::size_t>(u.JZ)].MODE > 0) break;
   }
-  if (reload) EKEL_START(p);
+  after_write_back(p, aftermath);
   u.SET_COUNTER = u.RECORDS[static_cast<std::size_t>(u.JZ)].SET_NO + 1;
   if (u.DIAG_LEVEL > 0) show_list(p, {sv(" redo - ja,jz,je,set-#="), u.JA, u.JZ, u.JE, u.SET_COUNTER}, 1);
   return u.SET_COUNTER;

@@ -1,7 +1,8 @@
 // The undo journal: a ring of 4096 records of changes to element parameters, element codes and
 // the start beam. Callers record a target before they change it (UNDO_MERK); the dispatcher closes
 // the records of one command into one set (UNDO_CLOSE); undo and redo write a set's old or new
-// states back. Structural edits clear the journal (UNDO_REDO), since it addresses elements by index.
+// states back. Structural edits clear the journal (UNDO_REDO), since it addresses elements by index;
+// one that records the changed tail of the line (UndoTableStep) is an undo step of its own.
 #pragma once
 
 #include <array>

@@ -1,10 +1,14 @@
 // The records and constants that optics/undo_journal.h works on, apart from its routines so that
 // `Program` can hold them. The undo journal: a ring of 4096 records of changes to element
-// parameters, element codes and the start beam.
+// parameters, element codes, the start beam and the tail of the line.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <vector>
+
+#include "model/element_table.h"
 
 namespace tarvo {
 
@@ -17,6 +21,17 @@ enum UndoKind : int {
   UNDO_PARAMETER = 1,  // ELEMENT_PARAMS slot IN1 (1..5) of element IN2
   UNDO_CODE = 2,       // ELEMENT_CODES word IN1 (1..4) of element IN2
   UNDO_BEAM = 3,       // IN1 = 0: the calculation mode; IN1 = 1..7: BEAM_MATRIX(IN1, IN2)
+  UNDO_TABLE_TAIL = 4, // the elements IN2..count with the line's length and end element (TABLE_TAILS)
+};
+
+// The elements `first`..count of the line as they stood, with the line's end element.
+struct TableTail {
+  std::int32_t count = 0;        // length of the line (NEL)
+  std::int32_t end_element = 0;  // CALC_CONTROL.END_ELEMENT
+  std::vector<std::array<std::int32_t, 4>> codes;
+  std::vector<std::array<double, 5>> params;
+  std::vector<ElementText> texts;
+  std::vector<FixedText<16>> nomen;
 };
 
 struct UndoRecord {
@@ -39,6 +54,9 @@ struct UndoJournal {
   std::int32_t suspended = 0;    // while above 0 nothing is recorded (the preparation pass)
   bool open_set_overflowed = false;  // the open set outgrew the ring: its oldest records are lost
   bool last_set_lost = false;        // the last set outgrew the ring and was given up: an undo says so
+  // The tails of UNDO_TABLE_TAIL records by record index: (old, new).
+  std::map<std::int32_t, std::array<TableTail, 2>> TABLE_TAILS;
+  std::int32_t table_steps = 0;  // while above 0 a recorded structural edit runs: UNDO_REDO keeps the journal
 
   // The journal starts empty, as the clear leaves it.
   UndoJournal() { make_empty(); }
@@ -46,6 +64,7 @@ struct UndoJournal {
     JA = JZ = JE = 0;
     open_set_overflowed = false;
     SET_COUNTER = 1;
+    TABLE_TAILS.clear();
     RECORDS[0] = UndoRecord{};
     RECORDS[0].IN1 = 1;
     RECORDS[0].IN2 = 1;
@@ -63,6 +82,22 @@ public:
   ~UndoSuspension();
   UndoSuspension(const UndoSuspension&) = delete;
   UndoSuspension& operator=(const UndoSuspension&) = delete;
+
+private:
+  Program& p_;
+};
+
+// A structural edit of the line as one undo step. The journal is cleared first (its records address
+// elements by index), then the elements `first`..count are recorded; while the object lives the
+// structural routines (COPELE, COPELE_DELETE, ...) leave the journal alone; its end closes the
+// step with the tail as it became. Undo gives back the tail, the line's length and end element as
+// they were, redo as they became; both run the preparation pass afterwards.
+class UndoTableStep {
+public:
+  UndoTableStep(Program& p, int first);
+  ~UndoTableStep();
+  UndoTableStep(const UndoTableStep&) = delete;
+  UndoTableStep& operator=(const UndoTableStep&) = delete;
 
 private:
   Program& p_;

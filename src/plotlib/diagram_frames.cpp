@@ -307,7 +307,9 @@ void HPBOX_SET_FRAME(Program& p, int n, float psx, float psw, float psy, float p
                      float /*psrx*/, float psry) {
   HpboxState& h = p.HPBOX_STATE;
   const int b = std::abs(n);
-  if (h.DEVICE_STATUS != 4 || !a_box(b)) return;
+  // The box is kept on the screen too, so that a report page with a screen code draws the frames
+  // of its cells there; the text sizes are stored for PostScript only (the screen keeps its own).
+  if ((h.DEVICE_STATUS != 4 && h.DEVICE_STATUS != 1) || !a_box(b)) return;
   h.BOX_X0[at(b)] = psx;
   h.BOX_XLEN[at(b)] = psw;
   h.BOX_Y0[at(b)] = psy;
@@ -316,6 +318,7 @@ void HPBOX_SET_FRAME(Program& p, int n, float psx, float psw, float psy, float p
   h.LAYOUT_CM[2] = psy;
   h.LAYOUT_CM[3] = psw;
   h.LAYOUT_CM[4] = psh;
+  if (h.DEVICE_STATUS != 4) return;
   h.PSCW = pscw;
   h.PSCH = psch;
   h.NO_X_LABELS = pscw == 0.0f;

@@ -20,7 +20,7 @@ void HPBOX_DIAGRAM(Program& p, int n, float xmin, float xmax, int xformat, std::
 void HPBOX_SUBDIAGRAM(Program& p, int n, int k);
 // Stores the sub-diagram grid of diagram n (0..256): cell count, columns, rows, spare.
 void HPBOX_GRID(Program& p, int n, const std::array<int, 4>& iw);
-// On PostScript only: box |n| and the text sizes, cm.
+// Box |n| on the screen and on PostScript, the text sizes on PostScript only; cm.
 void HPBOX_SET_FRAME(Program& p, int n, float psx, float psw, float psy, float psh, float pscw, float psch,
                      float psrx, float psry);
 // Box |n| and the text sizes; psrx is left as it was.

@@ -11,6 +11,7 @@
 #include "model/constants.h"
 #include "platform/fio/internal_file.h"
 #include "plots/display_list.h"
+#include "plots/phase_display.h"
 #include "plots/status_line.h"
 #include "program/program.h"
 
@@ -141,15 +142,8 @@ void RESOK_PICK(const Program& p, int& m, int& n, int& r, std::string& label, in
 }
 
 void RESOK_PRAEP(Program& p) {
-  PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
-  // The pair and the single-frame grid of a window, as the window-setting routine stores them.
-  auto assign = [&d](int w, int a, int b) {
-    d.window_coord[static_cast<std::size_t>(w)] = {a, b};
-    auto& grid = d.window_grid[static_cast<std::size_t>(w)];
-    grid[0] = grid[1] = grid[2] = 1;
-  };
-  assign(tune_diagram(p), 7, 0);
-  assign(isochronism_diagram(p), 7, 6);
+  RPMOD_WINDOW(p, 0, tune_diagram(p), 7, 0);
+  RPMOD_WINDOW(p, 0, isochronism_diagram(p), 7, 6);
 }
 
 void QDIA_PLOT(Program& p, int diagram, std::span<const double> table, int ix, int iy, int stride, int count) {

@@ -647,8 +647,9 @@ int option(Program& p, const Items& items) {
   } else if (word == "-*") {
     return 1;
   } else if (word == "-x" || word == "/r") {
+    const bool sheet_open = p.HPBOX_STATE.DEVICE_STATUS == 4;
     end_report(p);
-    return 2;
+    return sheet_open ? 2 : 3;
   } else if (word == "-m") {
     EXPORT(p, " ", " ", -1, 0, 0);
   } else if (word == "-r") {

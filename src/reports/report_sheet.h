@@ -11,7 +11,8 @@ namespace tarvo {
 class Program;
 
 // The line in INPUT_LINE. Returns 0 (next line), −1 ("-f" cancelled or a folder), −2 ("-f" name
-// with "]"), 1 ("-*": end without message) or 2 ("-x", "/r": the sheet is written).
+// with "]"), 1 ("-*": end without message), 2 ("-x", "/r": the sheet is written) or 3 ("-x", "/r"
+// without a PostScript sheet: no file was written).
 int REPORT(Program& p);
 
 // A cell item: "=" keeps both values; "k" or "k±x" sets the whole number k (and the offset x, else

@@ -34,6 +34,7 @@ enum ReportText : int {
   REPORTS_REPORT_COORDINATES = 2527,     // (I6) phase-space coordinates outside 1..7
   REPORTS_REPORT_ALIGN_CASE = 2528,      // (I6) an alignment line whose case is below 1
   REPORTS_REPORT_SHEET_REPLACED = 2529,  // a page with another code restarts the file: the earlier sheet is gone
+  REPORTS_REPORT_NOTHING_WRITTEN = 2530, // "-x" without a PostScript page: no file was written
 };
 
 }  // namespace tarvo

@@ -1,6 +1,6 @@
-// ISOFIX, ISOFIX_SETPAR and ISOFIX_AUSG: the interactive analysis of resonant slow extraction.
-// The phase-space window it draws into is not built: its drawing calls report that they are not
-// available, every computation and every record of the fixed-point log runs without them.
+// ISOFIX, ISOFIX_SETPAR and ISOFIX_AUSG: the interactive analysis of resonant slow extraction in
+// the phase-space window (clicks on the icon bar and in the diagrams, a typed digit for the axis
+// assignment), with its records in the fixed-point log.
 #include "ring/fixed_point_analysis.h"
 
 #include <algorithm>
@@ -57,10 +57,6 @@ constexpr ActionEntry ACTIONS[38] = {
     {21, 1}, {0, 1},  {0, 1},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {16, 0},
     {3, 2},  {2, 2},  {15, 0}, {5, 0},  {4, 2},  {0, 2},  {7, 2},  {8, 1},  {8, 2},  {14, 0},
     {19, 0}, {17, 0}, {12, 0}, {13, 0}, {22, 1}, {23, 1}, {25, 0}, {24, 1}};
-
-// The step of the window that is not built yet (the axis assignment of mode 2, which needs the
-// typed key) reports that it is not available.
-void window_not_available(Program& p, std::string_view routine) { report_not_available(p, routine); }
 
 // The "+cursor" line of the click into the protocol file while it is open.
 void log_click(Program& p) {
@@ -650,6 +646,19 @@ struct Analysis {
     }
     return run_action();
   }
+
+  // The axis assignment of actions 13..18: the clicked diagram takes coordinate action − 12 as
+  // abscissa and the typed digit (key code − 48) as ordinate.
+  int assign_axes() {
+    log_click(p);
+    r.u2 = p.CLICK_STATE.x;
+    r.a2 = p.CLICK_STATE.y;
+    RPMOD_WINDOW(p, 0, r.diagram, r.action - 12, p.ARG_RECORD.click_buttons - '0');
+    SPLOT_REPLAY(p, 0, "HKR ", 1, 0);
+    ICONLEISTE_KOMP(p);
+    HPTEXF_FLUSH(p);
+    return 1;
+  }
 };
 
 }  // namespace
@@ -660,10 +669,7 @@ int ISOFIX(Program& p, int a1, int a2, int a3, int mode) {
   switch (mode) {
     case -1: return an.finish(false);
     case 1: return r.open ? an.click() : 0;
-    case 2:
-      if (!r.open) return 0;
-      window_not_available(p, "RPMOD_WINDOW");
-      return 1;
+    case 2: return r.open ? an.assign_axes() : 0;
     default: return an.start(a1, a2, a3);
   }
 }

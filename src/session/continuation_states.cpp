@@ -19,6 +19,7 @@
 #include "plots/plot_services.h"
 #include "program/program.h"
 #include "reports/report_sheet.h"
+#include "reports/report_texts.h"
 #include "plotlib/hardcopy.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
@@ -210,6 +211,10 @@ int report(Program& p) {
     const std::string file = EPS_GET_FILE_NAME(p);
     const std::string name(used_part(file));
     show_message(p, 330, {std::string_view(name)}, 1);
+    return END_COMMAND(p);
+  }
+  if (result == 3) {
+    show_message(p, REPORTS_REPORT_NOTHING_WRITTEN, {}, 1);
     return END_COMMAND(p);
   }
   return ask_command_line(p, 206);

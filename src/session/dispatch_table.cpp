@@ -69,8 +69,8 @@ constexpr Binding RING_OPTICS[] = {{59, commands::TUNE},  {93, commands::SYNC}, 
                                    {140, commands::QDIA}, {106, commands::AFIX},
                                    {103, commands::FIXI}};
 
-// The application shell: the macro menus and the replay of a recorded click.
-constexpr Binding SHELL[] = {{116, commands::PLUS_CURSOR}, {162, commands::MENUE}};
+// The application shell: the macro menus, the replay of a recorded click and the extended labels.
+constexpr Binding SHELL[] = {{116, commands::PLUS_CURSOR}, {159, commands::XLABEL}, {162, commands::MENUE}};
 
 // The normal period and the compressed forms of the line.
 constexpr Binding COMPRESSION[] = {

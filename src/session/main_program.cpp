@@ -20,8 +20,10 @@
 #include "online/device_library.h"
 #include "program/program.h"
 #include "session/close_down.h"
+#include "session/dispatcher.h"
 #include "session/menu_bar.h"
 #include "shell/info_box.h"
+#include "shell/start_hook.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
@@ -230,6 +232,7 @@ void start_up(Program& p) {
     p.frame.register_mouse(GRAPHICS_WINDOW_UNIT, MOUSE_RBUTTONDOWN, [&p](const MouseEvent& e) { MAUSTEST(p, e); });
   }
   report_control_library(p);
+  report_start_hook(p);
 }
 
 // One typed line into INPUT_LINE; at the end of the input the program closes down.
@@ -284,17 +287,12 @@ bool read_click(Program& p) {
   return true;
 }
 
-constexpr int TEXT_NO_DISPATCHER = 2613;
-
 }  // namespace
 
 int run_dispatcher(Program& p, int state) {
-  // Only a test program can run without the dispatcher installed.
-  if (!p.MAIN_PROGRAM.dispatcher) {
-    show_message(p, TEXT_NO_DISPATCHER, {}, 0);
-    return 1;
-  }
   try {
+    // The command dispatcher unless a caller put another one in its place.
+    if (!p.MAIN_PROGRAM.dispatcher) return TARVO(p, state);
     return p.MAIN_PROGRAM.dispatcher(p, state);
   } catch (const std::exception& e) {
     show_formatted(p, "(A,A)", {std::string_view(" Internal Error: "), std::string_view(e.what())}, 0);

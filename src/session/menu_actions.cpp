@@ -18,7 +18,9 @@
 #include "operator/device_menu.h"
 #include "operator/focus_fit.h"
 #include "operator/online_views.h"
+#include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
+#include "operator/two_grid_dialogs.h"
 #include "plotlib/hardcopy.h"
 #include "plots/acceptance_plots.h"
 #include "plots/floor_plan_plot.h"
@@ -31,6 +33,7 @@
 #include "session/menu_bar.h"
 #include "session/nested_runner.h"
 #include "session/status_dialog.h"
+#include "shell/manuals.h"
 #include "shell/menu_texts.h"
 #include "shell/window_services.h"
 
@@ -39,13 +42,6 @@ namespace tarvo {
 namespace {
 
 constexpr std::string_view ASK = " ";  // a file name of one blank: the operation asks for the file
-
-// Operations of subsystems that are not built yet: each reports plainly that it is not available
-// and gives the result of nothing done.
-namespace pending {
-void DAVURADE_PS(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_PS"); }
-void DAVURADE_HTML(Program& p, std::string_view, int) { report_not_available(p, "DAVURADE_HTML"); }
-}  // namespace pending
 
 void refresh(Program& p) { UPDATE(p, 0); }
 
@@ -125,8 +121,9 @@ void M_HELP(Program& p, bool&) {
 }
 
 void M_MANUAL(Program& p, bool&) {
-  pending::DAVURADE_PS(p, "DavurAde_" + letter(p) + ".ps", 1);
-  pending::DAVURADE_HTML(p, "Tarvo_" + letter(p) + ".html", 2);
+  // Both manuals from the help file as it is; a failure is reported by the writer.
+  DAVURADE_PS(p, "DavurAde_" + letter(p) + ".ps", 1);
+  DAVURADE_HTML(p, "Tarvo_" + letter(p) + ".html", 2);
 }
 
 void M_ABOUT(Program& p, bool&) {
@@ -208,8 +205,11 @@ void M_GERA_N(Program& p, int n) {
     MBA_TEST(p, 1, 0);
     return;
   }
-  // The beam-centering dialogs come with the online tools.
-  report_not_available(p, "TWEIGELT");
+  if (p.CENTERING_DATA.MBA_KIND[static_cast<std::size_t>(n)] <= 8) {
+    TWEIGELT(p, n);
+  } else {
+    GERADEQPVAR(p, n);
+  }
   refresh(p);
 }
 
@@ -281,7 +281,7 @@ void M_LOADBEAMLINE_T3(Program& p, bool&) { load_section(p, 11); }
 void M_LOADBEAMLINE_T4(Program& p, bool&) { load_section(p, 12); }
 void M_LOADBEAMLINE_T5(Program& p, bool&) { load_section(p, 13); }
 void M_GERADELEGUNG(Program& p, bool&) { GERADELEGUNG(p); }
-void M_WAHLGELT(Program& p, bool&) { report_not_available(p, "WAHLGELT"); }
+void M_WAHLGELT(Program& p, bool&) { WAHLGELT(p); }
 void M_FOKUS_FIT(Program& p, bool& checked) {
   M_FOKUS_FIT(p);
   checked = false;

@@ -133,6 +133,17 @@ void HELPMI(Program& p, int icmd, int ipart, int mode) {
   }
 }
 
+HelpText collect_help(Program& p, int icmd, int ipart) {
+  // A text that cannot be read leaves a count of 0.
+  p.LINE_BUFFER.set_line(1, "   0");
+  HELPMI(p, icmd, ipart, 2);
+  HelpText text;
+  std::int32_t count = 0;
+  if (fio::read_internal(p.LINE_BUFFER.line(1).substr(0, 4), "(I4)", {&count}) != 0) return text;
+  text.count = count;
+  for (int i = 2; i <= count; ++i) text.lines.emplace_back(used_part(p.LINE_BUFFER.line(i)));
+  return text;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo {
 
@@ -20,6 +21,14 @@ inline constexpr int HELP_COLLECT_LIMIT = 400;
 // shows it continuing the pager, mode 2 collects it into LINE_BUFFER (count in line 1, columns
 // 1..4). icmd = ipart = 0 in mode 1 counts one pager line. A missing help file is reported once.
 void HELPMI(Program& p, int icmd, int ipart, int mode);
+// A help text collected with HELPMI mode 2: `count` is the number in line 1 of LINE_BUFFER (1 for
+// an empty text, 0 when the text could not be read), `lines` its lines 2..count without trailing
+// blanks.
+struct HelpText {
+  int count = 0;
+  std::vector<std::string> lines;
+};
+HelpText collect_help(Program& p, int icmd, int ipart);
 // Forgets the loaded help file: the next request opens the file of the current language.
 void HELPMI_RESET(Program& p);
 // The file the online help opens: in the help folder, or beside the program when the help

@@ -14,5 +14,8 @@ class Program;
 
 // Runs once, before the main program. Always returns true.
 bool INITIALSETTINGS(Program& p);
+// Names the folder and file names the start hook could not use because they are too long for their
+// entry; called once the command window is open.
+void report_start_hook(Program& p);
 
 }  // namespace tarvo

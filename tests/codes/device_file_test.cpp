@@ -103,6 +103,16 @@ TEST_F(DeviceFile, UnknownNamesAreReportedAndMatchOver16Characters) {
   EXPECT_NE(shown.find(" +++ nicht alle Zeilen passen zum aktuellen optischen System."), std::string::npos);
   EXPECT_EQ(p.CENTERING_DATA.MBA_LINE[1], -3);
   EXPECT_FALSE(MBA_OK(p, 3));
+  // The menu row of the unfit line, chosen without the session's row action: the check again.
+  MenuCallback row;
+  for (const auto& item : t.frame.menus().at(7).items)
+    if (item.text.rfind("H-GRID-00000001 - H", 0) == 0) row = item.callback;
+  ASSERT_TRUE(row);
+  clear_output();
+  bool checked = false;
+  row(checked);
+  EXPECT_NE(output().find(" +++ H-GRID-00000001  nicht gefunden - Zeile   3 wird ignoriert."), std::string::npos) << output();
+  EXPECT_EQ(output().find("not available"), std::string::npos) << output();
 }
 
 TEST_F(DeviceFile, OneBadLineOrAMissingFormatTakesNothing) {

@@ -13,6 +13,7 @@
 #include "listing/listing_fixture.h"
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
+#include "optics/undo_journal.h"
 
 namespace tarvo::testing {
 namespace {
@@ -21,13 +22,15 @@ struct TableCopy {
   int count = 0;
   std::vector<std::array<std::int32_t, 4>> codes;
   std::vector<std::array<double, 5>> params;
-  std::vector<std::string> labels;
+  std::vector<std::string> texts;
   // The elements 1..count and `beyond` more slots behind them.
   explicit TableCopy(const ElementTable& t, int beyond = 3) : count(t.count) {
     for (int i = 1; i <= t.count + beyond; ++i) {
       codes.push_back(t.ELEMENT_CODES[static_cast<std::size_t>(i)]);
       params.push_back(t.ELEMENT_PARAMS[static_cast<std::size_t>(i)]);
-      labels.push_back(t.label(i).str());
+      const ElementText& e = t.ELEMENT_TEXT[static_cast<std::size_t>(i)];
+      texts.push_back(e.label.str() + "|" + e.second_text.str() + "|" + e.xl.str() + "|" + e.xxl.str() + "|" +
+                      t.ELEMENT_NOMEN[static_cast<std::size_t>(i)].str());
     }
   }
   bool operator==(const TableCopy&) const = default;
@@ -86,9 +89,34 @@ TEST_F(DipoleExchange, ExchangedDipoleKeepsTheFirstOrderMatrixAndTheWayBackResto
   EXPECT_EQ(TableCopy(t, 0), before);
 }
 
+// The exchange is one undo step: undo gives the table back field for field, redo the exchanged
+// one; the way back by the matrix element is a step of its own as well.
+TEST_F(DipoleExchange, OneUndoTakesTheExchangeBack) {
+  t.ELEMENT_NOMEN[static_cast<std::size_t>(D1)] = "DEVICE-D1";
+  const TableCopy before(t, 0);
+  const int end = p.CALC_CONTROL.END_ELEMENT;
+  ASSERT_EQ(TRANS_EL(p, D1), D1);
+  ASSERT_EQ(t.type(D1 + 3), 32);
+  const TableCopy exchanged(t, 0);
+  EXPECT_EQ(UNDO_STATE(p), 1);
+  EXPECT_GT(UNDO_BACK(p, 0), 0);
+  EXPECT_EQ(TableCopy(t, 0), before);
+  EXPECT_EQ(p.CALC_CONTROL.END_ELEMENT, end);
+  EXPECT_GT(UNDO_FORWARD(p, 0), 0);
+  EXPECT_EQ(TableCopy(t, 0), exchanged);
+
+  ASSERT_EQ(TRANS_EL(p, D1 + 3), D1 + 3);
+  EXPECT_EQ(TableCopy(t, 0), before);
+  EXPECT_GT(UNDO_BACK(p, 0), 0);
+  EXPECT_EQ(TableCopy(t, 0), exchanged);
+}
+
 TEST_F(DipoleExchange, FailuresLeaveTheTableAsItWas) {
   const TableCopy before(t);
   const HigherOrder slots = p.HIGHER_ORDER;
+  // An undo step made before stays undoable.
+  UNDO_MERK(p, UNDO_PARAMETER, 1, 3);
+  UNDO_CLOSE(p);
   const struct {
     const char* name;
     const char* cut;
@@ -110,6 +138,7 @@ TEST_F(DipoleExchange, FailuresLeaveTheTableAsItWas) {
     EXPECT_NE(shown.find(c.shown), std::string::npos) << c.name << "\n" << shown;
     EXPECT_NE(shown.find("der Dipol bleibt unverändert"), std::string::npos) << c.name;
     EXPECT_EQ(TableCopy(t), before) << c.name;
+    EXPECT_EQ(UNDO_STATE(p), 1) << c.name;
     for (int m = 1; m <= HIGHER_ORDER_SLOTS; ++m) EXPECT_EQ(p.HIGHER_ORDER.SLOT_ORDER[m], slots.SLOT_ORDER[m]) << c.name;
     if (!c.program) std::filesystem::rename(l.t.dir.path / "elsewhere", l.t.dir.path / "Transport-T");
     unsetenv("TARVO_STAND_IN_CUT");

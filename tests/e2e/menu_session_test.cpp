@@ -20,8 +20,8 @@ TEST(MacroMenus, TitleAndEntryNumbersAndAPickRunTheSameMacro) {
   // The macro names itself through an error line that nothing else prints.
   folder.write("laden.mak", "MENUE,9,9\n");
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                                "LANG,'D'\nMAKRO,'Optik',0,1\nMAKRO,'Speichern',1,'s.mak'\nMAKRO,'Drucken',1,'d.mak'\n"
-                                "MAKRO,'Laden',1,'laden.mak'\n"
+                                "LANG,'D'\nMAKRO,'Optik',0,1\n'Speichern',1,'s.mak'\n'Drucken',1,'d.mak'\n"
+                                "'Laden',1,'laden.mak'\n\n"
                                 "MENUE,0,2\nMENUE,'Optik','Laden'\nMENUE,1,3\n::menu 5,3\nMENUE,'Optik-Extra','Laden'\n"
                                 "MENUE,4,1\nMENUE,'optik','Laden'\nMENUE,1,21\nMENUE,0,7\n"
                                 "MENUE,0,1\nMENUE,0,2\nEXIT\n",

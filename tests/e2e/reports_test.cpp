@@ -197,6 +197,15 @@ TEST(ReportSheet, MacroWritesOneRenderableSheet) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "page2.png"));
 }
 
+// A report ended before any PostScript page says that it wrote no file.
+TEST(ReportSheet, EndWithoutAPageSaysNothingWasWritten) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\nREPORT\n-x\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " --- note: REPORT: no PostScript page was begun, no file was written\n")) << r.output;
+  EXPECT_EQ(r.output.find("Report written"), std::string::npos) << r.output;
+}
+
 // Lines whose indices leave their tables are refused with a message and draw nothing.
 TEST(ReportSheet, RefusesIndicesOutsideTheirTables) {
   ScratchFolder folder;

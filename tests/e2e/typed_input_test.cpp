@@ -109,6 +109,16 @@ TEST_F(TypedInput, MistypedAnswerEndsTheCommandWithWhatWasTakenBefore) {
       << out;
 }
 
+TEST_F(TypedInput, MistypedFirstNumberOfAnAnswerIsRefusedWithItsReason) {
+  // At the prompt of a command and at the prompt it gives again after a change: the line is
+  // refused with the reason, never asked for again in silence; the change before stays.
+  const std::string out = run("KELE\n4O,5,1\nKELE,3,4,150\n1e400\nAELE,3,3\n");
+  EXPECT_TRUE(has_lines(out, KELE_PROMPT + "4O,5,1\n" + refusal("4O") + " enter command: KELE,3,4,150\n")) << out;
+  EXPECT_TRUE(has_lines(out, KELE_PROMPT + "1e400\n" + refusal("1e400") + " enter command: AELE,3,3\n" + HEADING +
+                                 "    3:            0  2  1    150.0000\n"))
+      << out;
+}
+
 TEST_F(TypedInput, KeywordEndingTheArgumentsStillStartsTheNextStatement) {
   const std::string out = run("DELE,9,AELE,8,9\n");
   EXPECT_TRUE(has_lines(out, " enter command: DELE,9,AELE,8,9\n" + HEADING +

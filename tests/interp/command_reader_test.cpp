@@ -213,18 +213,21 @@ TEST(Arguments, SlashThatIsNoNumberStaysInTheWord) {
 }
 
 TEST(Arguments, UnreadableNumberRefusesTheStatement) {
-  // Each is a conversion failure and no keyword, as the first argument or a later one: the
-  // statement is refused with a message naming the item as typed, nothing is taken, no prompt takes
-  // the next line as its answer, and the rest of the line is dropped.
-  for (const char* before : {"", "9,"}) {
-    for (const char* item : {"1.2.3", "/0", "INF", "nan", "1E", "1Q5", "1e400", "4O"}) {
-      const std::string where = std::string(before) + item;
-      ReaderDriver d("KELE," + where + ";AKOP\nAELE\n");
-      EXPECT_EQ(d.next_command_with_arguments(), KELE) << where;
-      EXPECT_TRUE(d.p.ARG_RECORD.ARGS_REFUSED) << where;
-      EXPECT_EQ(d.p.ARG_RECORD.ARG_GIVEN_COUNT, 0) << where;
-      EXPECT_EQ(d.count(std::string(" +++ Fehler: \"") + item + "\" ist weder Zahl noch Anweisung"), 1) << where;
-      EXPECT_EQ(d.next_command(), AELE) << where;
+  // Each is a conversion failure and no keyword, as the first argument or a later one, typed
+  // after the keyword or on the line that answers its prompt: the statement is refused with a
+  // message naming the item as typed, nothing is taken, no prompt takes the next line as its
+  // answer, and the rest of the line is dropped.
+  for (const char* keyword : {"KELE,", "KELE\n"}) {
+    for (const char* before : {"", "9,"}) {
+      for (const char* item : {"1.2.3", "/0", "INF", "nan", "1E", "1Q5", "1e400", "4O"}) {
+        const std::string where = std::string(keyword) + before + item;
+        ReaderDriver d(where + ";AKOP\nAELE\n");
+        EXPECT_EQ(d.next_command_with_arguments(), KELE) << where;
+        EXPECT_TRUE(d.p.ARG_RECORD.ARGS_REFUSED) << where;
+        EXPECT_EQ(d.p.ARG_RECORD.ARG_GIVEN_COUNT, 0) << where;
+        EXPECT_EQ(d.count(std::string(" +++ Fehler: \"") + item + "\" ist weder Zahl noch Anweisung"), 1) << where;
+        EXPECT_EQ(d.next_command(), AELE) << where;
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ struct MachineFixture : OpticsLine {
     setenv("TARVO_SIMULATOR_FILE", t.dir.file("machine.txt").c_str(), 1);
     STARTVARDOKORVALDLL(p);
     ASSERT_TRUE(p.INTERFACE_STATE.loaded()) << p.INTERFACE_STATE.load_failure;
+  }
+
+  // The machine file's BEAM line of the program's start beam (its angles in mrad) with the centroid
+  // at x, y mm.
+  std::string beam_line(double x = 0.0, double y = 0.0) {
+    const Matrix6& S = p.TRANSFER_MATRICES.START_BEAM;
+    std::ostringstream line;
+    line.precision(17);
+    line << "BEAM " << S(1, 1) << " " << S(2, 2) * 1e6 << " " << S(3, 3) << " " << S(4, 4) * 1e6 << " " << x << " 0 " << y
+         << " 0\n";
+    return line.str();
   }
 
   // √σ11 and √σ33 in mm of the program's optics at element n.

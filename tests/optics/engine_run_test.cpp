@@ -481,6 +481,33 @@ TEST_F(EngineRun, PartialRunPutsEverySettingBack) {
   EXPECT_TRUE(c.MATRICES_STALE);
 }
 
+// A kick of 1 mrad followed by 5.3 m of drift ends at x = 5.3 mm in a tracking run as in a full
+// run. The tracking run's loss limits are 100 times the plot axis lengths: with the lengths of a
+// system definition the ray passes; with lengths 0 (no system defined) it is lost at the kick.
+TEST_F(EngineRun, TrackingRunCarriesAKickIntoTheDriftBehindIt) {
+  add(21, 0.0, 0.001, 1);
+  drift(5300.0);
+  VARUS(p);
+  auto& lengths = p.PLOT_SETTINGS.PLOT_SCALES;
+  const float defined[] = {100.0f, 0.01f, 100.0f, 0.01f};
+  for (int k = 1; k <= 4; ++k) lengths[static_cast<std::size_t>(k)] = defined[k - 1];
+  MATRVB(p, 1, 3, 1, 0, 1);
+  const std::array<double, 6> full = b.running_trajectory;
+  EXPECT_NEAR(full[0], 5.3, 1e-9);
+  EXPECT_NEAR(full[1], 0.001, 1e-12);
+  MATRVB(p, 1, 3, 1, 0, 2);
+  EXPECT_NEAR(b.running_trajectory[0], full[0], 1e-12);
+  EXPECT_NEAR(b.running_trajectory[1], full[1], 1e-12);
+
+  for (int k = 1; k <= 4; ++k) lengths[static_cast<std::size_t>(k)] = 0.0f;
+  c.CALCULATION_MODE = 1;
+  EKEL_START(p);
+  int lost = 0;
+  MATRIX_TRACK(p, 0, lost);
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(b.running_trajectory[0], 0.0);
+}
+
 TEST(FunctionGenerator, SegmentsAreSearchedFromTheLastOne) {
   TestProgram t;
   Program& p = t.p();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/element_stretches.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -124,6 +125,54 @@ TEST_F(UndoTest, StartBeamEntriesAreRecordedAndWrittenBack) {
   EXPECT_EQ(p.BEAM_STATE.S(1, 1), 0.0);
   UNDO_FORWARD(p, 0);
   EXPECT_EQ(p.BEAM_STATE.S(1, 1), 2.5);
+}
+
+// A structural edit recorded as a table step: the stretch copy inside it keeps the journal, one
+// undo gives the line back with its length and end element, redo makes the edit again, and a
+// parameter step after it is undone and redone in its turn. The steps before the edit are given up.
+TEST_F(UndoTest, TableStepTakesAStructuralEditBackAsOneStep) {
+  table.type(1) = 16;
+  for (int i = 2; i <= 10; ++i) {
+    table.type(i) = 2;
+    table.param(i, 4) = 100.0 * i;
+    table.label(i) = "E" + std::to_string(i);
+  }
+  p.CALC_CONTROL.END_ELEMENT = 9;
+  change_param(2, 3, 50.0);
+  UNDO_CLOSE(p);
+  {
+    const UndoTableStep step(p, 4);
+    EXPECT_EQ(COPELE(p, 4, 5, 10), 0);
+    table.type(4) = 3;
+  }
+  EXPECT_EQ(table.count, 12);
+  change_param(2, 12, 7.0);
+  UNDO_CLOSE(p);
+  EXPECT_EQ(UNDO_STATE(p), 1);
+
+  EXPECT_GT(UNDO_BACK(p, 0), 0);
+  EXPECT_EQ(table.slot(12, 2), 500.0);
+  EXPECT_GT(UNDO_BACK(p, 0), 0);
+  EXPECT_EQ(table.count, 10);
+  EXPECT_EQ(p.CALC_CONTROL.END_ELEMENT, 9);
+  EXPECT_EQ(table.type(4), 2);
+  EXPECT_EQ(table.label(10).trimmed(), "E10");
+  EXPECT_EQ(table.slot(3, 2), 50.0);
+  EXPECT_EQ(UNDO_BACK(p, 0), 0);
+
+  EXPECT_GT(UNDO_FORWARD(p, 0), 0);
+  EXPECT_EQ(table.count, 12);
+  EXPECT_EQ(p.CALC_CONTROL.END_ELEMENT, 12);
+  EXPECT_EQ(table.type(4), 3);
+  EXPECT_EQ(table.label(12).trimmed(), "E5");
+  EXPECT_EQ(table.slot(12, 2), 500.0);
+  EXPECT_GT(UNDO_FORWARD(p, 0), 0);
+  EXPECT_EQ(table.slot(12, 2), 7.0);
+  EXPECT_EQ(UNDO_FORWARD(p, 0), 0);
+
+  // A structural edit outside a table step still clears the journal.
+  COPELE_DELETE(p, 11, 12, 0, 0, 0);
+  EXPECT_EQ(UNDO_STATE(p), 0);
 }
 
 }  // namespace

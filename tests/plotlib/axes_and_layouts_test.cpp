@@ -220,12 +220,15 @@ TEST(Diagrams, CommentsCellsAndStoredFrames) {
   EXPECT_NE(file.find("% ----- Start Diagramm 5 ----------------------------------\n"), std::string::npos);
   EXPECT_NE(file.find("% ----- Fortsetzung Diagramm12 ---------------------------\n"), std::string::npos);
   EXPECT_NE(file.find("% ----- Fortsetzung Diagramm** ---------------------------\n"), std::string::npos);
-  // The screen ignores stored frames.
+  // The screen keeps the box (a report page with a screen code draws its cells there) but its own
+  // text sizes.
   PlotProgram s;
   s.open_screen();
   HPBOX(s.p, "HKR ", 10, " ");
+  const float screen_pscw = s.p.HPBOX_STATE.PSCW;
   HPBOX_SET_FRAME(s.p, 5, 2.0f, 10.0f, 3.0f, 8.0f, 0.2f, 0.3f, 0.0f, 0.8f);
-  EXPECT_EQ(s.p.HPBOX_STATE.BOX_XLEN[5], 0.0f);
+  EXPECT_EQ(s.p.HPBOX_STATE.BOX_XLEN[5], 10.0f);
+  EXPECT_EQ(s.p.HPBOX_STATE.PSCW, screen_pscw);
 }
 
 TEST(Diagrams, TwoFramedDiagramsRenderWithTheirTexts) {

@@ -115,12 +115,37 @@ TEST_F(ReportDialog, ScreenPageCodeDrawsIntoTheGraphicsWindow) {
   const std::size_t page = t.frame.drawing(GRAPHICS_WINDOW_UNIT).size();
   EXPECT_GT(page, 0u);
   line("-t 0.3 0.2 0.2 0 0 0 0");
-  line("-d + 1 1 1 1 0 1000 0 1 7");
+  line("-d + 1 1 1 1 0 1000 0 1 1 1");  // an envelope diagram
   const std::size_t one = t.frame.drawing(GRAPHICS_WINDOW_UNIT).size();
   EXPECT_GT(one, page);
+  // The diagram's frame stands in the cell: its lines span the cell's width and height.
+  float x = 0, w = 0, y = 0, h = 0;
+  G_BLATT_CELL(p, 0, 1, 0, 1, 0.3f, 0.3f, x, w, y, h);
+  const PlotDeviceState& d = p.PLOT_DEVICE;
+  EXPECT_NEAR(d.FRAME_X0[1], x, 1e-4);
+  EXPECT_NEAR(d.FRAME_XLEN[1], w, 1e-4);
+  EXPECT_NEAR(d.FRAME_YLEN[1], h, 1e-4);
+  int left = 1 << 30, right = -1, bottom = -1, top = 1 << 30;
+  const std::vector<DrawOp>& ops = t.frame.drawing(GRAPHICS_WINDOW_UNIT);
+  for (std::size_t k = page; k < one; ++k) {
+    const DrawOp& op = ops[k];
+    std::vector<Point> points;
+    if (op.kind == DrawKind::LineTo) points = {op.at};
+    if (op.kind == DrawKind::Polygon && !op.filled) points = op.points;
+    for (const Point& q : points) {
+      left = std::min(left, q.x);
+      right = std::max(right, q.x);
+      top = std::min(top, q.y);
+      bottom = std::max(bottom, q.y);
+    }
+  }
+  EXPECT_NEAR(right - left, w * d.UNITS_PER_CM_X, 2.0);
+  EXPECT_NEAR(bottom - top, h * d.UNITS_PER_CM_Y, 2.0);
   line("-d + 2 2 1 1 0 1000 0 1 7");
   EXPECT_GT(t.frame.drawing(GRAPHICS_WINDOW_UNIT).size(), one);
   EXPECT_EQ(p.REPORT_STATE.DIAG_COUNT, 2);
+  // The end of a screen page: no file was written.
+  EXPECT_EQ(line("-x"), 3);
 }
 
 // Tables at their ends: a grid beyond 32, 300 new diagrams on a page, cells leaving the grid, an

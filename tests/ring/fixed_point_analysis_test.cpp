@@ -70,6 +70,24 @@ TEST_F(FixedPointAnalysis, SearchFromAClickThenEnd) {
   EXPECT_EQ(output().find("not available"), std::string::npos) << "the window and its icon bar are drawn";
 }
 
+TEST_F(FixedPointAnalysis, AClickedDiagramTakesItsAxesFromTheActionAndTheTypedDigit) {
+  ASSERT_EQ(ISOFIX(p, 50, 2, 30, 0), 1);
+  FixiRun& r = p.RING_STATE.run;
+  r.action = 15;  // abscissa: coordinate 3
+  EXPECT_EQ(click(4, 1.0f, 2.0f), 2) << "a key is awaited";
+  p.CLICK_STATE.x = 3.0f;
+  p.ARG_RECORD.click_buttons = '6';
+  EXPECT_EQ(ISOFIX(p, 0, 0, 0, 2), 1);
+  const auto& w = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[4];
+  EXPECT_EQ(w[0], 3);
+  EXPECT_EQ(w[1], 6) << "ordinate: the typed digit";
+  EXPECT_FLOAT_EQ(r.u2, 3.0f);
+  EXPECT_EQ(p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[3][0], 1) << "the other diagram keeps its axes";
+  EXPECT_EQ(output().find("not available"), std::string::npos);
+  ISOFIX(p, 0, 0, 0, -1);
+  EXPECT_EQ(ISOFIX(p, 0, 0, 0, 2), 0) << "no run open: no assignment";
+}
+
 TEST_F(FixedPointAnalysis, TheSeptumBarIsKeptInTheDisplayListOnlyWithASeptum) {
   FixiState& f = p.RING_STATE.fixi;
   const int before = p.DISPLAY_LIST.fill;

@@ -229,5 +229,33 @@ TEST_F(Menus, DeviceListItemListsTheElementsWithBothLabels) {
   EXPECT_EQ(t->output().find("QD2"), std::string::npos) << t->output();
 }
 
+// "2-Gitter" of the menu "Geradelegen" opens the grid-choice dialog; a beam-centering slot of a
+// two-grid line opens the centring dialog of that line.
+TEST_F(Menus, TwoGridItemsOpenTheirDialogs) {
+  make(2, 3, "1043\n1217\n");
+  ElementTable& table = p().ELEMENT_TABLE;
+  table.count = 3;
+  table.type(1) = 16;
+  for (int i : {2, 3}) table.clear_element(i);
+  table.type(2) = 21;
+  table.subtype(2) = 1;
+  table.label(2) = "HST1";
+  table.type(3) = 29;
+  table.label(3) = "G1";
+  CenteringData& c = p().CENTERING_DATA;
+  c.MBA_COUNT = 1;
+  c.MBA_LINE[1] = 1;
+  c.MBA_KIND[1] = 1;
+  c.MBA_DEVICE[1][MBA_H_STEERER_1] = "HST1";
+  c.MBA_DEVICE[1][MBA_H_GRID_1] = "G1";
+  ASSERT_EQ(items(8)[1], "2-Gitter");
+  ASSERT_TRUE(t->frame.trigger_menu(8, 2));
+  run_posted();
+  EXPECT_NE(t->output().find(" Strahl geradelegen mit zwei Gittern\n"), std::string::npos) << t->output();
+  c.row_action(p(), 1);  // the line's display text is the check's
+  EXPECT_NE(t->output().find(" ----- Geadelegen mit zwei Gittern ----- G1 - -----\n"), std::string::npos) << t->output();
+  EXPECT_NE(t->output().find(" Alignment with one or two position measurement devives\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -1,8 +1,10 @@
 // The phase-space window through the dispatcher on the example "-2D-": the frame, the beam
-// ellipses at the end and the start of the line, the step back, and the particle cloud with its
-// listings, histogram and density picture.
+// ellipses at the end and the start of the line, the step back, the particle cloud with its
+// listings, histogram and density picture, the resonance chart with a clicked line, and the
+// animated run winding through its real pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -245,6 +247,106 @@ TEST(PhaseSpaceSession, CloudListingsHistogramAndDensity) {
     if (r.op == 200 && selected == 6) ++colours;
   }
   EXPECT_NEAR(colours, cells + 1, 1);
+}
+
+constexpr int GRAPHICS = 3;  // the graphics window's unit
+
+// The curves (ten points or more, in pixels) that the screen received from op `from` on, cut into
+// pieces at every filled rectangle (the clearing of a diagram); pieces without curves are left out.
+using Curves = std::vector<std::vector<tarvo::Point>>;
+std::vector<Curves> pictures_on_screen(const DispatcherDriver& d, std::size_t from) {
+  const auto& ops = d.t.frame.drawing(GRAPHICS);
+  std::vector<Curves> out(1);
+  std::vector<tarvo::Point> run;
+  auto close = [&] {
+    if (run.size() >= 10) out.back().push_back(run);
+    run.clear();
+  };
+  for (std::size_t k = from; k < ops.size(); ++k) {
+    const DrawOp& o = ops[k];
+    if (o.kind == DrawKind::LineTo) {
+      run.push_back(o.at);
+      continue;
+    }
+    if (o.kind == DrawKind::Colour || o.kind == DrawKind::LineStyle) continue;
+    close();
+    if (o.kind == DrawKind::MoveTo) run.push_back(o.at);
+    if (o.kind == DrawKind::Polygon && o.filled && !out.back().empty()) out.emplace_back();
+  }
+  close();
+  if (out.back().empty()) out.pop_back();
+  return out;
+}
+
+bool same(const Curves& a, const Curves& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].size() != b[i].size()) return false;
+    for (std::size_t k = 0; k < a[i].size(); ++k)
+      if (a[i][k].x != b[i][k].x || a[i][k].y != b[i][k].y) return false;
+  }
+  return true;
+}
+
+// The texts the screen received.
+std::vector<std::string> texts_on_screen(const DispatcherDriver& d) {
+  std::vector<std::string> out;
+  for (const DrawOp& o : d.t.frame.drawing(GRAPHICS))
+    if (o.kind == DrawKind::Text) out.push_back(o.text);
+  return out;
+}
+
+TEST(PhaseSpaceSession, ResonanceChartWithItsStatusTextAndAClickedLine) {
+  Session chart("RESOK,0,0,6.1,3,5,12\n");
+  const std::string status = "resok,0.00000,0.00000,6.10000,3.00000,5.00000,12.00000";
+  EXPECT_EQ(chart.p().PLOT_COMMAND_TEXT.text.trimmed(), status);
+  std::vector<std::string> texts = texts_on_screen(chart.d);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), status), texts.end()) << "the status strip";
+
+  // With the phase-space window's mouse handling (PELL), a click at (Qh, Qv) = (1.2, 2.9) in the
+  // tune diagram names the nearest line there.
+  Session click("RESOK,0,0,6.1,3,5,12\nPELL\n+CURSOR,3,1.2,2.9,1,0\n");
+  texts = texts_on_screen(click.d);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Qh+2Qv=7.       ") << click.d.output();
+}
+
+TEST(PhaseSpaceSession, AnimatedRunWindsThroughItsPictures) {
+  // A beam small enough that six passes of the doublet line stay inside the diagrams.
+  DispatcherDriver d(BEAM + "KEMI,0.0005,0.0008\nPLAYER,0,1,5,11\n");
+  d.start();
+  testing::open_screen(d.p);
+  ASSERT_EQ(d.run(), 303) << d.output();
+  Program& p = d.p;
+  EXPECT_EQ(p.DISPLAY_LIST.segment_count, 6);
+  // The pictures as first drawn, one piece each: the ellipses of windows 3 and 4 lead.
+  const std::vector<Curves> drawn = pictures_on_screen(d, 0);
+  ASSERT_EQ(drawn.size(), 6u);
+  auto picture = [&](std::size_t k) { return Curves(drawn[k - 1].begin(), drawn[k - 1].begin() + 2); };
+  ASSERT_FALSE(same(picture(1), picture(6)));
+
+  // A click on the bar at x; the picture it leaves on the screen (the last one it drew).
+  auto click = [&](float x) {
+    const std::size_t before = d.t.frame.drawing(GRAPHICS).size();
+    p.ARG_RECORD.click_diagram = 5;
+    p.CLICK_STATE.x = x;
+    EXPECT_EQ(TARVO(p, 303), 303);
+    const std::vector<Curves> pieces = pictures_on_screen(d, before);
+    return pieces.empty() ? Curves{} : pieces.back();
+  };
+  EXPECT_TRUE(same(click(2.5f), picture(1))) << "slot 2: back to the first picture";
+  EXPECT_TRUE(same(click(5.5f), picture(6))) << "slot 5: on to the last picture";
+  EXPECT_TRUE(same(click(11.1f), picture(1))) << "the slider's left end";
+  EXPECT_TRUE(same(click(13.9f), picture(6))) << "the slider's right end";
+
+  // A hardcopy of the picture on display leaves the screen and the list on that picture.
+  click(2.5f);
+  EXPECT_TRUE(same(click(4.5f), picture(2)));
+  EXPECT_TRUE(click(8.5f).empty());
+  EXPECT_NE(d.output().find(" Hardcopy auf \""), std::string::npos) << d.output();
+  EXPECT_NE(d.output().find("\" geschrieben"), std::string::npos);
+  EXPECT_EQ(p.PLAYER_STATE.current_frame, 2);
+  EXPECT_TRUE(same(click(4.5f), picture(3))) << "the next step goes on from the picture of the hardcopy";
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST_F(HelpFile, TextsShownFramedAndCollectedWithoutScreenLines) {
 }
 
 TEST_F(HelpFile, MissingFileIsReportedOnceUntilTheNextLanguageSelection) {
+  // An unreadable file in the help folder: the help files beside the program are not looked at.
+  t.dir.write("help_D.dat", "");
   int unit = 0;
   INIT_SETNAME(p, SLOT_HELP, t.dir.file("help_D.dat"), unit);
   HELPMI(p, 1, 1, 0);

@@ -76,6 +76,30 @@ TEST(StartHook, NamesFromTheProgramFolderAndThePageFileInTheTemporaryFolder) {
   EXPECT_EQ(slot_name(no_temp.p(), SLOT_PAGE_FILE), "plop1");
 }
 
+TEST(StartHook, NamesTooLongForTheirEntryAreReportedAndNotCut) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_PAGE_FILE, "plop1", unit);
+  // The program folder fits with its separator, but not with "tarvo.inf" behind it.
+  p.program_folder = "/" + std::string(251, 'w');
+  const std::string long_temp = "/" + std::string(300, 't');
+  ScopedVariable tmp("TMP", long_temp.c_str());
+  INITIALSETTINGS(p);
+  EXPECT_EQ(p.PATH_NAMES.slot[PATH_PROGRAM_FOLDER].trimmed(), p.program_folder + "/");
+  EXPECT_EQ(p.PATH_NAMES.slot[PATH_SETTINGS_FILE].trimmed(), "tarvo.inf");
+  EXPECT_EQ(slot_name(p, SLOT_LIBRARY), p.program_folder + "/rivad");
+  EXPECT_EQ(p.PATH_NAMES.slot[PATH_TEMP_FOLDER].trimmed(), "");
+  EXPECT_EQ(slot_name(p, SLOT_PAGE_FILE), "plop1");
+  report_start_hook(p);
+  const std::string out = t.output();
+  EXPECT_NE(out.find(" +++ error: name longer than 260 characters, not used:\n " + p.program_folder + "/tarvo.inf\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("not used:\n " + long_temp + "\n"), std::string::npos);
+  EXPECT_EQ(out.find("/rivad"), std::string::npos) << out;
+}
+
 TEST(StartHook, MenuLayoutFollowsTheEditionOfTheSettingsFile) {
   struct Case {
     int edition, standard, macro, extra;

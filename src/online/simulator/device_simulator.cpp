@@ -326,8 +326,10 @@ std::optional<BeamAt> beam_at(const std::string& label) {
                         std::erf(e.aperture / std::sqrt(2.0 * b.sigma[2][2]));
       continue;
     }
+    // A horizontal steerer's set value has the opposite sign of the deflection it gives (as the
+    // horizontal grids answer −x̄), which the program's conversion of "ax_" values reverses.
     if (e.kind == Kind::HSteerer) {
-      b.centre[1] += actual(e.parameter) * 1000.0;
+      b.centre[1] -= actual(e.parameter) * 1000.0;
       continue;
     }
     if (e.kind == Kind::VSteerer) {

@@ -11,7 +11,6 @@ HandlerExit control_element_handler(Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   BeamState& b = p.BEAM_STATE;
   const int i = e.current_element;
-  auto& D = b.offset_vector;
   switch (t.subtype(i)) {
     case 1: p.CALC_CONTROL.FIELD_INDEX_MODE = true; break;
     case -1: p.CALC_CONTROL.FIELD_INDEX_MODE = false; break;
@@ -25,17 +24,23 @@ HandlerExit control_element_handler(Program& p) {
       if (t.param(i, 4) == 1.0) e.exact_dipole = true;
       break;
     case -14:
-      D[0] = -t.param(i, 5);
-      D[1] = t.param(i, 6) * b.degree_factor;
-      D[4] = -t.param(i, 4);
-      break;
-    case -15:
-      D[2] = -t.param(i, 4);
-      D[3] = -(t.param(i, 5) * b.degree_factor);
-      break;
+    case -15: control_offsets(p, i, b.offset_vector); break;
     default: break;
   }
   return HandlerExit::CommonZeroSlices;
+}
+
+void control_offsets(const Program& p, int i, std::array<double, 6>& D) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const double degree = p.BEAM_STATE.degree_factor;
+  if (t.subtype(i) == -14) {
+    D[0] = -t.param(i, 5);
+    D[1] = t.param(i, 6) * degree;
+    D[4] = -t.param(i, 4);
+  } else if (t.subtype(i) == -15) {
+    D[2] = -t.param(i, 4);
+    D[3] = -(t.param(i, 5) * degree);
+  }
 }
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 
 #include "model/apertures.h"
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/exact_end_rays.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -39,13 +40,13 @@ HandlerExit drift_slices(Program& p, double length) {
     b.flight_time += b.slice_flight_time;
     return HandlerExit::AfterElement;
   }
-  const auto& X = b.running_trajectory;
   // Second-order lengthening of the path by the slopes; the first-order matrix keeps the
   // geometric length (the lengthening is no first-order term).
-  const double excess = exact_run(p) ? (X[1] * X[1] + X[3] * X[3]) * l * 0.5 : 0.0;
-  e.exact_end_ray[0] = X[0] + n * l * X[1];
-  e.exact_end_ray[2] = X[2] + n * l * X[3];
-  e.exact_end_ray[4] = X[4] + n * (g * l * X[5] - excess);
+  const DriftEndRay end = drift_end_ray(b.running_trajectory.data(), n, l, g, exact_run(p));
+  const double excess = end.excess;
+  e.exact_end_ray[0] = end.x;
+  e.exact_end_ray[2] = end.y;
+  e.exact_end_ray[4] = end.z;
   e.exact_mask.fill(false);
   e.exact_mask[0] = e.exact_mask[2] = e.exact_mask[4] = true;
   e.path_lengthening = n * excess;

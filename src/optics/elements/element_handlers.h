@@ -7,6 +7,8 @@
 // ray with its mask, and says by its exit where the loop goes on.
 #pragma once
 
+#include <array>
+
 #include "optics/engine_messages.h"
 #include "optics/engine_state.h"
 
@@ -93,6 +95,12 @@ int type_at(const Program& p, int i);
 const ParticleRecord& tracked_particle(const Program& p);
 // Stops the run at element i with the error line of text k (status ENGINE_REFUSED).
 HandlerExit refuse_element(Program& p, EngineText text, int i);
+// The ray shift of a control element (subtypes −14 and −15) into the offsets D; other subtypes
+// leave D as it is.
+void control_offsets(const Program& p, int i, std::array<double, 6>& D);
+// The first-order slice of a thick quadrupole of strength k over the slice length l into R (which
+// holds the identity): focusing in planes fp, fp + 1, defocusing in q, q + 1; a drift for k = 0.
+void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/exact_end_rays.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -44,25 +45,16 @@ void exact_end_ray(Program& p, double k, double L0) {
   if (k == 0.0) {
     e.exact_end_ray[0] = X[0] + L0 * X[1];
     e.exact_end_ray[2] = X[2] + L0 * X[3];
-    dL = 0.5 * L0 * (X[1] * X[1] + X[3] * X[3]);
+    dL = straight_lengthening(L0, X[1], X[3]);
     e.exact_mask[0] = e.exact_mask[2] = e.exact_mask[4] = true;
   } else {
-    const int fp = e.first_plane, q = e.second_plane;
-    const double u = X[static_cast<std::size_t>(fp - 1)], up = X[static_cast<std::size_t>(fp)];
-    const double v = X[static_cast<std::size_t>(q - 1)], vp = X[static_cast<std::size_t>(q)];
-    const double phi = k * L0;
-    const double c = std::cos(phi), s = std::sin(phi), ch = std::cosh(phi), sh = std::sinh(phi);
-    e.exact_end_ray[static_cast<std::size_t>(fp - 1)] = c * u + (s / k) * up;
-    e.exact_end_ray[static_cast<std::size_t>(fp)] = c * up - k * s * u;
-    e.exact_end_ray[static_cast<std::size_t>(q - 1)] = ch * v + (sh / k) * vp;
-    e.exact_end_ray[static_cast<std::size_t>(q)] = ch * vp + k * sh * v;
-    dL = 0.25 * (u * u * (k * k * L0 - k * s * c) - 2.0 * s * s * u * up + up * up * (s * c / k + L0) +
-                 v * v * (k * sh * ch - k * k * L0) + 2.0 * sh * sh * v * vp + vp * vp * (sh * ch / k + L0));
-    const double limit = p.ELEMENT_TABLE.param(i, 6);
-    if (dL > limit) dL = limit;
+    const auto fp = static_cast<std::size_t>(e.first_plane), q = static_cast<std::size_t>(e.second_plane);
+    const QuadrupoleEndRay map(k, L0);
+    map.apply(X[fp - 1], X[fp], X[q - 1], X[q], p.ELEMENT_TABLE.param(i, 6), e.exact_end_ray[fp - 1],
+              e.exact_end_ray[fp], e.exact_end_ray[q - 1], e.exact_end_ray[q], dL);
     for (int m = 0; m < 5; ++m) e.exact_mask[static_cast<std::size_t>(m)] = true;
   }
-  if (p.CALC_CONTROL.CALC_DIMENSION != 4) e.exact_end_ray[4] = X[4] + X[5] * e.inv_gamma_sq * L0 - dL;
+  if (p.CALC_CONTROL.CALC_DIMENSION != 4) e.exact_end_ray[4] = quadrupole_end_z(X[4], X[5], e.inv_gamma_sq, L0, dL);
   e.path_lengthening = dL;
 }
 
@@ -83,25 +75,28 @@ HandlerExit thick_quadrupole(Program& p) {
   b.slice_flight_time = slice_time(p, b.slice_length);
   const double l = L0 / n;
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
-  if (k == 0.0) {
-    R(1, 2) = l;
-    R(3, 4) = l;
-  } else {
-    const int fp = e.first_plane, q = e.second_plane;
-    const double phi = k * l;
-    const double cs = std::cos(phi), sn = std::sin(phi), ch = std::cosh(phi), sh = std::sinh(phi);
-    R(fp, fp) = R(fp + 1, fp + 1) = cs;
-    R(fp, fp + 1) = sn / k;
-    R(fp + 1, fp) = -k * sn;
-    R(q, q) = R(q + 1, q + 1) = ch;
-    R(q, q + 1) = sh / k;
-    R(q + 1, q) = k * sh;
-  }
+  thick_quadrupole_slice(R, e.first_plane, e.second_plane, k, l);
   if (c.CALC_DIMENSION != 4) R(5, 6) = e.inv_gamma_sq * l;
   return HandlerExit::Common;
 }
 
 }  // namespace
+
+void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l) {
+  if (k == 0.0) {
+    R(1, 2) = l;
+    R(3, 4) = l;
+    return;
+  }
+  const double phi = k * l;
+  const double cs = std::cos(phi), sn = std::sin(phi), ch = std::cosh(phi), sh = std::sinh(phi);
+  R(fp, fp) = R(fp + 1, fp + 1) = cs;
+  R(fp, fp + 1) = sn / k;
+  R(fp + 1, fp) = -k * sn;
+  R(q, q) = R(q + 1, q + 1) = ch;
+  R(q, q + 1) = sh / k;
+  R(q + 1, q) = k * sh;
+}
 
 HandlerExit thin_lens_handler(Program& p) {
   const double S = p.ELEMENT_TABLE.param(p.ENGINE_RUN_STATE.current_element, 5);

@@ -50,6 +50,12 @@ void Dialog::run_callback(int id, int callback_type) {
     if (control_id == id && callback) callback(*this, id, callback_type);
 }
 
+bool Dialog::has_callback(int id) const {
+  for (const auto& [control_id, callback] : callbacks)
+    if (control_id == id && callback) return true;
+  return false;
+}
+
 void Dialog::change_state(int id, int state) {
   if (DialogControl* c = control(id)) c->state = state;
   run_callback(id);

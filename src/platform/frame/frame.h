@@ -154,6 +154,7 @@ struct Dialog {
   void change_state(int id, int state);
   void change_text(int id, std::string text);
   void run_callback(int id, int callback_type = 0);
+  bool has_callback(int id) const;
 };
 
 // Identifiers of the two standard buttons when a dialog ends without a push of its own buttons.
@@ -259,6 +260,9 @@ public:
   // Shows the dialog until a push button closes it; returns that button's id (DIALOG_CANCEL when
   // it cannot be answered).
   virtual int show_modal(Dialog& dialog) = 0;
+  // False once the frame can no longer show a dialog or take an answer for it (input ended,
+  // window gone): what show_modal then returns is no button's answer.
+  virtual bool dialogs_answerable() const { return true; }
   virtual bool show_modeless(Dialog& dialog) = 0;
   virtual void close_modeless(Dialog& dialog) = 0;
 };

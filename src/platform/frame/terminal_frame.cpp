@@ -253,7 +253,10 @@ std::optional<std::string> TerminalFrame::next_input_line() {
   run_posted();
   std::string line;
   for (;;) {
-    if (!std::getline(in_, line)) return std::nullopt;
+    if (!std::getline(in_, line)) {
+      input_ended_ = true;
+      return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!pick_menu_item(line) && !pick_mouse_event(line)) break;
     run_posted();
@@ -550,16 +553,19 @@ std::optional<std::string> TerminalFrame::file_dialog(const FileDialogRequest& r
 int TerminalFrame::show_modal(Dialog& dialog) {
   // The dialog is shown as lines; the answer line holds "id=value" settings and the id of the
   // push button that closes the dialog. An empty answer presses the default push button.
-  say(" " + dialog.title);
   int default_button = DIALOG_OK;
-  for (const auto& c : dialog.controls) {
-    if (c.kind == ControlKind::DefaultPushButton) default_button = c.id;
-    std::ostringstream line;
-    line << "   " << c.id << ": " << c.text;
-    if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox) line << (c.state ? " [x]" : " [ ]");
-    if (!c.enabled) line << " (disabled)";
-    say(line.str());
-  }
+  const auto list = [&] {
+    say(" " + dialog.title);
+    for (const auto& c : dialog.controls) {
+      if (c.kind == ControlKind::DefaultPushButton) default_button = c.id;
+      std::ostringstream line;
+      line << "   " << c.id << ": " << c.text;
+      if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox) line << (c.state ? " [x]" : " [ ]");
+      if (!c.enabled) line << " (disabled)";
+      say(line.str());
+    }
+  };
+  list();
   for (;;) {
     auto answer = next_input_line();
     if (!answer) return DIALOG_CANCEL;
@@ -577,12 +583,21 @@ int TerminalFrame::show_modal(Dialog& dialog) {
           dialog.change_state(*id, parse_int(value).value_or(value == "on" ? 1 : 0));
       } else if (c != nullptr && (c->kind == ControlKind::RadioButton || c->kind == ControlKind::CheckBox)) {
         dialog.change_state(*id, 1);  // a bare radio or check box id selects it
+      } else if (c != nullptr && dialog.has_callback(*id)) {
+        if (c->enabled) dialog.run_callback(*id);  // a button with a callback acts; the dialog stays
       } else if (id) {
         pressed = *id;
       }
     }
     if (pressed == 0 && answer->find_first_not_of(' ') == std::string::npos) pressed = default_button;
-    if (pressed != 0) return pressed;
+    if (pressed == 0) continue;
+    // A push button with a callback runs it and the dialog stays (as on the desktop); one without
+    // closes the dialog.
+    const bool has_callback = std::any_of(dialog.callbacks.begin(), dialog.callbacks.end(),
+                                          [pressed](const auto& entry) { return entry.first == pressed && entry.second; });
+    if (!has_callback) return pressed;
+    dialog.run_callback(pressed);
+    list();
   }
 }
 

@@ -111,6 +111,7 @@ public:
   void set_about_text(std::string_view text) override { about_text_ = text; }
   std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
   int show_modal(Dialog& dialog) override;
+  bool dialogs_answerable() const override { return !input_ended_; }
   bool show_modeless(Dialog& dialog) override;
   void close_modeless(Dialog& dialog) override;
 
@@ -145,6 +146,7 @@ private:
   std::istream& in_;
   std::ostream& out_;
   bool echo_input_ = false;
+  bool input_ended_ = false;  // the input stream has ended: no dialog can be answered any more
   bool line_open_ = false;  // a prompt is waiting for its answer on the current output line
   int focus_ = 0;
   std::map<int, Window> windows_;

@@ -1,13 +1,18 @@
 // The commands that change single properties of elements without changing the structure of the
 // line: switching stretches off and on (LAZY, BUSY), coupling pairs (KORE), increments (IELE), the
 // multipole order (MORD), the fringe-field lenses of quadrupoles (QURF), the floor-plan start
-// (LOCUS), shifting elements between drifts (POSI), and LABEL and UNSV, which change nothing.
+// (LOCUS), shifting elements between drifts (POSI), the extended labels (XLABEL), and LABEL and
+// UNSV, which change nothing.
+#include <algorithm>
 #include <string>
 
+#include "common/numbers.h"
+#include "interp/command_reader.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
 #include "model/element_commands.h"
+#include "model/element_queries.h"
 #include "model/multipole_order.h"
 #include "model/preparation_pass.h"
 #include "plots/floor_plan.h"
@@ -99,5 +104,22 @@ int POSI(Program& p) {
 }
 
 int LABEL(Program& p) { return END_COMMAND(p); }
+
+int XLABEL(Program& p) {
+  const ArgRecord& a = p.ARG_RECORD;
+  // A number typed for the free text names the label kind to copy from.
+  double value = 0.0;
+  FixedText<16> argument;
+  char type = ' ';
+  GETANW_ARG(p, 3, ' ', value, argument, type);
+  const int source = type == 'V' ? trunc_to_int(value).value_or(0) : 0;
+  // The element index is the element number plus one; a number that is none is refused there.
+  const int element = trunc_to_int(a.ARG_VALUE[1]).value_or(-1) + 1;
+  const int length = std::max(a.LONG_TEXT_LENGTH[1], 0);
+  const int result = LABEL_EXT(p, element, trunc_to_int(a.ARG_VALUE[2]).value_or(-1),
+                               a.LONG_TEXT[1].view().substr(0, static_cast<std::size_t>(length)), length, source);
+  if (result > 0) ERRMESS(p, result);
+  return END_ASK_AGAIN(p);
+}
 
 }  // namespace tarvo::commands

@@ -138,6 +138,8 @@ int QURF(Program& p);
 int LOCUS(Program& p);
 int POSI(Program& p);
 int LABEL(Program& p);
+// XLABEL: shows or sets the extended labels of an element; a number as third argument copies a label.
+int XLABEL(Program& p);
 
 // fit.cpp
 int KSOL(Program& p);

@@ -236,7 +236,7 @@ int MAKRO(Program& p) {
   const int menu = type == 'V' ? whole(value) : 0;
   const int result = MAKRO_LIB(p, text(1), whole(a.ARG_VALUE[2]), text(2), menu);
   if (result > 0) ERRMESS(p, result);
-  return END_COMMAND(p);
+  return END_ASK_AGAIN(p);
 }
 
 }  // namespace tarvo::commands

@@ -127,7 +127,28 @@ TEST(TerminalFrame, ModalDialogTakesSettingsAndButtonFromALine) {
   EXPECT_EQ(d.control(1242)->state, 1);
   EXPECT_EQ(changed, (std::vector<int>{1237, 1242}));
   EXPECT_EQ(t.frame.show_modal(d), 1228);          // empty answer: the default button
+  EXPECT_TRUE(t.frame.dialogs_answerable());
   EXPECT_EQ(t.frame.show_modal(d), DIALOG_CANCEL);  // end of input
+  EXPECT_FALSE(t.frame.dialogs_answerable());       // which no button's cancel is
+}
+
+TEST(TerminalFrame, AButtonWithACallbackActsAndTheDialogStays) {
+  Terminal t("1300 1301\n1302\n1227\n");
+  auto control = [](int id, ControlKind kind, std::string text) {
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.text = std::move(text);
+    return c;
+  };
+  Dialog d;
+  d.controls = {control(1227, ControlKind::PushButton, "Ende"), control(1300, ControlKind::PushButton, "lesen"),
+                control(1301, ControlKind::PushButton, "setzen"), control(1302, ControlKind::PushButton, "aus")};
+  d.control(1302)->enabled = false;
+  std::vector<int> pressed;
+  for (int id : {1300, 1301, 1302}) d.callbacks.push_back({id, [&](Dialog&, int c, int) { pressed.push_back(c); }});
+  EXPECT_EQ(t.frame.show_modal(d), 1227);
+  EXPECT_EQ(pressed, (std::vector<int>{1300, 1301}));  // a disabled button does nothing
 }
 
 TEST(TerminalFrame, MessageBoxAnswers) {

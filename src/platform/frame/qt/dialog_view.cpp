@@ -42,8 +42,7 @@ void take_user_change(Dialog& dialog, const DialogEvent& event) {
 }
 
 bool has_callback(const Dialog& dialog, int id) {
-  return std::any_of(dialog.callbacks.begin(), dialog.callbacks.end(),
-                     [id](const auto& entry) { return entry.first == id && entry.second; });
+  return dialog.has_callback(id);
 }
 
 std::vector<DialogControl> changed_controls(const std::vector<DialogControl>& before,

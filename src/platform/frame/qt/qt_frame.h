@@ -89,6 +89,7 @@ public:
   std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
   // Push buttons with a change callback run it; any other push button closes the dialog.
   int show_modal(Dialog& dialog) override;
+  bool dialogs_answerable() const override { return !inbox_.closed(); }
   // Showing a dialog that is already shown brings the program's changes to its controls.
   bool show_modeless(Dialog& dialog) override;
   void close_modeless(Dialog& dialog) override;

@@ -1,0 +1,314 @@
+# The help texts of the commands, written for this program: per command number its subject
+# chapter, its purpose in German and English and the meaning of each argument in both languages
+# (unit and range where they matter; the default comes from the command table).
+# (number, chapter, purpose_de, purpose_en, args_de, args_en)
+
+C = []
+
+def c(n, chapter, de, en, args_de=(), args_en=()):
+    C.append((n, chapter, de, en, list(args_de), list(args_en)))
+
+# Chapter numbers and titles.
+CHAPTERS = [
+    ("Strahl und Teilchen", "Beam and particles"),
+    ("Elemente und optisches System", "Elements and the optical system"),
+    ("Rechenart", "Calculation mode"),
+    ("Fit", "Fitting"),
+    ("Listen und Ausgaben", "Listings and output"),
+    ("Bilder", "Pictures"),
+    ("Ringe und Phasenraum", "Rings and phase space"),
+    ("Bibliothek und Dateien", "Library and files"),
+    ("Prozeduren, Symbole, Makros", "Procedures, symbols, macros"),
+    ("Anlage und Messungen", "Machine and measurements"),
+    ("Programm", "Program"),
+]
+
+c(1, 2, "Ändert einen Parameter eines Elements. Ohne weitere Eingaben wird die Änderung als ein Schritt abgeschlossen, der sich rückgängig machen lässt. Siehe auch ==>INPU und ==>IELE",
+  "Changes one parameter of an element. Without further input the change is closed as one step that can be undone. See also ==>INPU and ==>IELE",
+  ["Element-Nr. (1 bis 20000)", "Parameter-Nr. (0 bis 19)", "neuer Wert, in der Einheit des Parameters"],
+  ["element no. (1 to 20000)", "parameter no. (0 to 19)", "new value, in the unit of the parameter"])
+c(2, 4, "Gibt eine Fitbedingung ein: Sollwert-Nr., welcher Teil der Bedingung und sein Wert. Siehe auch ==>FSTD",
+  "Enters a fitting constraint: constraint no., which item of it and its value. See also ==>FSTD",
+  ["Nr. der Fitbedingung", "Parameter-Nr. (1 bis 4; über 10: Wert vom Monitor)", "Wert"],
+  ["constraint no.", "parameter no. (1 to 4; above 10: value from the monitor)", "value"])
+c(3, 1, "Gibt das Strahlellipsoid am Anfang des Systems ein. Siehe auch ==>KEMI und ==>KAKZ",
+  "Enters the beam ellipsoid at the start of the system. See also ==>KEMI and ==>KAKZ",
+  ["x**2 (mm**2)", "Neigung x-x' (mm*mrad)", "y**2 (mm**2)", "Neigung y-y' (mm*mrad)", "l**2 (mm**2)", "(dp/p)**2 (Promille**2)", "Korrelation l-dp/p"],
+  ["x**2 (mm**2)", "slope x-x' (mm*mrad)", "y**2 (mm**2)", "slope y-y' (mm*mrad)", "l**2 (mm**2)", "(dp/p)**2 (per mille**2)", "correlation l-dp/p"])
+c(4, 1, "Gibt die Koordinaten eines Einzelteilchens am Anfang ein.",
+  "Enters the coordinates of a single particle at the start.",
+  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (Promille)"],
+  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (per mille)"])
+c(5, 5, "Druckt den Kopf der Liste.", "Prints the header of the listing.")
+c(6, 4, "Listet die Fitbedingungen.", "Lists the fitting constraints.")
+c(7, 5, "Listet die Elemente eines Bereichs, wahlweise nur einen Typ.",
+  "Lists the elements of a range, optionally of one type only.",
+  ["von Element-Nr.", "bis Element-Nr.", "Typ (0: alle)", "Subtyp (0: alle)"],
+  ["from element no.", "thru element no.", "type (0: all)", "subtype (0: all)"])
+c(8, 5, "Listet die Enveloppe über einen Bereich von Elementen. Siehe auch ==>PENV",
+  "Lists the envelope over a range of elements. See also ==>PENV",
+  ["von Element-Nr.", "bis Element-Nr.", "Mode der Liste"],
+  ["from element no.", "thru element no.", "mode of the listing"])
+c(9, 4, "Zeigt den Verlauf des letzten Fits noch einmal.", "Shows the course of the last fit again.")
+c(10, 4, "Wählt den ersten Satz von Fitbedingungen.", "Selects the first set of fitting constraints.")
+c(11, 6, "Öffnet das interaktive Enveloppen-Fenster mit Schiebern. Siehe auch ==>PENV",
+  "Opens the interactive envelope window with sliders. See also ==>PENV")
+c(12, 2, "Das System endet bei der angegebenen Element-Nr.; ==>GANZ nimmt das wieder zurück.",
+  "The system ends at the given element no.; ==>GANZ takes this back.",
+  ["letzte Element-Nr."], ["last element no."])
+c(13, 2, "Das ganze System wird wieder gerechnet. Siehe auch ==>TEIL", "The whole system is calculated again. See also ==>TEIL")
+c(14, 4, "Führt den Fit aus und zeigt das Ergebnis; danach die Frage, ob zurückgesetzt werden soll. Siehe auch ==>KSOL",
+  "Runs the fit and shows the result; then asks whether to reset. See also ==>KSOL",
+  ["zurücksetzen: 1 ja, 0 nein"], ["reset: 1 yes, 0 no"])
+c(15, 5, "Liest eine Textzeile als Titel der Rechnung.", "Reads one line of text as the title of the run.")
+c(16, 3, "Rechnung mit Ellipsen (Strahlmatrix).", "Calculation with ellipses (beam matrix).")
+c(17, 3, "Rechnung mit einem Einzelteilchen.", "Calculation with a single particle.")
+c(18, 1, "Gibt Strahlstrom und Teilchen pro Bunch für die Raumladung ein.",
+  "Enters beam current and particles per bunch for space charge.",
+  ["Teilchenstrom (elektrische mA)", "Teilchen pro Bunch"], ["particle current (electric mA)", "particles per bunch"])
+c(19, 3, "Rechnung in vier Dimensionen (ohne Impulsbreite).", "Calculation in four dimensions (no momentum spread).")
+c(20, 4, "Wählt den zweiten Satz von Fitbedingungen.", "Selects the second set of fitting constraints.")
+c(21, 5, "Beendet die Rechnung und schreibt Plot- und Listenausgaben.",
+  "Ends the calculation and writes the output for plot and listing.",
+  ["Plot-Auswahl", "weitere Ausgabe"], ["plot choice", "further output"])
+c(22, 5, "Listet die Strahlmatrix (Ellipsoid) am Ende.", "Lists the beam matrix (ellipsoid) at the end.")
+c(23, 4, "Listet die Fitvariablen.", "Lists the fitting variables.")
+c(24, 1, "Schaltet das Separat-Teilchen ein. Siehe auch ==>PNUL", "Switches the separate particle on. See also ==>PNUL")
+c(25, 1, "Schaltet das Separat-Teilchen aus. Siehe auch ==>PREL", "Switches the separate particle off. See also ==>PREL")
+c(26, 5, "Schaltet Eingabeprotokoll, Echo und Wiederholung ein oder aus.",
+  "Switches the input protocol, the echo and the replay on or off.",
+  ["Eingabeprotokoll (1 ein, 0 aus)", "Echo (1 ein, 0 aus)", "Wiederholung (1 ein, 0 aus)"],
+  ["input protocol (1 on, 0 off)", "echo (1 on, 0 off)", "replay (1 on, 0 off)"])
+c(27, 2, "Kopiert einen Bereich hinter ein anderes Element. Siehe auch ==>MOVE",
+  "Copies a range of elements behind another element. See also ==>MOVE",
+  ["von Element-Nr.", "bis Element-Nr.", "hinter Element-Nr."], ["from element no.", "thru element no.", "after element no."])
+c(28, 5, "Listet die Ergebnisse der Rechnung am Ende des Systems.", "Lists the results of the calculation at the end of the system.")
+c(29, 4, "Nimmt die letzten Änderungen des Fits zurück.", "Takes the last changes of the fit back.")
+c(30, 4, "Gibt eine Standard-Fitbedingung ein.", "Enters a standard fitting constraint.",
+  ["Typ der Fitbedingung", "erster Sollwert", "zweiter Sollwert"], ["type of the constraint", "first target value", "second target value"])
+c(31, 4, "Wählt Quadrupole als Fitvariablen.", "Selects quadrupoles as fitting variables.",
+  ["Zahl der Quadrupole", "Zahl der Variablen"], ["number of quadrupoles", "number of variables"])
+c(32, 1, "Gibt die Akzeptanz als Ellipsen ein.", "Enters the acceptance as ellipses.",
+  ["x**2 (mm**2)", "Neigung x", "Emittanz x (mm*mrad)", "y**2 (mm**2)", "Neigung y", "Emittanz y (mm*mrad)"],
+  ["x**2 (mm**2)", "slope x", "emittance x (mm*mrad)", "y**2 (mm**2)", "slope y", "emittance y (mm*mrad)"])
+c(33, 1, "Gibt die Emittanzen ein; negative Werte sind normierte Emittanzen.",
+  "Enters the emittances; negative values are normalised emittances.",
+  ["Emittanz x (mm*mrad)", "Emittanz y (mm*mrad)"], ["emittance x (mm*mrad)", "emittance y (mm*mrad)"])
+c(34, 1, "Gibt die Geschwindigkeit oder die Energie der Teilchen ein.", "Enters the velocity or the energy of the particles.",
+  ["beta in % der Lichtgeschwindigkeit, oder Energie in MeV/u"], ["beta in % of the speed of light, or energy in MeV/u"])
+c(35, 4, "Fittet Quadrupole auf halbe Strahlbreiten an einem Element.", "Fits quadrupoles to half beam widths at one element.",
+  ["Element-Nr.", "halbe Breite x dort (mm)", "halbe Höhe y dort (mm)"], ["element no.", "half width x there (mm)", "half height y there (mm)"])
+c(36, 5, "Zeigt die verbrauchte Rechenzeit.", "Shows the computing time used.")
+c(37, 4, "Grobe Fitgenauigkeit (0.1).", "Coarse fitting accuracy (0.1).")
+c(38, 4, "Feine Fitgenauigkeit (0.001).", "Fine fitting accuracy (0.001).")
+c(39, 3, "Rechnung in sechs Dimensionen.", "Calculation in six dimensions.")
+c(40, 9, "Beginnt die Aufzeichnung einer Prozedur; ==>#END beendet sie.", "Starts recording a procedure; ==>#END ends it.",
+  ["Name der Prozedur (in Apostrophen)"], ["name of the procedure (in quotes)"])
+c(41, 9, "Beendet die Aufzeichnung einer Prozedur. Siehe auch ==>#PRO", "Ends the recording of a procedure. See also ==>#PRO")
+c(42, 9, "Listet eine Prozedur oder alle ('ALLE').", "Lists one procedure or all ('ALLE').",
+  ["Name der Prozedur (in Apostrophen)"], ["name of the procedure (in quotes)"])
+c(43, 8, "Speichert das optische System in der Bibliothek. Siehe auch ==>SKIP", "Stores the optical system in the library. See also ==>SKIP")
+c(44, 9, "Speichert die Prozeduren in der Bibliothek.", "Stores the procedures in the library.")
+c(45, 9, "Lädt die Prozeduren aus der Bibliothek.", "Loads the procedures from the library.")
+c(46, 1, "Setzt die Ebenen für das Ende aus den Akzeptanzen.", "Sets the planes for the end from the acceptances.")
+c(47, 9, "Ändert die Werte einer Anweisung einer Prozedur.", "Changes the values of one command of a procedure.",
+  ["Name der Prozedur (in Apostrophen)", "Nr. der Anweisung"], ["name of the procedure (in quotes)", "command no."])
+c(48, 4, "Setzt die Fit-Sollwerte aus der jetzigen Optik.", "Sets the fit targets from the present optics.")
+c(49, 1, "Gibt die Sollbahn am Anfang ein.", "Enters the reference trajectory at the start.",
+  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (Promille)"],
+  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (per mille)"])
+c(50, 1, "Gibt die Teilchenart ein.", "Enters the kind of particle.",
+  ["Masse (u)", "Ladung (e)"], ["mass (u)", "charge (e)"])
+c(51, 5, "Listet die Transfermatrix.", "Lists the transfer matrix.")
+c(52, 5, "Listet die Ableitungen der Transfermatrix.", "Lists the derivatives of the transfer matrix.")
+c(53, 8, "Lädt ein optisches System aus der Bibliothek. Siehe auch ==>SAVE", "Loads an optical system from the library. See also ==>SAVE",
+  ["Name des Systems (in Apostrophen)"], ["name of the system (in quotes)"])
+c(54, 1, "Merkt sich den ganzen Startstrahl.", "Keeps the whole start beam.")
+c(55, 1, "Holt den gemerkten Startstrahl zurück. Siehe auch ==>SAVS", "Brings back the kept start beam. See also ==>SAVS")
+c(56, 8, "Ohne Wirkung; verweist auf ==>SCRA", "No effect; points to ==>SCRA")
+c(57, 2, "Gibt Elemente mit ihren Parametern ein, eine Zeile je Element.", "Enters elements with their parameters, one line per element.",
+  ["Name des Elements (Label)", "Typ", "Parameter 1", "Parameter 2", "Parameter 3", "Parameter 4", "Parameter 5", "Parameter 6", "Parameter 7"],
+  ["name of the element (label)", "type", "parameter 1", "parameter 2", "parameter 3", "parameter 4", "parameter 5", "parameter 6", "parameter 7"])
+c(58, 5, "Schreibt den Matrix-Auftrag.", "Writes the matrix job.", ["Nr. der Matrix"], ["matrix no."])
+c(59, 7, "Fittet die Arbeitspunkte eines Rings.", "Fits the tunes of a ring.",
+  ["Q horizontal", "Q vertikal"], ["Q horizontal", "Q vertical"])
+c(60, 2, "Hängt Elemente eines Systems aus der Bibliothek an.", "Appends elements of a system from the library.",
+  ["Name des Systems (in Apostrophen)", "kopieren von Element-Nr.", "bis Element-Nr."], ["name of the system (in quotes)", "copy from element no.", "thru element no."])
+c(61, 2, "Schaltet einen Bereich von Elementen aus. Siehe auch ==>BUSY", "Switches a range of elements off. See also ==>BUSY",
+  ["von Element-Nr.", "bis Element-Nr.", "Typ (0: alle)", "Subtyp (0: alle)"], ["from element no.", "thru element no.", "type (0: all)", "subtype (0: all)"])
+c(62, 2, "Schaltet einen Bereich von Elementen ein. Siehe auch ==>LAZY", "Switches a range of elements on. See also ==>LAZY",
+  ["von Element-Nr.", "bis Element-Nr.", "Typ (0: alle)", "Subtyp (0: alle)"], ["from element no.", "thru element no.", "type (0: all)", "subtype (0: all)"])
+c(63, 6, "Zeichnet die Enveloppe über einen Bereich. Siehe auch ==>AENV", "Plots the envelope over a range. See also ==>AENV",
+  ["von Element-Nr.", "bis Element-Nr.", "Mode des Bildes"], ["from element no.", "thru element no.", "mode of the picture"])
+c(64, 6, "Löscht das Bild.", "Clears the picture.")
+c(65, 6, "Zeichnet die Phasenraum-Ellipsen. Siehe auch ==>PMOD", "Plots the phase-space ellipses. See also ==>PMOD")
+c(66, 4, "Setzt Fitbedingungen: Strahl auf die Akzeptanz oder auf einen Zielpunkt.", "Sets fitting constraints: beam to the acceptance or to a target point.")
+c(67, 4, "Verschiebt die Fitbedingungen um eine Zeile.", "Moves the fitting constraints by one row.")
+c(68, 5, "Zeigt die Art des Systems und der Rechnung.", "Shows the modes of the system and of the calculation.")
+c(69, 8, "Legt die Matrizen in der Bibliothek ab.", "Puts the matrices into the library.", ["Platz-Nr."], ["place no."])
+c(70, 8, "Legt das Ellipsoid in der Bibliothek ab.", "Puts the ellipsoid into the library.", ["Platz-Nr."], ["place no."])
+c(71, 8, "Legt die Akzeptanz in der Bibliothek ab.", "Puts the acceptance into the library.", ["Platz-Nr."], ["place no."])
+c(72, 8, "Holt die Matrizen aus der Bibliothek.", "Gets the matrices from the library.", ["Platz-Nr."], ["place no."])
+c(73, 8, "Holt das Ellipsoid aus der Bibliothek.", "Gets the ellipsoid from the library.", ["Platz-Nr."], ["place no."])
+c(74, 8, "Holt die Akzeptanz aus der Bibliothek.", "Gets the acceptance from the library.", ["Platz-Nr."], ["place no."])
+c(75, 8, "Liest eine Modifikation (Quadrupoleinstellung).", "Reads a modification (quadrupole settings).", ["Nr. der Modifikation"], ["modification no."])
+c(76, 8, "Speichert die Quadrupoleinstellung als Modifikation.", "Stores the quadrupole settings as a modification.", ["Nr. der Modifikation"], ["modification no."])
+c(77, 2, "Löscht einen Bereich von Elementen.", "Deletes a range of elements.",
+  ["von Element-Nr.", "bis Element-Nr.", "Typ (0: alle)", "Subtyp (0: alle)"], ["from element no.", "thru element no.", "type (0: all)", "subtype (0: all)"])
+c(78, 2, "Erhöht einen Parameter eines Elements. Siehe auch ==>KELE", "Increments one parameter of an element. See also ==>KELE",
+  ["Element-Nr.", "Parameter-Nr.", "Zuwachs"], ["element no.", "parameter no.", "increment"])
+c(79, 4, "Erhöht den Sollwert einer Fitbedingung.", "Increments the target of a fitting constraint.",
+  ["Nr. der Fitbedingung", "Zuwachs"], ["constraint no.", "increment"])
+c(80, 2, "Koppelt ein Element an ein anderes.", "Couples one element to another.",
+  ["Element-Nr.", "gekoppelt mit Element-Nr."], ["element no.", "coupled with element no."])
+c(81, 9, "Wiederholt die laufende Prozedur mit einem neuen Wert.", "Replays the running procedure with a new value.",
+  ["neuer Schleifenwert"], ["new loop value"])
+c(82, 2, "Verschiebt einen Bereich hinter ein anderes Element. Siehe auch ==>COPY",
+  "Moves a range of elements behind another element. See also ==>COPY",
+  ["von Element-Nr.", "bis Element-Nr.", "hinter Element-Nr."], ["from element no.", "thru element no.", "after element no."])
+c(83, 5, "Listet die Elementtypen.", "Lists the element types.")
+c(84, 5, "Druckt die Liste der Elementtypen.", "Prints the list of the element types.")
+c(85, 2, "Entfernt ausgeschaltete Elemente und das Ende hinter dem System.", "Removes the switched-off elements and the tail behind the system.")
+c(86, 8, "Gibt dem optischen System einen neuen Namen.", "Gives the optical system a new name.",
+  ["neuer Name (in Apostrophen)"], ["new name (in quotes)"])
+c(87, 1, "Zeigt die Impulsauflösung des Systems.", "Shows the momentum resolution of the system.")
+c(88, 1, "Gibt die Randfeld-Koeffizienten der Dipole ein.", "Enters the fringe-field coefficients of the dipoles.",
+  ["Koeffizient K1", "Koeffizient K2"], ["coefficient K1", "coefficient K2"])
+c(89, 1, "Wählt die Standardteilchen je Ebene.", "Selects the standard particles per plane.",
+  ["Typ in x", "Typ in y"], ["type in x", "type in y"])
+c(90, 6, "Zeichnet die Akzeptanz.", "Plots the acceptance.")
+c(91, 6, "Zeichnet das Bild aus seiner Liste neu.", "Redraws the picture from its display list.")
+c(92, 6, "Nimmt den letzten Zeichenschritt zurück.", "Takes the last drawing step back.")
+c(93, 7, "Rechnet die Synchrotron-Größen des Rings.", "Calculates the synchrotron quantities of the ring.")
+c(94, 1, "Bläst die Emittanzen auf die Akzeptanz des Systems auf.", "Blows the emittances up to the acceptance of the system.")
+c(95, 1, "Rechnet die periodische Sollbahn.", "Calculates the periodic reference trajectory.")
+c(96, 4, "Erhöht eine Fitvariable.", "Increments a fitting variable.", ["Nr. der Variablen", "Zuwachs"], ["variable no.", "increment"])
+c(97, 3, "Setzt den Startwert des Zufallsgenerators.", "Sets the seed of the random number generator.", ["Startwert"], ["seed"])
+c(98, 6, "Wählt die Darstellung der Phasenraum-Bilder. Siehe auch ==>PELL", "Selects the look of the phase-space pictures. See also ==>PELL",
+  ["Enveloppen-Mode", "Ebenen des ersten Bildes", "Ebenen des zweiten Bildes", "Ebenen des dritten Bildes", "Ebenen des vierten Bildes", "Wolken-Mode"],
+  ["envelope mode", "planes of the first picture", "planes of the second picture", "planes of the third picture", "planes of the fourth picture", "cloud mode"])
+c(99, 2, "Legt die Normalperiode des Systems fest.", "Sets the normal period of the system.",
+  ["von Element-Nr.", "bis Element-Nr."], ["from element no.", "thru element no."])
+c(100, 2, "Komprimiert das System für viele Umläufe. Siehe auch ==>EXPA", "Compresses the system for many turns. See also ==>EXPA",
+  ["Umläufe", "Mode (Ebenen)"], ["turns", "mode (planes)"])
+c(101, 2, "Nimmt die Kompression zurück. Siehe auch ==>KOMP", "Takes the compression back. See also ==>KOMP")
+c(102, 6, "Setzt die Achsen der Bilder.", "Sets the axes of the pictures.",
+  ["Maximum x (mm)", "Maximum x' (rad)", "Maximum y (mm)", "Maximum y' (rad)", "Maximum l (mm)", "Maximum dp/p", "Maximum Beta-Funktion (m)", "Maximum Dispersion (mm)", "Maximum Phase (Grad)"],
+  ["maximum x (mm)", "maximum x' (rad)", "maximum y (mm)", "maximum y' (rad)", "maximum l (mm)", "maximum dp/p", "maximum beta function (m)", "maximum dispersion (mm)", "maximum phase (degrees)"])
+c(103, 7, "Sucht die Fixpunkte und zeichnet die Separatrix. Siehe auch ==>AFIX", "Finds the fixed points and plots the separatrix. See also ==>AFIX",
+  ["Punkte", "Umläufe", "Punkte der Separatrix"], ["points", "turns", "points of the separatrix"])
+c(104, 2, "Kopiert einen Bereich über andere Elemente.", "Copies a range over other elements.",
+  ["von Element-Nr.", "bis Element-Nr.", "über Element-Nr."], ["from element no.", "thru element no.", "over element no."])
+c(105, 2, "Setzt die höchste Ordnung der Multipole.", "Sets the highest order of the multipoles.",
+  ["höchste Ordnung", "Mode"], ["highest order", "mode"])
+c(106, 7, "Listet die Fixpunkte.", "Lists the fixed points.")
+c(107, 2, "Läßt das System bei einem anderen Element beginnen.", "Lets the system start at another element.",
+  ["Element-Nr. des Anfangs", "Versatz (mm)"], ["element no. of the start", "offset (mm)"])
+c(108, 2, "Kehrt die Reihenfolge eines Bereichs um.", "Reverses the order of a range.",
+  ["von Element-Nr.", "bis Element-Nr."], ["from element no.", "thru element no."])
+c(109, 7, "Rechnet die Koeffizienten einer Resonanz m*Qh+n*Qv=S.", "Calculates the coefficients of a resonance m*Qh+n*Qv=S.",
+  ["m", "n", "S"], ["m", "n", "S"])
+c(110, 8, "Listet das Inhaltsverzeichnis der Bibliothek.", "Lists the directory of the library.")
+c(111, 8, "Löscht ein System aus der Bibliothek.", "Deletes a system from the library.",
+  ["Name des Systems (in Apostrophen)"], ["name of the system (in quotes)"])
+c(112, 6, "Zeichnet den Lageplan des Systems.", "Plots the floor plan of the system.",
+  ["bis Element-Nr.", "x des Anfangs (m)", "y des Anfangs (m)", "Winkel des Anfangs (Grad)", "Maximum x (m)", "Radius der Quadrupole (mm)", "Radius des Rohrs (mm)"],
+  ["thru element no.", "x of the start (m)", "y of the start (m)", "angle of the start (degrees)", "maximum x (m)", "radius of the quadrupoles (mm)", "radius of the pipe (mm)"])
+c(113, 6, "Schreibt das Bild als PostScript-Datei.", "Writes the picture as a PostScript file.",
+  ["Dateiname (in Apostrophen)", "Mode (1, 2 oder 3)"], ["file name (in quotes)", "mode (1, 2 or 3)"])
+c(114, 2, "Schaltet Randfeld-Linsen der Quadrupole ein oder aus.", "Switches the fringe-field lenses of the quadrupoles on or off.",
+  ["von Element-Nr.", "bis Element-Nr.", "ein (1) oder aus (0)"], ["from element no.", "thru element no.", "on (1) or off (0)"])
+c(115, 10, "Schreibt die Gerätewerte eines Elements als Karte.", "Writes the device values of an element as a card.",
+  ["Element-Nr. oder Label"], ["element no. or label"])
+c(116, 6, "Wiederholt einen aufgezeichneten Mausklick.", "Repeats a recorded mouse click.",
+  ["Diagramm-Nr.", "x", "y", "Taste", "Mode"], ["diagram no.", "x", "y", "key", "mode"])
+c(117, 8, "Schreibt das System in eine Austauschdatei. Siehe auch ==>IMPORT", "Writes the system into an exchange file. See also ==>IMPORT",
+  ["Dateiname", "Dateityp (in Apostrophen)", "Mode", "von Element-Nr.", "bis Element-Nr."],
+  ["file name", "file type (in quotes)", "mode", "from element no.", "thru element no."])
+c(118, 8, "Liest ein System aus einer Austauschdatei. Siehe auch ==>EXPORT", "Reads a system from an exchange file. See also ==>EXPORT",
+  ["Dateiname", "Dateityp (in Apostrophen)", "Mode", "zweiter Mode"], ["file name", "file type (in quotes)", "mode", "second mode"])
+c(119, 11, "Ruft eines der Testwerkzeuge auf.", "Calls one of the test tools.",
+  ["Funktions-Code"] + ["Datenwert %d" % i for i in range(1, 8)], ["function code"] + ["data value %d" % i for i in range(1, 8)])
+c(120, 10, "Gibt eine gemessene Position an einem Monitor ein.", "Enters a measured position at a monitor.",
+  ["Element-Nr.", "Ist-Position (mm)", "Soll-Position (mm)"], ["element no.", "actual position (mm)", "target position (mm)"])
+c(121, 10, "Fittet Steerer an die gemessenen Positionen.", "Fits steerers to the measured positions.",
+  ["Mode (1 oder 2)", "Steerer", "Wert"], ["mode (1 or 2)", "steerer", "value"])
+c(122, 10, "Liest Magnetwerte von der Anlage ein. Siehe auch ==>XAUS", "Reads magnet values from the machine. See also ==>XAUS",
+  ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger", "Mode", "Injektion oder Extraktion"],
+  ["from element no.", "thru element no.", "virtual accelerator", "mode", "injection or extraction"])
+c(123, 10, "Schreibt Magnetwerte an die Anlage. Siehe auch ==>XEIN", "Writes magnet values to the machine. See also ==>XEIN",
+  ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger", "Mode", "Injektion oder Extraktion"],
+  ["from element no.", "thru element no.", "virtual accelerator", "mode", "injection or extraction"])
+c(124, 8, "Öffnet eine Datei für Ausgaben. Siehe auch ==>CLOSE", "Opens a file for output. See also ==>CLOSE",
+  ["Dateiname (in Apostrophen)", "Dateiart"], ["file name (in quotes)", "kind of file"])
+c(125, 8, "Schließt eine Datei. Siehe auch ==>OPEN", "Closes a file. See also ==>OPEN", ["Dateiart"], ["kind of file"])
+c(126, 2, "Ersetzt das System durch seine Drahtform aus dem Lageplan.", "Replaces the system by its wire form from the floor plan.")
+c(127, 2, "Setzt den Anfang des Lageplans.", "Sets the start of the floor plan.",
+  ["nach Element-Nr.", "x (m) oder Name", "y (m)", "Winkel (Grad) oder Maske"], ["after element no.", "x (m) or name", "y (m)", "angle (degrees) or mask"])
+c(128, 2, "Ohne Wirkung; für alte Eingaben. Siehe ==>XLABEL", "No effect; kept for old input. See ==>XLABEL",
+  ["von Nr.", "bis Nr."], ["from no.", "thru no."])
+c(129, 6, "Wählt, welche Labels im Bild stehen.", "Selects which labels stand in the picture.",
+  ["Typfilter", "Länge der Linie", "Winkel der Linie", "Höhe des Labels", "Winkel des Labels"],
+  ["type filter", "length of the line", "angle of the line", "height of the label", "angle of the label"])
+c(130, 8, "Schreibt die Optik eines Bereichs in eine Makrodatei.", "Writes the optics of a range into a macro file.",
+  ["Dateiname", "von Element-Nr.", "bis Element-Nr.", "Mode"], ["file name", "from element no.", "thru element no.", "mode"])
+c(131, 2, "Verschiebt ein Element zwischen den Driftstrecken.", "Shifts an element between the drifts.",
+  ["Element-Nr.", "bezogen auf Element-Nr.", "relative Position (m)", "Mode"], ["element no.", "relative to element no.", "relative position (m)", "mode"])
+c(132, 3, "Rechnung mit Teilchenwolken. Siehe auch ==>WOLKE", "Calculation with particle clouds. See also ==>WOLKE",
+  ["Umläufe; >0 mit, <0 ohne Komprimieren vorher"], ["turns; >0 with, <0 without compressing first"])
+c(133, 3, "Erzeugt eine Teilchenwolke.", "Generates a particle cloud.",
+  ["Zahl der Teilchen", "Ebenen", "Verteilung", "Mode"], ["number of particles", "planes", "distribution", "mode"])
+c(134, 3, "Wählt die Bins der Histogramme.", "Selects the bins of the histograms.",
+  ["Zahl der Bins (bis 256)", "Counts pro Bin"], ["number of bins (up to 256)", "counts per bin"])
+c(135, 7, "Rechnet die Fehler durch Feld- und Lagefehler.", "Calculates the errors from field and position errors.",
+  ["dB/B in x", "Versatz der Quadrupole in x (mm)", "dB/B in y", "Versatz der Quadrupole in y (mm)"],
+  ["dB/B in x", "offset of the quadrupoles in x (mm)", "dB/B in y", "offset of the quadrupoles in y (mm)"])
+c(136, 8, "Wählt die Bibliotheksdatei.", "Selects the library file.", ["Name der Bibliotheksdatei"], ["name of the library file"])
+c(137, 10, "Setzt die Startzeit der Zeitfunktionen.", "Sets the start time of the time functions.", ["Startzeit (ms)"], ["start time (ms)"])
+c(138, 1, "Gibt die longitudinale Ellipse und den Bucket ein.", "Enters the longitudinal ellipse and the bucket.",
+  ["Phase (Grad)", "dp/p", "HF-Harmonische", "Bucket (0 oder 1)"], ["phase (degrees)", "dp/p", "rf harmonic", "bucket (0 or 1)"])
+c(139, 7, "Zeichnet das Resonanzdiagramm.", "Plots the resonance chart.",
+  ["Qh", "Qv", "Bereich dQ", "bis Ordnung (n=1)", "bis Ordnung (n=S)", "S"], ["Qh", "Qv", "range dQ", "up to order (n=1)", "up to order (n=S)", "S"])
+c(140, 7, "Rechnet die Arbeitspunkte über dp/p.", "Calculates the tunes over dp/p.",
+  ["von dp/p", "bis dp/p", "Schrittweite"], ["from dp/p", "to dp/p", "step size"])
+c(141, 7, "Spielt den Phasenraum über Umläufe ab.", "Plays the phase space over turns.",
+  ["ab Umlauf", "Umläufe pro Bild", "Zahl der Bilder", "Mode"], ["from turn", "turns per picture", "number of pictures", "mode"])
+c(142, 10, "Zeitfunktionen beginnen nach einem Umlauf.", "Time functions start after a turn.", ["Umlauf-Nr."], ["turn no."])
+c(143, 10, "Friert die Zeitfunktionen ein oder taut sie auf.", "Freezes or thaws the time functions.",
+  ["0 einfrieren, 1 auftauen"], ["0 freeze, 1 thaw"])
+c(144, 6, "Schreibt eine Szene für ein Raytracing-Programm.", "Writes a scene for a ray-tracing program.")
+c(145, 6, "Zeichnet die Gradienten der Quadrupole als Balken.", "Plots the gradients of the quadrupoles as bars.",
+  ["Mode", "y-Achse (T/m)", "x-Lücke (mm)"], ["mode", "y axis (T/m)", "x gap (mm)"])
+c(146, 4, "Schaltet den automatischen Fit nach jeder Änderung.", "Switches the automatic fit after every change.",
+  ["Mode: 0 aus, 1 rech, 2 sync, 3 tune", "automatisches Rückgängigmachen"], ["mode: 0 off, 1 rech, 2 sync, 3 tune", "automatic undo"])
+c(147, 2, "Kehrt das System um.", "Reverses the system.")
+c(148, 10, "Definiert eine Beule.", "Defines a bump.",
+  ["Nr. der Beule", "Mode", "Position", "Steerer 1", "Steerer 2", "Steerer 3", "Steerer 4"],
+  ["bump no.", "mode", "position", "steerer 1", "steerer 2", "steerer 3", "steerer 4"])
+c(149, 10, "Setzt eine Beule. Siehe auch ==>DEFBUMP", "Sets a bump. See also ==>DEFBUMP",
+  ["Nr. der Beule", "Wert 1", "Wert 2"], ["bump no.", "value 1", "value 2"])
+c(150, 9, "Definiert ein Symbol. Siehe auch ==>ASYM", "Defines a symbol. See also ==>ASYM",
+  ["Symbol", "Wert (in Apostrophen)"], ["symbol", "value (in quotes)"])
+c(151, 9, "Listet die Symbole.", "Lists the symbols.", ["von Nr.", "bis Nr."], ["from no.", "to no."])
+c(152, 9, "Löscht Symbole.", "Deletes symbols.", ["von Nr.", "bis Nr."], ["from no.", "to no."])
+c(153, 8, "Schreibt die Tabelle der Referenzpunkte.", "Writes the table of reference points.",
+  ["Mode", "bei Element-Nr.", "Punktname", "Kommentar (in Apostrophen)"], ["mode", "at element no.", "point name", "comment (in quotes)"])
+c(154, 10, "Richtet den Strahl mit zwei Steerern je Ebene aus.", "Aligns the beam with two steerers per plane.",
+  ["Ebene (1, 2)", "Mode (1, 2, 3)", "Steerer 1", "Steerer 2"], ["plane (1, 2)", "mode (1, 2, 3)", "steerer 1", "steerer 2"])
+c(155, 8, "Schreibt einen Bericht mit Bildern.", "Writes a report with pictures.")
+c(156, 10, "Öffnet die Expertenkonsole.", "Opens the expert console.")
+c(157, 11, "Wählt die Dialogsprache.", "Selects the dialog language.", ["'D' deutsch, 'E' englisch"], ["'D' German, 'E' English"])
+c(158, 3, "Wählt die Bins der Dichtebilder der Wolken.", "Selects the bins of the density pictures of clouds.",
+  ["Bins pro Achse", "Counts pro Bin"], ["bins per axis", "counts per bin"])
+c(159, 2, "Zeigt oder setzt die erweiterten Labels eines Elements.", "Shows or sets the extended labels of an element.",
+  ["Element-Nr.", "Labeltyp (0 zeigen, 1 bis 3 setzen)", "Text, oder Labeltyp der Kopie (Zahl)"],
+  ["element no.", "label type (0 show, 1 to 3 set)", "text, or label type to copy (number)"])
+c(160, 8, "Schreibt ein Hilfsmakro.", "Writes a utility macro.", ["Typ", "Mode"], ["type", "mode"])
+c(161, 9, "Baut die Makromenüs auf. Siehe auch ==>MENUE", "Builds the macro menus. See also ==>MENUE",
+  ["Name", "Mode (0 bis 5)", "Datei oder Nummer"], ["name", "mode (0 to 5)", "file or number"])
+c(162, 9, "Führt einen Eintrag eines Makromenüs aus. Siehe auch ==>MAKRO", "Runs an entry of a macro menu. See also ==>MAKRO",
+  ["Menüname oder -nummer", "Menüeintrag oder -nummer"], ["menu name or number", "menu item or number"])
+c(163, 11, "Beendet das Programm geordnet.", "Ends the program in order.")
+c(164, 2, "Ersetzt das System durch eine Matrix höherer Ordnung.", "Replaces the system by a higher-order matrix.",
+  ["Ordnung (1 bis 3), 0 expandieren"], ["order (1 to 3), 0 expand"])
+c(180, 11, "Beendet das Programm. Siehe auch ==>EXIT", "Ends the program. See also ==>EXIT")

@@ -1,0 +1,59 @@
+// The online help, the manuals and the extended labels as the built program gives them at the
+// terminal: "KELE?" in both languages from the help files beside the program, the German manual
+// item writing the PostScript booklet and the HTML pages, and XLABEL setting and copying labels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/run_tarvo.h"
+
+namespace tarvo::e2e {
+namespace {
+
+TEST(OnlineHelp, KeywordWithQuestionMarkExplainsTheCommandInBothLanguages) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'D'\nKELE?\nLANG,'E'\nKELE?\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.output.find("keine Datei mit Hilfstexten"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" *  \xC3\x84ndert einen Parameter eines Elements."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" *   1  Element-Nr. (1 bis 20000); Vorgabe 1"), std::string::npos);
+  EXPECT_NE(r.output.find(" *  Changes one parameter of an element."), std::string::npos);
+  EXPECT_NE(r.output.find(" *   3  new value, in the unit of the parameter; default 0"), std::string::npos);
+  EXPECT_NE(r.output.find(" " + std::string(76, '-')), std::string::npos);
+}
+
+TEST(OnlineHelp, GermanManualItemWritesTheBookletAndThePages) {
+  ScratchFolder folder;
+  // The help menu of the standard edition is menu 9; its item 2 makes the manuals.
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'D'\n::menu 9,2\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find("-seitige Dokumentation wurde auf DavurAde_D.ps geschrieben."), std::string::npos) << r.output;
+  EXPECT_EQ(occurrences(r.output, " Ordner html_D entbehrt noch seiner Existenz"), 1);
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "DavurAde_D.ps"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "Tarvo_D.html"));
+  EXPECT_NE(folder.read("html_D/IELE.html").find("==&gt;<a href=\"KELE.html\">KELE</a>"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "html_D" / "yPRO.html"));
+  EXPECT_EQ(r.output.find("not available"), std::string::npos);
+}
+
+TEST(ExtendedLabels, XlabelSetsCopiesAndListsTheLabels) {
+  ScratchFolder folder;
+  // Each further line gives XLABEL another set of arguments until an empty line ends it.
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'E'\nXLABEL,1,2,'first drift'\n1,3,1\n1,0\n0,0\n1,4,'x'\n\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, "  ..xl: \"first drift\"\n")) << r.output;
+  // The xxl label is a copy of the label.
+  const std::size_t label = r.output.find(" Label: \"");
+  const std::size_t xxl = r.output.find(" ..xxl: \"");
+  ASSERT_NE(label, std::string::npos);
+  ASSERT_NE(xxl, std::string::npos);
+  EXPECT_EQ(r.output.substr(label + 9, 17), r.output.substr(xxl + 9, 17));
+  EXPECT_TRUE(has_lines(r.output, " +++ error: invalid element no\n"));
+  EXPECT_TRUE(has_lines(r.output, " +++ error: Label type is not between 1 and 3\n"));
+  EXPECT_EQ(r.output.find("not available"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
