@@ -109,6 +109,9 @@ struct TestToolState {
   WidthFitState width_fit;                 // tool 10
   Matrix6 decoupling_work;                 // EMIL's work matrix W
   Matrix6 decoupling_transform;            // DECOUPLING_TRANSFORM: EMIL's accumulated transformation T
+  // Tool 7: PANEL_LABELS and PANEL_VALUES of the orbit-correction panel's keys 1..42 (32 characters).
+  std::array<std::string, 43> panel_labels;
+  std::array<std::string, 43> panel_values;
 };
 
 struct BatchState {

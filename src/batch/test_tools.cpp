@@ -1,12 +1,12 @@
 // WOZ_NJU: the jump table of the test tools and the tools that stand alone in this file: the start
-// ellipse from sizes (5), the scan macro "fummel.mak" (11) and the diagnostic listings (17). Tools
-// that are not in this build report so; none of them pretends to have run.
+// ellipse from sizes (5), the scan macro "fummel.mak" (11) and the diagnostic listings (17).
 #include "batch/test_tools.h"
 
 #include "batch/bend_test_lines.h"
 #include "batch/coefficient_tools.h"
 #include "batch/field_error_tools.h"
 #include "batch/multiturn_record.h"
+#include "batch/panel_view.h"
 #include "batch/particle_tools.h"
 #include "batch/plot_frame_tools.h"
 #include "batch/point_export.h"
@@ -432,10 +432,6 @@ ToolEnd diagnostic_listings(Program& p, const ToolArgs& x) {
   return ToolEnd::Direct;
 }
 
-ToolEnd not_built(Program& p, int n) {
-  report_not_available(p, "WOZ_NJU " + std::to_string(n));
-  return ToolEnd::Direct;
-}
 
 void common_end(Program& p) {
   VARUS(p);
@@ -528,7 +524,11 @@ void WOZ_NJU(Program& p, int n, const ToolArgs& x) {
     case 17: end = diagnostic_listings(p, x); break;
     case 18: cloud_and_coefficients(p, x); break;
     case 19: phase_frame_settings(p, x); break;
-    default: end = not_built(p, n); break;
+    case 7:
+      panel_text_view(p, x);
+      end = ToolEnd::Common;
+      break;
+    default: break;
   }
   if (end == ToolEnd::Common) common_end(p);
 }

@@ -491,6 +491,21 @@ TEST_F(Tools, WidthFitRefusesWithoutItsSetUpAndNamesTheMacroByEnergy) {
   EXPECT_DOUBLE_EQ(BL(p, 3), 1000.0 * 0.1f * 0.1f * 250.0);
 }
 
+TEST_F(Tools, PanelPictureWithAndWithoutAPanelCall) {
+  WOZ_NJU(p, 7, args({43}));  // no panel call: the picture of blank tables
+  ASSERT_EQ(lines(), 13) << t.output();
+  const std::string out = t.output();
+  EXPECT_EQ(out.substr(0, 98), " " + std::string(96, '=') + "\n");
+  EXPECT_NE(out.find(" (21)" + std::string(15 + 11 + 8 + 24, ' ') + "(1)  Steerer lesen\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string(53, ' ') + " (9)     reset h      (11)      plot\n"), std::string::npos) << out;
+  // A field value is written into the value table as F6.2 before the panel takes it.
+  const std::size_t before = out.size();
+  WOZ_NJU(p, 7, args({25, 1.5}));
+  const std::string field = t.output().substr(before);
+  EXPECT_EQ(field.substr(0, 4), " (0)") << field;
+  EXPECT_EQ(p.BATCH_STATE.tools.panel_values[25].size(), 32u);
+}
+
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
   const double absurd[] = {NO_VALUE, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 0.0, -1.0};
   for (int n = 1; n <= 25; ++n) {
