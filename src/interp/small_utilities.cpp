@@ -68,10 +68,4 @@ void trace_list(Program& p, std::initializer_list<fio::OutItem> items) {
   p.units.write_list(COMMAND_WINDOW_UNIT, std::span<const fio::OutItem>(items.begin(), items.size()));
 }
 
-void report_not_available(Program& p, std::string_view routine) {
-  // Internal errors are reported in English in both languages, as the newer modules do.
-  show_formatted(p, "(A,A,A)", {std::string_view(" Internal Error: "), routine,
-                                std::string_view(" is not available yet in this build")}, 0);
-}
-
 }  // namespace tarvo

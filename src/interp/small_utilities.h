@@ -34,8 +34,4 @@ int show_list(Program& p, std::initializer_list<fio::OutItem> items, int mode = 
 // One diagnostic trace line in free form on the default text output (not through LINE_BUFFER).
 void trace_list(Program& p, std::initializer_list<fio::OutItem> items);
 
-// Prints that `routine` is not available yet in this build. Routines of subsystems not built
-// yet call it and then return their failure status.
-void report_not_available(Program& p, std::string_view routine);
-
 }  // namespace tarvo

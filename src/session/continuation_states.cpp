@@ -83,7 +83,7 @@ int run_with_arguments(Program& p) {
       return END_COMMAND(p);
     case 2: {
       const CommandHandler vstd = dispatch_row(31).handler;
-      return vstd ? vstd(p) : command_not_available(p);
+      return vstd ? vstd(p) : command_without_action(p);
     }
     case 3:
       return END_CLOSE_UNDO(p);

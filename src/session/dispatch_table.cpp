@@ -146,7 +146,7 @@ const DispatchRow& dispatch_row(int n) { return table()[static_cast<std::size_t>
 
 bool command_available(int n) { return dispatch_row(n).handler != nullptr; }
 
-int command_not_available(Program& p) {
+int command_without_action(Program& p) {
   const std::string keyword = p.SESSION_LOOP_STATE.CUR_KEYWORD.trimmed();
   show_message(p, 1020, {std::string_view(keyword)}, 1);
   return END_COMMAND(p);

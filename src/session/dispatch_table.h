@@ -27,9 +27,9 @@ struct DispatchRow {
 const DispatchRow& dispatch_row(int n);
 // Whether command n's handler is built.
 bool command_available(int n);
-// The answer of a command whose handler is not built yet: one line that says so, then the command
-// ends. Returns the next state.
-int command_not_available(Program& p);
+// The answer of a command number without a handler (no keyword of either build leads there): one
+// line that says so, then the command ends. Returns the next state.
+int command_without_action(Program& p);
 
 // ARG_COUNT and NO_ARG_ACTION of SESSION_LOOP_STATE from the argument records of the current
 // language's command table, with the fixed overrides of RECH, SKIP, PENV, CONT, KELE, PROT, VSTD and INPU.

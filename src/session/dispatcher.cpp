@@ -194,7 +194,7 @@ int dispatch_command(Program& p, int n) {
   // A command whose handler is not built yet says so before any argument is read.
   if (!command_available(n)) {
     if (procedure_running(p)) s.RUN_VALUE_POS += std::abs(s.CUR_ARG_COUNT);
-    return command_not_available(p);
+    return command_without_action(p);
   }
   if (s.CUR_ARG_COUNT <= 0) {
     // SKIP and PENV read their arguments themselves; in a procedure they step over the values
@@ -235,7 +235,7 @@ int jump_to_handler(Program& p, int n) {
   p.RUN_FLAGS.RUN_MODE_WORD = 3;
   if (n < 1 || n > LAST_COMMAND) n = 1;
   const CommandHandler handler = dispatch_row(n).handler;
-  if (handler == nullptr) return command_not_available(p);
+  if (handler == nullptr) return command_without_action(p);
   return handler(p);
 }
 

@@ -29,7 +29,7 @@ std::vector<std::string> keywords() {
 }
 
 std::string complaint(const std::string& output, const std::string& keyword) {
-  for (const char* refusal : {"not available yet", "noch nicht verf", "ist eine unbekannte Anweisung"})
+  for (const char* refusal : {"not available yet", "noch nicht verf", "not set up in this program", "nicht eingerichtet", "ist eine unbekannte Anweisung"})
     if (output.find(refusal) != std::string::npos) return keyword + ": " + refusal;
   return "";
 }

@@ -172,9 +172,9 @@ TEST(OwnTexts, AreReadByNumberInTheCurrentLanguage) {
   auto p = Program::create(frame);
   EXPECT_TRUE(message_text(*p, 1020).empty());  // no language yet
   select_language(*p, 'E');
-  EXPECT_NE(message_text(*p, 1020).find("is not available yet"), std::string_view::npos);
+  EXPECT_NE(message_text(*p, 1020).find("is not set up in this program"), std::string_view::npos);
   select_language(*p, 'D');
-  EXPECT_NE(message_text(*p, 1020).find("noch nicht verf\xFCgbar"), std::string_view::npos);
+  EXPECT_NE(message_text(*p, 1020).find("nicht eingerichtet"), std::string_view::npos);
   EXPECT_TRUE(message_text(*p, OWN_TEXT_LAST).empty());
 }
 
