@@ -24,7 +24,7 @@ TEST(DeviceAccess, EveryEditionAndDeviceModeRunsTheDeviceCommands) {
                                         "XEIN,0,0,7,0\nTSTART,250\nTFMODE,0\nTFMODE,1\n",
                                     folder.path);
       EXPECT_EQ(r.exit_code, 0) << edition << " " << mode << "\n" << r.errors;
-      EXPECT_EQ(r.output.find("noch nicht verf"), std::string::npos) << edition << " " << mode << "\n" << r.output;
+      EXPECT_EQ(r.output.find("nicht eingerichtet"), std::string::npos) << edition << " " << mode << "\n" << r.output;
       EXPECT_NE(r.output.find(" Zeitfunktionen bei t=  250.0000 ms eingefroren"), std::string::npos) << r.output;
       EXPECT_NE(r.output.find(" Zeitfunktionen aktiv"), std::string::npos);
       const bool library_edition = edition == 2 || edition == 3;

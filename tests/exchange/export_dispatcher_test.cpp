@@ -107,7 +107,7 @@ TEST_F(Export, KindWithoutItsWriterCreatesNoFile) {
   for (const char* type : {"T", "P", "I", "Q", "H", "X", "G"}) {
     t.out.str("");
     EXPECT_EQ(EXPORT(p, file("f"), type, 1, 0, 0), -1) << type;
-    EXPECT_NE(t.output().find("noch nicht verf"), std::string::npos) << type;
+    EXPECT_NE(t.output().find("nicht eingerichtet"), std::string::npos) << type;
   }
   EXPECT_TRUE(std::filesystem::is_empty(t.dir.path));
 }
