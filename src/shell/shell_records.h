@@ -106,6 +106,12 @@ struct HelpFileState {
   int counter = 0;                     // running line count of the current request
 };
 
+// A rectangle of pixels kept by RECHTECK_S: its size and its pixels row by row.
+struct SavedPixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // width × height RGB values of the frame
+};
+
 // SHELL_STATE: what the application shell keeps for the whole run.
 struct ShellState {
   // Menu texts of the current language, item k at index k (index 0 unused).
@@ -126,6 +132,7 @@ struct ShellState {
   // Status dialog: the turns text carries over from one dialog to the next.
   std::string status_turns_text;
   HelpFileState help;
+  std::array<SavedPixels, 2> saved_pixels;  // the two slots of RECHTECK_S
   // Runs the macro slot (menu, item) on a menu choice; installed by the session layer.
   std::function<void(int menu, int item)> run_macro_slot;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "interp/file_slots.h"
@@ -389,6 +390,31 @@ int RECHTECK(Program& p, int x1, int y1, int x2, int y2) {
   // A true-colour window inverts the RGB value of each dot, which undoes itself. (16777216 − v
   // would leave black as it is, and the band would not show on a black picture.)
   p.frame.invert_dotted_band(GRAPHICS_UNIT, {x1, y1}, {x2, y2}, DOT_SPACING);
+  return 0;
+}
+
+int RECHTECK_S(Program& p, int x1, int y1, int x2, int y2, int slot, int mode) {
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  const long long width = std::abs(static_cast<long long>(x2) - x1);
+  const long long height = std::abs(static_cast<long long>(y2) - y1);
+  if (width == 0 || height == 0) return 1;
+  if (width * height > RECHTECK_S_LIMIT) return 2;
+  SavedPixels& saved = p.SHELL_STATE.saved_pixels[slot == 1 ? 0 : 1];
+  if (mode == 1) {
+    saved.width = static_cast<int>(width);
+    saved.height = static_cast<int>(height);
+    saved.rgb.clear();
+    for (int y = top; y < top + saved.height; ++y)
+      for (int x = left; x < left + saved.width; ++x) saved.rgb.push_back(p.frame.get_pixel(GRAPHICS_UNIT, {x, y}));
+  } else if (mode == 2) {
+    const int w = std::min(saved.width, static_cast<int>(width));
+    const int h = std::min(saved.height, static_cast<int>(height));
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col) {
+        const auto k = static_cast<std::size_t>(row * saved.width + col);
+        p.frame.set_pixel(GRAPHICS_UNIT, {left + col, top + row}, saved.rgb[k]);
+      }
+  }
   return 0;
 }
 

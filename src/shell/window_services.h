@@ -51,6 +51,14 @@ inline constexpr int EARLIER_PLOT_MOUSE_MASK = PLOT_MOUSE_MASK & ~MOUSE_RBUTTOND
 // picture. Corners in mixed directions or an empty box draw nothing. Returns 0.
 int RECHTECK(Program& p, int x1, int y1, int x2, int y2);
 
+// Saves (mode 1) or restores (mode 2) the pixels of the graphics window in the rectangle from
+// (x1, y1) up to but not including (x2, y2), corners in any order, in slot 1 or (any other slot
+// value) slot 2. A restore puts the slot's pixels back from the rectangle's top-left corner, as far
+// as both the slot and the rectangle reach. Other modes do nothing. Returns 0, 1 for an empty
+// rectangle and 2 for one of more than RECHTECK_S_LIMIT pixels; both leave slot and window alone.
+inline constexpr int RECHTECK_S_LIMIT = 4000;
+int RECHTECK_S(Program& p, int x1, int y1, int x2, int y2, int slot, int mode);
+
 // Repeats the action of the click in CLICK_STATE for the kept mouse mode (the resonance label of
 // the phase-space window, the fixed-point window's click). Returns the kept mode.
 int EXTRAMAUS(Program& p);

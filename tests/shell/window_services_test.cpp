@@ -50,6 +50,52 @@ TEST(RubberBand, DrawingTwiceRestoresThePicture) {
   EXPECT_EQ(t.frame.drawing(3).size(), ops);
 }
 
+TEST(SavedRectangle, RestoringPutsBackWhatWasDrawnOver) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  for (int x = 0; x < 12; ++x) t.frame.set_pixel(3, {x, 5 + x % 3}, rgb(10 * x, 7, 200 - x));
+  auto picture = [&] {
+    std::vector<RgbColour> v;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 14; ++x) v.push_back(t.frame.get_pixel(3, {x, y}));
+    return v;
+  };
+  const std::vector<RgbColour> before = picture();
+  EXPECT_EQ(RECHTECK_S(p, 11, 9, 1, 3, 1, 1), 0);  // corners in either order
+  EXPECT_EQ(RECHTECK_S(p, 0, 0, 2, 2, 7, 1), 0);   // the second slot
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) t.frame.set_pixel(3, {x, y}, rgb(1, 2, 3));
+  RECHTECK(p, 1, 3, 10, 6);  // a band inside the rectangle
+  EXPECT_EQ(RECHTECK_S(p, 1, 3, 11, 9, 1, 2), 0);
+  EXPECT_EQ(RECHTECK_S(p, 0, 0, 2, 2, 2, 2), 0);
+  const std::vector<RgbColour> after = picture();
+  // Rows 0..9, columns 0..11 were painted over; only the two saved rectangles come back.
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 14; ++x) {
+      const bool saved = (x >= 1 && x < 11 && y >= 3 && y < 9) || (x < 2 && y < 2);
+      const bool painted = x < 12 && y < 10;
+      const std::size_t k = static_cast<std::size_t>(y * 14 + x);
+      EXPECT_EQ(after[k], saved || !painted ? before[k] : rgb(1, 2, 3)) << x << "," << y;
+    }
+}
+
+TEST(SavedRectangle, EmptyAndTooLargeRectanglesTouchNothing) {
+  testing::TestProgram t;
+  Program& p = t.p();
+  t.frame.set_pixel(3, {0, 0}, rgb(9, 9, 9));
+  struct Case {
+    int x1, y1, x2, y2, result;
+  };
+  for (const Case c : {Case{0, 0, 40, 100, 0}, Case{4, 4, 4, 9, 1}, Case{4, 4, 9, 4, 1}, Case{0, 0, 40, 101, 2},
+                       Case{100, 0, 0, 41, 2}}) {
+    EXPECT_EQ(RECHTECK_S(p, c.x1, c.y1, c.x2, c.y2, 1, 1), c.result) << c.x2 << "," << c.y2;
+    if (c.result == 0) continue;
+    t.frame.set_pixel(3, {0, 0}, rgb(5, 5, 5));
+    EXPECT_EQ(RECHTECK_S(p, c.x1, c.y1, c.x2, c.y2, 1, 2), c.result);
+    EXPECT_EQ(t.frame.get_pixel(3, {0, 0}), rgb(5, 5, 5));  // nothing restored
+  }
+}
+
 // A terminal frame that notes each band it is asked to invert.
 struct BandNotingFrame : TerminalFrame {
   struct Band {
