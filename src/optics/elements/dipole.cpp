@@ -97,30 +97,6 @@ void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
   }
 }
 
-// Slice matrix of a sector dipole with field index n: radius rho, slice bend theta, slice length L.
-void dipole_matrix(Program& p, double n, double rho, double theta, double L) {
-  const EngineRunState& e = p.ENGINE_RUN_STATE;
-  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
-  const int bp = e.first_plane, q = e.second_plane;
-  focusing_block(R, q, n, rho, L);
-  focusing_block(R, bp, 1.0 - n, rho, L);
-  if (p.CALC_CONTROL.CALC_DIMENSION == 4) return;
-  const double c = (1.0 - n) / rho;
-  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
-  if (c == 0.0) {
-    R(bp, 6) = theta * 0.5 * theta * rho;
-    R(bp + 1, 6) = theta;
-    path_term = L * theta * theta / 6.0;
-  } else {
-    R(bp, 6) = (1.0 - R(bp, bp)) / c;
-    R(bp + 1, 6) = R(bp, bp + 1) / rho;
-    path_term = (L - R(bp, bp + 1)) / (rho * c);
-  }
-  R(5, bp) = -R(bp + 1, 6);
-  R(5, bp + 1) = -R(bp, 6);
-  R(5, 6) = e.inv_gamma_sq * L - path_term;
-}
-
 void shift_dp(Program& p, double f) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   double& d = p.BEAM_STATE.running_trajectory[5];
@@ -232,8 +208,30 @@ HandlerExit dipole_handler(Program& p) {
   b.slice_flight_time = slice_time(p, L);
   if (theta == 0.0) return HandlerExit::Common;  // no bend: the identity, also in dimension 6
   const double n = c.FIELD_INDEX_MODE ? t.param(i, 6) : e.default_field_index;
-  dipole_matrix(p, n, rho, theta, L);
+  dipole_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, n, rho, theta, L, e.inv_gamma_sq,
+               c.CALC_DIMENSION != 4);
   return HandlerExit::Common;
+}
+
+double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six) {
+  focusing_block(R, q, n, rho, L);
+  focusing_block(R, bp, 1.0 - n, rho, L);
+  if (!six) return 0.0;
+  const double c = (1.0 - n) / rho;
+  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
+  if (c == 0.0) {
+    R(bp, 6) = theta * 0.5 * theta * rho;
+    R(bp + 1, 6) = theta;
+    path_term = L * theta * theta / 6.0;
+  } else {
+    R(bp, 6) = (1.0 - R(bp, bp)) / c;
+    R(bp + 1, 6) = R(bp, bp + 1) / rho;
+    path_term = (L - R(bp, bp + 1)) / (rho * c);
+  }
+  R(5, bp) = -R(bp + 1, 6);
+  R(5, bp + 1) = -R(bp, 6);
+  R(5, 6) = g * L - path_term;
+  return path_term;
 }
 
 }  // namespace tarvo

@@ -101,6 +101,11 @@ void control_offsets(const Program& p, int i, std::array<double, 6>& D);
 // The first-order slice of a thick quadrupole of strength k over the slice length l into R (which
 // holds the identity): focusing in planes fp, fp + 1, defocusing in q, q + 1; a drift for k = 0.
 void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l);
+// The first-order slice of a sector dipole with field index n into R (which holds the identity):
+// bending plane bp, other plane q, radius rho (mm), slice bend theta, slice length L (mm), 1/γ² = g;
+// in six dimensions the dispersion, the path-length row and R(5,6) = g·L − the path term, which
+// it returns (0 in four dimensions).
+double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K

@@ -9,6 +9,7 @@
 
 #include "model/attribute_sets.h"
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/thin_kicks.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -100,12 +101,9 @@ HandlerExit pole_face_handler(Program& p) {
   const double A = (1.0 + sp * sp) / cp;
   double k1 = 0.0, k2 = 0.0;
   pole_face_fringe_integrals(p, i, k1, k2);
-  const double G = k1 * 2.0 * t.param(i, 7) / rho;
-  const double psi_c = (G - G * k2 * G * tp) * A;
-  const double hp = tp / rho;
-  const double hq = -std::tan(psi - psi_c) / rho;
-  const double kx = e.dispatch_code == 7 ? hp : hq;
-  const double ky = e.dispatch_code == 7 ? hq : hp;
+  const EdgeFocusing h = edge_focusing(psi, tp, A, k1, k2, t.param(i, 7), rho);
+  const double kx = e.dispatch_code == 7 ? h.hp : h.hq;
+  const double ky = e.dispatch_code == 7 ? h.hq : h.hp;
 
   const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
   if (e.on_axis && c.BARE_RUN && c.UNCOUPLED) {
