@@ -166,6 +166,9 @@ bool linear_terms(Step& s, const Matrix6& R, int rows, int n, const std::array<d
     for (int j = 1; j <= 6; ++j)
       if (R(6, j) != (j == 6 ? 1.0 : 0.0)) return false;
   }
+  // Each row keeps a multiple of its own coordinate, so that a coordinate that is not finite stays so.
+  for (int k = 1; k <= rows; ++k)
+    if (R(k, k) == 0.0) return false;
   for (int k = 1; k <= rows; ++k) {
     const bool all = std::signbit(D[static_cast<std::size_t>(k - 1)]);
     for (int j = 1; j <= n; ++j) {
@@ -332,9 +335,29 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
       s.L = t.param(i, 4);
       ELAPER(p, i, 15 - code, s.upper_in, s.lower_in, s.upper_out, s.lower_out);
       return true;
+    case 25:
+    case 26:
+    case 27:
+    case 28:
     case 29:
     case 30:
-      return linear_terms(s, R, n, n, zero);  // a monitor: the identity
+      // Electric deflecting fields and their pole faces (a length only) and monitors: the identity.
+      return linear_terms(s, R, n, n, zero);
+    case 9:
+    case 10:
+      R(s.u, s.u) = t.param(i, 4);
+      R(s.u + 1, s.u) = t.param(i, 5);
+      R(s.u, s.u + 1) = t.param(i, 6);
+      R(s.u + 1, s.u + 1) = t.param(i, 7);
+      return linear_terms(s, R, n, n, zero);
+    case 11: {
+      const double theta = t.param(i, 5) * p.BEAM_STATE.degree_factor;
+      const double c = std::cos(theta), sn = std::sin(theta);
+      R(1, 1) = R(2, 2) = R(3, 3) = R(4, 4) = c;
+      R(1, 3) = R(2, 4) = sn;
+      R(3, 1) = R(4, 2) = -sn;
+      return linear_terms(s, R, n, n, zero);
+    }
     case 5:
     case 6: return dipole_step(p, i, code, rc, w, s);
     case 7:

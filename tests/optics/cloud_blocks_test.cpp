@@ -2,7 +2,8 @@
 // with the same losses. Two lines: a straight one (a shifting control element, drifts, thick
 // quadrupoles of both signs and of strength 0, a zero-length quadrupole, a thin lens, two slits that
 // cut) and a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
-// vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, two slits);
+// vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, rotations, a
+// plane matrix, an electric deflector, two slits);
 // run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
 // dipole trajectories, which stay with the engine. The cloud holds particles of a momentum
 // deviation each, a group of one deviation, particles on the axis, running away, overflowing, not
@@ -101,6 +102,14 @@ struct BlockCloud : OpticsLine {
       add(16, 0.0, 0.0, -1);
       multipoles.push_back(add(22, 0.0, 2e-6, 4));  // skew octupole
       multipoles.push_back(add(21, 0.0, 1e-5, 1));  // dipole kick
+      add(11, 0.0, 3.0);        // rotation about the axis
+      const int plane = add(9, 1.0, -2e-4);
+      table.param(plane, 6) = 50.0;
+      table.param(plane, 7) = 1.0;
+      add(27, 4.0, 0.0);        // electric deflector between its pole faces
+      add(25, 5.0, 10000.0);
+      add(27, 4.0, 0.0);
+      add(11, 0.0, -3.0);
       drift(200.0);
     }
     slit(18, 2.0);
