@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -50,12 +51,14 @@ enum class StepKind : std::uint8_t {
 };
 
 // One term R(k, j)·x(j) of a linear step; a term `per_particle` has the coefficient g·r − r_sub
-// with g the particle's 1/γ².
+// with g the particle's 1/γ², a term with an `array` (≥ 0) the coefficients of the block's
+// particles in that array of the matrix families.
 struct Term {
   int k, j;
   double r;
   bool per_particle = false;
   double r_sub = 0.0;
+  int array = -1;
 };
 
 struct Step {
@@ -117,6 +120,25 @@ struct PoleFaceFamily {
   double psi, tp, A, k1, k2, gap, rho;
 };
 
+// The constants of a solenoid or Wien filter family (dispatch code 23 or 24) and the arrays of
+// its matrix entries in the block, one per entry (k, j) that is not 0.
+struct MatrixFamily {
+  int code;
+  double K, l, gamma;
+  int first_array = 0;
+  std::vector<std::pair<int, int>> entries;
+};
+
+// The transverse slice of a solenoid or Wien filter family at strength K.
+Matrix6 family_matrix(const MatrixFamily& f, double K) {
+  Matrix6 R = Matrix6::identity();
+  if (f.code == 23)
+    solenoid_slice(R, K, f.l);
+  else
+    wien_filter_slice(R, K, f.l, f.gamma);
+  return R;
+}
+
 // The element sequence of a run: the first period from the start element, then `repeats` periods
 // from element 2; each period runs up to and including its end element.
 struct Sequence {
@@ -129,6 +151,8 @@ struct Plan {
   std::vector<Step> first, repeat;  // by element: the first period, the periods after it
   std::vector<QuadrupoleFamily> quadrupoles;
   std::vector<PoleFaceFamily> pole_faces;
+  std::vector<MatrixFamily> matrices;
+  int matrix_arrays = 0;
 };
 
 // The element walk of the engine's loop head and period end, for a run of `turns` periods.
@@ -286,6 +310,38 @@ bool multipole_step(Program& p, int i, Step& s) {
   return true;
 }
 
+// A solenoid (23) or Wien filter (24) of strength K ≠ 0: the first-order slice, whose strength
+// follows each particle's momentum in a chromatic run.
+bool field_step(Program& p, int i, int code, const RunConstants& rc, Plan& plan, Step& s) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const double K = t.param(i, 5);
+  const double velocity = p.BEAM_STATE.velocity;
+  MatrixFamily f{code, K, t.param(i, 4) / 1, code == 24 ? 1.0 / std::sqrt(1.0 - velocity * velocity * 0.0001) : 0.0, 0, {}};
+  const int n = rc.six ? 6 : 4;
+  if (!rc.chromatic) return linear_terms(s, family_matrix(f, K), n, n, {}, rc.six, f.l, 0.0);
+  // The entries that the slice sets at all (a strength that is not a number marks each of them),
+  // as one particle's strength may make 0 what another's does not.
+  const Matrix6 entries = family_matrix(f, std::numeric_limits<double>::quiet_NaN());
+  if (!linear_terms(s, entries, n, n, {}, rc.six, f.l, 0.0)) return false;
+  std::size_t m = 0;
+  for (; m < plan.matrices.size(); ++m) {
+    const MatrixFamily& o = plan.matrices[m];
+    if (o.code == code && same_bits(o.K, K) && same_bits(o.l, f.l) && same_bits(o.gamma, f.gamma)) break;
+  }
+  if (m == plan.matrices.size()) {
+    f.first_array = plan.matrix_arrays;
+    for (const Term& term : s.terms)
+      if (!term.per_particle) f.entries.emplace_back(term.k + 1, term.j + 1);
+    plan.matrix_arrays += static_cast<int>(f.entries.size());
+    plan.matrices.push_back(f);
+  }
+  const MatrixFamily& family = plan.matrices[m];
+  int a = family.first_array;
+  for (Term& term : s.terms)
+    if (!term.per_particle) term.array = a++;
+  return a == family.first_array + static_cast<int>(family.entries.size());
+}
+
 // The step of element i, as the loop head and the element's handler make it, with the settings
 // `w` as the walk has them there. Returns false for an element that the block transport does not
 // carry.
@@ -364,6 +420,14 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
     case 8: return pole_face_step(p, i, code, rc, w, plan, s);
     case 21:
     case 22: return multipole_step(p, i, s);
+    case 23:
+    case 24:
+      if (t.param(i, 5) == 0.0) {
+        s.kind = StepKind::Drift;
+        s.L = t.param(i, 4);
+        return true;
+      }
+      return field_step(p, i, code, rc, plan, s);
     case 3:
     case 4: {
       if (t.param(i, 4) == 0.0) {
@@ -434,6 +498,7 @@ struct Block {
   bool alive[BLOCK];
   std::vector<double> quadrupoles;    // QUADRUPOLE_FIELDS arrays per quadrupole family
   std::vector<double> pole_faces;     // kx and ky per pole-face family
+  std::vector<double> matrices;       // the matrix families' entries
 };
 
 bool finite(const Block& b, int j) {
@@ -471,6 +536,19 @@ void form_families(Block& b, const Plan& plan) {
       const EdgeFocusing e = edge_focusing(h.psi, h.tp, h.A, h.k1, h.k2, h.gap, h.rho / b.qq[j]);
       kx[j] = h.code == 7 ? e.hp : e.hq;
       ky[j] = h.code == 7 ? e.hq : e.hp;
+    }
+  }
+  for (const MatrixFamily& f : plan.matrices) {
+    double* d = b.matrices.data() + static_cast<std::size_t>(f.first_array) * BLOCK;
+    for (int j = 0; j < b.n; ++j) {
+      const std::size_t count = f.entries.size();
+      if (j > 0 && same_bits(b.q[j], b.q[j - 1])) {
+        for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + static_cast<std::size_t>(j)] = d[m * BLOCK + static_cast<std::size_t>(j) - 1];
+        continue;
+      }
+      const Matrix6 R = family_matrix(f, b.q[j] * f.K * b.q[j]);
+      for (std::size_t m = 0; m < count; ++m)
+        d[m * BLOCK + static_cast<std::size_t>(j)] = R(f.entries[m].first, f.entries[m].second);
     }
   }
 }
@@ -581,6 +659,9 @@ void linear(Block& b, const Step& s) {
       const double* __restrict g = b.g;
       const double sub = term.r_sub;
       for (int j = 0; j < b.n; ++j) out[j] = out[j] + (g[j] * r - sub) * in[j];
+    } else if (term.array >= 0) {
+      const double* __restrict a = b.matrices.data() + static_cast<std::size_t>(term.array) * BLOCK;
+      for (int j = 0; j < b.n; ++j) out[j] = out[j] + a[j] * in[j];
     } else {
       for (int j = 0; j < b.n; ++j) out[j] = out[j] + r * in[j];
     }
@@ -702,6 +783,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
   auto b = std::make_unique<Block>();
   b->quadrupoles.assign(plan.quadrupoles.size() * QUADRUPOLE_FIELDS * BLOCK, 0.0);
   b->pole_faces.assign(plan.pole_faces.size() * 2 * BLOCK, 0.0);
+  b->matrices.assign(static_cast<std::size_t>(plan.matrix_arrays) * BLOCK, 0.0);
   auto walk = [&](const std::vector<Step>& steps, int from, int to) {
     for (int e = from; e <= to; ++e) run_step(*b, steps[static_cast<std::size_t>(e)], rc, r);
   };

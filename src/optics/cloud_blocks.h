@@ -5,8 +5,8 @@
 // formulas; multipoles kick particle by particle. Particles that the engine treats apart (on the
 // axis, not finite) are left to the engine, and so is a line with an element the blocks do not
 // carry (exact dipole trajectories, cut magnets, elements other than drifts, slits, quadrupoles,
-// thin lenses, dipoles, pole faces, multipoles, rotations, plane matrices, electric deflectors,
-// monitors and control elements).
+// thin lenses, dipoles, pole faces, multipoles, rotations, plane matrices, solenoids, Wien
+// filters, electric deflectors, monitors and control elements).
 #pragma once
 
 #include <array>

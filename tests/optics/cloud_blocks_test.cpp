@@ -3,7 +3,7 @@
 // quadrupoles of both signs and of strength 0, a zero-length quadrupole, a thin lens, two slits that
 // cut) and a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
 // vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, rotations, a
-// plane matrix, an electric deflector, two slits);
+// plane matrix, an electric deflector, a solenoid, a Wien filter, two slits);
 // run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
 // dipole trajectories, which stay with the engine. The cloud holds particles of a momentum
 // deviation each, a group of one deviation, particles on the axis, running away, overflowing, not
@@ -110,6 +110,9 @@ struct BlockCloud : OpticsLine {
       add(25, 5.0, 10000.0);
       add(27, 4.0, 0.0);
       add(11, 0.0, -3.0);
+      add(23, 400.0, 0.0007);   // solenoid
+      add(24, 300.0, 0.001);    // Wien filter
+      add(23, 100.0, 0.0);      // solenoid switched off: a drift
       drift(200.0);
     }
     slit(18, 2.0);

@@ -106,6 +106,12 @@ void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l);
 // in six dimensions the dispersion, the path-length row and R(5,6) = g·L − the path term, which
 // it returns (0 in four dimensions).
 double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six);
+// The first-order slice of a solenoid of strength K (1/mm, K ≠ 0) over the slice length l into the
+// transverse block of R (which holds the identity).
+void solenoid_slice(Matrix6& R, double K, double l);
+// The first-order slice of a Wien filter of strength K (1/mm, K ≠ 0) over l with the Lorentz factor
+// gamma into R (which holds the identity), without the path-length row.
+void wien_filter_slice(Matrix6& R, double K, double l, double gamma);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K
