@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -48,6 +47,9 @@ enum class StepKind : std::uint8_t {
   ChromaticThinQuadrupole,
   PoleFaceFamily,
   Multipole,
+  ExactEntranceFace,   // the exact dipole trajectory, particle by particle: the face in front,
+  ExactDipole,         // the dipole,
+  ExactExitFace,       // the face behind it
 };
 
 // One term R(k, j)·x(j) of a linear step; a term `per_particle` has the coefficient g·r − r_sub
@@ -82,6 +84,12 @@ struct Step {
   bool skew = false, kicks = false;
   double length = 0.0, shift = 0.0;
   std::array<double, 4> bounds{};    // the tracking bounds of x, x', y, y'
+  // Exact dipole trajectory: the face's angle, radius and fringe integrals; the dipole's sign of
+  // bend, radius, bend, field ratio, field index, exit face angle and neighbouring faces.
+  int code = 0;
+  double psi = 0.0, rho = 0.0, sigma = 1.0, k1 = 0.0, k2 = 0.0, gap = 0.0;
+  double sign = 1.0, theta = 0.0, f = 1.0, field_index = 0.0, psi_exit = 0.0;
+  bool face_before = false, face_after = false;
 };
 
 // The run's constants that every step shares.
@@ -221,7 +229,7 @@ int family_index(std::vector<Family>& families, const Family& f) {
   return static_cast<int>(families.size() - 1);
 }
 
-// The dipole of dispatch code 5 or 6 as its handler makes it outside the exact trajectory.
+// The dipole of dispatch code 5 or 6 as its handler makes it.
 bool dipole_step(Program& p, int i, int code, const RunConstants& rc, WalkSettings& w, Step& s) {
   const ElementTable& t = p.ELEMENT_TABLE;
   if (p.ELEMENT_RECORD2[i].component_first > 0) return false;  // cut into pieces
@@ -236,7 +244,24 @@ bool dipole_step(Program& p, int i, int code, const RunConstants& rc, WalkSettin
     if (rhoP != 0.0 && rho0 != 0.0) f = rho0 / rhoP;
     w.pending_pole_face = 0;
   }
-  if (theta != 0.0 && w.exact_dipole && !w.field_index_mode) return false;  // the exact trajectory
+  const bool exact_mode = w.exact_dipole && !w.field_index_mode;
+  if (exact_mode && theta == 0.0) return false;
+  if (exact_mode) {
+    const int face = code + 2;
+    s.kind = StepKind::ExactDipole;
+    s.code = code;
+    s.u = code == 5 ? 1 : 3;
+    s.v = 4 - s.u;
+    s.rho = rho0;
+    s.theta = theta;
+    s.sign = theta > 0.0 ? 1.0 : -1.0;
+    s.f = f;
+    s.field_index = w.default_field_index;
+    s.face_before = type_at(p, i - 1) == face;
+    s.face_after = type_at(p, i + 1) == face && t.subtype(i + 1) >= 0;
+    s.psi_exit = s.face_after ? s.sign * t.param(i + 1, 4) * p.BEAM_STATE.degree_factor : 0.0;
+    return true;
+  }
   const int n = rc.six ? 6 : 4;
   const int rows = rc.six ? 5 : 4;  // dp/p is put back after the dipole
   Matrix6 R = Matrix6::identity();
@@ -252,26 +277,46 @@ bool dipole_step(Program& p, int i, int code, const RunConstants& rc, WalkSettin
   return true;
 }
 
-// The pole face of dispatch code 7 or 8 as its handler makes it outside the exact trajectory.
+// The fringe integrals of pole face i with the run's values as the walk has them there.
+void fringe_integrals(Program& p, int i, const WalkSettings& w, double& k1, double& k2) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  const double kept_k1 = e.fringe_k1, kept_k2 = e.fringe_k2;
+  e.fringe_k1 = w.fringe_k1;
+  e.fringe_k2 = w.fringe_k2;
+  pole_face_fringe_integrals(p, i, k1, k2);
+  e.fringe_k1 = kept_k1;
+  e.fringe_k2 = kept_k2;
+}
+
+// The pole face of dispatch code 7 or 8 as its handler makes it.
 bool pole_face_step(Program& p, int i, int code, const RunConstants& rc, WalkSettings& w, Plan& plan, Step& s) {
   const ElementTable& t = p.ELEMENT_TABLE;
   if (t.subtype(i) < 0) return true;
   const double psi = p.BEAM_STATE.degree_factor * t.param(i, 4);
   const double rho_face = t.param(std::clamp(t.subtype(i), 1, MAX_ELEMENTS), 5);
-  if (type_at(p, i + 1) == code - 2) w.pending_pole_face = i;
-  if (w.exact_dipole && !w.field_index_mode) return false;  // the exact trajectory
+  const bool dipole_behind = type_at(p, i + 1) == code - 2;
+  if (dipole_behind) w.pending_pole_face = i;
+  if (w.exact_dipole && !w.field_index_mode) {
+    if (dipole_behind)
+      s.kind = StepKind::ExactEntranceFace;
+    else if (type_at(p, i - 1) == code - 2)
+      s.kind = StepKind::ExactExitFace;
+    else
+      return true;  // a face without its dipole does nothing on the exact trajectory
+    s.code = code;
+    s.psi = psi;
+    s.rho = rho_face;
+    s.sigma = rho_face < 0.0 ? -1.0 : 1.0;
+    s.gap = t.param(i, 7);
+    fringe_integrals(p, i, w, s.k1, s.k2);
+    return true;
+  }
   const double sp = std::sin(psi), cp = std::cos(psi);
   if (std::fabs(cp) < 1e-9 || rho_face == 0.0) return false;  // the engine refuses the run
   const double tp = sp / cp;
   const double A = (1.0 + sp * sp) / cp;
-  EngineRunState& e = p.ENGINE_RUN_STATE;
-  const double kept_k1 = e.fringe_k1, kept_k2 = e.fringe_k2;
-  e.fringe_k1 = w.fringe_k1;
-  e.fringe_k2 = w.fringe_k2;
   double k1 = 0.0, k2 = 0.0;
-  pole_face_fringe_integrals(p, i, k1, k2);
-  e.fringe_k1 = kept_k1;
-  e.fringe_k2 = kept_k2;
+  fringe_integrals(p, i, w, k1, k2);
   const PoleFaceFamily family{code, psi, tp, A, k1, k2, t.param(i, 7), rho_face};
   if (rc.chromatic) {
     s.kind = StepKind::PoleFaceFamily;
@@ -492,6 +537,10 @@ struct Block {
   alignas(64) double g[BLOCK];        // 1/γ²
   alignas(64) double q[BLOCK];        // chromatic factor sqrt(1/(1 + dp/p)), 1 without the scaling
   alignas(64) double qq[BLOCK];       // q·q
+  alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
+  DipoleEntrance entrance[BLOCK];     // the exact trajectory's entrance and exit records
+  DipoleExit exit[BLOCK];
+  bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
   alignas(64) double ky[BLOCK];
   int index[BLOCK];
@@ -753,6 +802,142 @@ void multipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& 
   }
 }
 
+// One slice as the engine's common step applies it, every term of the run dimension n.
+void apply_slice(double* X, const Matrix6& R, int n) {
+  double x[6];
+  std::copy_n(X, 6, x);
+  for (int k = 1; k <= n; ++k) {
+    double s = 0.0;
+    for (int j = 1; j <= n; ++j) s += R(k, j) * x[j - 1];
+    X[k - 1] = s;
+  }
+}
+
+void load_ray(const Block& b, int j, double* X) {
+  for (int k = 0; k < 6; ++k) X[k] = b.x[k][j];
+}
+
+void store_ray(Block& b, int j, const double* X) {
+  for (int k = 0; k < 6; ++k) b.x[k][j] = X[k];
+}
+
+// The particle goes back to the engine: not finite (the engine stopped it before), or a face the
+// engine refuses at this ray.
+void hand_back(Block& b, int j, BlockTransport& r) {
+  b.alive[j] = false;
+  r.done[static_cast<std::size_t>(b.index[j])] = 0;
+}
+
+// The exact trajectory's pole faces and dipoles, particle by particle, as their handlers do it.
+void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.code == 7 ? 1 : 3;
+  const bool entrance = s.kind == StepKind::ExactEntranceFace;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    if (!finite(b, j)) {
+      hand_back(b, j, r);
+      continue;
+    }
+    double X[6];
+    load_ray(b, j, X);
+    double ell = 0.0, psi = s.psi;
+    bool mask = false;
+    double end[6] = {};
+    if (entrance) {
+      if (!pole_face_entrance(X[bp - 1], X[bp], X[4], s.sigma, s.psi, b.entrance[j], ell)) {
+        hand_back(b, j, r);
+        continue;
+      }
+      b.entrance[j].for_dipole = s.element + 1;
+      psi += X[bp];
+    } else {
+      DipoleExit& e = b.exit[j];
+      if (e.from_dipole == s.element - 1) {
+        mask = true;
+        end[bp - 1] = s.sigma * e.offset;
+        end[bp] = s.sigma * e.slope;
+        ell = e.face_path;
+        end[4] = e.path - e.face_path;
+        psi -= s.sigma * e.angle;
+      }
+      e.from_dipole = 0;
+    }
+    double kx = 0.0, ky = 0.0;
+    if (!pole_face_kicks(s.code, psi, s.rho / b.qq[j], s.k1, s.k2, s.gap, kx, ky)) {
+      hand_back(b, j, r);
+      continue;
+    }
+    Matrix6 R = Matrix6::identity();
+    pole_face_matrix(R, kx, ky, ell, entrance ? 1 : 0, b.g[j], n);
+    apply_slice(X, R, n);
+    if (mask)
+      for (int k : {bp - 1, bp, 4})
+        if (k < n) X[k] = end[k];
+    store_ray(b, j, X);
+  }
+}
+
+void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.u;
+  const double sg = s.sign;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    if (!finite(b, j)) {
+      hand_back(b, j, r);
+      continue;
+    }
+    double X[6];
+    load_ray(b, j, X);
+    DipoleEntrance in;
+    double fe = s.f;
+    if (s.face_before && b.entrance[j].for_dipole == s.element) {
+      in = b.entrance[j];
+    } else {
+      in.offset = sg * X[bp - 1];
+      in.slope = sg * X[bp];
+      in.path = X[4];
+      in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
+      in.sin_alpha = in.slope * in.cos_alpha;
+      in.sin_face = 0.0;
+      in.cos_face = 1.0;
+      fe = 1.0;
+    }
+    const double delta = (1.0 / fe + X[5]) - 1.0;
+    const ExactDipoleResult e =
+        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.theta, 1, delta, fe, b.factor[j], b.g[j]);
+    if (!e.hit) {
+      // The particle leaves the dipole without reaching its exit face: it is lost here.
+      const auto i = static_cast<std::size_t>(b.index[j]);
+      b.alive[j] = false;
+      for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = X[k];
+      r.lost[i] = s.element;
+      continue;
+    }
+    b.exact_hit = true;
+    const double dp = X[5];
+    X[5] = (1.0 / fe + X[5]) - 1.0;
+    const double end[6] = {0.0, 0.0, 0.0, 0.0, e.path, 0.0};
+    double end_bp[2] = {e.exit_offset * sg, e.exit_slope * sg};
+    if (s.face_after) b.exit[j] = DipoleExit{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.face_path, e.path};
+    b.entrance[j].for_dipole = 0;
+    const double theta = (e.phi * sg) / 1;
+    const double rho = e.rho;
+    const double L = theta * rho;
+    Matrix6 R = Matrix6::identity();
+    if (theta != 0.0) dipole_slice(R, bp, 4 - bp, s.field_index, rho, theta, L, b.g[j], rc.six);
+    apply_slice(X, R, n);
+    if (!s.face_after) {
+      X[bp - 1] = end_bp[0];
+      X[bp] = end_bp[1];
+      if (n == 6) X[4] = end[4];
+    }
+    X[5] = dp;
+    store_ray(b, j, X);
+  }
+}
+
 void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   switch (s.kind) {
     case StepKind::Skip: return;
@@ -772,6 +957,9 @@ void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r
       return;
     }
     case StepKind::Multipole: multipole(b, s, rc, r); return;
+    case StepKind::ExactEntranceFace:
+    case StepKind::ExactExitFace: exact_pole_face(b, s, rc, r); return;
+    case StepKind::ExactDipole: exact_dipole(b, s, rc, r); return;
   }
 }
 
@@ -804,6 +992,9 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
       b->g[j] = last_g;
       b->q[j] = rc.chromatic && (dp != 0.0 || stripper2) ? std::sqrt(1.0 / (1.0 + dp)) : 1.0;
       b->qq[j] = b->q[j] * b->q[j];
+      b->factor[j] = std::sqrt(1.0 / (1.0 + dp));
+      b->entrance[j] = DipoleEntrance{};
+      b->exit[j] = DipoleExit{};
       r.done[static_cast<std::size_t>(i)] = 1;
       r.lost[static_cast<std::size_t>(i)] = 0;
     }
@@ -820,6 +1011,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
       for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b->x[k][j];
     }
   }
+  if (b->exact_hit) p.CALC_CONTROL.EXACT_BRANCH = true;
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 // vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, rotations, a
 // plane matrix, an electric deflector, a solenoid, a Wien filter, two slits);
 // run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
-// dipole trajectories, which stay with the engine. The cloud holds particles of a momentum
-// deviation each, a group of one deviation, particles on the axis, running away, overflowing, not
-// finite at the start and lost before.
+// dipole trajectories. The cloud holds particles of a momentum deviation each, a group of one
+// deviation, particles far off momentum (some miss a dipole's exit face), on the axis, running
+// away, overflowing, not finite at the start and lost before.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,7 +30,7 @@ enum class Line { Straight, Bending };
 struct BlockCloud : OpticsLine {
   std::vector<CloudParticle> particles;
   std::vector<int> slits, multipoles;
-  std::size_t first_spread = 0, on_axis = 0, overflowing = 0, not_finite = 0, lost_before = 0;
+  std::size_t first_spread = 0, runaway = 0, on_axis = 0, overflowing = 0, not_finite = 0, lost_before = 0;
 
   BlockCloud() {
     for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
@@ -52,9 +52,13 @@ struct BlockCloud : OpticsLine {
       particle({u, 0.0007 * v, v, n % 3 == 0 ? -0.0 : -0.0004 * u, n * 0.01, 0.005 * (2.0 * spread - 1.0)});
     }
     for (int n = 0; n < 20; ++n) particle({0.5 * n - 5.0, 0.0002, -0.2 * n, 0.0001 * n, 0.0, 0.002});
+    for (double dp : {-0.9, -0.95, -0.98}) {  // circles that may miss a dipole's exit face
+      particle({30.0, 0.8, 0.0, 0.0, 0.0, dp});
+      particle({-20.0, -0.6, 0.0, 0.0, 0.0, dp});
+    }
     on_axis = particle({0.0, 0.0, 0.0, -0.0, 1.5, 0.0});
     particle({1.0, 0.0, 1.0, 0.0, 0.0, 0.01});
-    particle({1.0, 1e300, 1.0, 0.0, 0.0, 0.0});  // runs away
+    runaway = particle({1.0, 1e300, 1.0, 0.0, 0.0, 0.0});
     overflowing = particle({1.0, 1e308, 1.0, 0.0, 0.0, 0.001});
     not_finite = particle({std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0, 0.0, 0.0, 0.0});
     lost_before = particle({1.0, 0.0, 1.0, 0.0, 0.0, 0.0}, 3);
@@ -133,6 +137,7 @@ struct BlockCloud : OpticsLine {
   struct Alone {
     std::array<double, 6> x;
     int lost;
+    bool refused;
   };
   Alone engine_alone(const std::array<double, 6>& x, int turns) {
     c.LOSS_ELEMENT = -1;
@@ -147,7 +152,7 @@ struct BlockCloud : OpticsLine {
       lost = c.LOSS_ELEMENT;
     else if (result != ENGINE_DONE)
       lost = std::max(p.ENGINE_RUN_STATE.current_element, 1);
-    return {b.running_trajectory, lost};
+    return {b.running_trajectory, lost, result == ENGINE_REFUSED};
   }
 };
 
@@ -172,9 +177,9 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
   const Case cases[] = {
       {Line::Straight, 4, 6, 1, false}, {Line::Straight, 1, 6, 1, false}, {Line::Straight, 4, 4, 2, false},
       {Line::Bending, 4, 6, 2, false},  {Line::Bending, 1, 6, 1, false},  {Line::Bending, 4, 4, 1, false},
-      {Line::Bending, 4, 6, 1, true},
+      {Line::Bending, 4, 6, 2, true},   {Line::Bending, 1, 6, 1, true},   {Line::Bending, 4, 4, 1, true},
   };
-  int multipole_losses = 0;
+  int multipole_losses = 0, dipole_losses = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << (k.line == Line::Straight ? "straight" : "bending") << " line, order "
                                       << k.order << ", dimension " << k.dimension << ", turns " << k.turns
@@ -183,8 +188,12 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
     c.CALC_DIMENSION = static_cast<std::int16_t>(k.dimension);
     p.RUN_FLAGS.EXACT_DIPOLE = k.exact_dipole;
     build(k.line);
+    // A slope of 1e300 stays finite up to the first exact pole face of a linear run, which the
+    // engine refuses at it, so the exact trajectory runs away slower.
+    std::vector<CloudParticle> cloud = particles;
+    if (k.exact_dipole) cloud[runaway].x[1] = 1e150;
     c.LOSS_ELEMENT = 0;
-    load(particles);
+    load(cloud);
     MATRIX_W(p, -k.turns);
     const std::vector<CloudParticle> together = p.CLOUD_STORE.clouds[1];
     const auto losses = p.ELEMENT_AUX.LOSS_COUNT;
@@ -192,7 +201,7 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
     // Which particles went through in blocks.
     BlockTransport blocks;
     const bool carried = transport_in_blocks(p, k.turns, blocks);
-    EXPECT_EQ(carried, !k.exact_dipole);
+    EXPECT_TRUE(carried);
     if (carried) {
       for (std::size_t i = first_spread; i < first_spread + 60; ++i) EXPECT_EQ(blocks.done[i], 1) << "particle " << i;
       EXPECT_EQ(blocks.done[on_axis] + blocks.done[overflowing] + blocks.done[not_finite] + blocks.done[lost_before], 0);
@@ -200,13 +209,14 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
 
     // Each particle alone after the reference, through the engine.
     std::vector<int> alone_losses(static_cast<std::size_t>(table.count) + 1, 0);
-    for (std::size_t i = 1; i < particles.size(); ++i) {
-      if (particles[i].status != 0) {
-        EXPECT_EQ(together[i].status, -particles[i].status);
-        EXPECT_TRUE(same_bits(together[i].x, particles[i].x));
+    for (std::size_t i = 1; i < cloud.size(); ++i) {
+      if (cloud[i].status != 0) {
+        EXPECT_EQ(together[i].status, -cloud[i].status);
+        EXPECT_TRUE(same_bits(together[i].x, cloud[i].x));
         continue;
       }
-      const Alone one = engine_alone(particles[i].x, k.turns);
+      const Alone one = engine_alone(cloud[i].x, k.turns);
+      EXPECT_FALSE(one.refused) << "particle " << i;
       EXPECT_EQ(together[i].status, one.lost) << "particle " << i;
       EXPECT_TRUE(same_bits(together[i].x, one.x)) << "particle " << i << "\n  " << text(together[i].x) << "\n  " << text(one.x);
       if (one.lost > 0) alone_losses[static_cast<std::size_t>(one.lost)] += 1;
@@ -214,9 +224,12 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
     for (int s : slits) EXPECT_GT(alone_losses[static_cast<std::size_t>(s)], 0) << "slit " << s;
     for (int m : multipoles) multipole_losses += alone_losses[static_cast<std::size_t>(m)];
     for (int e = 2; e <= table.count; ++e)
+      if (table.type(e) == 5 || table.type(e) == 6) dipole_losses += alone_losses[static_cast<std::size_t>(e)];
+    for (int e = 2; e <= table.count; ++e)
       EXPECT_EQ(losses[static_cast<std::size_t>(e)], alone_losses[static_cast<std::size_t>(e)]) << "element " << e;
   }
   EXPECT_GT(multipole_losses, 0) << "a particle beyond the tracking bounds at a multipole";
+  EXPECT_GT(dipole_losses, 0) << "a particle that misses a dipole's exit face";
 }
 
 }  // namespace

@@ -13,22 +13,11 @@ namespace tarvo {
 
 namespace {
 
-// What the exact trajectory gives for one visit (the whole dipole or one piece).
-struct ExactResult {
-  bool hit = false;         // the ray's circle reaches the exit face
-  double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
-  double phi = 0.0;         // the ray's bend over the visit, rad
-  double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
-  double path = 0.0;        // the ray's l at the exit face
-};
+}  // namespace
 
-// The exact trajectory (positive-bend frame: inputs and outputs multiplied by s). `in` is the
-// entrance state, psi the exit face angle, delta the shifted dp/p, f the field ratio.
-ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double s, double psi, double rho0,
-                             double theta, int N, double delta, double f) {
-  const EngineRunState& e = p.ENGINE_RUN_STATE;
-  ExactResult r;
-  const double q0 = e.chromatic_factor;
+ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
+                                          int N, double delta, double f, double q0, double g) {
+  ExactDipoleResult r;
   const double R0 = s * rho0;
   const double rho = (rho0 / (q0 * q0)) / f;
   const double R1 = s * rho;
@@ -72,11 +61,13 @@ ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double 
   r.exit_slope = se / ce;
   r.exit_angle = eps;
   r.phi = (std::atan(in.slope) + Theta) - eps;
-  r.path = (in.path + delta * (r.phi * R1 * e.inv_gamma_sq)) - ((delta * r.phi + r.phi) - Theta) * R0;
+  r.path = (in.path + delta * (r.phi * R1 * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
   r.rho = rho;
   r.hit = std::isfinite(r.exit_offset) && std::isfinite(r.exit_slope) && std::isfinite(r.path) && std::isfinite(r.phi);
   return r;
 }
+
+namespace {
 
 // The 2x2 block of plane j for the focusing coefficient K over the slice length L.
 void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
@@ -176,7 +167,8 @@ HandlerExit dipole_handler(Program& p) {
     }
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
     const double delta = (1.0 / fe + X[5]) - 1.0;
-    const ExactResult r = exact_trajectory(p, in, s, psi, rho0, theta, N, delta, fe);
+    const ExactDipoleResult r =
+        exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, e.chromatic_factor, e.inv_gamma_sq);
     if (r.hit) {
       c.EXACT_BRANCH = true;
       shift_dp(p, fe);

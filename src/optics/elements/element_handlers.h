@@ -112,6 +112,31 @@ void solenoid_slice(Matrix6& R, double K, double l);
 // The first-order slice of a Wien filter of strength K (1/mm, K ≠ 0) over l with the Lorentz factor
 // gamma into R (which holds the identity), without the path-length row.
 void wien_filter_slice(Matrix6& R, double K, double l, double gamma);
+// What the exact trajectory through a dipole gives for one visit (the whole dipole or one piece).
+struct ExactDipoleResult {
+  bool hit = false;         // the ray's circle reaches the exit face
+  double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
+  double phi = 0.0;         // the ray's bend over the visit, rad
+  double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
+  double path = 0.0;        // the ray's l at the exit face
+};
+// The exact trajectory along circular arcs (positive-bend frame: inputs and outputs multiplied by
+// s = ±1). `in` is the entrance state, psi the exit face angle, rho0 the dipole's radius, theta its
+// bend per slice over N slices, delta the shifted dp/p, f the field ratio, q0 the chromatic factor
+// and g = 1/γ².
+ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
+                                          int N, double delta, double f, double q0, double g);
+// The entrance state of the exact trajectory at a pole face of angle psi (rad) in front of a
+// dipole whose radius has the sign sigma, from the ray's offset x, slope xp and path z in the
+// bending plane: `in` without its dipole, and the straight path ell from the face to the ray's
+// crossing. Returns false for a face parallel to the ray.
+bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell);
+// The edge focusing kx, ky of a pole face of dispatch code 7 or 8 at angle psi on radius rho with
+// the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
+bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
+// The slice of a pole face into R (which holds the identity): the kicks kx, ky and the straight
+// path ell before (drift_first 1) or after (0) them; R(5,6) = g·ell in dimension n = 6.
+void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double g, int n);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K
