@@ -2,9 +2,9 @@
 // once and applied to blocks of particles held as coordinate arrays, with the engine's arithmetic
 // in the engine's order, so every coordinate comes out as the engine's to the last bit. What
 // depends on a particle's own momentum deviation is formed per particle with the handlers' own
-// formulas; multipoles kick particle by particle. Particles that the engine treats apart (on the
-// axis, not finite) are left to the engine, and so is a line with an element the blocks do not
-// carry (exact dipole trajectories, cut magnets, elements other than drifts, slits, quadrupoles,
+// formulas; multipoles and exact dipole trajectories go particle by particle. Particles that the
+// engine treats apart (on the axis, not finite) are left to the engine, and so is a line with an
+// element the blocks do not carry (cut magnets, elements other than drifts, slits, quadrupoles,
 // thin lenses, dipoles, pole faces, multipoles, rotations, plane matrices, solenoids, Wien
 // filters, electric deflectors, monitors and control elements).
 #pragma once
