@@ -25,9 +25,8 @@ struct WalkSettings {
 
   bool operator==(const WalkSettings& o) const {
     return field_index_mode == o.field_index_mode && exact_dipole == o.exact_dipole &&
-           pending_pole_face == o.pending_pole_face && std::bit_cast<std::uint64_t>(fringe_k1) == std::bit_cast<std::uint64_t>(o.fringe_k1) &&
-           std::bit_cast<std::uint64_t>(fringe_k2) == std::bit_cast<std::uint64_t>(o.fringe_k2) &&
-           std::bit_cast<std::uint64_t>(default_field_index) == std::bit_cast<std::uint64_t>(o.default_field_index);
+           pending_pole_face == o.pending_pole_face && same_bits(fringe_k1, o.fringe_k1) &&
+           same_bits(fringe_k2, o.fringe_k2) && same_bits(default_field_index, o.default_field_index);
   }
 };
 
@@ -62,7 +61,9 @@ bool linear_terms(Step& s, const Matrix6& R, int rows, int n, const std::array<d
   return true;
 }
 
-bool same_family(const QuadrupoleFamily& a, const QuadrupoleFamily& b) { return same_bits(a.k, b.k) && same_bits(a.L0, b.L0); }
+bool same_family(const QuadrupoleFamily& a, const QuadrupoleFamily& b) {
+  return same_bits(a.k, b.k) && same_bits(a.L0, b.L0);
+}
 
 bool same_family(const PoleFaceFamily& a, const PoleFaceFamily& b) {
   return a.code == b.code && same_bits(a.psi, b.psi) && same_bits(a.tp, b.tp) && same_bits(a.A, b.A) &&
@@ -199,7 +200,8 @@ bool multipole_step(Program& p, int i, Step& s) {
   s.kicks = multipole_order_class(s.order) <= p.CALC_CONTROL.CALC_ORDER && s.order >= 1 && s.order <= 9;
   if (s.kicks && p.ELEMENT_AUX.GENERATOR_INDEX[static_cast<std::size_t>(i)] > 0) return false;  // a timed strength
   if (s.kicks && s.order == 9 && s.length == 0.0) return false;  // the engine refuses the run
-  for (std::size_t k = 0; k < 4; ++k) s.bounds[k] = 100.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[k + 1]);
+  for (std::size_t k = 0; k < 4; ++k)
+    s.bounds[k] = 100.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[k + 1]);
   return true;
 }
 
@@ -209,7 +211,8 @@ bool field_step(Program& p, int i, int code, const RunConstants& rc, Plan& plan,
   const ElementTable& t = p.ELEMENT_TABLE;
   const double K = t.param(i, 5);
   const double velocity = p.BEAM_STATE.velocity;
-  MatrixFamily f{code, K, t.param(i, 4) / 1, code == 24 ? 1.0 / std::sqrt(1.0 - velocity * velocity * 0.0001) : 0.0, 0, {}};
+  const double gamma = code == 24 ? 1.0 / std::sqrt(1.0 - velocity * velocity * 0.0001) : 0.0;
+  MatrixFamily f{code, K, t.param(i, 4) / 1, gamma, 0, {}};
   const int n = rc.six ? 6 : 4;
   if (!rc.chromatic) return linear_terms(s, family_matrix(f, K), n, n, {}, rc.six, f.l, 0.0);
   // The entries that the slice sets at all (a strength that is not a number marks each of them),

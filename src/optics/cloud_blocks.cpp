@@ -98,13 +98,13 @@ void form_families(Block& b, const Plan& plan) {
     double* d = b.matrices.data() + static_cast<std::size_t>(f.first_array) * BLOCK;
     for (int j = 0; j < b.n; ++j) {
       const std::size_t count = f.entries.size();
+      const auto at = static_cast<std::size_t>(j);
       if (j > 0 && same_bits(b.q[j], b.q[j - 1])) {
-        for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + static_cast<std::size_t>(j)] = d[m * BLOCK + static_cast<std::size_t>(j) - 1];
+        for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + at] = d[m * BLOCK + at - 1];
         continue;
       }
       const Matrix6 R = family_matrix(f, b.q[j] * f.K * b.q[j]);
-      for (std::size_t m = 0; m < count; ++m)
-        d[m * BLOCK + static_cast<std::size_t>(j)] = R(f.entries[m].first, f.entries[m].second);
+      for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + at] = R(f.entries[m].first, f.entries[m].second);
     }
   }
 }
