@@ -258,7 +258,13 @@ TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
   SYNPAR(p);
   const std::string out = output();
   EXPECT_NE(out.find(" Cosmx="), std::string::npos) << out;
-  EXPECT_NE(out.find(" Chromatizit"), std::string::npos);
+  // The printed chromaticities (F8.4) of the thin FODO: ξh = ξv = −2·tan(μ/2)/μ.
+  const std::size_t at = out.find("xih =", out.find(" Chromatizit"));
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(out.substr(at + 13, 8), "   xiv =");
+  const double xi = -2.0 * std::tan(mu() / 2.0) / mu();
+  EXPECT_NEAR(std::stod(out.substr(at + 5, 8)), xi, 1e-4);
+  EXPECT_NEAR(std::stod(out.substr(at + 21, 8)), xi, 1e-4);
   EXPECT_NE(out.find(" Closed Orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), std::string::npos)
       << out;
   EXPECT_NE(out.find("Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), std::string::npos) << out;
