@@ -161,6 +161,11 @@ TEST_F(Clouds, PhaseMixingKeepsEachInvariantAboutTheStartRay) {
   EXPECT_EQ(s.at(1, 2).x[0], y[0]);
   EXPECT_NE(s.at(1, 2).x[2], y[2]);
   EXPECT_NE(output().find(" +++ Fehler: Ebene 1 bleibt ungemischt"), std::string::npos);
+  b.vertical_emittance = -5.0;  // ε/σ11 < 0: the vertical plane stays as well
+  const auto z = s.at(1, 3).x;
+  SYNC_MIX(p);
+  EXPECT_EQ(s.at(1, 3).x, z);
+  EXPECT_NE(output().find(" +++ Fehler: Ebene 2 bleibt ungemischt"), std::string::npos);
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ TEST_F(PeriodicSolution, DispersionCompactionAndTransitionOfASectorDipoleRing) {
   const double alpha_p = integral / C;
   EXPECT_NEAR(slot(6), alpha_p, 1e-6 * alpha_p);
   EXPECT_NEAR(slot(12), 1.0 / std::sqrt(alpha_p), 1e-6 / std::sqrt(alpha_p));
+  EXPECT_NEAR(GETGAMMATRANSITION(p), 1.0 / std::sqrt(alpha_p), 1e-4 / std::sqrt(alpha_p));
 }
 
 TEST_F(PeriodicSolution, ModeSWithoutPendingRecalculationAnalysesTheMatricesAsTheyStand) {
@@ -216,8 +217,10 @@ TEST_F(RingParameters, ChromaticityOfTheThinFodoRing) {
   EXPECT_NEAR(w[36], xi, 1e-4);
   EXPECT_EQ(c.CALC_DIMENSION, 6);
   EXPECT_TRUE(c.RESULTS_STALE);
+  EXPECT_NEAR(GETHORIZONTALCHROMATICITY(p), xi, 1e-4);
   EXPECT_NEAR(GETVERTICALCHROMATICITY(p), xi, 1e-4);
   EXPECT_NEAR(GETHORIZONTALQVALUE(p), cells * mu() / (2.0 * PI), 1e-9);
+  EXPECT_NEAR(GETVERTICALQVALUE(p), cells * mu() / (2.0 * PI), 1e-9);
   EXPECT_EQ(GETEDGTQVALUE(p), 0.0);  // no dipoles: no compaction
 }
 
