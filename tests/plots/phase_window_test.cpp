@@ -563,16 +563,22 @@ TEST_F(PhaseWindow, NoBucketWarnsOnceWithoutNumbersThatAreNone) {
     for (std::size_t at = out.find("kein RF-Bucket"); at != std::string::npos; at = out.find("kein RF-Bucket", at + 1)) ++n;
     return n;
   };
+  // The line length 0 with a buncher of fixed frequency (360 MHz, four times the revolution
+  // frequency of the 1 m line), whose kick does not depend on the length.
   struct Case {
     const char* name;
     double voltage;
+    double frequency;
     double velocity;
     float length;
   };
-  const Case cases[] = {{"|R55+R66| > 2", unstable, 30.0, 1000.0f}, {"velocity 0", stable, 0.0, 1000.0f}, {"L = 0", stable, 30.0, 0.0f}};
+  const Case cases[] = {{"|R55+R66| > 2", unstable, -4.0, 30.0, 1000.0f},
+                        {"velocity 0", stable, -4.0, 0.0, 1000.0f},
+                        {"L = 0", stable, 4.0 * 0.3 * 299.792458, 30.0, 0.0f}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     table.param(gap, 5) = k.voltage;
+    table.param(gap, 7) = k.frequency;
     b.velocity = k.velocity;
     c.BUNCH_NUMBER = 4;
     b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
