@@ -21,11 +21,19 @@
 #include "interp/language.h"
 #include "model/constants.h"
 #include "support/test_program.h"
+#include "ring/ring_line.h"
+#include "ring/ring_services.h"
 
 namespace tarvo {
 namespace {
 
 using testing::TestProgram;
+
+int occurrences(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
 
 ToolArgs args(std::initializer_list<double> values) {
   ToolArgs a;
@@ -504,6 +512,59 @@ TEST_F(Tools, PanelPictureWithAndWithoutAPanelCall) {
   const std::string field = t.output().substr(before);
   EXPECT_EQ(field.substr(0, 4), " (0)") << field;
   EXPECT_EQ(p.BATCH_STATE.tools.panel_values[25].size(), 32u);
+}
+
+// A FODO ring of 8 cells with 22.5° sector dipoles in its drifts: γt is about 1.3, so carbon at 30 %
+// of the speed of light runs below transition and at 95 % above it.
+struct RingTools : testing::RingLine {
+  void SetUp() override {
+    build(360.0 / 16.0);
+    b.DIPOLE_RADIUS = L / (22.5 * testing::PI / 180.0) / 1000.0;
+    b.RING_RADIUS = 16.0 * L / (2.0 * testing::PI) / 1000.0;
+  }
+};
+
+TEST_F(RingTools, RfBucketBelowAndAboveTransition) {
+  WOZ_NJU(p, 8, args({0, 10, 1}));
+  const std::string below = output();
+  EXPECT_NE(below.find("  phis,Buck,dp/p,fSyn=    0.000000"), std::string::npos) << below;
+  EXPECT_EQ(below.find("kein Bucket"), std::string::npos) << below;
+  b.velocity = 95.0;
+  VARUS(p);
+  WOZ_NJU(p, 8, args({0, 10, 1}));
+  const std::string above = output().substr(below.size());
+  EXPECT_NE(above.find("kein Bucket"), std::string::npos) << above;
+  EXPECT_EQ(above.find("nan"), std::string::npos) << above;
+  EXPECT_EQ(above.find("NaN"), std::string::npos) << above;
+}
+
+TEST_F(RingTools, TransitionEnergyBecomesTheDesignEnergy) {
+  std::array<double, 20> results{};
+  int offset = 0, stable_h = 0, stable_v = 0;
+  COSM(p, " ", results, offset, stable_h, stable_v, 20);
+  const double gamma_t = results[11];
+  ASSERT_GT(gamma_t, 1.0);
+  WOZ_NJU(p, 25, args({}));
+  EXPECT_NE(output().find(" Designteilchen: A,q,E,Brho,dp/p="), std::string::npos) << output();
+  // The design particle now moves with the Lorentz factor γt.
+  const double v = b.velocity / 100.0;
+  EXPECT_NEAR(1.0 / std::sqrt(1.0 - v * v), gamma_t, 2e-3 * gamma_t);
+}
+
+// More quadrupoles than the tables of tools 22 and 24 hold: the first ones are taken, with a warning.
+TEST_F(Tools, QuadrupoleTablesAreBounded) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  for (int k = 1; k <= RECORDED_QUADRUPOLES + 1; ++k) DEFELE(p, 0, "Q", 0, 3, 1, 100, 0.1f, 30, 30, 0);
+  WOZ_NJU(p, 22, args({0}));
+  EXPECT_EQ(occurrences(t.output(), " --- Warnung: nur die ersten  100 Quadrupole"), 1) << t.output().substr(0, 300);
+  WOZ_NJU(p, 22, args({0.5}));  // 100 quadrupoles set between A and A
+  EXPECT_EQ(p.BATCH_STATE.tools.quadrupoles[SETTING_QUADRUPOLES], SETTING_QUADRUPOLES + 1);
+  WOZ_NJU(p, 24, args({1}));
+  WOZ_NJU(p, 24, args({2}));
+  EXPECT_EQ(occurrences(t.output(), " --- Warnung: nur die ersten 1000 Quadrupole"), 2);
+  EXPECT_EQ(occurrences(t.dir.read("vorqpsetzen.mak"), "',-8,"), RECORDED_QUADRUPOLES);
+  EXPECT_EQ(occurrences(t.dir.read("laengenanpassen.mak"), ",,5,"), RECORDED_QUADRUPOLES);
 }
 
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
