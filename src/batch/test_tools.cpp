@@ -364,15 +364,24 @@ constexpr PathKind PATH_KINDS[] = {
     {" pf_mba: ", 0, " fi_mba: ", PATH_MBA_FILE},
 };
 
+// The later build shows the names with slashes through the shared path; the earlier build writes
+// each line directly, backslashes kept.
 void list_paths(Program& p) {
   const auto name = [&](int slot) {
     return slot == 0 ? std::string_view() : used_part(p.PATH_NAMES.slot[static_cast<std::size_t>(slot)].view());
   };
   int line = 0;
   for (const PathKind& k : PATH_KINDS) {
-    p.LINE_BUFFER.set_line(++line, std::string(k.folder_label) + '"' + std::string(name(k.folder)) + '"');
-    p.LINE_BUFFER.set_line(++line, std::string(k.file_label) + '"' + std::string(name(k.file)) + '"');
+    for (const auto& [label, slot] : {std::pair{k.folder_label, k.folder}, std::pair{k.file_label, k.file}}) {
+      const std::string text = std::string(label) + '"' + std::string(name(slot)) + '"';
+      if (p.earlier_build()) {
+        tool_line(p, "(A)", {std::string_view(text)});
+      } else {
+        p.LINE_BUFFER.set_line(++line, text);
+      }
+    }
   }
+  if (p.earlier_build()) return;
   BSL2SL(p, line);
   ZEISIG(p, line, 1);
 }

@@ -376,6 +376,14 @@ TEST_F(Tools, PathListingShowsTwelveKindsWithSlashes) {
   EXPECT_NE(out.find(" PF_MEX: \"C:/daten/export\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" PF_rfq: \"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" pf_mba: \"\"\n fi_mba: \""), std::string::npos) << out;
+  // The earlier build writes the same 24 lines directly, with the backslashes kept.
+  TestProgram earlier("", BuildVariant::Earlier);
+  earlier.p().PATH_NAMES.slot[PATH_EXPORT_FOLDER] = "C:\\daten\\export";
+  WOZ_NJU(earlier.p(), 17, args({6}));
+  const std::string listed = earlier.output();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 24) << listed;
+  EXPECT_EQ(listed.substr(0, 31), " PF_MEX: \"C:\\daten\\export\"\n fi_") << listed;
+  EXPECT_NE(listed.find(" pf_mba: \"\"\n fi_mba: \""), std::string::npos) << listed;
 }
 
 // A quadrupole between thin multipoles; the order-3 pair shares the error, the order-4 one
