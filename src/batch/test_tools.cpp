@@ -273,12 +273,12 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
 
 // --- tools 15 and 20: sinusoidal sextupole excitation and the septum position ---
 
-// `shifted`: tool 20's phase −(x2 + 90)°; otherwise tool 15's x2°. The earlier build's tool 15 has
-// no septum-only form and no septum setting.
+// `shifted`: tool 20's phase −(x2 + 90)°; otherwise tool 15's x2°. In the earlier build neither
+// tool has the septum-only form or the septum setting: the harmonic is set also for A = 0.
 void sextupole_harmonic(Program& p, const ToolArgs& x, bool shifted) {
   const double A = x.value(1).value_or(0.0);
   const double x2 = x.value(2).value_or(0.0);
-  const bool earlier = p.earlier_build() && !shifted;
+  const bool earlier = p.earlier_build();
   if (A == 0.0 && !earlier) {
     ISOFIX_SETPAR(p, x2);
     return;

@@ -575,6 +575,47 @@ TEST_F(Tools, QuadrupoleTablesAreBounded) {
   EXPECT_EQ(occurrences(t.dir.read("laengenanpassen.mak"), ",,5,"), RECORDED_QUADRUPOLES);
 }
 
+// A ring of drifts with two sextupole multipoles, for the harmonic tools 15 and 20.
+void two_sextupoles(Program& p) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  for (int k = 0; k < 2; ++k) {
+    DEFELE(p, 0, "", 0, 2, 3, 1000, 0, 30, 30, 0);
+    DEFELE(p, 0, "SX", 0, 21, 3, 0, 0, 30, 30, 0);
+  }
+}
+
+TEST_F(Tools, SextupoleHarmonicAndSeptumPositionInBothBuilds) {
+  KART_defaults(p);
+  two_sextupoles(p);
+  // Later build: A = 0 sets the septum position only; otherwise the harmonic, then x7.
+  for (const int n : {15, 20}) {
+    p.ELEMENT_TABLE.param(3, 5) = 0.0;
+    WOZ_NJU(p, n, args({0, 12.5, 1, 0, 0, 1, 99}));
+    EXPECT_EQ(p.RING_STATE.fixi.xs, 12.5f) << n;
+    EXPECT_EQ(p.ELEMENT_TABLE.param(3, 5), 0.0) << n;
+    WOZ_NJU(p, n, args({2, 0, 1, 0, 0, 1, 7}));
+    EXPECT_EQ(p.RING_STATE.fixi.xs, 7.0f) << n;
+    EXPECT_NE(p.ELEMENT_TABLE.param(3, 5), 0.0) << n;
+  }
+  EXPECT_NE(t.output().find(" n,am,phi,el(1,i)= "), std::string::npos) << t.output();
+
+  // Earlier build: the harmonic also for A = 0 (the constant part alone), the septum never set, and
+  // no line per sextupole.
+  for (const int n : {15, 20}) {
+    TestProgram earlier("", BuildVariant::Earlier);
+    Program& q = earlier.p();
+    KART_defaults(q);
+    two_sextupoles(q);
+    q.RING_STATE.fixi.xs = 3.0f;
+    WOZ_NJU(q, n, args({0, 12.5, 1, 0, 0, 1, 99}));
+    EXPECT_EQ(q.RING_STATE.fixi.xs, 3.0f) << n;
+    EXPECT_NE(q.ELEMENT_TABLE.param(3, 5), 0.0) << n;
+    EXPECT_NE(earlier.output().find(" A,phi,A0, phi0,n, ieb,azharm="), std::string::npos) << earlier.output();
+    EXPECT_EQ(earlier.output().find(" n,am,phi,el(1,i)= "), std::string::npos) << earlier.output();
+  }
+}
+
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
   const double absurd[] = {NO_VALUE, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 0.0, -1.0};
   for (int n = 1; n <= 25; ++n) {
