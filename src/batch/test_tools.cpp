@@ -250,15 +250,20 @@ void label_list(Program& p, int a, int b, bool extended_too) {
   }
 }
 
+// The earlier build frames the sub-case with a start and an end line, has no menu rebuild and
+// refreshes no window.
 void operator_switchboard(Program& p, const ToolArgs& x) {
   const int a = x.integer_or(2, 0);
   const int b = x.integer_or(3, 0);
+  const bool earlier = p.earlier_build();
+  if (earlier) tool_line(p, "(A)", {std::string_view(" Start geradelegung")});
   switch (x.integer_or(1, 0)) {
     case 1: GERADELEGUNG(p); break;
     case 2: ZWEIGELT(p); break;
     case 3: GERADEQPVAR(p, a); break;
     case 4: TWEIGELT(p, a); break;
     case 5: {
+      if (earlier) break;
       const LanguageHooks& h = p.LANGUAGE_HOOKS;
       if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);
       if (h.MAKRO_LIB_UPDATE) h.MAKRO_LIB_UPDATE(p);
@@ -267,6 +272,10 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
     case 10: label_list(p, a, b, false); break;
     case 11: label_list(p, a, b, true); break;
     default: break;
+  }
+  if (earlier) {
+    tool_line(p, "(A)", {std::string_view(" Ende geradelegung")});
+    return;
   }
   UPDATE(p, 0);
 }

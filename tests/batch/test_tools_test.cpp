@@ -350,6 +350,19 @@ TEST_F(Tools, LabelListsOfARange) {
   const std::string listed = t.output().substr(before);
   EXPECT_EQ(listed.find("QA"), std::string::npos) << listed;
   EXPECT_NE(listed.find("     4 QB       QUAD-B-EXTENDED-LABE"), std::string::npos) << listed;
+  // The earlier build frames each sub-case with its two lines; its sub-case 5 rebuilds no menu.
+  TestProgram earlier("", BuildVariant::Earlier);
+  two_quadrupoles(earlier.p());
+  int rebuilt = 0;
+  earlier.p().LANGUAGE_HOOKS.STANDARD_MENUES = [&rebuilt](Program&) { ++rebuilt; };
+  p.LANGUAGE_HOOKS.STANDARD_MENUES = [&rebuilt](Program&) { ++rebuilt; };
+  WOZ_NJU(earlier.p(), 13, args({10, 0, 100}));
+  WOZ_NJU(earlier.p(), 13, args({5}));
+  EXPECT_EQ(earlier.output(),
+            " Start geradelegung\n     2 QA\n     4 QB\n Ende geradelegung\n Start geradelegung\n Ende geradelegung\n");
+  EXPECT_EQ(rebuilt, 0);
+  WOZ_NJU(p, 13, args({5}));
+  EXPECT_EQ(rebuilt, 1);
 }
 
 TEST_F(Tools, OrbitCorrectionChecksEndThroughTheCommonEnd) {
