@@ -185,6 +185,19 @@ TEST_F(JobFile, PointListComesBackWordForWord) {
   ASSERT_EQ(read_job_point_list(reader.p(), u), JobRead::Ok);
   for (int k = 1; k <= n; ++k) EXPECT_EQ(reader.p().RESULT_BUFFER.word_bits(k + 2), b.word_bits(k + 2)) << k;
   EXPECT_EQ(reader.p().RESULT_BUFFER.word_bits(n + 3), 0u);
+
+  // A count beyond the buffer, or one that does not fit the record's length, is refused whole.
+  for (const std::int32_t count : {RESULT_BUFFER_WORDS, n + 1, -1}) {
+    testing::patch_unformatted_record(path, 1, 0, count);
+    TestProgram again;
+    int v = 0;
+    INIT_SETNAME(again.p(), SLOT_BATCH_CASES, path, v);
+    int state = 0;
+    INIT(again.p(), SLOT_BATCH_CASES, 1, state);
+    ASSERT_EQ(read_job_header(again.p(), v, h), JobRead::Ok);
+    EXPECT_EQ(read_job_point_list(again.p(), v), JobRead::Damaged) << count;
+    EXPECT_EQ(again.p().RESULT_BUFFER.word_bits(3), 0u) << count;
+  }
 }
 
 TEST_F(JobFile, DamagedRecordsRestoreNothing) {
