@@ -105,6 +105,12 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const char* absent_in_later = "";
   };
   const std::string doublet = "LANG,'D'\nSKIP,'-2D-'\n";
+  const std::string long_label = "INPU,'LANGESLABEL12',0,3,1,200,0.001\n*\n";
+  // A line of the shared output path in the protocol file, padded to the width of the line buffer.
+  const std::string end_of_system = " ----- Ende \"-BB-\" -----";
+  const std::string ending = end_of_system + std::string(260 - end_of_system.size(), ' ') + "\n";
+  const std::string ending_100 = end_of_system + std::string(100 - end_of_system.size(), ' ') + "\n";
+  const std::string longer = end_of_system + std::string(101 - end_of_system.size(), ' ');
   const Row rows[] = {
       {"EXIT and MKOMP", "LANG,'D'\nEXIT\n", "", "\"EXIT\" ist eine unbekannte Anweisung", ""},
       {"field error tool 12", doublet + "test,12,1,2,3\n", "", " TraFeeKo: ", ""},
@@ -129,6 +135,11 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"efficiency of tool 16", doublet + "test,16,3\ntest,16,0\ntest,16,-1\n", " - Effizienz=    0.0000",
        " - Effizienz=0.000\n", "Effizienz=    0.0000"},
       {"optics file note", doublet + "SAVOPT,'o.mak',1,100,1\n", " Success: optic data saved", "", "Success"},
+      {"label-zeroing macro with 8-character labels", doublet + long_label + "UTIL,1\n",
+       "\n 'LANGESLABEL12   ',0,' ' ! Typ  3", "\n 'LANGESLA',0,' ' ! Typ  3", "'LANGESLABEL12   ',0", "prot"},
+      {"label-translation macro with 8-character labels", doublet + long_label + "UTIL,2\n",
+       "\n'LANGESLABEL12   ',  2, 'kL_", "\n'LANGESLA',  2, 'kL_LANGESLA'", "'LANGESLABEL12   ',  2", "prot"},
+      {"lines of 100 characters", "LANG,'D'\nSKIP,'-BB-'\nSKIP,'-2D-'\n", ending.c_str(), ending_100.c_str(), longer.c_str(), "prot"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
