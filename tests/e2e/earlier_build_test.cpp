@@ -139,6 +139,8 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
        "\n 'LANGESLABEL12   ',0,' ' ! Typ  3", "\n 'LANGESLA',0,' ' ! Typ  3", "'LANGESLABEL12   ',0", "prot"},
       {"label-translation macro with 8-character labels", doublet + long_label + "UTIL,2\n",
        "\n'LANGESLABEL12   ',  2, 'kL_", "\n'LANGESLA',  2, 'kL_LANGESLA'", "'LANGESLABEL12   ',  2", "prot"},
+      {"matrix journal values of 12 columns", doublet + "PUTM,0\n", "\n -0.134193E+01  0.446729E-02",
+       "\n-.134193E+010.446729E-02", " -0.134193E+01", "punch"},
       {"lines of 100 characters", "LANG,'D'\nSKIP,'-BB-'\nSKIP,'-2D-'\n", ending.c_str(), ending_100.c_str(), longer.c_str(), "prot"},
   };
   for (const Row& r : rows) {
