@@ -11,6 +11,7 @@
 #include "optics/fit_table.h"
 #include "optics/generator_values.h"
 #include "optics/undo_journal.h"
+#include "optics/optics_line.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -63,6 +64,55 @@ TEST(EarlierEngine, UndoJournalWritesNoTraceLinesInTheEarlierBuild) {
   }
   EXPECT_NE(b.later.output(), "");
   EXPECT_EQ(b.earlier.output(), "");
+}
+
+// A beam line of the engine tests in one build or the other.
+struct Line : testing::OpticsLine {
+  using OpticsLine::OpticsLine;
+  void TestBody() override {}
+};
+
+// A multipole with a negative subtype stands for a magnet's attached multipole in the later build
+// and does nothing on its own there; the earlier build has no attached multipoles and kicks with
+// the order of the subtype's last digit.
+TEST(EarlierEngine, MultipoleWithANegativeSubtypeActsWhereItStands) {
+  double kick[2] = {};
+  int k = 0;
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line line(v);
+    line.drift(1000.0);
+    line.add(21, 0.0, 0.002, -12);
+    line.drift(1000.0);
+    line.run();
+    kick[k++] = line.R()(2, 1);
+  }
+  EXPECT_EQ(kick[0], 0.0);
+  EXPECT_NEAR(kick[1], 0.002, 1e-12);  // the quadrupole kick of subtype 2
+}
+
+// A quadrupole with an attached multipole: the later build cuts it into pieces with the kick
+// spread over them, the earlier build applies the quadrupole whole and the multipole in front.
+TEST(EarlierEngine, MagnetsAreNeverCutIntoPieces) {
+  Matrix6 R[2];
+  int k = 0;
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line line(v);
+    line.drift(500.0);
+    line.add(21, 0.0, 0.002, -2);
+    line.quad(0.001, 400.0);
+    line.drift(500.0);
+    line.run();
+    R[k++] = line.R();
+  }
+  Line whole(BuildVariant::Later);
+  whole.drift(500.0);
+  whole.add(21, 0.0, 0.002, 2);
+  whole.quad(0.001, 400.0);
+  whole.drift(500.0);
+  whole.run();
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(R[1](i, j), whole.R()(i, j), 1e-12) << i << j;
+  EXPECT_GT(std::abs(R[0](1, 2) - R[1](1, 2)), 1e-6);
 }
 
 }  // namespace
