@@ -27,7 +27,9 @@ struct DispatcherDriver {
   int state = 0;
   bool stopped = false;  // the close-down ended the program
 
-  explicit DispatcherDriver(const std::string& typed, const char* language = "D") : t(typed), p(t.p()) {
+  explicit DispatcherDriver(const std::string& typed, const char* language = "D",
+                            BuildVariant variant = BuildVariant::Later)
+      : t(typed, variant), p(t.p()) {
     std::filesystem::current_path(t.dir.path);
     SET_LANG(p, language, 0);
   }

@@ -40,5 +40,16 @@ TEST(SymbolCommands, SubstitutionInMacroLinesButNotInTypedLines) {
   EXPECT_TRUE(d.shows_line("    3) \"M\"->\"5\""));
 }
 
+// A reference that the first pass brings in is expanded by a second pass; the earlier build makes
+// one pass only and keeps it as text.
+TEST(SymbolCommands, SecondPassInTheLaterBuildOnly) {
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    DispatcherDriver d("DEFINE,'A','5'\n'T','<A/>'\n*\n@m.mak\nASYM,\n", "E", v);
+    d.t.dir.write("m.mak", "DEFINE,'M','<T/>'\n*\n");
+    d.run();
+    EXPECT_TRUE(d.shows_line(v == BuildVariant::Later ? "    3) \"M\"->\"5\"" : "    3) \"M\"->\"<A/>\"")) << d.output();
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -107,7 +107,8 @@ HandlerExit dipole_handler(Program& p) {
   if (e.step != 0) e.direction = std::clamp(e.step, -1, 1);
   const int d = e.direction;
 
-  const bool cut = p.ELEMENT_RECORD2[i].component_first > 0;
+  // The earlier build applies a dipole with attached multipoles as a whole.
+  const bool cut = p.ELEMENT_RECORD2[i].component_first > 0 && !p.earlier_build();
   if (cut) {
     HandlerExit exit = HandlerExit::LoopHead;
     if (cut_into_pieces(p, exit)) return exit;

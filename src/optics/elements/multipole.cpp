@@ -131,8 +131,12 @@ HandlerExit multipole_handler(Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
   const int subtype = t.subtype(i);
-  if (subtype <= 0) return HandlerExit::LoopHead;
-  const int status = MULTIPOL(p, i, subtype % 10, e.strength);
+  // A multipole with a subtype of 0 or below belongs to the magnet behind it, which applies it. The
+  // earlier build has no attached multipoles: such a multipole acts where it stands, with the order
+  // of its subtype's last digit.
+  const bool earlier = p.earlier_build();
+  if (subtype <= 0 && !earlier) return HandlerExit::LoopHead;
+  const int status = MULTIPOL(p, i, earlier ? std::abs(subtype % 10) : subtype % 10, e.strength);
   if (status == 1) return HandlerExit::EndOfRun;
   if (status == 2) {
     e.status = ENGINE_REFUSED;
