@@ -190,9 +190,11 @@ bool pole_face_step(Program& p, int i, int code, const RunConstants& rc, WalkSet
 bool multipole_step(Program& p, int i, Step& s) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int subtype = t.subtype(i);
-  if (subtype <= 0) return true;
+  // The earlier build has no attached multipoles: every multipole kicks where it stands.
+  const bool earlier = p.earlier_build();
+  if (subtype <= 0 && !earlier) return true;
   s.kind = StepKind::Multipole;
-  s.order = subtype % 10;
+  s.order = earlier ? std::abs(subtype % 10) : subtype % 10;
   s.skew = std::abs(t.type(i)) == 22;
   s.k = t.param(i, 5);
   s.length = t.param(i, 4);
@@ -289,6 +291,8 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
       return true;
     case 25:
     case 26:
+      if (p.earlier_build()) return false;  // the earlier build's deflector focuses
+      [[fallthrough]];
     case 27:
     case 28:
     case 29:
@@ -340,8 +344,12 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
       if (std::abs(type) == 3 && p.ELEMENT_RECORD2[i].component_first > 0) return false;  // cut into pieces
       const double k = t.param(i, 5);
       s.L = t.param(i, 4);
+      if (k == 0.0 && p.earlier_build()) {
+        s.kind = StepKind::Drift;  // the earlier build's quadrupole without strength
+        return true;
+      }
       if (rc.exact) {
-        s.limit = t.param(i, 6);
+        s.limit = lengthening_limit(p, i);
         if (k == 0.0) {
           s.kind = StepKind::StraightQuadrupole;
         } else if (rc.chromatic) {

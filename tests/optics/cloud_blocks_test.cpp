@@ -1,13 +1,14 @@
 // The cloud transport in blocks against the engine run for one particle at a time, to the last bit,
 // with the same losses. Two lines: a straight one (a shifting control element, drifts, thick
-// quadrupoles of both signs and of strength 0, a zero-length quadrupole, a thin lens, two slits that
-// cut) and a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
+// quadrupoles of both signs and of strength 0, a zero-length quadrupole, a thin lens, a multipole of
+// negative subtype, two slits that cut) and a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
 // vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, rotations, a
 // plane matrix, an electric deflector, a solenoid, a Wien filter, two slits);
 // run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
 // dipole trajectories. The cloud holds particles of a momentum deviation each, a group of one
 // deviation, particles far off momentum (some miss a dipole's exit face), on the axis, running
-// away, overflowing, not finite at the start and lost before.
+// away, overflowing, not finite at the start and lost before. The earlier build's engine differs in
+// some elements; its blocks must follow it just as closely.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,12 +28,20 @@ namespace {
 
 enum class Line { Straight, Bending };
 
+struct Case {
+  Line line;
+  int order, dimension, turns;
+  bool exact_dipole;   // a line the blocks leave to the engine
+  bool carried = true;  // false: the blocks leave the whole line to the engine
+};
+
 struct BlockCloud : OpticsLine {
   std::vector<CloudParticle> particles;
   std::vector<int> slits, multipoles;
   std::size_t first_spread = 0, runaway = 0, on_axis = 0, overflowing = 0, not_finite = 0, lost_before = 0;
+  int multipole_losses = 0, dipole_losses = 0;
 
-  BlockCloud() {
+  explicit BlockCloud(BuildVariant variant = BuildVariant::Later) : OpticsLine(variant) {
     for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
     c.CALCULATION_MODE = 2;
 
@@ -84,6 +93,9 @@ struct BlockCloud : OpticsLine {
       add(3, 0.0, 1e-4);        // zero-length quadrupole
       add(1, 0.0, -2e-4);       // thin lens
       quad(0.0, 150.0);
+      // A multipole of negative subtype with no magnet behind it: passive in the later build, a
+      // quadrupole kick in the earlier one.
+      multipoles.push_back(add(21, 0.0, 1e-4, -12));
     } else {
       const int fringe = add(16, 0.0, 0.45, 7);  // fringe integrals k1, k2 for the pole faces
       table.param(fringe, 6) = 3.0;
@@ -168,68 +180,88 @@ std::string text(const std::array<double, 6>& x) {
   return s;
 }
 
+// Runs the cloud through the engine together and in blocks, and each particle alone after the
+// reference through the engine: the same end rays to the last bit and the same losses.
+void compare(BlockCloud& t, const Case& k) {
+  Program& p = t.p;
+  CalcControl& c = t.c;
+  ElementTable& table = t.table;
+  const auto& particles = t.particles;
+  const std::size_t first_spread = t.first_spread, runaway = t.runaway, on_axis = t.on_axis,
+                    overflowing = t.overflowing, not_finite = t.not_finite, lost_before = t.lost_before;
+  SCOPED_TRACE(::testing::Message() << (k.line == Line::Straight ? "straight" : "bending") << " line, order "
+                                    << k.order << ", dimension " << k.dimension << ", turns " << k.turns
+                                    << (k.exact_dipole ? ", exact dipoles" : ""));
+  c.CALC_ORDER = static_cast<std::int16_t>(k.order);
+  c.CALC_DIMENSION = static_cast<std::int16_t>(k.dimension);
+  p.RUN_FLAGS.EXACT_DIPOLE = k.exact_dipole;
+  t.build(k.line);
+  // A slope of 1e300 stays finite up to the first exact pole face of a linear run, which the
+  // engine refuses at it, so the exact trajectory runs away slower.
+  std::vector<CloudParticle> cloud = particles;
+  if (k.exact_dipole) cloud[runaway].x[1] = 1e150;
+  c.LOSS_ELEMENT = 0;
+  t.load(cloud);
+  MATRIX_W(p, -k.turns);
+  const std::vector<CloudParticle> together = p.CLOUD_STORE.clouds[1];
+  const auto losses = p.ELEMENT_AUX.LOSS_COUNT;
+
+  // Which particles went through in blocks.
+  BlockTransport blocks;
+  const bool carried = transport_in_blocks(p, k.turns, blocks);
+  EXPECT_EQ(carried, k.carried);
+  if (carried) {
+    for (std::size_t i = first_spread; i < first_spread + 60; ++i) EXPECT_EQ(blocks.done[i], 1) << "particle " << i;
+    EXPECT_EQ(blocks.done[on_axis] + blocks.done[overflowing] + blocks.done[not_finite] + blocks.done[lost_before], 0);
+  }
+
+  // Each particle alone after the reference, through the engine.
+  std::vector<int> alone_losses(static_cast<std::size_t>(table.count) + 1, 0);
+  for (std::size_t i = 1; i < cloud.size(); ++i) {
+    if (cloud[i].status != 0) {
+      EXPECT_EQ(together[i].status, -cloud[i].status);
+      EXPECT_TRUE(same_bits(together[i].x, cloud[i].x));
+      continue;
+    }
+    const BlockCloud::Alone one = t.engine_alone(cloud[i].x, k.turns);
+    EXPECT_FALSE(one.refused) << "particle " << i;
+    EXPECT_EQ(together[i].status, one.lost) << "particle " << i;
+    EXPECT_TRUE(same_bits(together[i].x, one.x)) << "particle " << i << "\n  " << text(together[i].x) << "\n  " << text(one.x);
+    if (one.lost > 0) alone_losses[static_cast<std::size_t>(one.lost)] += 1;
+  }
+  for (int s : t.slits) EXPECT_GT(alone_losses[static_cast<std::size_t>(s)], 0) << "slit " << s;
+  for (int m : t.multipoles) t.multipole_losses += alone_losses[static_cast<std::size_t>(m)];
+  for (int e = 2; e <= table.count; ++e)
+    if (table.type(e) == 5 || table.type(e) == 6) t.dipole_losses += alone_losses[static_cast<std::size_t>(e)];
+  for (int e = 2; e <= table.count; ++e)
+    EXPECT_EQ(losses[static_cast<std::size_t>(e)], alone_losses[static_cast<std::size_t>(e)]) << "element " << e;
+}
+
 TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
-  struct Case {
-    Line line;
-    int order, dimension, turns;
-    bool exact_dipole;  // a line the blocks leave to the engine
-  };
   const Case cases[] = {
       {Line::Straight, 4, 6, 1, false}, {Line::Straight, 1, 6, 1, false}, {Line::Straight, 4, 4, 2, false},
       {Line::Bending, 4, 6, 2, false},  {Line::Bending, 1, 6, 1, false},  {Line::Bending, 4, 4, 1, false},
       {Line::Bending, 4, 6, 2, true},   {Line::Bending, 1, 6, 1, true},   {Line::Bending, 4, 4, 1, true},
   };
-  int multipole_losses = 0, dipole_losses = 0;
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << (k.line == Line::Straight ? "straight" : "bending") << " line, order "
-                                      << k.order << ", dimension " << k.dimension << ", turns " << k.turns
-                                      << (k.exact_dipole ? ", exact dipoles" : ""));
-    c.CALC_ORDER = static_cast<std::int16_t>(k.order);
-    c.CALC_DIMENSION = static_cast<std::int16_t>(k.dimension);
-    p.RUN_FLAGS.EXACT_DIPOLE = k.exact_dipole;
-    build(k.line);
-    // A slope of 1e300 stays finite up to the first exact pole face of a linear run, which the
-    // engine refuses at it, so the exact trajectory runs away slower.
-    std::vector<CloudParticle> cloud = particles;
-    if (k.exact_dipole) cloud[runaway].x[1] = 1e150;
-    c.LOSS_ELEMENT = 0;
-    load(cloud);
-    MATRIX_W(p, -k.turns);
-    const std::vector<CloudParticle> together = p.CLOUD_STORE.clouds[1];
-    const auto losses = p.ELEMENT_AUX.LOSS_COUNT;
-
-    // Which particles went through in blocks.
-    BlockTransport blocks;
-    const bool carried = transport_in_blocks(p, k.turns, blocks);
-    EXPECT_TRUE(carried);
-    if (carried) {
-      for (std::size_t i = first_spread; i < first_spread + 60; ++i) EXPECT_EQ(blocks.done[i], 1) << "particle " << i;
-      EXPECT_EQ(blocks.done[on_axis] + blocks.done[overflowing] + blocks.done[not_finite] + blocks.done[lost_before], 0);
-    }
-
-    // Each particle alone after the reference, through the engine.
-    std::vector<int> alone_losses(static_cast<std::size_t>(table.count) + 1, 0);
-    for (std::size_t i = 1; i < cloud.size(); ++i) {
-      if (cloud[i].status != 0) {
-        EXPECT_EQ(together[i].status, -cloud[i].status);
-        EXPECT_TRUE(same_bits(together[i].x, cloud[i].x));
-        continue;
-      }
-      const Alone one = engine_alone(cloud[i].x, k.turns);
-      EXPECT_FALSE(one.refused) << "particle " << i;
-      EXPECT_EQ(together[i].status, one.lost) << "particle " << i;
-      EXPECT_TRUE(same_bits(together[i].x, one.x)) << "particle " << i << "\n  " << text(together[i].x) << "\n  " << text(one.x);
-      if (one.lost > 0) alone_losses[static_cast<std::size_t>(one.lost)] += 1;
-    }
-    for (int s : slits) EXPECT_GT(alone_losses[static_cast<std::size_t>(s)], 0) << "slit " << s;
-    for (int m : multipoles) multipole_losses += alone_losses[static_cast<std::size_t>(m)];
-    for (int e = 2; e <= table.count; ++e)
-      if (table.type(e) == 5 || table.type(e) == 6) dipole_losses += alone_losses[static_cast<std::size_t>(e)];
-    for (int e = 2; e <= table.count; ++e)
-      EXPECT_EQ(losses[static_cast<std::size_t>(e)], alone_losses[static_cast<std::size_t>(e)]) << "element " << e;
-  }
+  for (const Case& k : cases) compare(*this, k);
   EXPECT_GT(multipole_losses, 0) << "a particle beyond the tracking bounds at a multipole";
   EXPECT_GT(dipole_losses, 0) << "a particle that misses a dipole's exit face";
+}
+
+// The earlier build: a multipole of negative subtype kicks, a quadrupole without strength is a
+// drift and the path lengthening of the quadrupoles is not bounded by their aperture value (0
+// here); its electric deflector focuses, which the blocks leave to the engine.
+struct EarlierBlockCloud : BlockCloud {
+  EarlierBlockCloud() : BlockCloud(BuildVariant::Earlier) {}
+};
+
+TEST_F(EarlierBlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
+  const Case cases[] = {
+      {Line::Straight, 4, 6, 1, false}, {Line::Straight, 1, 6, 1, false},        {Line::Straight, 4, 4, 2, false},
+      {Line::Bending, 4, 6, 1, false, false},
+  };
+  for (const Case& k : cases) compare(*this, k);
+  EXPECT_GT(multipole_losses, 0) << "a particle beyond the tracking bounds at a multipole";
 }
 
 }  // namespace

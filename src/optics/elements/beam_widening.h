@@ -11,4 +11,8 @@ namespace tarvo {
 // `degenerate_rule` a longitudinal block without area takes the momentum spread squared.
 void widen_beam(Matrix6& S, double angle, double momentum, bool degenerate_rule);
 
+// The same with one rule for all three: the momentum width, too, widens its part uncorrelated with
+// z (a block without z width has no correlated part).
+void widen_beam_evenly(Matrix6& S, double angle, double momentum);
+
 }  // namespace tarvo

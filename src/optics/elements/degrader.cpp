@@ -2,13 +2,15 @@
 // reference and the beam particle alike, subtype 2 from the beam particle only (the trajectory then
 // becomes off-momentum); parameter 4 is the new energy (> 0) or the change (≤ 0) in MeV/u. The
 // slopes and dp/p scale with the momentum ratio, parameter 5 adds a wedge dp/p per mm of the
-// plane's position, and EMMANDA widens the beam by parameters 6 (angles) and 7 (momentum).
+// plane's position, and EMMANDA widens the beam by parameters 6 (angles) and 7 (momentum). The
+// earlier build's degrader scales by the ratio the preparation pass found and changes no particle.
 #include <cmath>
 #include <string_view>
 
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
+#include "optics/beam_transport.h"
 #include "optics/elements/beam_widening.h"
 #include "optics/elements/element_handlers.h"
 #include "platform/fio/internal_file.h"
@@ -55,7 +57,60 @@ void EMMANDA(Program& p) {
   }
 }
 
+namespace {
+
+// The earlier build's degrader: no particle is recalculated. The ratio of the momenta before and
+// after it, as the preparation pass left it in parameter 8 (1 for subtype 2), scales the slopes
+// of the trajectory and of the beam but not the cumulative matrix; the beam of a bare run is
+// formed here, the spreads widen by one rule, and in six dimensions the wedge gradient goes into
+// row 6 and dp/p directly. The element step does not run for it.
+HandlerExit earlier_degrader(Program& p) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  const CalcControl& c = p.CALC_CONTROL;
+  TransferMatrices& m = p.TRANSFER_MATRICES;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int i = e.current_element;
+  auto& X = p.BEAM_STATE.running_trajectory;
+  trace_line(p);
+  const double r = t.param(i, 8);
+  X[1] *= r;
+  X[3] *= r;
+  Matrix6& S = m.CURRENT_BEAM;
+  if (c.CALCULATION_MODE == 0) {
+    S(1, 2) *= r;
+    S(2, 1) = S(1, 2);
+    S(3, 4) *= r;
+    S(4, 3) = S(3, 4);
+    S(2, 2) *= r * r;
+    S(4, 4) *= r * r;
+  } else if (c.CALCULATION_MODE == 1) {
+    S(2, 1) *= r;
+    S(4, 1) *= r;
+  }
+  marker(p, 4);
+  form_deferred_beam(p);
+  marker(p, 5);
+  if (c.CALCULATION_MODE == 0)
+    widen_beam_evenly(S, t.param(i, 6), t.param(i, 7));
+  else
+    EMMANDA(p);
+  if (c.CALC_DIMENSION == 4) return HandlerExit::LoopHead;
+  marker(p, 6);
+  const int k = e.first_plane;
+  const double w = t.param(i, 5);
+  Matrix6& C = m.CUMULATIVE_MATRIX;
+  for (int j = 1; j <= 6; ++j) C(6, j) += w * C(k, j);
+  X[5] += w * X[static_cast<std::size_t>(k - 1)];
+  m.SLICE_MATRIX(6, k) = w;
+  TRANS(p, e.transport_mode);
+  marker(p, 7);
+  return HandlerExit::LoopHead;
+}
+
+}  // namespace
+
 HandlerExit degrader_handler(Program& p) {
+  if (p.earlier_build()) return earlier_degrader(p);
   EngineRunState& e = p.ENGINE_RUN_STATE;
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;

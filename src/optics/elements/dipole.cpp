@@ -207,10 +207,16 @@ HandlerExit dipole_handler(Program& p) {
 }
 
 double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six) {
-  focusing_block(R, q, n, rho, L);
-  focusing_block(R, bp, 1.0 - n, rho, L);
+  return bend_slice(R, bp, q, 1.0 - n, n, rho, theta, L, g, six);
+}
+
+double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, double theta, double L, double g,
+                  bool six) {
+  focusing_block(R, q, Kq, rho, L);
+  focusing_block(R, bp, Kp, rho, L);
   if (!six) return 0.0;
-  const double c = (1.0 - n) / rho;
+  // The dispersion solves x'' + (Kp/ρ²)·x = δ/ρ; c = Kp/ρ.
+  const double c = Kp / rho;
   double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
   if (c == 0.0) {
     R(bp, 6) = theta * 0.5 * theta * rho;

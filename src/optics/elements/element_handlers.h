@@ -67,11 +67,16 @@ HandlerExit degrader_handler(Program& p);           // 35, 36
 
 // Applies multipole `element` of order n (1..9) with `strength` as a thin kick to the running
 // trajectory, the cumulative matrix and the beam, and writes its listing line in request modes 1,
-// 2 and 6. Returns 1 when the user stopped the listing at the pager, else 0.
+// 2 and 6. Returns 1 when the user stopped the listing at the pager, 2 when it refused a fringe-field
+// lens without length, 3 when the earlier build's tracking run lost the particle at the kick (the
+// matrices, the beam and the listing then do not take it), else 0.
 int MULTIPOL(Program& p, int element, int order, double strength);
 // In a bare run, forms the beam at the current element from the cumulative matrix and ends the
 // bare run (only when parameter 6 or 7 of the element is not 0).
 void ENDLNUL(Program& p);
+// In a bare run, forms the beam at the current element from the cumulative matrix and ends the
+// bare run, whatever the element's parameters.
+void form_deferred_beam(Program& p);
 // Widens the beam by parameters 6 (angles) and 7 (momentum) of the current element: the beam
 // matrix in ellipse mode, random kicks of the trajectory in cloud mode.
 void EMMANDA(Program& p);
@@ -101,11 +106,19 @@ void control_offsets(const Program& p, int i, std::array<double, 6>& D);
 // The first-order slice of a thick quadrupole of strength k over the slice length l into R (which
 // holds the identity): focusing in planes fp, fp + 1, defocusing in q, q + 1; a drift for k = 0.
 void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l);
+// The bound of quadrupole i's path lengthening: its aperture value (parameter 6); none in the
+// earlier build.
+double lengthening_limit(const Program& p, int i);
 // The first-order slice of a sector dipole with field index n into R (which holds the identity):
 // bending plane bp, other plane q, radius rho (mm), slice bend theta, slice length L (mm), 1/γ² = g;
 // in six dimensions the dispersion, the path-length row and R(5,6) = g·L − the path term, which
 // it returns (0 in four dimensions).
 double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six);
+// The same for a bend whose bending plane focuses with Kp/ρ² and whose other plane with Kq/ρ²
+// (dipole_slice is Kp = 1 − n, Kq = n): the dispersion and path-length terms are those of the
+// bending plane's own focusing.
+double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, double theta, double L, double g,
+                  bool six);
 // The first-order slice of a solenoid of strength K (1/mm, K ≠ 0) over the slice length l into the
 // transverse block of R (which holds the identity).
 void solenoid_slice(Matrix6& R, double K, double l);

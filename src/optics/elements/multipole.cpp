@@ -33,6 +33,21 @@ void listing_line(Program& p, int element, int n, double k) {
                  std::string_view(device)});
 }
 
+// The tracking bounds: x, x', y, y' against 100 times the plot axis lengths (a coordinate that is
+// not a number is beyond them).
+bool beyond_tracking_bounds(const Program& p) {
+  const auto& X = p.BEAM_STATE.running_trajectory;
+  for (int k = 1; k <= 4; ++k) {
+    const double limit = 100.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)]);
+    const double v = std::fabs(X[static_cast<std::size_t>(k - 1)]);
+    if (v > limit || std::isnan(v)) return true;
+  }
+  return false;
+}
+
+// MULTIPOL's result when the earlier build's tracking run lost the particle at the kick.
+constexpr int KICK_LOST = 3;
+
 }  // namespace
 
 int MULTIPOL(Program& p, int element, int n, double strength) {
@@ -68,6 +83,9 @@ int MULTIPOL(Program& p, int element, int n, double strength) {
     if (apply) {
       X[1] += kick.Fx;
       X[3] += kick.Fy;
+      // The earlier build tests a tracked particle right after the kick, before the matrices,
+      // the beam and the listing take it.
+      if (p.earlier_build() && e.tracking && beyond_tracking_bounds(p)) return KICK_LOST;
       // A term between x and y couples the planes of the cumulative matrix and the beam.
       if (kick.gxy != 0.0) c.UNCOUPLED = false;
       Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
@@ -104,6 +122,7 @@ int MULTIPOL(Program& p, int element, int n, double strength) {
     }
   }
 
+  if (status == 0 && p.earlier_build() && e.tracking && beyond_tracking_bounds(p)) return KICK_LOST;
   const int request = c.REQUEST_MODE;
   if (request != 1 && request != 2 && request != 6) return status;
   c.LISTING_ELEMENT_NUMBER = element - 1;
@@ -144,17 +163,17 @@ HandlerExit multipole_handler(Program& p) {
   }
   const auto& X = p.BEAM_STATE.running_trajectory;
   if (e.tracking) {
-    for (int k = 1; k <= 4; ++k) {
-      const double limit = 100.0 * static_cast<double>(p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)]);
-      const double v = std::fabs(X[static_cast<std::size_t>(k - 1)]);
-      if (v > limit || std::isnan(v)) {
-        if (e.tracking_status != nullptr) *e.tracking_status = 1;
-        e.status = ENGINE_PARTICLE_LOST;
-        return HandlerExit::Abort;
-      }
+    // The earlier build has made the test inside MULTIPOL, right after the kick (a multipole
+    // beyond the order limit returns before it).
+    if (status == KICK_LOST || beyond_tracking_bounds(p)) {
+      if (e.tracking_status != nullptr) *e.tracking_status = 1;
+      e.status = ENGINE_PARTICLE_LOST;
+      return HandlerExit::Abort;
     }
     return HandlerExit::AfterElement;
   }
+  // The earlier build makes no emergency stop.
+  if (earlier) return HandlerExit::AfterElement;
   // A slope above 10 (or not a number) stops the run: the results so far are no beam line's.
   if (std::fabs(X[1]) > 10.0 || std::fabs(X[3]) > 10.0 || std::isnan(X[1]) || std::isnan(X[3])) {
     c.EMERGENCY_STOP_ELEMENT = i;

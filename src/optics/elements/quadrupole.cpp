@@ -3,6 +3,7 @@
 // a calculation order of 3 or more it also computes the exact end ray and the second-order
 // lengthening of the path.
 #include <cmath>
+#include <limits>
 
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_end_rays.h"
@@ -50,7 +51,7 @@ void exact_end_ray(Program& p, double k, double L0) {
   } else {
     const auto fp = static_cast<std::size_t>(e.first_plane), q = static_cast<std::size_t>(e.second_plane);
     const QuadrupoleEndRay map(k, L0);
-    map.apply(X[fp - 1], X[fp], X[q - 1], X[q], p.ELEMENT_TABLE.param(i, 6), e.exact_end_ray[fp - 1],
+    map.apply(X[fp - 1], X[fp], X[q - 1], X[q], lengthening_limit(p, i), e.exact_end_ray[fp - 1],
               e.exact_end_ray[fp], e.exact_end_ray[q - 1], e.exact_end_ray[q], dL);
     for (int m = 0; m < 5; ++m) e.exact_mask[static_cast<std::size_t>(m)] = true;
   }
@@ -118,7 +119,15 @@ HandlerExit quadrupole_handler(Program& p) {
     HandlerExit exit = HandlerExit::LoopHead;
     if (cut_into_pieces(p, exit)) return exit;
   }
+  // The earlier build takes a quadrupole without strength as a drift of its length.
+  if (p.earlier_build() && t.param(i, 5) == 0.0) return drift_slices(p, t.param(i, 4));
   return thick_quadrupole(p);
+}
+
+double lengthening_limit(const Program& p, int i) {
+  // The earlier build does not bound the lengthening by the aperture value.
+  if (p.earlier_build()) return std::numeric_limits<double>::infinity();
+  return p.ELEMENT_TABLE.param(i, 6);
 }
 
 }  // namespace tarvo

@@ -26,6 +26,12 @@ void widen_plane(Matrix6& S, int i, double width) {
 
 }  // namespace
 
+void widen_beam_evenly(Matrix6& S, double angle, double momentum) {
+  widen_plane(S, 1, angle);
+  widen_plane(S, 3, angle);
+  widen_plane(S, 5, momentum);
+}
+
 void widen_beam(Matrix6& S, double angle, double momentum, bool degenerate_rule) {
   widen_plane(S, 1, angle);
   widen_plane(S, 3, angle);
@@ -44,11 +50,16 @@ void widen_beam(Matrix6& S, double angle, double momentum, bool degenerate_rule)
 }
 
 void ENDLNUL(Program& p) {
-  EngineRunState& e = p.ENGINE_RUN_STATE;
-  CalcControl& c = p.CALC_CONTROL;
   const ElementTable& t = p.ELEMENT_TABLE;
-  const int i = e.current_element;
-  if (!c.BARE_RUN || (t.param(i, 6) == 0.0 && t.param(i, 7) == 0.0)) return;
+  const int i = p.ENGINE_RUN_STATE.current_element;
+  if (t.param(i, 6) == 0.0 && t.param(i, 7) == 0.0) return;
+  form_deferred_beam(p);
+}
+
+void form_deferred_beam(Program& p) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  if (!c.BARE_RUN) return;
   c.BARE_RUN = false;
   TransferMatrices& m = p.TRANSFER_MATRICES;
   const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
