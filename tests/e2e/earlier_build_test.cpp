@@ -105,6 +105,7 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const char* absent_in_later = "";
   };
   const std::string doublet = "LANG,'D'\nSKIP,'-2D-'\n";
+  const std::string line = "LANG,'D'\nDELE,1,1000\nINPU,";  // a line of its own, its first element next
   const std::string long_label = "INPU,'LANGESLABEL12',0,3,1,200,0.001\n*\n";
   // A line of the shared output path in the protocol file, padded to the width of the line buffer.
   const std::string end_of_system = " ----- Ende \"-BB-\" -----";
@@ -142,6 +143,20 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"matrix journal values of 12 columns", doublet + "PUTM,0\n", "\n -0.134193E+01  0.446729E-02",
        "\n-.134193E+010.446729E-02", " -0.134193E+01", "punch"},
       {"lines of 100 characters", "LANG,'D'\nSKIP,'-BB-'\nSKIP,'-2D-'\n", ending.c_str(), ending_100.c_str(), longer.c_str(), "prot"},
+      // The engine's elements in their earlier form, seen in the matrix that MATR lists.
+      {"multipole without emergency stop", line + "'M',0,21,1,0,20\n'D',0,2,1,100,0\n*\nMATR\n",
+       " --- Notbremse in matrix bei:M                (    1)",
+       "\n              0.1000E+01   0.1000E+03   0.0000E+00   0.0000E+00   0.0000E+00  -0.2000E+04\n", "Notbremse"},
+      {"electric deflector with its matrix", line + "'D',0,2,1,1000,0\n'E',0,25,1,30,1000\n*\nMATR\n",
+       "\n              0.1000E+01   0.1000E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.0000E+00\n",
+       "\n              0.7482E+00   0.1227E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.1312E+03\n", "0.1000E+04"},
+      {"degrader that leaves the matrix's slopes", line + "'D',0,2,1,100,0\n'DG',0,35,1,-10,0.001\n*\nMATR\n",
+       "\n              0.1000E-02   0.1000E+00   0.0000E+00   0.0000E+00   0.0000E+00   0.1158E+01\n",
+       "\n              0.1000E-02   0.1000E+00   0.0000E+00   0.0000E+00   0.0000E+00   0.1000E+01\n", "0.1158E+01"},
+      {"quadrupole lengthening not bounded by the aperture",
+       line + "'S',0,16,-14,0,0,2\n'Q',0,3,1,100,-0.01,0,0\n'D',0,2,1,100,0\n*\nMATR\nAUSG\n",
+       " Sollb:      4.823 0.0188601        0.000 0.0000000       -0.018 0.0000000\n",
+       " Sollb:      4.823 0.0188601        0.000 0.0000000       -0.062 0.0000000\n", "-0.018"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
