@@ -142,6 +142,18 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"matrix journal values of 12 columns", doublet + "PUTM,0\n", "\n -0.134193E+01  0.446729E-02",
        "\n-.134193E+010.446729E-02", " -0.134193E+01", "punch"},
       {"lines of 100 characters", "LANG,'D'\nSKIP,'-BB-'\nSKIP,'-2D-'\n", ending.c_str(), ending_100.c_str(), longer.c_str(), "prot"},
+      // The earlier build's menus keep the texts of the language the program started in.
+      {"help item in the start language", "LANG,'E'\n::menu 9,1\nLANG,'D'\n", "Online-Help: 1) Enter command",
+       "Online-Hilfe: 1) Anweisung", "Online-Help"},
+      {"path lines as typed, always on the terminal", doublet + "SAVOPT,'o.mak',1,100,1\nEXPORT,'x\\y.jix','M'\n",
+       "/x/y.jix\"", " Optik-File: \"o.mak\"", "/x/y.jix", "", " Optik-File:"},
+      {"no warning when a fit step moves a type 16/9 element",
+       doublet + "INPU,'DEG',1,16,9,100,0.5,0.5\n*\nIVAR,5,0.01\n", " oh wie var!\n",
+       "IVAR,5,0.01\n Gib Anweisungen:", "oh wie var"},
+      {"report file name echoed as typed", doublet + "REPORT\n-f x\\r\n-*\n", " \"x/r\"\n", " \"x\\r\"\n", "x/r"},
+      {"report envelope quantities 1 to 7",
+       doublet + "REPORT\n-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 1 1 1 1 0 1 0 1 1 8\n-x\n", "",
+       " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
