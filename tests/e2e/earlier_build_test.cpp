@@ -103,6 +103,7 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const char* absent_in_earlier;
     const char* file = "";             // the file that holds the texts (empty: the terminal output)
     const char* absent_in_later = "";
+    std::string earlier_first = "";  // input run on the earlier binary first: the files it leaves are the row's
   };
   const std::string doublet = "LANG,'D'\nSKIP,'-2D-'\n";
   const std::string long_label = "INPU,'LANGESLABEL12',0,3,1,200,0.001\n*\n";
@@ -154,6 +155,9 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"report envelope quantities 1 to 7",
        doublet + "REPORT\n-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 1 1 1 1 0 1 0 1 1 8\n-x\n", "",
        " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
+      // An exchange file of the earlier layout: only the later build knows versions and upgrades it.
+      {"no upgrade of a file without a version", "LANG,'D'\nIMPORT,'old.jix','M'\n", "\n$VERSION ", "", "$",
+       "old.jix.neu", "", doublet + "EXPORT,'old.jix','M'\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -161,14 +165,15 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const auto forget = [&] {
       if (*r.file) std::filesystem::remove(folder.path / r.file);
     };
+    if (!r.earlier_first.empty()) run(TARVO_2011_BINARY, r.earlier_first);
     forget();
     const std::string later = shown(run(TARVO_BINARY, r.input));
     forget();
     const std::string earlier = shown(run(TARVO_2011_BINARY, r.input));
-    if (*r.later) EXPECT_NE(later.find(r.later), std::string::npos) << later;
-    if (*r.absent_in_later) EXPECT_EQ(later.find(r.absent_in_later), std::string::npos) << later;
-    if (*r.earlier) EXPECT_NE(earlier.find(r.earlier), std::string::npos) << earlier;
-    if (*r.absent_in_earlier) EXPECT_EQ(earlier.find(r.absent_in_earlier), std::string::npos) << earlier;
+    if (*r.later) { EXPECT_NE(later.find(r.later), std::string::npos) << later; }
+    if (*r.absent_in_later) { EXPECT_EQ(later.find(r.absent_in_later), std::string::npos) << later; }
+    if (*r.earlier) { EXPECT_NE(earlier.find(r.earlier), std::string::npos) << earlier; }
+    if (*r.absent_in_earlier) { EXPECT_EQ(earlier.find(r.absent_in_earlier), std::string::npos) << earlier; }
   }
   // The earlier build writes no run log.
   bool log = false;

@@ -14,6 +14,7 @@
 #include "optics/optics_line.h"
 #include "optics/quadrupole_fit.h"
 #include "optics/compressed_tracking.h"
+#include "optics/transport_maps.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -152,6 +153,51 @@ TEST(EarlierEngine, CompressedTrackingStopsSilentlyInTheEarlierBuild) {
     const bool named = line.output().find(" ++++ Fehler in matrik: Element") != std::string::npos;
     EXPECT_EQ(named, v == BuildVariant::Later) << line.output();
   }
+}
+
+// A stored higher-order map: the later build counts a mixed pair twice and stops at the second
+// order; the earlier build adds each coefficient once and the third order as well.
+TEST(EarlierEngine, HigherOrderRayAddsEachCoefficientOnceAndTheThirdOrder) {
+  double x[2] = {};
+  int k = 0;
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    TestProgram t("", v);
+    HigherOrder& h = t.p().HIGHER_ORDER;
+    h.FIRST_ORDER[3] = Matrix6::identity();
+    h.SLOT_ORDER[3] = 3;
+    h.T(3, 1, 2) = 0.5;   // pair (1, 2)
+    h.U(3, 1, 1) = 0.125; // triple (1, 1, 1)
+    std::array<double, 6> X{2.0, 3.0, 0.0, 0.0, 0.0, 0.0};
+    TRANSTRA(t.p(), X, 3, 4);
+    x[k++] = X[0];
+  }
+  EXPECT_EQ(x[0], 2.0 + 2.0 * 0.5 * 2.0 * 3.0);
+  EXPECT_EQ(x[1], 2.0 + 0.5 * 2.0 * 3.0 + 0.125 * 8.0);
+}
+
+// A dipole with an attached multipole: the earlier build bends with the whole dipole and kicks
+// with the multipole where it stands, as a line of the two elements in a row does.
+TEST(EarlierEngine, DipoleWithAnAttachedMultipoleIsAppliedWhole) {
+  Matrix6 R[2];
+  int k = 0;
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line line(v);
+    line.drift(500.0);
+    line.add(21, 0.0, 0.002, -2);
+    line.dipole(10.0, 2000.0);
+    line.drift(500.0);
+    line.run();
+    R[k++] = line.R();
+  }
+  Line row(BuildVariant::Later);
+  row.drift(500.0);
+  row.add(21, 0.0, 0.002, 2);
+  row.dipole(10.0, 2000.0);
+  row.drift(500.0);
+  row.run();
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(R[1](i, j), row.R()(i, j), 1e-12) << i << j;
+  EXPECT_GT(std::abs(R[0](1, 2) - R[1](1, 2)), 1e-6);
 }
 
 }  // namespace
