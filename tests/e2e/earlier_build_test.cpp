@@ -155,6 +155,9 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"report envelope quantities 1 to 7",
        doublet + "REPORT\n-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 1 1 1 1 0 1 0 1 1 8\n-x\n", "",
        " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
+      // The earlier build's optics record holds no phase advances: the twiss table shows none.
+      {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n", "0.30700368               0.73011756",
+       "0.01444038               0.00000000               0.00000000", "0.30700368", "t.tfs"},
       // An exchange file of the earlier layout: only the later build knows versions and upgrades it.
       {"no upgrade of a file without a version", "LANG,'D'\nIMPORT,'old.jix','M'\n", "\n$VERSION ", "", "$",
        "old.jix.neu", "", doublet + "EXPORT,'old.jix','M'\n"},
