@@ -155,6 +155,9 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"report envelope quantities 1 to 7",
        doublet + "REPORT\n-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 1 1 1 1 0 1 0 1 1 8\n-x\n", "",
        " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
+      // Compressed cloud tracking meets an element it cannot apply: only the later build names it.
+      {"compressed tracking stops without a word", doublet + "INPU,'K',0,35,0,100\n*\nPUMA,1\nAUSG\n",
+       " ++++ Fehler in matrik: Element     2 ist vom Typ    35", "AUSG\n (  10)     1 Teilchen", "Fehler in matrik"},
       // The earlier build's optics record holds no phase advances: the twiss table shows none.
       {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n", "0.30700368               0.73011756",
        "0.01444038               0.00000000               0.00000000", "0.30700368", "t.tfs"},
