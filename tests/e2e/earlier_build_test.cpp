@@ -161,6 +161,9 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       // The earlier build's optics record holds no phase advances: the twiss table shows none.
       {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n", "0.30700368               0.73011756",
        "0.01444038               0.00000000               0.00000000", "0.30700368", "t.tfs"},
+      // Display mode 8 with a matrix term: only the later build has the terms and titles the axis.
+      {"no matrix term in display mode 8", "LANG,'D'\nSKIP,'-BB-'\nPMOD,801\nPENV,0,26,2\nHCOP,'h.ps'\nx\nPMOD,1\n",
+       "(2 * R11 * R12**2 * R16)", "(+++ narmat undefiniert +++)", "R12**2", "h.ps"},
       // An exchange file of the earlier layout: only the later build knows versions and upgrades it.
       {"no upgrade of a file without a version", "LANG,'D'\nIMPORT,'old.jix','M'\n", "\n$VERSION ", "", "$",
        "old.jix.neu", "", doublet + "EXPORT,'old.jix','M'\n"},
