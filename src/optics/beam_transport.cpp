@@ -300,8 +300,12 @@ void set_result_slot(Program& p, int k, float value) {
 }
 
 ElementOptics element_optics(const Program& p) {
+  // The earlier build's record holds no phase advances: its slots 11 and 12 keep whatever an
+  // other record left there, so they are not read.
+  const bool phases = !p.earlier_build();
   return {result_slot(p, 1), result_slot(p, 2), result_slot(p, 4), result_slot(p, 5), result_slot(p, 6),
-          result_slot(p, 7), result_slot(p, 9), result_slot(p, 10), result_slot(p, 11), result_slot(p, 12)};
+          result_slot(p, 7), result_slot(p, 9), result_slot(p, 10), phases ? result_slot(p, 11) : 0.0f,
+          phases ? result_slot(p, 12) : 0.0f};
 }
 
 double acceptance_factor(const Program& p, int plane) { return p.RESULT_BUFFER.values[plane == 1 ? 1 : 2]; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "interp/small_utilities.h"
 #include "model/element_queries.h"
 #include "model/preparation_pass.h"
 #include "optics/engine_messages.h"
@@ -40,6 +41,10 @@ bool one_steerer(Program& p, int S, int D, int search) {
   const int steer = found;
   VSTD(p, 1, 1, D, 1, search, found);
   VSTD(p, 1000, 0, D, 1, search, found2);
+  // The later build says so when no dipole was found; the steerer (if any) is taken then.
+  if (found == 0 && !p.earlier_build())
+    trace_list(p, {std::string_view("ERROR: rech::QFIT(): das ist Mist hier j="), found,
+                   std::string_view(" im QW-Tarvo passiert das nicht")});
   if (found == 0 && steer == 0) {
     engine_message(p, EngineText::QuickFitNoVariable);
     return false;

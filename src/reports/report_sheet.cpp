@@ -118,11 +118,6 @@ std::string padded64(std::string_view text) {
 }
 int used_length(std::string_view text) { return static_cast<int>(text.find_last_not_of(' ') + 1); }
 
-void print_line(Program& p, std::string_view text) {
-  p.LINE_BUFFER.set_line(1, text);
-  ZEISIG(p, 1, 0);
-}
-
 // The own text k with its items as one line of the command window.
 void refuse(Program& p, int k, std::initializer_list<fio::OutItem> items) { show_message(p, k, items, 0); }
 
@@ -131,8 +126,10 @@ void refuse(Program& p, int k, std::initializer_list<fio::OutItem> items) { show
 int choose_file(Program& p, const Items& items) {
   ReportState& r = p.REPORT_STATE;
   std::string name = items.rest(2).substr(0, 260);
-  print_line(p, " \"" + (name.empty() ? std::string(" ") : name) + "\"");
+  // The echo shows backslashes as "/"; the earlier build shows the name as typed.
+  p.LINE_BUFFER.set_line(1, " \"" + (name.empty() ? std::string(" ") : name) + "\"");
   if (!p.earlier_build()) BSL2SL(p, 1);
+  ZEISIG(p, 1, 0);
   PathNames& names = p.PATH_NAMES;
   const std::string folder(used_part(names.slot[PATH_POSTSCRIPT_FOLDER].view()));
   if (!folder.empty()) INQ_FILE_SETDIR(p, folder, static_cast<int>(folder.size()));

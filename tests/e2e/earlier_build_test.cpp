@@ -103,6 +103,7 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const char* absent_in_earlier;
     const char* file = "";             // the file that holds the texts (empty: the terminal output)
     const char* absent_in_later = "";
+    std::string earlier_first = "";  // input run on the earlier binary first: the files it leaves are the row's
   };
   const std::string doublet = "LANG,'D'\nSKIP,'-2D-'\n";
   const std::string line = "LANG,'D'\nDELE,1,1000\nINPU,";  // a line of its own, its first element next
@@ -157,6 +158,30 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
        line + "'S',0,16,-14,0,0,2\n'Q',0,3,1,100,-0.01,0,0\n'D',0,2,1,100,0\n*\nMATR\nAUSG\n",
        " Sollb:      4.823 0.0188601        0.000 0.0000000       -0.018 0.0000000\n",
        " Sollb:      4.823 0.0188601        0.000 0.0000000       -0.062 0.0000000\n", "-0.018"},
+      // The earlier build's menus keep the texts of the language the program started in.
+      {"help item in the start language", "LANG,'E'\n::menu 9,1\nLANG,'D'\n", "Online-Help: 1) Enter command",
+       "Online-Hilfe: 1) Anweisung", "Online-Help"},
+      {"path lines as typed, always on the terminal", doublet + "SAVOPT,'o.mak',1,100,1\nEXPORT,'x\\y.jix','M'\n",
+       "/x/y.jix\"", " Optik-File: \"o.mak\"", "/x/y.jix", "", " Optik-File:"},
+      {"no warning when a fit step moves a type 16/9 element",
+       doublet + "INPU,'DEG',1,16,9,100,0.5,0.5\n*\nIVAR,5,0.01\n", " oh wie var!\n",
+       "IVAR,5,0.01\n Gib Anweisungen:", "oh wie var"},
+      {"report file name echoed as typed", doublet + "REPORT\n-f x\\r\n-*\n", " \"x/r\"\n", " \"x\\r\"\n", "x/r"},
+      {"report envelope quantities 1 to 7",
+       doublet + "REPORT\n-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 1 1 1 1 0 1 0 1 1 8\n-x\n", "",
+       " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
+      // Compressed cloud tracking meets an element it cannot apply: only the later build names it.
+      {"compressed tracking stops without a word", doublet + "INPU,'K',0,35,0,100\n*\nPUMA,1\nAUSG\n",
+       " ++++ Fehler in matrik: Element     2 ist vom Typ    35", "AUSG\n (  10)     1 Teilchen", "Fehler in matrik"},
+      // The earlier build's optics record holds no phase advances: the twiss table shows none.
+      {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n", "0.30700368               0.73011756",
+       "0.01444038               0.00000000               0.00000000", "0.30700368", "t.tfs"},
+      // Display mode 8 with a matrix term: only the later build has the terms and titles the axis.
+      {"no matrix term in display mode 8", "LANG,'D'\nSKIP,'-BB-'\nPMOD,801\nPENV,0,26,2\nHCOP,'h.ps'\nx\nPMOD,1\n",
+       "(2 * R11 * R12**2 * R16)", "(+++ narmat undefiniert +++)", "R12**2", "h.ps"},
+      // An exchange file of the earlier layout: only the later build knows versions and upgrades it.
+      {"no upgrade of a file without a version", "LANG,'D'\nIMPORT,'old.jix','M'\n", "\n$VERSION ", "", "$",
+       "old.jix.neu", "", doublet + "EXPORT,'old.jix','M'\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -164,14 +189,15 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const auto forget = [&] {
       if (*r.file) std::filesystem::remove(folder.path / r.file);
     };
+    if (!r.earlier_first.empty()) run(TARVO_2011_BINARY, r.earlier_first);
     forget();
     const std::string later = shown(run(TARVO_BINARY, r.input));
     forget();
     const std::string earlier = shown(run(TARVO_2011_BINARY, r.input));
-    if (*r.later) EXPECT_NE(later.find(r.later), std::string::npos) << later;
-    if (*r.absent_in_later) EXPECT_EQ(later.find(r.absent_in_later), std::string::npos) << later;
-    if (*r.earlier) EXPECT_NE(earlier.find(r.earlier), std::string::npos) << earlier;
-    if (*r.absent_in_earlier) EXPECT_EQ(earlier.find(r.absent_in_earlier), std::string::npos) << earlier;
+    if (*r.later) { EXPECT_NE(later.find(r.later), std::string::npos) << later; }
+    if (*r.absent_in_later) { EXPECT_EQ(later.find(r.absent_in_later), std::string::npos) << later; }
+    if (*r.earlier) { EXPECT_NE(earlier.find(r.earlier), std::string::npos) << earlier; }
+    if (*r.absent_in_earlier) { EXPECT_EQ(earlier.find(r.absent_in_earlier), std::string::npos) << earlier; }
   }
   // The earlier build writes no run log.
   bool log = false;

@@ -76,5 +76,19 @@ TEST_F(OutputUnits, FileThatCannotBeOpenedGivesItsStatusWithoutAMessage) {
   EXPECT_EQ(t.output(), "");
 }
 
+// The earlier build asks nothing: an open unit is taken over and a closed one closed again, both
+// without a report.
+TEST(OutputUnitsEarlier, NeitherChecksNorReports) {
+  TestProgram t("", BuildVariant::Earlier);
+  Program& p = t.p();
+  int unit = 31;
+  ASSERT_EQ(EPS_OPEN(p, unit, t.dir.file("first.txt")), 0);
+  ASSERT_EQ(EPS_OPEN(p, unit, t.dir.file("second.txt")), 0);
+  EXPECT_EQ(p.units.inquire(31).name, t.dir.file("second.txt"));
+  EXPECT_EQ(EPS_CLOSE(p, 31), 0);
+  EXPECT_EQ(EPS_CLOSE(p, 28), 0);
+  EXPECT_EQ(t.output(), "");
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -16,6 +16,9 @@
 #include "optics/generator_values.h"
 #include "optics/undo_journal.h"
 #include "optics/optics_line.h"
+#include "optics/quadrupole_fit.h"
+#include "optics/compressed_tracking.h"
+#include "optics/transport_maps.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -302,6 +305,88 @@ TEST(EarlierEngine, QuadrupoleLengtheningIsUnboundedAndAZeroQuadrupoleIsADrift) 
     EXPECT_NEAR(zero.b.path_position, 200.0 + 0.5 * 200.0 * 2.0 * xp * xp, 1e-12);
     EXPECT_NEAR(zero.b.running_trajectory[0], 1.0 + 200.0 * xp, 1e-12);
   }
+}
+
+// The quick fit of one steerer finds no dipole of the plane: the later build says so in its error
+// line and takes the steerer; the earlier build takes it without the line.
+TEST(EarlierEngine, QuickFitWithoutADipoleHasNoErrorLineInTheEarlierBuild) {
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line line(v);
+    line.drift(500.0);
+    const int steerer = line.add(21, 0.0, 0.0, 1, "ST1");
+    line.drift(2000.0);
+    line.run();
+    int status = 99;
+    QFIT(line.p, 2, 0, line.table.count, 101, 1.0, 1, NO_VALUE, status);
+    const bool shown = line.output().find(" ERROR: rech::QFIT(): das ist Mist hier j=") != std::string::npos;
+    EXPECT_EQ(shown, v == BuildVariant::Later) << line.output();
+    EXPECT_EQ(status, -steerer) << line.output();  // converged on the steerer
+    EXPECT_NE(line.table.param(steerer, 5), 0.0);
+  }
+}
+
+// Compressed tracking: the later build passes over a type 16/9 element and names an element it
+// cannot apply; the earlier build stops at both without a word.
+TEST(EarlierEngine, CompressedTrackingStopsSilentlyInTheEarlierBuild) {
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line line(v);
+    line.table.type(1) = 1;
+    line.c.PERIOD_COUNT = 1;
+    line.add(16, 0.0, 0.0, 9);
+    int status = -1;
+    MATRIK(line.p, status);
+    EXPECT_EQ(status, v == BuildVariant::Later ? TRACK_DONE : TRACK_UNSUPPORTED);
+    line.add(23, 100.0, 0.5, 1);  // a solenoid
+    MATRIK(line.p, status);
+    EXPECT_EQ(status, TRACK_UNSUPPORTED);
+    const bool named = line.output().find(" ++++ Fehler in matrik: Element") != std::string::npos;
+    EXPECT_EQ(named, v == BuildVariant::Later) << line.output();
+  }
+}
+
+// A stored higher-order map: the later build counts a mixed pair twice and stops at the second
+// order; the earlier build adds each coefficient once and the third order as well.
+TEST(EarlierEngine, HigherOrderRayAddsEachCoefficientOnceAndTheThirdOrder) {
+  double x[2] = {};
+  int k = 0;
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    TestProgram t("", v);
+    HigherOrder& h = t.p().HIGHER_ORDER;
+    h.FIRST_ORDER[3] = Matrix6::identity();
+    h.SLOT_ORDER[3] = 3;
+    h.T(3, 1, 2) = 0.5;   // pair (1, 2)
+    h.U(3, 1, 1) = 0.125; // triple (1, 1, 1)
+    std::array<double, 6> X{2.0, 3.0, 0.0, 0.0, 0.0, 0.0};
+    TRANSTRA(t.p(), X, 3, 4);
+    x[k++] = X[0];
+  }
+  EXPECT_EQ(x[0], 2.0 + 2.0 * 0.5 * 2.0 * 3.0);
+  EXPECT_EQ(x[1], 2.0 + 0.5 * 2.0 * 3.0 + 0.125 * 8.0);
+}
+
+// A dipole with an attached multipole: the earlier build bends with the whole dipole and kicks
+// with the multipole where it stands, as a line of the two elements in a row does.
+TEST(EarlierEngine, DipoleWithAnAttachedMultipoleIsAppliedWhole) {
+  Matrix6 R[2];
+  int k = 0;
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line line(v);
+    line.drift(500.0);
+    line.add(21, 0.0, 0.002, -2);
+    line.dipole(10.0, 2000.0);
+    line.drift(500.0);
+    line.run();
+    R[k++] = line.R();
+  }
+  Line row(BuildVariant::Later);
+  row.drift(500.0);
+  row.add(21, 0.0, 0.002, 2);
+  row.dipole(10.0, 2000.0);
+  row.drift(500.0);
+  row.run();
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(R[1](i, j), row.R()(i, j), 1e-12) << i << j;
+  EXPECT_GT(std::abs(R[0](1, 2) - R[1](1, 2)), 1e-6);
 }
 
 }  // namespace

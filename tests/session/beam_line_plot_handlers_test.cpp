@@ -78,5 +78,18 @@ TEST(BeamLinePlotCommands, LoesClearsAWindowWithAPictureAndLeavesAnEmptyOneAlone
   EXPECT_EQ(cleared.count(" Gib Anweisungen: "), 4) << cleared.output();
 }
 
+// A display code of 800 or more: the later build selects a matrix term and puts its label into the
+// title of display mode 8; the earlier build has no such terms and leaves the titles as they are.
+TEST(BeamLinePlotCommands, PmodMatrixTermOnlyInTheLaterBuild) {
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    DispatcherDriver d("SKIP,'-BB-'\nPMOD,801\n", "D", v);
+    d.run();
+    const bool labelled = d.p.MESSAGE_TABLE.text[46].find("2 * R11 * R12**2 * R16") != std::string::npos;
+    EXPECT_EQ(labelled, v == BuildVariant::Later);
+    EXPECT_EQ(d.p.CALC_CONTROL.TERM_SELECTOR, v == BuildVariant::Later ? 1 : 0);
+    EXPECT_EQ(d.p.CALC_CONTROL.DIAGRAM_KIND, 8);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

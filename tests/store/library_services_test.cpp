@@ -336,6 +336,16 @@ TEST_F(Services, MacroMenuTexts) {
   EXPECT_EQ(p.MACRO_MENUS.at(1, 1).code, 3) << "an empty file name changes the entry's state";
 }
 
+TEST(EarlierMacroMenus, TextsShownAsGiven) {
+  testing::TestProgram t("", BuildVariant::Earlier);
+  Program& p = t.p();
+  p.MENU_STATE.macro = 3;
+  EXPECT_EQ(MAKRO_LIB(p, "Optik%EOptics", 0, "", 1), 0);
+  EXPECT_EQ(p.MACRO_MENUS.at(1, 0).shown.trimmed(), "Optik%EOptics");
+  EXPECT_EQ(MAKRO_LIB(p, "%DNur deutsch", 1, "a.mak", 0), 0);
+  EXPECT_EQ(p.MACRO_MENUS.at(1, 1).shown.trimmed(), "%DNur deutsch");
+}
+
 TEST(SystemNames, SubstitutionNeverLeavesTheFolder) {
   testing::TestProgram t;
   Program& p = t.p();
