@@ -48,8 +48,8 @@ struct WindowLine {
   int open() { return CURS(*program, 0, 1, program->ELEMENT_TABLE.count, 1); }
   void click(float y) {
     Program& p = *program;
-    p.ARG_RECORD.click_diagram = 3;
-    p.ARG_RECORD.click_buttons = 1;
+    p.CLICK_STATE.diagram_number = 3;
+    p.CLICK_STATE.button_code = 1;
     p.CLICK_STATE.x = quad_s;
     p.CLICK_STATE.y = y;
     CURS(p, 1, 0, 0, 1);

@@ -130,7 +130,7 @@ int WOLKENAUS(Program& p, std::string_view name, int unit, int) {
     if (r > 0) items.emplace_back(c.link);
     put(p, u, fio::format_record(CLOUD_LINE_FORMAT, items));
   }
-  SCHWERSTAB(p, 2, p.PLOT_SETTINGS.CLOUD_SELECTION);
+  SCHWERSTAB(p, 2, p.PLOT_SETTINGS.population_selection);
   const auto statistics = [&](std::string_view heading, const CloudParticle& c) {
     put(p, u, std::string(heading));
     put(p, u, fio::format_record("('!',6(1x,e16.8))", {c.x[0], c.x[1], c.x[2], c.x[3], c.x[4], c.x[5]}));

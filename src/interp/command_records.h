@@ -54,8 +54,6 @@ struct ArgRecord {
   FixedText<256> LINE_PROMPT;         // the prompt to show
   std::int32_t LINE_PROMPT_LEN = 0;   // characters of LINE_PROMPT to show, taken as 1..255
   std::int32_t LINE_MAX_LEN = 0;      // characters of the answer recorded in the input protocol, taken as 1..255
-  std::int32_t click_diagram = 0;     // diagram number of the last graphics click
-  std::int32_t click_buttons = 0;     // button and key state of the last graphics click
 };
 
 // The command input line.

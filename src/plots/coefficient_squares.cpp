@@ -99,7 +99,7 @@ void toggle(int state, Active&& active, Computed&& computed) {
 
 // Steps 1 to 3 shared by the click and the hover: the diagram of the input, or 0.
 int coefficient_diagram(Program& p, int& ordinate) {
-  const int d = p.ARG_RECORD.click_diagram;
+  const int d = p.CLICK_STATE.diagram_number;
   if (d < 3 || d > 6) return 0;
   const auto& coord = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[at(d)];
   if (std::abs(coord[0]) < 7) return 0;

@@ -46,8 +46,8 @@ constexpr int STRENGTH_SLOT = 1;  // slot of the strength (parameter 5)
 // Fit codes of the quick fit per display kind: first and second code.
 constexpr int FIT_CODES[9][2] = {{0, 0}, {11, 33}, {101, 1}, {101, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
 
-int& click_diagram(Program& p) { return p.ARG_RECORD.click_diagram; }
-int& click_code(Program& p) { return p.ARG_RECORD.click_buttons; }
+int& click_diagram(Program& p) { return p.CLICK_STATE.diagram_number; }
+int& click_code(Program& p) { return p.CLICK_STATE.button_code; }
 
 int display_kind(const Program& p) { return std::clamp<int>(p.CALC_CONTROL.DIAGRAM_KIND, 1, 8); }
 

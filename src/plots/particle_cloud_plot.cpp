@@ -31,7 +31,7 @@ struct CloudView {
   const CloudParticle& record(int r) const { return p.CLOUD_STORE.at(cloud, r); }
   bool used(int i) const {
     const int status = record(i).status;
-    switch (p.PLOT_SETTINGS.CLOUD_SELECTION) {
+    switch (p.PLOT_SETTINGS.population_selection) {
       case 1: return status == 0;
       case 2: return status != 0;
       default: return true;
@@ -120,7 +120,7 @@ void histogram(Program& p, const CloudView& v, int ih, int d, float xmin, float 
     const int n = v.count;
     const auto mean = static_cast<float>(v.record(n + 1).x[static_cast<std::size_t>(ih - 1)]);
     const auto sigma = static_cast<float>(v.record(n + 2).x[static_cast<std::size_t>(ih - 1)]);
-    const std::string text = count_text(count) + std::string(POPULATION_TEXT[std::clamp(ps.CLOUD_SELECTION, 0, 3)]) + "  " +
+    const std::string text = count_text(count) + std::string(POPULATION_TEXT[std::clamp(ps.population_selection, 0, 3)]) + "  " +
                              fio::format_record(number, {std::string_view("Mittel="), mean}) + "  " +
                              fio::format_record(number, {std::string_view(" sigma="), sigma});
     strip_label(p, d, xmin, ymax, text, 54);
@@ -149,11 +149,10 @@ void corner_polygon(Program& p, const CloudView& v, int ih, int iv) {
 
 void density(Program& p, const CloudView& v, int ih, int iv, float xmin, float xmax, float ymin, float ymax, int& count) {
   const PlotSettings& ps = p.PLOT_SETTINGS;
-  const PhaseWindowState& s = p.PHASE_WINDOW;
   rectangle(p, xmin, ymin, xmax - xmin, ymax - ymin);
   SPLOT_COLOUR(p, ps.ramp_base + 1);
   SPLOT_FILL(p, 2);
-  const int M = std::clamp(s.CLOUD_BIN_COUNT, 1, 256);
+  const int M = std::clamp(ps.CLOUD_BIN_COUNT, 1, 256);
   const float bx = static_cast<float>(M) / (xmax - xmin), by = static_cast<float>(M) / (ymax - ymin);
   std::vector<std::int32_t> cells(static_cast<std::size_t>(M * M), 0);
   for (int i = 1; i <= v.count; ++i) {
@@ -164,7 +163,7 @@ void density(Program& p, const CloudView& v, int ih, int iv, float xmin, float x
     if (ix >= 1 && ix <= M && iy >= 1 && iy <= M) ++cells[static_cast<std::size_t>((iy - 1) * M + ix - 1)];
   }
   const std::int32_t dmax = *std::max_element(cells.begin(), cells.end());
-  const std::int32_t S = s.CLOUD_FULL_SCALE != 0 ? s.CLOUD_FULL_SCALE : dmax;
+  const std::int32_t S = ps.CLOUD_FULL_SCALE != 0 ? ps.CLOUD_FULL_SCALE : dmax;
   const int c0 = ps.ramp_base + 1, top = ps.ramp_top;
   const int nc = top - c0;
   const float dx = (xmax - xmin) / static_cast<float>(M), dy = (ymax - ymin) / static_cast<float>(M);
@@ -199,7 +198,7 @@ void scatter(Program& p, const CloudView& v, int ih, int iv, int mode, int d, fl
   if (mode == 2 && any) SPLOT(p, first_u, first_w, pen);
   if (labelled(p)) {
     const std::string text =
-        count_text(count) + std::string(POPULATION_TEXT[std::clamp(p.PLOT_SETTINGS.CLOUD_SELECTION, 0, 3)]);
+        count_text(count) + std::string(POPULATION_TEXT[std::clamp(p.PLOT_SETTINGS.population_selection, 0, 3)]);
     strip_label(p, d, xmin, ymax, text, 19);
   }
   SPLOT_FILL(p, 1);

@@ -190,7 +190,7 @@ void command_text(Program& p) {
   std::string text = "pell   (pmod,";
   for (int k = 0; k < 4; ++k) text += "," + squeezed_number(p, "(F16.0)", h.values[static_cast<std::size_t>(k)]);
   FixedText<1> digit;
-  fio::write_internal(fio::internal_file(digit), "(I1)", {static_cast<std::int32_t>(p.PLOT_SETTINGS.CLOUD_SELECTION)},
+  fio::write_internal(fio::internal_file(digit), "(I1)", {static_cast<std::int32_t>(p.PLOT_SETTINGS.population_selection)},
                       nullptr, &p.units.format_cache());
   text += "," + std::string(digit.view()) + ")";
   if (text.size() > 80) text.resize(80);

@@ -79,7 +79,7 @@ void prepare_cloud(PellCall& call, int c) {
   call.header_pending[c] = false;
   // An empty store has no centroid to list.
   if (!store_holds_cloud(p, c)) return;
-  SCHWERSTAB(p, c, p.PLOT_SETTINGS.CLOUD_SELECTION);
+  SCHWERSTAB(p, c, p.PLOT_SETTINGS.population_selection);
   list_cloud(p, c);
 }
 

@@ -56,8 +56,6 @@ struct PhaseWindowState {
   std::array<float, 4> LAST_DIAGRAM_WINDOW{};  // xmin, ymin, xmax, ymax of the diagram framed last
   std::int32_t phase_attribute = 7;           // attribute row of the ellipses and the special kinds
   std::array<double, 2> FG_TIME_RANGE{0.0, 0.0001};  // s, time range of the function-generator diagram
-  std::int32_t CLOUD_BIN_COUNT = 200;         // cells per axis of the density picture, 1..256 (CBIN)
-  std::int32_t CLOUD_FULL_SCALE = 0;          // cell count of the top scale colour; 0 the largest count (CBIN)
   OneBased<std::int32_t, 8> fold_selector{};  // per diagram the fold selector of the cloud plots (0 none)
   PhaseFrameMemory frame_memory;              // PHASE_FRAME_MEMORY
   CoeffDisplay coeff;                         // COEFF_DISPLAY

@@ -276,7 +276,7 @@ int start_run(Program& p, double a1, double a2, double a3, int layout) {
 
 int click(Program& p) {
   PlayerState& s = p.PLAYER_STATE;
-  if (p.ARG_RECORD.click_diagram != BAR_DIAGRAM) return 1;
+  if (p.CLICK_STATE.diagram_number != BAR_DIAGRAM) return 1;
   const float x = p.CLICK_STATE.x;
   const int slot = static_cast<int>(std::trunc(x));
   s.pressed_slot = slot;

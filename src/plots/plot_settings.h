@@ -40,9 +40,11 @@ struct PlotSettings {
   OneBased<std::array<float, 2>, 8> WINDOW_SCALES;    // the two axis scales of each plot window, from PLOT_SCALE_VALUES
   PhaseDisplay PHASE_DISPLAY;
   std::int16_t PARTICLE_DIMENSION = 0;                // coordinates per particle of the particle sets (2, 4 or 6)
-  std::int32_t CLOUD_SELECTION = 1;                   // particles of the cloud statistics: 1 stable, 2 lost, 3 all
+  std::int32_t population_selection = 1;              // particles of the cloud plots and statistics: 1 stable, 2 lost, 3 all (PMOD)
   std::int32_t HISTOGRAM_BINS = 200;                  // bins of the particle-cloud histograms, 1..256 (command BIN)
   std::int32_t COUNTS_PER_BIN = 1000;                 // counts per bin, the scale of those histograms (command BIN)
+  std::int32_t CLOUD_BIN_COUNT = 200;                 // cells per axis of the density picture, 1..256 (command CBIN)
+  std::int32_t CLOUD_FULL_SCALE = 0;                  // cell count of the top scale colour; 0 the largest count (CBIN)
   ResonanceChart RESONANCE_CHART;                     // region and order limits of the resonance chart (command RESOK)
   std::int32_t screen_colour_count = 0;  // colours of the screen device; the screen driver makes it 3
   std::int32_t path_length = 0;          // points per screen polyline; the screen driver makes it 1024

@@ -612,7 +612,7 @@ struct Analysis {
 
   int click() {
     log_click(p);
-    const int d = p.ARG_RECORD.click_diagram;
+    const int d = p.CLICK_STATE.diagram_number;
     const float x = p.CLICK_STATE.x, y = p.CLICK_STATE.y;
     if (d == 2) {
       const int slot = static_cast<int>(std::clamp(x, -1e6f, 1e6f));
@@ -653,7 +653,7 @@ struct Analysis {
     log_click(p);
     r.u2 = p.CLICK_STATE.x;
     r.a2 = p.CLICK_STATE.y;
-    RPMOD_WINDOW(p, 0, r.diagram, r.action - 12, p.ARG_RECORD.click_buttons - '0');
+    RPMOD_WINDOW(p, 0, r.diagram, r.action - 12, p.CLICK_STATE.button_code - '0');
     SPLOT_REPLAY(p, 0, "HKR ", 1, 0);
     ICONLEISTE_KOMP(p);
     HPTEXF_FLUSH(p);

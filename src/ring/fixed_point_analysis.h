@@ -6,7 +6,7 @@ namespace tarvo {
 
 class Program;
 
-// mode −1 ends an open run; 1 handles the click recorded in CLICK_STATE and ARG_RECORD (diagram,
+// mode −1 ends an open run; 1 handles the click recorded in CLICK_STATE (diagram,
 // world position); 2 completes an axis assignment; any other value starts a run with N = a1 turns
 // (and cloud and grid sizes), M = a2 periods per transformation and K = a3 turns of the second arm
 // and of the dynamic aperture. Returns 0 when the run is over or did not start, 1 to wait for the

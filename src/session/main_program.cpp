@@ -274,15 +274,15 @@ bool read_click(Program& p) {
   if (MAUSESPECK(p, 0) > 0) return false;
   float x = 0.0f;
   float y = 0.0f;
-  int key = p.ARG_RECORD.click_buttons;
+  int key = p.CLICK_STATE.button_code;
   p.MAIN_PROGRAM.waiting_for_input = true;
   const bool clicked = PLOTS_WAIT_MOUSE(p, x, y, key);
   p.MAIN_PROGRAM.waiting_for_input = false;
   if (!clicked) NULBOK(p, 1);
   p.CLICK_STATE.x = x;
   p.CLICK_STATE.y = y;
-  p.ARG_RECORD.click_buttons = key;
-  CURSORY(p, p.ARG_RECORD.click_diagram, p.CLICK_STATE.x, p.CLICK_STATE.y, p.CLICK_STATE.x_scale,
+  p.CLICK_STATE.button_code = key;
+  CURSORY(p, p.CLICK_STATE.diagram_number, p.CLICK_STATE.x, p.CLICK_STATE.y, p.CLICK_STATE.x_scale,
           p.CLICK_STATE.y_scale, key);
   return true;
 }

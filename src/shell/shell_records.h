@@ -50,13 +50,17 @@ struct InfoButtons {
   const InfoButton& operator[](int k) const { return button[static_cast<std::size_t>(k)]; }
 };
 
-// CLICK_STATE: the last graphics click: its position (pixels from PLOTS_WAIT_MOUSE, diagram
-// coordinates after CURSORY) and the scale factors of the diagram under it.
+// CLICK_STATE: the last graphics click, the one record every graphics input ends in (the mouse
+// callbacks, the main loop's wait for a click, the command +CURSOR): the diagram under it, its
+// position (pixels from PLOTS_WAIT_MOUSE, diagram coordinates after CURSORY), the scale factors of
+// that diagram and the button code.
 struct ClickState {
+  std::int32_t diagram_number = 0;  // diagram (1..256) whose page rectangle holds the click; 0 none
   float x = 0.0f;
   float y = 0.0f;
   float x_scale = 0.0f;
   float y_scale = 0.0f;
+  std::int32_t button_code = 0;     // modifier × 10 + button (1, or 3 for the right button); 42 reserved
 };
 
 inline constexpr int TYPFEL_LINE = 25;   // characters per line of the warning

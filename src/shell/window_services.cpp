@@ -37,7 +37,7 @@ int modifier(const MouseEvent& e) { return e.key_state / KEY_SHIFT; }
 bool shift_held(const MouseEvent& e) { return (e.key_state & KEY_SHIFT) != 0; }
 
 ClickState& click(Program& p) { return p.CLICK_STATE; }
-int& diagram(Program& p) { return p.ARG_RECORD.click_diagram; }
+int& diagram(Program& p) { return p.CLICK_STATE.diagram_number; }
 
 // Steps 1 to 3 of the drag-handling callbacks: a move at the last pixel is ignored (false); the
 // window takes the focus; the position goes through the conversion into CLICK_STATE.
@@ -50,7 +50,7 @@ bool accept_and_convert(Program& p, DragState& d, const MouseEvent& e, int butto
   ClickState& c = click(p);
   c.x = static_cast<float>(e.x);
   c.y = static_cast<float>(e.y);
-  p.ARG_RECORD.click_buttons = button_code;
+  p.CLICK_STATE.button_code = button_code;
   CURSORY(p, diagram(p), c.x, c.y, c.x_scale, c.y_scale, button_code);
   return true;
 }
@@ -219,7 +219,7 @@ void PENV_MAUS(Program& p, const MouseEvent& e) {
       }
       break;
     case MOUSE_RBUTTONDOWN:
-      p.ARG_RECORD.click_buttons = modifier(e) * 10 + 3;
+      p.CLICK_STATE.button_code = modifier(e) * 10 + 3;
       CURS(p, 1, 0, 0, 0);
       break;
     case MOUSE_MOVE:
@@ -308,7 +308,7 @@ void PSUR_MAUS(Program& p, const MouseEvent& e) {
       ClickState& c = click(p);
       c.x = static_cast<float>(e.x);
       c.y = static_cast<float>(e.y);
-      p.ARG_RECORD.click_buttons = code;
+      p.CLICK_STATE.button_code = code;
       CURSORY(p, diagram(p), c.x, c.y, c.x_scale, c.y_scale, code);
       int element = 0;
       if (POSIDENT(p, element) < 1)
@@ -331,7 +331,7 @@ void MAUSTEST(Program& p, const MouseEvent& e) {
   c.x = static_cast<float>(e.x);
   c.y = static_cast<float>(e.y);
   const int code = modifier(e) * 10 + 3;
-  p.ARG_RECORD.click_buttons = code;
+  p.CLICK_STATE.button_code = code;
   CURSORY(p, diagram(p), c.x, c.y, c.x_scale, c.y_scale, code);
   if (p.OUTPUT_PATH.PROMPT_PENDING == 1) {
     p.units.write(COMMAND_WINDOW_UNIT, "(1X)", {});
@@ -376,7 +376,7 @@ void QPGRAD_MAUS(Program& p, const MouseEvent& e) {
   ClickState& c = click(p);
   c.x = static_cast<float>(e.x);
   c.y = static_cast<float>(e.y);
-  p.ARG_RECORD.click_buttons = 1;
+  p.CLICK_STATE.button_code = 1;
   CURSORY(p, diagram(p), c.x, c.y, c.x_scale, c.y_scale, 1);
 }
 
@@ -427,8 +427,8 @@ int EXTRAMAUS(Program& p) {
 
 std::string cursor_line(const Program& p) {
   const ClickState& c = p.CLICK_STATE;
-  const int code = p.ARG_RECORD.click_buttons;
-  const double values[5] = {static_cast<double>(p.ARG_RECORD.click_diagram), c.x, c.y, static_cast<double>(code % 10),
+  const int code = p.CLICK_STATE.button_code;
+  const double values[5] = {static_cast<double>(p.CLICK_STATE.diagram_number), c.x, c.y, static_cast<double>(code % 10),
                             static_cast<double>(code / 10)};
   std::string line = "+cursor";
   for (double v : values) {

@@ -35,8 +35,8 @@ struct EnvelopeWindow : testing::OpticsLine {
   int open() { return CURS(p, 0, 1, table.count, 1); }
   // A left click (modifier: 1 shift, 2 control) in diagram d at (x, y).
   int click(int d, float x, float y, int modifier = 0) {
-    p.ARG_RECORD.click_diagram = d;
-    p.ARG_RECORD.click_buttons = 10 * modifier + 1;
+    p.CLICK_STATE.diagram_number = d;
+    p.CLICK_STATE.button_code = 10 * modifier + 1;
     p.CLICK_STATE.x = x;
     p.CLICK_STATE.y = y;
     return CURS(p, 1, 0, 0, 1);
@@ -157,8 +157,8 @@ TEST_F(EnvelopeWindow, IconStatesFollowTheProgramState) {
 
 TEST_F(EnvelopeWindow, AnIconPressedAfterARightClickStillActs) {
   open();
-  p.ARG_RECORD.click_diagram = 3;
-  p.ARG_RECORD.click_buttons = 3;
+  p.CLICK_STATE.diagram_number = 3;
+  p.CLICK_STATE.button_code = 3;
   p.CLICK_STATE.x = middle(q1);
   EXPECT_EQ(CURS(p, 1, 0, 0, 0), 1);
   EXPECT_EQ(p.LISTING_STATE.info.LAST_INFO.element, q1) << "the right click shows the quadrupole";

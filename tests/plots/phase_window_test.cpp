@@ -228,7 +228,7 @@ TEST_F(PhaseWindow, HistogramBinsTheWindowAndCutsAtTheTop) {
 }
 
 TEST_F(PhaseWindow, DensityCellsTakeTheirColours) {
-  p.PHASE_WINDOW.CLOUD_BIN_COUNT = 2;
+  p.PLOT_SETTINGS.CLOUD_BIN_COUNT = 2;
   p.PLOT_SETTINGS.ramp_top = 222;
   p.PHASE_WINDOW.coord_centre[1] = 5.0f;
   p.PLOT_SETTINGS.PLOT_SCALE_VALUES[1] = 5.0f;
@@ -314,7 +314,7 @@ TEST_F(PhaseWindow, AClickOnASquareSwitchesItsCoefficient) {
   TIJK_MAL(p);
   EXPECT_EQ(p.PHASE_WINDOW.coeff.t_kind[5], 5);
   EXPECT_EQ(p.PHASE_WINDOW.coeff.t_kind[1], 13);
-  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.diagram_number = 3;
   p.CLICK_STATE.x = 1.5f;
   p.CLICK_STATE.y = 3.5f;
   p.CALC_CONTROL.MATRICES_STALE = p.CALC_CONTROL.CLOUD_STALE = false;
@@ -335,7 +335,7 @@ TEST_F(PhaseWindow, AClickOnASquareSwitchesItsCoefficient) {
   PELL_TU_PICK(p, 0, handled);
   EXPECT_EQ(p.PHASE_WINDOW.coeff.t_page, 2);
   // A phase-plane diagram does not take the click.
-  p.ARG_RECORD.click_diagram = 4;
+  p.CLICK_STATE.diagram_number = 4;
   PELL_TU_PICK(p, 0, handled);
   EXPECT_EQ(handled, 0);
 }
@@ -353,7 +353,7 @@ TEST_F(PhaseWindow, HoverShowsTheCoefficientOnce) {
       if (op.kind == DrawKind::Text) out.push_back(op.text);
     return out;
   };
-  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.diagram_number = 3;
   p.CLICK_STATE.x = 1.5f;
   p.CLICK_STATE.y = 3.5f;
   const std::size_t before = texts().size();
@@ -397,7 +397,7 @@ TEST_F(PhaseWindow, SpecialKindsFunctionGeneratorAndIsochronism) {
 TEST_F(PhaseWindow, UPagesStopAtBothEnds) {
   RPMOD_WINDOW(p, 0, 4, 7, 8);
   PELL_BOX(p, "t", 1);
-  p.ARG_RECORD.click_diagram = 4;
+  p.CLICK_STATE.diagram_number = 4;
   int handled = 0;
   const auto click = [&](float x) {
     p.CLICK_STATE.x = x;
@@ -451,7 +451,7 @@ TEST_F(PhaseWindow, AcceptanceEllipsesAndPolygons) {
 TEST_F(PhaseWindow, ScatterLabelCountsThePopulation) {
   PELL_BOX(p, "t", 1);
   cloud({1.0, 2.0, 3.0});
-  p.PLOT_SETTINGS.CLOUD_SELECTION = 2;  // lost particles: none
+  p.PLOT_SETTINGS.population_selection = 2;  // lost particles: none
   SPLOT_SELECT(p, 3, 1);
   const std::size_t before = strokes(p).size();
   WOLKENPLOT(p, 1, 2, 2, 0, 0);
@@ -461,7 +461,7 @@ TEST_F(PhaseWindow, ScatterLabelCountsThePopulation) {
     if (r.op == 131) label = text_at(r, 5, r.w[0]);
   EXPECT_EQ(label, " n=    0 (verloren)");  // the first 19 characters
   // All particles, as a closed polyline back to the first.
-  p.PLOT_SETTINGS.CLOUD_SELECTION = 3;
+  p.PLOT_SETTINGS.population_selection = 3;
   LOESCH(p, 0);
   PELL_BOX(p, "t", 1);
   SPLOT_SELECT(p, 3, 1);

@@ -107,7 +107,7 @@ void run(Frame& frame, Shared& s) {
     int diagram = 0;
     only_the_bar();
     CURSORY(p, diagram, px, py, p.CLICK_STATE.x_scale, p.CLICK_STATE.y_scale, key);
-    p.ARG_RECORD.click_diagram = diagram;
+    p.CLICK_STATE.diagram_number = diagram;
     p.CLICK_STATE.x = px;
     p.CLICK_STATE.y = py;
     const int r = KOYANNISQATSI(p, 1, 0.0, 0.0, 0.0, 0);

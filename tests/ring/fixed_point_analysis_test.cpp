@@ -23,7 +23,7 @@ struct FixedPointAnalysis : testing::HenonRing {
   }
   // A click in diagram d at the world point (x, y).
   int click(int d, float x, float y) {
-    p.ARG_RECORD.click_diagram = d;
+    p.CLICK_STATE.diagram_number = d;
     p.CLICK_STATE.x = x;
     p.CLICK_STATE.y = y;
     return ISOFIX(p, 0, 0, 0, 1);
@@ -106,7 +106,7 @@ TEST_F(FixedPointAnalysis, AClickedDiagramTakesItsAxesFromTheActionAndTheTypedDi
   r.action = 15;  // abscissa: coordinate 3
   EXPECT_EQ(click(4, 1.0f, 2.0f), 2) << "a key is awaited";
   p.CLICK_STATE.x = 3.0f;
-  p.ARG_RECORD.click_buttons = '6';
+  p.CLICK_STATE.button_code = '6';
   EXPECT_EQ(ISOFIX(p, 0, 0, 0, 2), 1);
   const auto& w = p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[4];
   EXPECT_EQ(w[0], 3);

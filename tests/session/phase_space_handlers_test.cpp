@@ -92,7 +92,7 @@ TEST(PhaseSpaceCommands, PlayerWaitsForClicksUntilTheExitIcon) {
   EXPECT_EQ(d.run(), 303);
   EXPECT_EQ(drawn, 6);
   Program& p = d.p;
-  p.ARG_RECORD.click_diagram = 5;
+  p.CLICK_STATE.diagram_number = 5;
   p.CLICK_STATE.x = 2.5f;
   EXPECT_EQ(TARVO(p, 303), 303);
   EXPECT_EQ(p.PLAYER_STATE.current_frame, 1);
@@ -118,8 +118,8 @@ TEST(PhaseSpaceCommands, EnvelopeWindowStepsAQuadrupoleOfTheExampleLine) {
   const double L = t.param(q, 4), k0 = t.param(q, 5);
   const float y = 5.0f;
   auto click = [&](int diagram, float x, float yy) {
-    p.ARG_RECORD.click_diagram = diagram;
-    p.ARG_RECORD.click_buttons = 1;
+    p.CLICK_STATE.diagram_number = diagram;
+    p.CLICK_STATE.button_code = 1;
     p.CLICK_STATE.x = x;
     p.CLICK_STATE.y = yy;
     return TARVO(p, 301);

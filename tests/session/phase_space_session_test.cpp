@@ -151,7 +151,7 @@ TEST(PhaseSpaceSession, ASquareClickTakesAnAberrationOutOfTheRun) {
     return p.BEAM_STATE.running_trajectory[0];
   };
   const double with = end_x();
-  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.diagram_number = 3;
   p.CLICK_STATE.x = 0.5f;
   p.CLICK_STATE.y = 0.5f;
   int handled = 0;
@@ -262,7 +262,7 @@ TEST(PhaseSpaceSession, CloudListingsHistogramAndDensity) {
 
   // Density picture of (z, dp/p): one painted background and one colour per occupied cell.
   PLDIAG_GET_WINDOW(p, 6, xmin, xmax, ymin, ymax);
-  const int M = p.PHASE_WINDOW.CLOUD_BIN_COUNT;
+  const int M = p.PLOT_SETTINGS.CLOUD_BIN_COUNT;
   std::vector<char> occupied(static_cast<std::size_t>(M * M), 0);
   for (int i = 1; i <= n; ++i) {
     const CloudParticle& r = p.CLOUD_STORE.at(2, i);
@@ -399,7 +399,7 @@ TEST(PhaseSpaceSession, AnimatedRunWindsThroughItsPictures) {
   // A click on the bar at x; the picture it leaves on the screen (the last one it drew).
   auto click = [&](float x) {
     const std::size_t before = d.t.frame.drawing(GRAPHICS).size();
-    p.ARG_RECORD.click_diagram = 5;
+    p.CLICK_STATE.diagram_number = 5;
     p.CLICK_STATE.x = x;
     EXPECT_EQ(TARVO(p, 303), 303);
     const std::vector<Curves> pieces = pictures_on_screen(d, before);

@@ -101,7 +101,7 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
     testing::draw_start_beam_phase_space(frame, p, 800, 400);
     frame.register_mouse(GRAPHICS_WINDOW_UNIT, PLOT_MOUSE_MASK, [&](const MouseEvent& e) {
       PELL_MAUS(p, e);
-      const int n = p.ARG_RECORD.click_diagram;
+      const int n = p.CLICK_STATE.diagram_number;
       if (n >= 1 && n <= 256) zoomed_set = p.PLOT_DEVICE.CURRENT_SET[static_cast<std::size_t>(n)];
       ++events;
     });

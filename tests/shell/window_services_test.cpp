@@ -127,10 +127,10 @@ TEST(RubberBand, TheWholeBandIsOneFrameCall) {
 TEST(CursorLine, FiveNumbersAndTheFilesItGoesTo) {
   testing::TestProgram t;
   Program& p = t.p();
-  p.ARG_RECORD.click_diagram = 4;
+  p.CLICK_STATE.diagram_number = 4;
   p.CLICK_STATE.x = 0.5f;
   p.CLICK_STATE.y = 12.0f;
-  p.ARG_RECORD.click_buttons = 13;
+  p.CLICK_STATE.button_code = 13;
   EXPECT_EQ(cursor_line(p), "+cursor,4.00000,0.50000,12.00000,3.00000,1.00000");
   EXPECT_EQ(CURSOR_LOG(p, 0), 0);
   // The protocol file is closed: nothing is written, and nothing fails.
@@ -140,10 +140,10 @@ TEST(CursorLine, FiveNumbersAndTheFilesItGoesTo) {
   o.status = fio::FileStatus::Unknown;
   o.action = fio::Action::Write;
   p.units.open(p.UNIT_TABLE[UNIT_PROTOCOL], o);
-  p.ARG_RECORD.click_diagram = 3;
+  p.CLICK_STATE.diagram_number = 3;
   p.CLICK_STATE.x = 1.25f;
   p.CLICK_STATE.y = -0.5f;
-  p.ARG_RECORD.click_buttons = 3;
+  p.CLICK_STATE.button_code = 3;
   EXPECT_EQ(CURSOR_LOG(p, 2), 2);
   p.units.close(p.UNIT_TABLE[UNIT_PROTOCOL]);
   EXPECT_EQ(t.dir.read("prot"), "+cursor,3.00000,1.25000,-0.50000,3.00000,0.00000\n");

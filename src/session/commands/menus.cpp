@@ -104,10 +104,10 @@ int MENUE(Program& p) {
 
 int PLUS_CURSOR(Program& p) {
   ArgRecord& a = p.ARG_RECORD;
-  a.click_diagram = whole(a.ARG_VALUE[1]);
+  p.CLICK_STATE.diagram_number = whole(a.ARG_VALUE[1]);
   p.CLICK_STATE.x = static_cast<float>(a.ARG_VALUE[2]);
   p.CLICK_STATE.y = static_cast<float>(a.ARG_VALUE[3]);
-  a.click_buttons = 10 * whole(a.ARG_VALUE[5]) + whole(a.ARG_VALUE[4]);
+  p.CLICK_STATE.button_code = 10 * whole(a.ARG_VALUE[5]) + whole(a.ARG_VALUE[4]);
   EXTRAMAUS(p);
   return END_COMMAND(p);
 }

@@ -59,21 +59,21 @@ int PMOD(Program& p) {
   set_window(p, 4, a.ARG_VALUE[3]);
   const int k = whole(a.ARG_VALUE[4]);
   if (k >= 1 && k <= 3) {
-    p.PLOT_SETTINGS.CLOUD_SELECTION = k;
+    p.PLOT_SETTINGS.population_selection = k;
     RPMOD_WINDOW(p, 0, 5, 0, 0);
     RPMOD_WINDOW(p, 0, 6, 0, 0);
   } else {
     set_window(p, 5, a.ARG_VALUE[4]);
     set_window(p, 6, a.ARG_VALUE[5]);
     const int s = whole(a.ARG_VALUE[6]);
-    if (s >= 1 && s <= 3) p.PLOT_SETTINGS.CLOUD_SELECTION = s;
+    if (s >= 1 && s <= 3) p.PLOT_SETTINGS.population_selection = s;
   }
   return END_COMMAND(p);
 }
 
 int CBIN(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
-  PhaseWindowState& s = p.PHASE_WINDOW;
+  PlotSettings& s = p.PLOT_SETTINGS;
   const int old_count = s.CLOUD_BIN_COUNT;
   const int cells = std::clamp(whole(a.ARG_VALUE[1]), 1, 256);
   s.CLOUD_BIN_COUNT = cells;
