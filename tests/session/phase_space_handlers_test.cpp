@@ -171,8 +171,8 @@ TEST(PhaseSpaceCommands, RightClickInsideADriftKeepsItsLength) {
   ELLANG(p, 1, drift, s, bend);
   const double L = t.param(drift, 4);
   const int end = p.CALC_CONTROL.END_ELEMENT;
-  p.ARG_RECORD.click_diagram = 3;
-  p.ARG_RECORD.click_buttons = 3;
+  p.CLICK_STATE.diagram_number = 3;
+  p.CLICK_STATE.button_code = 3;
   p.CLICK_STATE.x = static_cast<float>(s - 0.3 * L);
   p.CLICK_STATE.y = 0.9f * p.PLOT_SETTINGS.WINDOW_SCALES[1][0];
   EXPECT_EQ(TARVO(p, 301), 301);
