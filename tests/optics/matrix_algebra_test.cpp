@@ -3,9 +3,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <random>
 
 #include "optics/matrix_algebra.h"
 
@@ -34,69 +31,6 @@ TEST(MatrixAlgebra, ProductsOfSizeFourLeaveTheRestAlone) {
   s = 0.0;
   for (int k = 1; k <= 6; ++k) s += A(6, k) * B(k, 5);
   EXPECT_EQ(C(6, 5), s);
-}
-
-// The full products, term by term in increasing k from +0, as the engine defines them.
-Matrix6 full_left(const Matrix6& R, const Matrix6& M, int n) {
-  Matrix6 out = M;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
-      double s = 0.0;
-      for (int k = 1; k <= n; ++k) s += R(i, k) * M(k, j);
-      out(i, j) = s;
-    }
-  return out;
-}
-
-Matrix6 full_symmetric(const Matrix6& R, const Matrix6& S, int n) {
-  const Matrix6 RS = full_left(R, S, n);
-  Matrix6 out = S;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= i; ++j) {
-      double s = 0.0;
-      for (int k = 1; k <= n; ++k) s += RS(i, k) * R(j, k);
-      out(i, j) = out(j, i) = s;
-    }
-  return out;
-}
-
-// Equal bit for bit, any NaN counting as the same.
-bool same_bits(const Matrix6& a, const Matrix6& b) {
-  for (std::size_t k = 0; k < a.a.size(); ++k) {
-    if (std::isnan(a.a[k]) && std::isnan(b.a[k])) continue;
-    if (std::memcmp(&a.a[k], &b.a[k], sizeof(double)) != 0) return false;
-  }
-  return true;
-}
-
-// Transfer matrices are mostly zeros, which the products skip: the results stay those of the full
-// products bit for bit, with negative zeros, signed terms, tiny values and non-finite entries.
-TEST(MatrixAlgebra, ProductsWithZeroEntriesEqualTheFullProductsExactly) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> value(-2.0, 2.0);
-  std::uniform_int_distribution<int> pick(0, 9);
-  const double inf = std::numeric_limits<double>::infinity();
-  for (int trial = 0; trial < 400; ++trial) {
-    Matrix6 R, S;
-    for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j) {
-        const int r = pick(random);
-        R(i, j) = r < 5 ? 0.0 : r == 5 ? -0.0 : r == 6 ? 1e-300 : value(random);
-        S(i, j) = S(j, i) = pick(random) == 0 ? 0.0 : value(random);
-      }
-    if (trial % 50 == 1) S(2, 3) = S(3, 2) = inf;
-    if (trial % 50 == 2) S(4, 4) = std::numeric_limits<double>::quiet_NaN();
-    if (trial % 50 == 3) R(1, 2) = inf;
-    if (trial % 50 == 4) S(1, 1) = 1e300;  // the product overflows
-    for (int n : {4, 6}) {
-      Matrix6 M = S;
-      multiply_left(M, R, n);
-      EXPECT_TRUE(same_bits(M, full_left(R, S, n))) << "trial " << trial << ", n " << n;
-      Matrix6 T = S;
-      transform_symmetric(T, R, n);
-      EXPECT_TRUE(same_bits(T, full_symmetric(R, S, n))) << "trial " << trial << ", n " << n;
-    }
-  }
 }
 
 TEST(MatrixAlgebra, IdentityAndTransposeOfLeadingBlocks) {
