@@ -102,23 +102,22 @@ void CanvasImage::lines_to(const std::vector<QPoint>& points) {
     for (const QPoint& p : points) line_to(p);
     return;
   }
-  // A solid line takes one pen for all its pieces.
-  bool pen_set = false;
+  // A solid line: every piece with one pen. A piece of no length marks its one pixel; the painter
+  // sets those after the lines, as all pieces have one colour and so the order does not matter.
+  QPainter& painter = this->painter();
+  painter.setPen(line_pen());
+  QPolygon marks;
   for (const QPoint& p : points) {
     const QPoint from = pen_;
     pen_ = p;
-    if (from == p) {
-      settle();
-      pen_set = false;
-      if (image_.rect().contains(p)) image_.setPixelColor(p, colour_);
-      continue;
-    }
-    if (!pen_set) {
-      painter().setPen(line_pen());
-      pen_set = true;
-    }
-    painter().drawLine(from, p);
+    if (from == p)
+      marks.push_back(p);
+    else
+      painter.drawLine(from, p);
   }
+  if (marks.isEmpty()) return;
+  painter.setPen(QPen(colour_, 0));  // a cosmetic pen: one pixel a point
+  painter.drawPoints(marks);
 }
 
 void CanvasImage::polygon(const std::vector<QPoint>& points, bool filled) {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "platform/frame/qt/canvas_window.h"
@@ -230,13 +231,24 @@ TEST_F(QtFrameTest, DrawingStaysInTheGraphicsImage) {
 // single lines paint, in every line style, with the dash phase carried from piece to piece and
 // lines of no length marking their pixel.
 TEST_F(QtFrameTest, PolylinePaintsWhatItsSingleLinesPaint) {
-  const std::vector<std::vector<Point>> lines = {
+  std::vector<std::vector<Point>> lines = {
       {{5, 5}, {60, 5}, {60, 40}, {5, 40}, {5, 5}},
       {{10, 50}, {90, 58}, {90, 58}, {150, 20}, {151, 21}, {190, 90}},
       {{100, 95}, {100, 95}},
       {{0, 0}, {199, 99}, {0, 99}, {199, 0}},
       {{-20, 30}, {230, 35}, {120, -10}, {120, 140}},
   };
+  // Curves of short steps, often standing still, as an envelope of many points gives them.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> step(-3, 3);
+  for (int k = 0; k < 12; ++k) {
+    std::vector<Point> curve{{static_cast<int>(random() % 200), static_cast<int>(random() % 100)}};
+    for (int n = 0; n < 60; ++n) {
+      const Point last = curve.back();
+      curve.push_back(random() % 3 == 0 ? last : Point{last.x + step(random), last.y + step(random)});
+    }
+    lines.push_back(curve);
+  }
   start([&](Frame& f) {
     for (int unit : {3, 4}) {
       f.open_child(unit, "USER", true);
