@@ -23,7 +23,6 @@ WindowConfig default_config() {
   return new_window_config(FRAME_WIDTH, FRAME_HEIGHT, CELL_WIDTH, CELL_HEIGHT, CELL_HEIGHT);
 }
 
-
 std::vector<std::string> split_answer(std::string_view line) {
   std::vector<std::string> items;
   std::string current;

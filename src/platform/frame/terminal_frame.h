@@ -23,6 +23,7 @@ public:
   void set_echo_input(bool on) { echo_input_ = on; }
 
   // --- what tests and scripts can read or feed ---
+  // The window's operations since its last clear, brought up to date by each call.
   const std::vector<DrawOp>& drawing(int unit) const;
   const std::vector<std::string>& window_text(int unit) const;  // lines written to a child window
   const std::map<int, RgbColour>& palette(int unit) const;

@@ -9,7 +9,6 @@
 #include <QPoint>
 
 #include <optional>
-
 #include <vector>
 
 #include "platform/frame/frame.h"
