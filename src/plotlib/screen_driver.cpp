@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "common/numbers.h"
 #include "interp/file_slots.h"
@@ -18,11 +19,12 @@ namespace tarvo {
 
 namespace {
 
-// A device coordinate cut toward zero into the frame's 16-bit pixel range.
+// A device coordinate cut toward zero into the frame's 16-bit pixel range (NaN gives the top).
 int pixel(float v) {
-  const std::optional<std::int32_t> i = trunc_to_int(v);
-  if (!i) return v < 0.0f ? -32768 : 32767;
-  return std::clamp(*i, -32768, 32767);
+  if (std::isnan(v)) return 32767;
+  if (v <= -32768.0f) return -32768;
+  if (v >= 32767.0f) return 32767;
+  return static_cast<int>(v);  // truncates toward zero
 }
 
 // Every drawing call begins by bringing the graphics window forward once after the focus moved away.
@@ -59,8 +61,7 @@ void draw_path(Program& p) {
   select_colour(p, s.SCREEN_LINE_COLOUR);
   if (s.SCREEN_PATH_COUNT < 2) return;
   p.frame.set_line_style(s.SCREEN_UNIT, style_mask(s));
-  p.frame.move_to(s.SCREEN_UNIT, s.SCREEN_PATH[0]);
-  for (int i = 1; i < s.SCREEN_PATH_COUNT; ++i) p.frame.line_to(s.SCREEN_UNIT, s.SCREEN_PATH[static_cast<std::size_t>(i)]);
+  p.frame.polyline(s.SCREEN_UNIT, std::span<const Point>(s.SCREEN_PATH.data(), static_cast<std::size_t>(s.SCREEN_PATH_COUNT)));
 }
 
 // Selects the font for a text height in cm when it differs from the one in force.
@@ -183,8 +184,8 @@ void PLOTS_FILL(Program& p, int mode) {
   if (s.SCREEN_PATH_COUNT >= 2) {
     if (mode == 2 || mode == 3) {
       select_colour(p, s.SCREEN_FILL_COLOUR);
-      const std::vector<Point> points(s.SCREEN_PATH.begin(), s.SCREEN_PATH.begin() + s.SCREEN_PATH_COUNT);
-      p.frame.polygon(s.SCREEN_UNIT, points, true);
+      s.fill_corners.assign(s.SCREEN_PATH.begin(), s.SCREEN_PATH.begin() + s.SCREEN_PATH_COUNT);
+      p.frame.polygon(s.SCREEN_UNIT, s.fill_corners, true);
     }
     if (mode == 1 || mode == 3) draw_path(p);
   }

@@ -43,7 +43,7 @@ public:
   int size() const { return n_; }
 
 private:
-  std::array<std::int32_t, 160> words_{};
+  std::array<std::int32_t, 160> words_;  // words_[0, n_) are written before they are read
   int n_ = 1;
 };
 

@@ -3,7 +3,9 @@
 // quick fit on another element, the automatic macro after a step, and the states of the icon bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "../optics/optics_line.h"
@@ -164,6 +166,76 @@ TEST_F(EnvelopeWindow, AnIconPressedAfterARightClickStillActs) {
   EXPECT_EQ(p.LISTING_STATE.info.LAST_INFO.element, q1) << "the right click shows the quadrupole";
   EXPECT_EQ(CURS(p, 2, 52, 0, 0), 1);
   EXPECT_EQ(p.SETTINGS_VARIABLES.penloepen, 2);
+}
+
+// The window's list split at the last segment mark: the picture under the envelope, and the
+// pen strokes of the envelope with the attribute each is drawn with.
+struct ListParts {
+  std::vector<testing::Rec> base;
+  std::vector<testing::Stroke> envelope;
+};
+
+ListParts list_parts(const Program& p) {
+  const std::vector<testing::Rec> all = testing::records(p);
+  std::size_t mark = all.size();
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (all[k].op == 73) mark = k;
+  ListParts parts;
+  parts.base.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())));
+  int attr = 0;
+  for (const testing::Rec& r : parts.base)
+    if (r.op == 140) attr = r.w[0];
+  for (std::size_t k = mark; k < all.size(); ++k) {
+    if (all[k].op == 140) attr = all[k].w[0];
+    if (all[k].op == 1) parts.envelope.push_back({all[k].f(2), all[k].f(3), all[k].w[0], attr});
+  }
+  return parts;
+}
+
+bool same_records(const std::vector<testing::Rec>& a, const std::vector<testing::Rec>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k].op != b[k].op || a[k].w != b[k].w) return false;
+  return true;
+}
+
+bool same_strokes(const std::vector<testing::Stroke>& a, const std::vector<testing::Stroke>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (std::memcmp(&a[k].x, &b[k].x, sizeof(float)) != 0 || std::memcmp(&a[k].y, &b[k].y, sizeof(float)) != 0 ||
+        a[k].pen != b[k].pen || a[k].attr != b[k].attr)
+      return false;
+  return true;
+}
+
+// After every step (in the whole view and zoomed, after an undo) the list holds exactly what a
+// rebuild of the window records: the same picture under the envelope and the same envelope,
+// stroke for stroke.
+TEST_F(EnvelopeWindow, AStepRecordsThePictureARebuildRecords) {
+  for (int e = 2; e <= table.count; ++e) table.subtype(e) = 1;  // sliced: an envelope of many points
+  open();
+  const auto step_then_rebuild = [&](int e, float y, const char* what) {
+    ASSERT_EQ(click(3, middle(e), y), 1);
+    ASSERT_FALSE(p.ENVELOPE_WINDOW_STATE.full_redraw);
+    ASSERT_EQ(p.DISPLAY_LIST.page_count, 0) << "the list stays in the in-core page";
+    const ListParts stepped = list_parts(p);
+    icon(26);
+    const ListParts rebuilt = list_parts(p);
+    EXPECT_GT(rebuilt.envelope.size(), 20u) << what;
+    EXPECT_TRUE(same_records(stepped.base, rebuilt.base)) << what;
+    EXPECT_TRUE(same_strokes(stepped.envelope, rebuilt.envelope)) << what;
+  };
+  step_then_rebuild(q1, 12.0f, "first step");
+  step_then_rebuild(q2, -9.0f, "second step, the other plane");
+  ASSERT_EQ(click(3, middle(q1), 7.0f), 1);
+  ASSERT_EQ(click(3, middle(q2), 5.0f), 1);
+  icon(2);
+  step_then_rebuild(q1, -6.0f, "step after steps and an undo");
+  icon(29);
+  click(6, middle(d1), 0.0f);
+  click(6, middle(q2) + 300.0f, 0.0f);
+  ASSERT_EQ(p.ENVELOPE_WINDOW_STATE.view_flag, 0);
+  step_then_rebuild(q2, 8.0f, "step in the zoomed view");
 }
 
 TEST_F(EnvelopeWindow, IconBarSlotsByTruncation) {

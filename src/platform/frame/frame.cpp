@@ -34,6 +34,12 @@ void Frame::invert_dotted_band(int unit, Point top_left, Point bottom_right, int
     set_pixel(unit, dot, 0xFFFFFFu - (get_pixel(unit, dot) & 0xFFFFFFu));
 }
 
+void Frame::polyline(int unit, std::span<const Point> points) {
+  if (points.empty()) return;
+  move_to(unit, points.front());
+  for (const Point& at : points.subspan(1)) line_to(unit, at);
+}
+
 WindowConfig new_window_config(int width, int height, int cell_width, int cell_height, int font_height) {
   WindowConfig c;
   c.numxpixels = to_int16(width);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +236,9 @@ public:
   virtual void move_to(int unit, Point p) = 0;
   virtual void line_to(int unit, Point p) = 0;
   virtual void polygon(int unit, const std::vector<Point>& points, bool filled) = 0;
+  // A move to the first point and lines through the others, as one operation. This default makes
+  // the single calls; a frame whose drawing lies behind a thread overrides it.
+  virtual void polyline(int unit, std::span<const Point> points);
   virtual void set_text_rotation(int unit, int tenths_of_degree) = 0;
   virtual void draw_text(int unit, Point at, std::string_view latin1) = 0;
   virtual int text_extent(int unit, std::string_view latin1) = 0;  // width in pixels

@@ -23,13 +23,6 @@ WindowConfig default_config() {
   return new_window_config(FRAME_WIDTH, FRAME_HEIGHT, CELL_WIDTH, CELL_HEIGHT, CELL_HEIGHT);
 }
 
-DrawOp make_op(DrawKind kind, int unit) {
-  DrawOp op;
-  op.kind = kind;
-  op.unit = unit;
-  return op;
-}
-
 std::vector<std::string> split_answer(std::string_view line) {
   std::vector<std::string> items;
   std::string current;
@@ -69,8 +62,11 @@ TerminalFrame::TerminalFrame(std::istream& in, std::ostream& out) : in_(in), out
 }
 
 TerminalFrame::Window& TerminalFrame::window(int unit) {
+  if (last_window_ != nullptr && last_unit_ == unit) return *last_window_;
   auto [it, inserted] = windows_.try_emplace(unit);
   if (inserted) it->second.config = default_config();
+  last_unit_ = unit;
+  last_window_ = &it->second;
   return it->second;
 }
 
@@ -79,10 +75,40 @@ bool TerminalFrame::is_command_window(int unit) const {
   return it == windows_.end() || !it->second.child;
 }
 
+const std::vector<DrawOp>& TerminalFrame::operations(const Window& w) {
+  w.ops.reserve(w.strokes.size());
+  for (; w.made < w.strokes.size(); ++w.made) {
+    const Stroke& s = w.strokes[w.made];
+    DrawOp op;
+    op.kind = s.kind;
+    op.unit = s.unit;
+    op.colour = s.colour;
+    op.style = s.style;
+    op.at = s.at;
+    op.filled = s.filled;
+    op.rotation = s.rotation;
+    if (s.kind == DrawKind::Polygon) {
+      const auto first = w.corners.begin() + s.extra;
+      op.points.assign(first, first + s.corners);
+    }
+    if (s.kind == DrawKind::Text || s.kind == DrawKind::Font) op.text = w.texts[static_cast<std::size_t>(s.extra)];
+    w.ops.push_back(std::move(op));
+  }
+  return w.ops;
+}
+
+void TerminalFrame::forget_drawing(Window& w) {
+  w.strokes.clear();
+  w.corners.clear();
+  w.texts.clear();
+  w.ops.clear();
+  w.made = 0;
+}
+
 const std::vector<DrawOp>& TerminalFrame::drawing(int unit) const {
   static const std::vector<DrawOp> none;
   auto it = windows_.find(unit);
-  return it == windows_.end() ? none : it->second.ops;
+  return it == windows_.end() ? none : operations(it->second);
 }
 
 const std::vector<std::string>& TerminalFrame::window_text(int unit) const {
@@ -148,7 +174,7 @@ void TerminalFrame::write_pictures(std::string prefix, PictureWriter writer) {
 
 void TerminalFrame::write_picture(Window& w) {
   if (!picture_writer_) return;
-  const bool drawn = std::any_of(w.ops.begin(), w.ops.end(), [](const DrawOp& op) {
+  const bool drawn = std::any_of(w.strokes.begin(), w.strokes.end(), [](const Stroke& op) {
     return op.kind == DrawKind::LineTo || op.kind == DrawKind::Polygon || op.kind == DrawKind::Text ||
            op.kind == DrawKind::Pixel;
   });
@@ -157,28 +183,32 @@ void TerminalFrame::write_picture(Window& w) {
   number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
   const int width = w.config.numxpixels > 0 ? w.config.numxpixels : FRAME_WIDTH;
   const int height = w.config.numypixels > 0 ? w.config.numypixels : FRAME_HEIGHT;
-  picture_writer_(w.ops, width, height, w.background, picture_prefix_ + "-" + number + ".png");
+  picture_writer_(operations(w), width, height, w.background, picture_prefix_ + "-" + number + ".png");
 }
 
 void TerminalFrame::write_remaining_pictures() {
   for (auto& [unit, w] : windows_) {
     write_picture(w);
-    w.ops.clear();
+    forget_drawing(w);
   }
 }
 
 void TerminalFrame::clear(int unit) {
   Window& w = window(unit);
   write_picture(w);
-  w.ops.clear();
+  forget_drawing(w);
   w.pixels.clear();
-  w.ops.push_back(make_op(DrawKind::Clear, unit));
+  w.strokes.push_back({.kind = DrawKind::Clear, .unit = unit});
   if (w.child) w.text.clear();
 }
 
 void TerminalFrame::show_text_cursor(int /*unit*/, bool /*on*/) {}
 
-void TerminalFrame::remap_palette(int unit, int index, RgbColour colour) { window(unit).palette[index] = colour; }
+void TerminalFrame::remap_palette(int unit, int index, RgbColour colour) {
+  Window& w = window(unit);
+  w.palette[index] = colour;
+  w.last_index = -1;
+}
 
 void TerminalFrame::set_background_rgb(int unit, RgbColour colour) { window(unit).background = colour; }
 
@@ -199,9 +229,9 @@ void TerminalFrame::set_text_colour_index(int unit, int index) {
 int TerminalFrame::load_fonts() { return 1; }
 
 int TerminalFrame::choose_font(int unit, std::string_view description) {
-  DrawOp op = make_op(DrawKind::Font, unit);
-  op.text = description;
-  window(unit).ops.push_back(std::move(op));
+  Window& w = window(unit);
+  w.texts.emplace_back(description);
+  w.strokes.push_back({.kind = DrawKind::Font, .unit = unit, .extra = static_cast<int>(w.texts.size() - 1)});
   return 0;
 }
 
@@ -322,59 +352,68 @@ std::optional<std::string> TerminalFrame::read_line(int /*unit*/, std::size_t ma
 void TerminalFrame::set_colour_rgb(int unit, RgbColour colour) {
   Window& w = window(unit);
   w.colour = colour;
-  DrawOp op = make_op(DrawKind::Colour, unit);
-  op.colour = colour;
-  w.ops.push_back(std::move(op));
+  w.strokes.push_back({.kind = DrawKind::Colour, .unit = unit, .colour = colour});
 }
 
 void TerminalFrame::set_colour_index(int unit, int index) {
-  const Window& w = window(unit);
-  auto it = w.palette.find(index);
-  set_colour_rgb(unit, it == w.palette.end() ? 0 : it->second);
+  Window& w = window(unit);
+  if (index != w.last_index || index < 0) {
+    auto it = w.palette.find(index);
+    w.last_index = index;
+    w.last_index_colour = it == w.palette.end() ? 0 : it->second;
+  }
+  set_colour_rgb(unit, w.last_index_colour);
 }
 
 void TerminalFrame::set_line_style(int unit, int mask) {
-  DrawOp op = make_op(DrawKind::LineStyle, unit);
-  op.style = mask;
-  window(unit).ops.push_back(std::move(op));
+  window(unit).strokes.push_back({.kind = DrawKind::LineStyle, .unit = unit, .style = mask});
 }
 
 void TerminalFrame::move_to(int unit, Point p) {
   Window& w = window(unit);
   w.pen = p;
-  DrawOp op = make_op(DrawKind::MoveTo, unit);
-  op.at = p;
-  w.ops.push_back(std::move(op));
+  w.strokes.push_back({.kind = DrawKind::MoveTo, .unit = unit, .at = p});
 }
 
 void TerminalFrame::line_to(int unit, Point p) {
   Window& w = window(unit);
   w.pen = p;
-  DrawOp op = make_op(DrawKind::LineTo, unit);
-  op.at = p;
-  op.colour = w.colour;
-  w.ops.push_back(std::move(op));
+  w.strokes.push_back({.kind = DrawKind::LineTo, .unit = unit, .colour = w.colour, .at = p});
+}
+
+void TerminalFrame::polyline(int unit, std::span<const Point> points) {
+  if (points.empty()) return;
+  Window& w = window(unit);
+  w.strokes.reserve(w.strokes.size() + points.size());
+  w.strokes.push_back({.kind = DrawKind::MoveTo, .unit = unit, .at = points.front()});
+  for (const Point& p : points.subspan(1))
+    w.strokes.push_back({.kind = DrawKind::LineTo, .unit = unit, .colour = w.colour, .at = p});
+  w.pen = points.back();
 }
 
 void TerminalFrame::polygon(int unit, const std::vector<Point>& points, bool filled) {
   Window& w = window(unit);
-  DrawOp op = make_op(DrawKind::Polygon, unit);
-  op.points = points;
-  op.filled = filled;
-  op.colour = w.colour;
-  w.ops.push_back(std::move(op));
+  const int first = static_cast<int>(w.corners.size());
+  w.corners.insert(w.corners.end(), points.begin(), points.end());
+  w.strokes.push_back({.kind = DrawKind::Polygon,
+                       .filled = filled,
+                       .unit = unit,
+                       .colour = w.colour,
+                       .extra = first,
+                       .corners = static_cast<int>(points.size())});
 }
 
 void TerminalFrame::set_text_rotation(int unit, int tenths_of_degree) { window(unit).rotation = tenths_of_degree; }
 
 void TerminalFrame::draw_text(int unit, Point at, std::string_view latin1) {
   Window& w = window(unit);
-  DrawOp op = make_op(DrawKind::Text, unit);
-  op.at = at;
-  op.text = latin1;
-  op.rotation = w.rotation;
-  op.colour = w.colour;
-  w.ops.push_back(std::move(op));
+  w.texts.emplace_back(latin1);
+  w.strokes.push_back({.kind = DrawKind::Text,
+                       .unit = unit,
+                       .colour = w.colour,
+                       .at = at,
+                       .rotation = w.rotation,
+                       .extra = static_cast<int>(w.texts.size() - 1)});
 }
 
 int TerminalFrame::text_extent(int /*unit*/, std::string_view latin1) {
@@ -384,10 +423,7 @@ int TerminalFrame::text_extent(int /*unit*/, std::string_view latin1) {
 void TerminalFrame::set_pixel(int unit, Point p, RgbColour colour) {
   Window& w = window(unit);
   w.pixels[p.y * 65536 + p.x] = colour;
-  DrawOp op = make_op(DrawKind::Pixel, unit);
-  op.at = p;
-  op.colour = colour;
-  w.ops.push_back(std::move(op));
+  w.strokes.push_back({.kind = DrawKind::Pixel, .unit = unit, .colour = colour, .at = p});
 }
 
 RgbColour TerminalFrame::get_pixel(int unit, Point p) {

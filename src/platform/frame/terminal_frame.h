@@ -23,6 +23,7 @@ public:
   void set_echo_input(bool on) { echo_input_ = on; }
 
   // --- what tests and scripts can read or feed ---
+  // The window's operations since its last clear, brought up to date by each call.
   const std::vector<DrawOp>& drawing(int unit) const;
   const std::vector<std::string>& window_text(int unit) const;  // lines written to a child window
   const std::map<int, RgbColour>& palette(int unit) const;
@@ -91,6 +92,7 @@ public:
   void move_to(int unit, Point p) override;
   void line_to(int unit, Point p) override;
   void polygon(int unit, const std::vector<Point>& points, bool filled) override;
+  void polyline(int unit, std::span<const Point> points) override;
   void set_text_rotation(int unit, int tenths_of_degree) override;
   void draw_text(int unit, Point at, std::string_view latin1) override;
   int text_extent(int unit, std::string_view latin1) override;
@@ -116,24 +118,48 @@ public:
   void close_modeless(Dialog& dialog) override;
 
 private:
+  // One drawing operation: the fields of its DrawOp but the corners and the text, which lie in the
+  // window's lists at `extra`.
+  struct Stroke {
+    DrawKind kind = DrawKind::Clear;
+    bool filled = false;
+    int unit = 0;
+    RgbColour colour = 0;
+    int style = 0xFFFF;
+    Point at;
+    int rotation = 0;
+    int extra = -1;  // the text's index, or the first corner's
+    int corners = 0;  // corners of a polygon
+  };
   struct Window {
     bool child = false;
     bool focus_on_io = false;
     WindowConfig config;
     WindowPlacement placement;
     std::map<int, RgbColour> palette;
+    int last_index = -1;          // the palette index looked up last and its colour
+    RgbColour last_index_colour = 0;
     RgbColour background = 0xFFFFFF;
     RgbColour text_colour = 0;
     RgbColour colour = 0;
     int rotation = 0;
     Point pen;
-    std::vector<DrawOp> ops;
+    // The drawing since the last clear, kept compact: one record per operation, polygon corners
+    // and texts aside. The operations that `drawing` hands out are made from them when asked.
+    std::vector<Stroke> strokes;
+    std::vector<Point> corners;               // of the Polygon records, one after the other
+    std::vector<std::string> texts;           // of the Text and Font records
+    mutable std::vector<DrawOp> ops;          // made from strokes[0, made)
+    mutable std::size_t made = 0;
     std::vector<std::string> text;
     std::map<int, RgbColour> pixels;  // key y * 65536 + x
     std::vector<std::pair<int, MouseCallback>> mouse;
   };
 
   Window& window(int unit);
+  // The window's operations up to date with its strokes.
+  static const std::vector<DrawOp>& operations(const Window& w);
+  static void forget_drawing(Window& w);
   bool is_command_window(int unit) const;
   void run_posted();
   std::optional<std::string> next_input_line();
@@ -149,7 +175,9 @@ private:
   bool input_ended_ = false;  // the input stream has ended: no dialog can be answered any more
   bool line_open_ = false;  // a prompt is waiting for its answer on the current output line
   int focus_ = 0;
-  std::map<int, Window> windows_;
+  std::map<int, Window> windows_;  // never shrinks, so a window found stays where it is
+  int last_unit_ = 0;               // the window looked up last
+  Window* last_window_ = nullptr;
   std::vector<Menu> menus_;
   std::deque<std::function<void()>> posted_;
   std::deque<MouseEvent> clicks_;

@@ -37,8 +37,14 @@ QList<qreal> dash_pattern(int mask, int& first) {
 
 CanvasImage::CanvasImage(QSize size) : image_(size, QImage::Format_RGB32), font_(make_font({})) { image_.fill(background_); }
 
+QPainter& CanvasImage::painter() {
+  if (!painter_) painter_.emplace(&image_);
+  return *painter_;
+}
+
 void CanvasImage::resize_image(QSize size) {
   if (size == image_.size()) return;
+  settle();
   QImage next(size, QImage::Format_RGB32);
   next.fill(background_);
   QPainter(&next).drawImage(0, 0, image_);
@@ -46,6 +52,7 @@ void CanvasImage::resize_image(QSize size) {
 }
 
 void CanvasImage::clear() {
+  settle();
   image_.fill(background_);
   text_cell_ = {};
 }
@@ -75,18 +82,47 @@ void CanvasImage::line_to(QPoint p) {
   if (line_style_ == 0) return;
   if (from == p) {
     // A line of no length marks its one pixel.
+    settle();
     if (image_.rect().contains(p)) image_.setPixelColor(p, colour_);
   } else {
-    QPainter painter(&image_);
-    painter.setPen(line_pen());
-    painter.drawLine(from, p);
-    dash_phase_ = (dash_phase_ + std::max(std::abs(p.x() - from.x()), std::abs(p.y() - from.y()))) % 16;
+    line_from(from, p);
   }
+}
+
+void CanvasImage::line_from(QPoint from, QPoint p) {
+  QPainter& painter = this->painter();
+  painter.setPen(line_pen());
+  painter.drawLine(from, p);
+  dash_phase_ = (dash_phase_ + std::max(std::abs(p.x() - from.x()), std::abs(p.y() - from.y()))) % 16;
+}
+
+void CanvasImage::lines_to(const std::vector<QPoint>& points) {
+  if (points.empty()) return;
+  if (line_style_ != 0xFFFF) {
+    for (const QPoint& p : points) line_to(p);
+    return;
+  }
+  // A solid line: every piece with one pen. A piece of no length marks its one pixel; the painter
+  // sets those after the lines, as all pieces have one colour and so the order does not matter.
+  QPainter& painter = this->painter();
+  painter.setPen(line_pen());
+  QPolygon marks;
+  for (const QPoint& p : points) {
+    const QPoint from = pen_;
+    pen_ = p;
+    if (from == p)
+      marks.push_back(p);
+    else
+      painter.drawLine(from, p);
+  }
+  if (marks.isEmpty()) return;
+  painter.setPen(QPen(colour_, 0));  // a cosmetic pen: one pixel a point
+  painter.drawPoints(marks);
 }
 
 void CanvasImage::polygon(const std::vector<QPoint>& points, bool filled) {
   if (points.empty()) return;
-  QPainter painter(&image_);
+  QPainter& painter = this->painter();
   if (filled) {
     painter.setPen(QPen(colour_, 1));
     painter.setBrush(colour_);
@@ -98,6 +134,7 @@ void CanvasImage::polygon(const std::vector<QPoint>& points, bool filled) {
 }
 
 void CanvasImage::draw_text(QPoint at, const QString& text) {
+  settle();
   QPainter painter(&image_);
   painter.setFont(font_);
   painter.setPen(colour_);
@@ -109,21 +146,25 @@ void CanvasImage::draw_text(QPoint at, const QString& text) {
 int CanvasImage::text_extent(const QString& text) const { return QFontMetrics(font_).horizontalAdvance(text); }
 
 void CanvasImage::set_pixel(QPoint p, const QColor& colour) {
+  settle();
   if (!image_.rect().contains(p)) return;
   image_.setPixelColor(p, colour);
 }
 
 void CanvasImage::invert_pixel(QPoint p) {
+  settle();
   if (!image_.rect().contains(p)) return;
   const QRgb c = image_.pixel(p);
   image_.setPixel(p, qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)));
 }
 
 QRgb CanvasImage::pixel(QPoint p) const {
+  settle();
   return image_.rect().contains(p) ? image_.pixel(p) : background_.rgb();
 }
 
 void CanvasImage::write_text(const QString& text, bool end_line) {
+  settle();
   const QSize cell = cell_size(font_);
   const int rows = std::max(image_.height() / cell.height(), 1);
   if (text_cell_.y() >= rows) {

@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 
+#include <optional>
 #include <vector>
 
 #include "platform/frame/frame.h"
@@ -17,7 +19,10 @@ class CanvasImage {
 public:
   explicit CanvasImage(QSize size);
 
-  const QImage& image() const { return image_; }
+  const QImage& image() const {
+    settle();
+    return image_;
+  }
   // A new picture size; what was drawn stays, new parts get the background.
   void resize_image(QSize size);
   void clear();
@@ -32,6 +37,8 @@ public:
 
   void move_to(QPoint p);
   void line_to(QPoint p);
+  // line_to through each point in turn, with one painter.
+  void lines_to(const std::vector<QPoint>& points);
   void polygon(const std::vector<QPoint>& points, bool filled);
   // Text with its upper left corner at `at`, turned counter-clockwise by the text rotation.
   void draw_text(QPoint at, const QString& text);
@@ -46,6 +53,12 @@ public:
 
 private:
   QPen line_pen() const;
+  // One line from `from` to p with the pen of the style and phase in force; advances the phase.
+  void line_from(QPoint from, QPoint p);
+  // The painter of lines and polygons stays open from one to the next (opening one costs more
+  // than drawing a short line); every other use of the image closes it first.
+  QPainter& painter();
+  void settle() const { painter_.reset(); }
 
   QImage image_;
   QColor background_{Qt::white};
@@ -57,6 +70,7 @@ private:
   QFont font_;
   int rotation_ = 0;
   QPoint text_cell_;    // column and row of the next written text
+  mutable std::optional<QPainter> painter_;  // declared after image_: it ends before the image goes
 };
 
 // The recorded drawing operations of one window painted as the desktop canvas paints them, on a

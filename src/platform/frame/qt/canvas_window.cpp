@@ -45,6 +45,11 @@ void CanvasWindow::line_to(QPoint p) {
   update();
 }
 
+void CanvasWindow::lines_to(const std::vector<QPoint>& points) {
+  picture_.lines_to(points);
+  update();
+}
+
 void CanvasWindow::polygon(const std::vector<QPoint>& points, bool filled) {
   picture_.polygon(points, filled);
   update();

@@ -34,6 +34,8 @@ public:
 
   void move_to(QPoint p) { picture_.move_to(p); }
   void line_to(QPoint p);
+  // line_to through each point in turn, repainted once.
+  void lines_to(const std::vector<QPoint>& points);
   void polygon(const std::vector<QPoint>& points, bool filled);
   // Text with its upper left corner at `at`, turned counter-clockwise by the text rotation.
   void draw_text(QPoint at, const QString& text);

@@ -372,6 +372,18 @@ void FrameWindow::line_to(int unit, Point p) {
   if (CanvasWindow* c = drawn(unit)) c->line_to({p.x, p.y});
 }
 
+void FrameWindow::polyline(int unit, const std::vector<Point>& points) {
+  if (points.empty()) return;
+  if (CanvasWindow* c = canvas(unit)) c->move_to({points.front().x, points.front().y});
+  if (points.size() < 2) return;
+  CanvasWindow* c = drawn(unit);
+  if (c == nullptr) return;
+  std::vector<QPoint> corners;
+  corners.reserve(points.size() - 1);
+  for (std::size_t k = 1; k < points.size(); ++k) corners.emplace_back(points[k].x, points[k].y);
+  c->lines_to(corners);
+}
+
 void FrameWindow::polygon(int unit, const std::vector<Point>& points, bool filled) {
   CanvasWindow* c = drawn(unit);
   if (c == nullptr) return;

@@ -77,6 +77,7 @@ public:
   void move_to(int unit, Point p);
   void line_to(int unit, Point p);
   void polygon(int unit, const std::vector<Point>& points, bool filled);
+  void polyline(int unit, const std::vector<Point>& points);
   void set_text_rotation(int unit, int tenths_of_degree);
   void draw_text(int unit, Point at, const QString& text);
   int text_extent(int unit, const QString& text);

@@ -34,7 +34,24 @@ void QtFrame::later_on_window(F&& f) const {
     f();
     return;
   }
-  QMetaObject::invokeMethod(window_.get(), std::forward<F>(f), Qt::QueuedConnection);
+  // The calls wait in one list that a single event hands over: a picture of many thousand strokes
+  // wakes the window thread once, not once a stroke. An event posted later (a waiting call) comes
+  // after that one, so the order of all calls is kept.
+  std::lock_guard lock(later_mutex_);
+  later_.emplace_back(std::forward<F>(f));
+  if (later_posted_) return;
+  later_posted_ = true;
+  QMetaObject::invokeMethod(window_.get(), [this] { run_later(); }, Qt::QueuedConnection);
+}
+
+void QtFrame::run_later() const {
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard lock(later_mutex_);
+    calls.swap(later_);
+    later_posted_ = false;
+  }
+  for (const auto& call : calls) call();
 }
 
 QtFrame::QtFrame(QtFrameOptions options) : window_thread_(QThread::currentThread()) {
@@ -191,6 +208,11 @@ void QtFrame::set_pixel(int unit, Point p, RgbColour colour) {
 
 RgbColour QtFrame::get_pixel(int unit, Point p) {
   return on_window([&] { return window_->get_pixel(unit, p); });
+}
+
+void QtFrame::polyline(int unit, std::span<const Point> points) {
+  if (points.empty()) return;
+  later_on_window([this, unit, line = std::vector<Point>(points.begin(), points.end())] { window_->polyline(unit, line); });
 }
 
 void QtFrame::invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) {

@@ -7,9 +7,12 @@
 
 #include <deque>
 #include <map>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/frame/frame.h"
 #include "platform/frame/qt/program_inbox.h"
@@ -67,6 +70,8 @@ public:
   void move_to(int unit, Point p) override;
   void line_to(int unit, Point p) override;
   void polygon(int unit, const std::vector<Point>& points, bool filled) override;
+  // One task on the window thread for the whole line.
+  void polyline(int unit, std::span<const Point> points) override;
   void set_text_rotation(int unit, int tenths_of_degree) override;
   void draw_text(int unit, Point at, std::string_view latin1) override;
   int text_extent(int unit, std::string_view latin1) override;
@@ -110,13 +115,20 @@ private:
   // Hands `f` to the window thread without waiting (calls without a result keep their order).
   template <class F>
   void later_on_window(F&& f) const;
+  // Window thread: the calls handed over so far, in order.
+  void run_later() const;
 
   // Program thread: a user's change in a shown dialog, then its callback.
   void dialog_event(const DialogEvent& event);
   int open_dialog(Dialog& dialog, bool modal);
 
   QThread* window_thread_;
-  ProgramInbox inbox_;  // the only thing both threads touch; it locks itself
+  ProgramInbox inbox_;  // what the window thread hands to the program thread; it locks itself
+  // The calls handed to the window thread and not yet run there; true while an event to run them
+  // is on its way. Both threads touch them under the lock.
+  mutable std::mutex later_mutex_;
+  mutable std::vector<std::function<void()>> later_;
+  mutable bool later_posted_ = false;
   std::unique_ptr<FrameWindow> window_;
 
   // --- program thread only ---

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "platform/frame/qt/canvas_window.h"
@@ -224,6 +225,71 @@ TEST_F(QtFrameTest, DrawingStaysInTheGraphicsImage) {
   frame_->window().sub_window(3)->resize(400, 300);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas->grab().toImage().pixelColor(35, 20), QColor(255, 0, 0));
+}
+
+// A polyline goes to the window thread as one task and one painter; it paints exactly what its
+// single lines paint, in every line style, with the dash phase carried from piece to piece and
+// lines of no length marking their pixel.
+TEST_F(QtFrameTest, PolylinePaintsWhatItsSingleLinesPaint) {
+  std::vector<std::vector<Point>> lines = {
+      {{5, 5}, {60, 5}, {60, 40}, {5, 40}, {5, 5}},
+      {{10, 50}, {90, 58}, {90, 58}, {150, 20}, {151, 21}, {190, 90}},
+      {{100, 95}, {100, 95}},
+      {{0, 0}, {199, 99}, {0, 99}, {199, 0}},
+      {{-20, 30}, {230, 35}, {120, -10}, {120, 140}},
+  };
+  // Curves of short steps, often standing still, as an envelope of many points gives them.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> step(-3, 3);
+  for (int k = 0; k < 12; ++k) {
+    std::vector<Point> curve{{static_cast<int>(random() % 200), static_cast<int>(random() % 100)}};
+    for (int n = 0; n < 60; ++n) {
+      const Point last = curve.back();
+      curve.push_back(random() % 3 == 0 ? last : Point{last.x + step(random), last.y + step(random)});
+    }
+    lines.push_back(curve);
+  }
+  start([&](Frame& f) {
+    for (int unit : {3, 4}) {
+      f.open_child(unit, "USER", true);
+      f.focus(unit);
+      WindowConfig config = f.get_config();
+      config.numxpixels = 200;
+      config.numypixels = 100;
+      f.set_config(config);
+      f.set_background_rgb(unit, rgb(255, 255, 255));
+      f.clear(unit);
+      int n = 0;
+      for (int style : {0xFFFF, 0xAAAA, 0xEEEE, 0xF0F0, 0}) {
+        f.set_line_style(unit, style);
+        for (const auto& line : lines) {
+          f.set_colour_rgb(unit, rgb(40 * (n % 6), 255 - 30 * (n % 8), 17 * n % 256));
+          ++n;
+          if (unit == 3) {
+            f.polyline(unit, line);
+            continue;
+          }
+          f.move_to(unit, line.front());
+          for (std::size_t k = 1; k < line.size(); ++k) f.line_to(unit, line[k]);
+        }
+      }
+    }
+  });
+  ASSERT_TRUE(finish());
+  CanvasWindow* by_polyline = frame_->window().canvas(3);
+  CanvasWindow* by_lines = frame_->window().canvas(4);
+  ASSERT_NE(by_polyline, nullptr);
+  ASSERT_NE(by_lines, nullptr);
+  const QImage a = by_polyline->image(), b = by_lines->image();
+  ASSERT_EQ(a.size(), b.size());
+  int differing = 0, painted = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+      painted += a.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 1000);
 }
 
 TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
