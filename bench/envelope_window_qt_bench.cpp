@@ -150,8 +150,8 @@ float quad_middle(Program& p) {
 }
 
 void click(Program& p, float x, float y) {
-  p.ARG_RECORD.click_diagram = 3;
-  p.ARG_RECORD.click_buttons = 1;
+  p.CLICK_STATE.diagram_number = 3;
+  p.CLICK_STATE.button_code = 1;
   p.CLICK_STATE.x = x;
   p.CLICK_STATE.y = y;
   CURS(p, 1, 0, 0, 1);
