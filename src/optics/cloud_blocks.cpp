@@ -156,7 +156,7 @@ bool make_step(Program& p, int i, const RunConstants& rc, Step& s) {
       if (rc.exact) {
         s.kind = k == 0.0 ? StepKind::StraightQuadrupole : StepKind::Quadrupole;
         if (k != 0.0) s.map = QuadrupoleEndRay(k, s.L);
-        s.limit = t.param(i, 6);
+        s.limit = p.earlier_build() ? HUGE_VAL : t.param(i, 6);  // the earlier build: no bound
         return true;
       }
       thick_quadrupole_slice(R, s.u, s.v, k, s.L);

@@ -19,7 +19,8 @@ int LANG_NAME(Program& p, int slot, int menu) {
   MacroMenuRecord& r = p.MACRO_MENUS.at(menu, slot);
   const std::string_view w = r.text.view();
   const std::size_t first = w.find('%');
-  if (first == std::string_view::npos) {
+  // The earlier build knows no language variants: it shows the text as it stands.
+  if (first == std::string_view::npos || p.earlier_build()) {
     r.shown = w.substr(0, 32);
     return 0;
   }

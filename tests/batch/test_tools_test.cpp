@@ -515,6 +515,16 @@ TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
       WOZ_NJU(p, n, a);
     }
   }
+  // The earlier build's table (its own tool 9, no 23 to 25).
+  TestProgram earlier("", BuildVariant::Earlier);
+  select_language(earlier.p(), 'D');
+  for (int n = 1; n <= 25; ++n) {
+    for (const double v : absurd) {
+      ToolArgs a;
+      a.x.fill(v);
+      WOZ_NJU(earlier.p(), n, a);
+    }
+  }
   SUCCEED();
 }
 

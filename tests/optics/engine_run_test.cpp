@@ -590,5 +590,69 @@ TEST(ProgramDefaults, InitbSetsTheEngineDefaults) {
   EXPECT_EQ(p.ATTRIBUTE_SETS.set(-3)[A_k1], -1.0f);
 }
 
+// --- the earlier build's multipoles ---
+
+struct EarlierEngineRun : OpticsLine {
+  EarlierEngineRun() : OpticsLine(BuildVariant::Earlier) {}
+};
+
+TEST_F(EarlierEngineRun, MultipolesActWhereTheyStandAndMagnetsAreNotCut) {
+  // A "passive" sextupole in front of a quadrupole of subtype 5 (attached in the later build):
+  // here it kicks with order |-13 mod 10| = 3 and its full strength, and the quadrupole is whole.
+  add(21, 0.0, 0.01, -13);
+  const int q = quad(-0.002, 300.0);
+  table.subtype(q) = 5;
+  b.start_trajectory = {1.0, 0.0, 0.5, 0.0, 0.0, 0.0};
+  ASSERT_EQ(run(), 0);
+  const auto stored = b.running_trajectory;
+  const Matrix6 stored_R = R();
+  EXPECT_EQ(p.ENGINE_RUN_STATE.piece.counter, 0);
+  table.subtype(2) = 3;
+  table.subtype(q) = 0;
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(b.running_trajectory, stored);
+  expect_same(R(), stored_R, 0.0);
+  EXPECT_NE(stored[1], 0.0);
+}
+
+TEST_F(EarlierEngineRun, NoEmergencyStopAndALostParticleKeepsTheMatricesBeforeTheKick) {
+  add(21, 0.0, 20.0, 1, "ABC");  // a dipole kick of 20 rad
+  drift(100.0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output().find("Notbremse"), std::string::npos);
+  EXPECT_NEAR(b.running_trajectory[0], 2000.0, 1e-9);  // the drift behind it was walked
+  // A quadrupole kick of 50 rad at x = 1 mm loses the particle in a tracking run: the cumulative
+  // matrix is the drift's, without the kick's gradient.
+  table.count = 1;
+  drift(100.0);
+  add(21, 0.0, 50.0, 2);
+  b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  VARUS(p);
+  int status = 0;
+  EXPECT_EQ(MATRIX_TRACK(p, 0, status), ENGINE_PARTICLE_LOST);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(R()(2, 1), 0.0);
+  EXPECT_EQ(R()(1, 2), 100.0);
+}
+
+TEST_F(EarlierEngineRun, QuadrupolePathLengtheningIsNotBoundedAndAZeroQuadrupoleIsADrift) {
+  const int q = quad(0.002, 500.0);
+  b.start_trajectory = {1.0, 0.01, 0.5, 0.005, 0.0, 0.0};
+  table.param(q, 6) = 1e-9;  // the later build bounds the lengthening by this
+  ASSERT_EQ(run(), 0);
+  const double z = b.running_trajectory[4];
+  table.param(q, 6) = 1e9;
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(b.running_trajectory[4], z);
+  table.param(q, 5) = 0.0;
+  ASSERT_EQ(run(), 0);
+  const auto quadrupole = b.running_trajectory;
+  const Matrix6 quadrupole_R = R();
+  table.type(q) = 2;
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(b.running_trajectory, quadrupole);
+  expect_same(R(), quadrupole_R, 0.0);
+}
+
 }  // namespace
 }  // namespace tarvo::testing

@@ -27,7 +27,9 @@ struct DispatcherDriver {
   int state = 0;
   bool stopped = false;  // the close-down ended the program
 
-  explicit DispatcherDriver(const std::string& typed, const char* language = "D") : t(typed), p(t.p()) {
+  explicit DispatcherDriver(const std::string& typed, const char* language = "D",
+                            BuildVariant variant = BuildVariant::Later)
+      : t(typed, variant), p(t.p()) {
     std::filesystem::current_path(t.dir.path);
     SET_LANG(p, language, 0);
   }
@@ -109,6 +111,13 @@ struct DispatcherDriver {
     p.BEAM_STATE.velocity = 10.0;
     p.BEAM_STATE.horizontal_emittance = 10.0;
     p.BEAM_STATE.vertical_emittance = 20.0;
+  }
+
+  // Further typed lines, for a run() after the typed input had ended.
+  void type_more(const std::string& typed) {
+    t.in.clear();
+    t.in.str(typed);
+    p.OUTPUT_PATH.input_ended = false;
   }
 
   // What the command window showed after the start-up's status line.

@@ -336,6 +336,15 @@ TEST_F(Services, MacroMenuTexts) {
   EXPECT_EQ(p.MACRO_MENUS.at(1, 1).code, 3) << "an empty file name changes the entry's state";
 }
 
+TEST(MacroMenus, EarlierBuildShowsTheTextWithoutLanguageVariants) {
+  testing::TestProgram t("", BuildVariant::Earlier);
+  Program& p = t.p();
+  select_language(p, 'D');
+  p.MENU_STATE.macro = 3;
+  EXPECT_EQ(MAKRO_LIB(p, "Optik%EOptics", 0, "", 1), 0);
+  EXPECT_EQ(p.MACRO_MENUS.at(1, 0).shown.trimmed(), "Optik%EOptics");
+}
+
 TEST(SystemNames, SubstitutionNeverLeavesTheFolder) {
   testing::TestProgram t;
   Program& p = t.p();

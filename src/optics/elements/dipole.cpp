@@ -48,9 +48,9 @@ ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double 
   double w2 = 0.0;
   if (w1 > 1.0)
     w1 = 1.0;
-  else if (w1 < -1.0)
+  else if (w1 < -1.0 && !p.earlier_build())  // the earlier build clamps it from above only
     w1 = -1.0;
-  else
+  else if (w1 >= -1.0)
     w2 = std::sqrt(1.0 - w1 * w1);
   if (G > R0) w2 = -w2;
   const double F = std::sqrt((R0 * R0 + C2) - (w1 * sT + w2 * cT) * (2.0 * C * R0));
@@ -140,7 +140,8 @@ HandlerExit dipole_handler(Program& p) {
   if (e.step != 0) e.direction = std::clamp(e.step, -1, 1);
   const int d = e.direction;
 
-  const bool cut = p.ELEMENT_RECORD2[i].component_first > 0;
+  // The earlier build has no attached multipoles: its magnets are never cut into pieces.
+  const bool cut = p.ELEMENT_RECORD2[i].component_first > 0 && !p.earlier_build();
   if (cut) {
     HandlerExit exit = HandlerExit::LoopHead;
     if (cut_into_pieces(p, exit)) return exit;

@@ -4,7 +4,9 @@
 // the element's listing line. The handler then guards the run against a trajectory that ran away.
 #include <cmath>
 #include <complex>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "interp/file_slots.h"
 #include "interp/language.h"
@@ -183,8 +185,15 @@ HandlerExit multipole_handler(Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
   const int subtype = t.subtype(i);
-  if (subtype <= 0) return HandlerExit::LoopHead;
-  const int status = MULTIPOL(p, i, subtype % 10, e.strength);
+  // The earlier build passes over no multipole: its order is |subtype mod 10|, and a lost
+  // particle leaves the matrices and the beam as they were before the kick.
+  const bool earlier = p.earlier_build();
+  if (subtype <= 0 && !earlier) return HandlerExit::LoopHead;
+  TransferMatrices& m = p.TRANSFER_MATRICES;
+  std::optional<std::pair<Matrix6, Matrix6>> before;
+  const bool uncoupled = c.UNCOUPLED;
+  if (earlier && e.tracking) before.emplace(m.CUMULATIVE_MATRIX, m.CURRENT_BEAM);
+  const int status = MULTIPOL(p, i, earlier ? std::abs(subtype % 10) : subtype % 10, e.strength);
   if (status == 1) return HandlerExit::EndOfRun;
   if (status == 2) {
     e.status = ENGINE_REFUSED;
@@ -198,11 +207,17 @@ HandlerExit multipole_handler(Program& p) {
       if (v > limit || std::isnan(v)) {
         if (e.tracking_status != nullptr) *e.tracking_status = 1;
         e.status = ENGINE_PARTICLE_LOST;
+        if (before) {
+          m.CUMULATIVE_MATRIX = before->first;
+          m.CURRENT_BEAM = before->second;
+          c.UNCOUPLED = uncoupled;
+        }
         return HandlerExit::Abort;
       }
     }
     return HandlerExit::AfterElement;
   }
+  if (earlier) return HandlerExit::AfterElement;  // no emergency stop there
   // A slope above 10 (or not a number) stops the run: the results so far are no beam line's.
   if (std::fabs(X[1]) > 10.0 || std::fabs(X[3]) > 10.0 || std::isnan(X[1]) || std::isnan(X[3])) {
     c.EMERGENCY_STOP_ELEMENT = i;

@@ -50,7 +50,9 @@ void exact_end_ray(Program& p, double k, double L0) {
   } else {
     const auto fp = static_cast<std::size_t>(e.first_plane), q = static_cast<std::size_t>(e.second_plane);
     const QuadrupoleEndRay map(k, L0);
-    map.apply(X[fp - 1], X[fp], X[q - 1], X[q], p.ELEMENT_TABLE.param(i, 6), e.exact_end_ray[fp - 1],
+    // The earlier build does not bound the lengthening by parameter 6.
+    const double limit = p.earlier_build() ? HUGE_VAL : p.ELEMENT_TABLE.param(i, 6);
+    map.apply(X[fp - 1], X[fp], X[q - 1], X[q], limit, e.exact_end_ray[fp - 1],
               e.exact_end_ray[fp], e.exact_end_ray[q - 1], e.exact_end_ray[q], dL);
     for (int m = 0; m < 5; ++m) e.exact_mask[static_cast<std::size_t>(m)] = true;
   }
@@ -64,6 +66,8 @@ HandlerExit thick_quadrupole(Program& p) {
   BeamState& b = p.BEAM_STATE;
   const int i = e.current_element;
   const double L0 = length_parameter(p, i);
+  // The earlier build takes a quadrupole without strength through the drift handling.
+  if (p.earlier_build() && e.strength == 0.0) return drift_slices(p, L0);
   double k = e.strength;
   if (e.chromatic_scaling) k *= e.chromatic_factor;
   if (exact_run(p)) exact_end_ray(p, k, L0);
@@ -112,8 +116,8 @@ HandlerExit quadrupole_handler(Program& p) {
     if (e.chromatic_scaling) kx *= e.chromatic_factor * e.chromatic_factor;
     return thin_kick(p, kx, -kx);
   }
-  // Only type-3 quadrupoles get attached multipoles from the preparation pass.
-  if (std::abs(t.type(i)) == 3 && p.ELEMENT_RECORD2[i].component_first > 0) {
+  // Only type-3 quadrupoles get attached multipoles from the preparation pass (none in the earlier build).
+  if (std::abs(t.type(i)) == 3 && p.ELEMENT_RECORD2[i].component_first > 0 && !p.earlier_build()) {
     HandlerExit exit = HandlerExit::LoopHead;
     if (cut_into_pieces(p, exit)) return exit;
   }

@@ -45,7 +45,8 @@ int PMOD(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   CalcControl& c = p.CALC_CONTROL;
   const int m = whole(a.ARG_VALUE[1]);
-  if (m >= 800) {
+  // The earlier build has no symbolic matrix terms (no kind 8, whose run records kind 1 there).
+  if (m >= 800 && !p.earlier_build()) {
     c.DIAGRAM_KIND = 8;
     c.TERM_SELECTOR = m - 800;
     ARMATT(p);
