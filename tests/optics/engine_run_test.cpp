@@ -654,5 +654,34 @@ TEST_F(EarlierEngineRun, QuadrupolePathLengtheningIsNotBoundedAndAZeroQuadrupole
   expect_same(R(), quadrupole_R, 0.0);
 }
 
+TEST_F(EarlierEngineRun, DegraderScalesSlopesByParameterEightAndRecalculatesNoParticle) {
+  c.CALCULATION_MODE = 1;
+  b.velocity = 40.0;
+  const int d = add(35, -10.0, 0.002, 1);  // 10 MeV/u less, a wedge of 0.002 per mm
+  b.start_trajectory = {2.0, 0.001, -1.0, 0.003, 0.0, 0.0};
+  ASSERT_EQ(run(), 0);
+  const double r = table.param(d, 8);  // momentum per charge before over after, from the preparation pass
+  EXPECT_GT(r, 1.0);
+  EXPECT_NEAR(b.running_trajectory[1], r * 0.001, 1e-15);
+  EXPECT_NEAR(b.running_trajectory[3], r * 0.003, 1e-15);
+  EXPECT_NEAR(b.running_trajectory[5], 0.002 * 2.0, 1e-15);  // the wedge alone: dp/p is not shifted
+  EXPECT_EQ(R()(2, 2), 1.0);  // the cumulative matrix keeps its rows 2 and 4
+  EXPECT_EQ(R()(4, 4), 1.0);
+  EXPECT_EQ(R()(6, 1), 0.002);
+  EXPECT_EQ(b.changed_reference_record[PR_ENERGY], b.reference_record[PR_ENERGY]);
+  // Ellipse mode: the correlations scale with r, the slope variances with r².
+  c.CALCULATION_MODE = 0;
+  start_beam(10.0, 20.0, 3.0, 4.0);
+  const Matrix6 S0 = p.TRANSFER_MATRICES.START_BEAM;
+  table.param(d, 5) = 0.0;
+  c.REQUEST_MODE = 5;  // a run that carries the beam through every element
+  ASSERT_EQ(run(), 0);
+  c.REQUEST_MODE = 0;
+  const Matrix6& S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+  EXPECT_NEAR(S(2, 2), r * r * S0(2, 2), 1e-12 * S0(2, 2));
+  EXPECT_NEAR(S(1, 2), r * S0(1, 2), 1e-12);
+  EXPECT_NEAR(S(1, 1), S0(1, 1), 1e-12 * S0(1, 1));
+}
+
 }  // namespace
 }  // namespace tarvo::testing

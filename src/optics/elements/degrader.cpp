@@ -9,6 +9,7 @@
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
+#include "optics/beam_transport.h"
 #include "optics/elements/beam_widening.h"
 #include "optics/elements/element_handlers.h"
 #include "platform/fio/internal_file.h"
@@ -55,6 +56,49 @@ void EMMANDA(Program& p) {
   }
 }
 
+namespace {
+
+// The earlier build's degrader: no particle is recalculated and dp/p is not shifted. The momentum
+// ratio that the preparation pass left in parameter 8 scales the slopes of the ray and of the beam
+// after the spreads have grown; the cumulative matrix keeps its rows 2 and 4. In dimension 6 the
+// wedge adds parameter 5 times the plane's position to dp/p (ray, cumulative matrix and beam).
+// The element ends here, without the common element step.
+HandlerExit earlier_degrader(Program& p) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  const CalcControl& c = p.CALC_CONTROL;
+  TransferMatrices& m = p.TRANSFER_MATRICES;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int i = e.current_element;
+  ENDLNUL(p, true);
+  EMMANDA(p);
+  const double r = t.param(i, 8);
+  auto& X = p.BEAM_STATE.running_trajectory;
+  X[1] *= r;
+  X[3] *= r;
+  Matrix6& S = m.CURRENT_BEAM;
+  if (c.CALCULATION_MODE == 0) {
+    for (int k : {1, 3}) {
+      S(k, k + 1) *= r;
+      S(k + 1, k) *= r;
+      S(k + 1, k + 1) *= r * r;
+    }
+  } else if (c.CALCULATION_MODE == 1) {
+    S(2, 1) *= r;
+    S(4, 1) *= r;
+  }
+  if (c.CALC_DIMENSION == 4) return HandlerExit::AfterElement;
+  const int q = e.first_plane;
+  const double w = t.param(i, 5);
+  Matrix6& C = m.CUMULATIVE_MATRIX;
+  for (int j = 1; j <= 6; ++j) C(6, j) += w * C(q, j);
+  X[5] += w * X[static_cast<std::size_t>(q - 1)];
+  m.SLICE_MATRIX(6, q) = w;
+  if (!c.BARE_RUN) TRANS(p, 1);
+  return HandlerExit::AfterElement;
+}
+
+}  // namespace
+
 HandlerExit degrader_handler(Program& p) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   CalcControl& c = p.CALC_CONTROL;
@@ -62,6 +106,7 @@ HandlerExit degrader_handler(Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
   trace_line(p);
+  if (p.earlier_build()) return earlier_degrader(p);
   e.slice_count = 1;
   const int subtype = t.subtype(i);
   const double E = t.param(i, 4);

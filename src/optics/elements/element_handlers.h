@@ -70,8 +70,8 @@ HandlerExit degrader_handler(Program& p);           // 35, 36
 // 2 and 6. Returns 1 when the user stopped the listing at the pager, else 0.
 int MULTIPOL(Program& p, int element, int order, double strength);
 // In a bare run, forms the beam at the current element from the cumulative matrix and ends the
-// bare run (only when parameter 6 or 7 of the element is not 0).
-void ENDLNUL(Program& p);
+// bare run (only when parameter 6 or 7 of the element is not 0, unless `always`).
+void ENDLNUL(Program& p, bool always = false);
 // Widens the beam by parameters 6 (angles) and 7 (momentum) of the current element: the beam
 // matrix in ellipse mode, random kicks of the trajectory in cloud mode.
 void EMMANDA(Program& p);

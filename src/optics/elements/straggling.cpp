@@ -43,12 +43,12 @@ void widen_beam(Matrix6& S, double angle, double momentum, bool degenerate_rule)
   }
 }
 
-void ENDLNUL(Program& p) {
+void ENDLNUL(Program& p, bool always) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   CalcControl& c = p.CALC_CONTROL;
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
-  if (!c.BARE_RUN || (t.param(i, 6) == 0.0 && t.param(i, 7) == 0.0)) return;
+  if (!c.BARE_RUN || (!always && t.param(i, 6) == 0.0 && t.param(i, 7) == 0.0)) return;
   c.BARE_RUN = false;
   TransferMatrices& m = p.TRANSFER_MATRICES;
   const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
