@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "interp/language.h"
 #include "optics/elements/element_handlers.h"
@@ -681,6 +682,21 @@ TEST_F(EarlierEngineRun, DegraderScalesSlopesByParameterEightAndRecalculatesNoPa
   EXPECT_NEAR(S(2, 2), r * r * S0(2, 2), 1e-12 * S0(2, 2));
   EXPECT_NEAR(S(1, 2), r * S0(1, 2), 1e-12);
   EXPECT_NEAR(S(1, 1), S0(1, 1), 1e-12 * S0(1, 1));
+}
+
+TEST_F(EarlierEngineRun, ElectricDeflectorIsAnElectricBend) {
+  c.CALC_DIMENSION = 4;
+  add(25, 10.0, 1000.0);  // 10 degrees on a radius of 1 m, field index 1
+  ASSERT_EQ(run(), 0);
+  const double L = 10.0 * std::numbers::pi / 180.0 * 1000.0;
+  const double beta = b.velocity / 100.0;
+  const double w = std::sqrt(3.0 - 1.0 - beta * beta) / 1000.0;
+  EXPECT_NEAR(R()(1, 1), std::cos(w * L), 1e-12);
+  EXPECT_NEAR(R()(1, 2), std::sin(w * L) / w, 1e-9);
+  EXPECT_NEAR(R()(2, 1), -w * std::sin(w * L), 1e-15);
+  EXPECT_NEAR(R()(3, 4), L, 1e-9);  // no force across the bend plane for n = 1
+  EXPECT_EQ(R()(3, 3), 1.0);
+  EXPECT_NEAR(b.path_position, L, 1e-9);
 }
 
 }  // namespace

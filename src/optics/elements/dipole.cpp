@@ -97,15 +97,16 @@ void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
   }
 }
 
-// Slice matrix of a sector dipole with field index n: radius rho, slice bend theta, slice length L.
-void dipole_matrix(Program& p, double n, double rho, double theta, double L) {
+}  // namespace
+
+void bend_slice_matrix(Program& p, double kp, double kq, double rho, double theta, double L) {
   const EngineRunState& e = p.ENGINE_RUN_STATE;
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
   const int bp = e.first_plane, q = e.second_plane;
-  focusing_block(R, q, n, rho, L);
-  focusing_block(R, bp, 1.0 - n, rho, L);
+  focusing_block(R, q, kq, rho, L);
+  focusing_block(R, bp, kp, rho, L);
   if (p.CALC_CONTROL.CALC_DIMENSION == 4) return;
-  const double c = (1.0 - n) / rho;
+  const double c = kp / rho;
   double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
   if (c == 0.0) {
     R(bp, 6) = theta * 0.5 * theta * rho;
@@ -119,6 +120,13 @@ void dipole_matrix(Program& p, double n, double rho, double theta, double L) {
   R(5, bp) = -R(bp + 1, 6);
   R(5, bp + 1) = -R(bp, 6);
   R(5, 6) = e.inv_gamma_sq * L - path_term;
+}
+
+namespace {
+
+// Slice matrix of a sector dipole with field index n: radius rho, slice bend theta, slice length L.
+void dipole_matrix(Program& p, double n, double rho, double theta, double L) {
+  bend_slice_matrix(p, 1.0 - n, n, rho, theta, L);
 }
 
 void shift_dp(Program& p, double f) {

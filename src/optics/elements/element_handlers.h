@@ -107,6 +107,10 @@ HandlerExit drift_slices(Program& p, double length);
 // takes the chromatic scaling and becomes the run's strength, a plot run cuts at least two slices,
 // and the slice length and flight time are set. Returns the slice length.
 double field_slices(Program& p, double L, double& K);
+// The first-order slice matrix of a bend of radius rho (mm), slice bend theta (rad) and slice
+// length L (mm): the bend plane focused with kp / rho², the other plane with kq / rho², and in
+// dimension 6 the dispersion and path-length terms of the bend plane.
+void bend_slice_matrix(Program& p, double kp, double kq, double rho, double theta, double L);
 // The piece logic of a quadrupole or dipole with attached multipoles. Returns true when the
 // handler is to return `exit` at once (the restoring visit); otherwise the handler computes the
 // current piece, whose parameter 4 length_parameter() gives.

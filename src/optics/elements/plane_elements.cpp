@@ -1,7 +1,7 @@
 // The small elements of one plane: the plane matrix (types 9, 10) applies the 2x2 block of
 // parameters 4 to 7 once; the monitor (types 29, 30) writes the trajectory's position into its
 // parameter 4; the electric deflecting field (types 25, 26) adds only the length and flight time
-// of its arc.
+// of its arc (in the earlier build also the matrix of an electric bend).
 #include "optics/elements/element_handlers.h"
 #include "program/program.h"
 
@@ -33,6 +33,14 @@ HandlerExit electric_deflector_handler(Program& p) {
   const double angle = p.ELEMENT_TABLE.param(e.current_element, 4) * b.degree_factor / e.slice_count;
   b.slice_length = angle * e.strength;
   b.slice_flight_time = slice_time(p, b.slice_length);
+  // The earlier build gives the deflector the first-order matrix of an electric bend: field index
+  // n (1, or parameter 6 while the field-index mode is on), plane p focused with
+  // (3 − n − β²)/ρ², the other plane with (n − 1)/ρ².
+  if (p.earlier_build() && e.strength != 0.0) {
+    const double n = p.CALC_CONTROL.FIELD_INDEX_MODE ? p.ELEMENT_TABLE.param(e.current_element, 6) : 1.0;
+    const double beta = b.velocity / 100.0;
+    bend_slice_matrix(p, 3.0 - n - beta * beta, n - 1.0, e.strength, angle, b.slice_length);
+  }
   return HandlerExit::Common;
 }
 
