@@ -72,8 +72,13 @@ void HPTINFC(Program& p, char* buf, int n, int mode) {
       std::string record;
       const int status = p.units.read_record(s.input_unit, record);
       assign_text(buf, static_cast<std::size_t>(n), record);
-      for (int pass = 0; pass < 2 && std::memchr(buf, '<', static_cast<std::size_t>(n)); ++pass) {
+      // The earlier build substitutes once in every line; the later build up to twice while a "<" is left.
+      if (p.earlier_build()) {
         if (s.hooks.substitute_symbols) s.hooks.substitute_symbols(p, buf, n);
+      } else {
+        for (int pass = 0; pass < 2 && std::memchr(buf, '<', static_cast<std::size_t>(n)); ++pass) {
+          if (s.hooks.substitute_symbols) s.hooks.substitute_symbols(p, buf, n);
+        }
       }
       const std::string_view line(buf, static_cast<std::size_t>(n));
       if (status != 0 || starts_with(line, "$skip")) {
