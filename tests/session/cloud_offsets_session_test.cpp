@@ -29,12 +29,12 @@ const std::string CLOUD = "WOLKE,300\nAUSG\n";
 
 struct CloudRun {
   DispatcherDriver d;
-  explicit CloudRun(BuildVariant variant) : d(BEAM, "D", variant) {
+  explicit CloudRun(BuildVariant variant, const std::string& cloud = CLOUD) : d(BEAM, "D", variant) {
     d.start();
     testing::open_screen(d.p);
     d.run();
     d.p.BEAM_STATE.start_trajectory = {1.5, 0.0008, -1.0, 0.0004, 0.0, 0.001};
-    d.type_more(CLOUD);
+    d.type_more(cloud);
     d.run();
   }
   Program& p() { return d.p; }
@@ -130,6 +130,15 @@ TEST(CloudOffsets, EarlierBuildStoresOffsetsAndShowsTheSamePositions) {
   CloudRun later_again(BuildVariant::Later);
   CloudRun earlier_again(BuildVariant::Earlier);
   expect_same_strokes(earlier_again.scatter(1), later_again.scatter(1));
+}
+
+TEST(CloudOffsets, EnvelopesOfTheCloudParticlesAreTheSameInBothBuilds) {
+  // One trajectory per particle from its start ray: the earlier build adds record 0 to the offset.
+  CloudRun later(BuildVariant::Later, "WOLKE,40\nPENV,0,26,2\n");
+  CloudRun earlier(BuildVariant::Earlier, "WOLKE,40\nPENV,0,26,2\n");
+  const std::vector<testing::Stroke> a = testing::strokes(later.p()), b = testing::strokes(earlier.p());
+  ASSERT_GT(a.size(), 40u) << later.d.output();
+  expect_same_strokes(b, a);
 }
 
 }  // namespace
