@@ -1,7 +1,9 @@
 // The fit and the particle-cloud transport on a line of 1000 elements (a FODO channel of drifts
 // and quadrupoles with a slit): one fit of the last four quadrupoles to four end conditions
 // (σ11, σ33 and the waists σ12, σ34), and the transport of a cloud of 100000 particles through the
-// whole line with the slit's loss test.
+// whole line with the slit's loss test. A second cloud, with a momentum deviation of its own for
+// every particle as the cloud generator makes it, goes through 1000 elements of cells with sector
+// dipoles between pole faces, quadrupoles, a thin sextupole and a slit.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -119,6 +121,64 @@ void BM_CloudOfAHundredThousandParticles(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CloudOfAHundredThousandParticles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Cells of a drift, a focusing quadrupole, a drift, a dipole of 1° on 5 m between pole faces of
+// 0.5°, a drift, a defocusing quadrupole, a thin sextupole and a drift, with a slit of ±5 mm in
+// the middle.
+void bending_cells(Program& p) {
+  bench::carbon_beam(p);
+  ElementTable& t = p.ELEMENT_TABLE;
+  bench::start_line(t);
+  auto add = [&](int type, double p4, double p5) { return bench::append_element(t, type, p4, p5); };
+  for (int cell = 0; t.count + 10 <= LINE_ELEMENTS; ++cell) {
+    add(2, 400, 0);
+    add(3, 200, 0.0025);
+    add(2, 300, 0);
+    add(7, 0.5, 0);
+    add(5, 1.0, 5000);
+    add(7, 0.5, 0);
+    add(2, 400, 0);
+    add(3, 200, -0.0025);
+    t.subtype(add(21, 0, 1e-8)) = 3;
+    if (cell == 50) {
+      const int s = add(17, 100, 0);
+      t.param(s, 6) = 5.0;
+      t.param(s, 7) = 5.0;
+    } else {
+      add(2, 300, 0);
+    }
+  }
+  p.CALC_CONTROL.END_ELEMENT = t.count;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+  VARUS(p);
+}
+
+void BM_GeneratedCloudThroughDipoles(benchmark::State& state) {
+  bench::TerminalProgram tp;
+  Program& p = tp.p;
+  bending_cells(p);
+  p.CALC_CONTROL.CALCULATION_MODE = 2;
+  CloudStore& s = p.CLOUD_STORE;
+  constexpr int particles = 100000;
+  s.count = particles;
+  for (auto& cloud : s.clouds) cloud.assign(particles + 3, CloudParticle{});
+  for (int r = 1; r <= particles; ++r) {
+    CloudParticle& q = s.at(1, r);
+    const double u = (r % 101 - 50) * 0.2, v = (r % 37 - 18) * 0.1;  // up to ±10 mm and ±1.8 mm
+    const double spread = r * 0.6180339887498949 - static_cast<int>(r * 0.6180339887498949);
+    q.x = {u, 0.0001 * v, v, -0.0001 * u, 0.0, 0.005 * (2.0 * spread - 1.0)};  // dp/p within ±0.5 %
+    q.charge_state = 6;
+    q.mass_number = 12;
+  }
+  for (auto _ : state) MATRIX_W(p, -1);
+  int lost = 0;
+  for (int r = 1; r <= particles; ++r) lost += s.at(2, r).status != 0 ? 1 : 0;
+  state.counters["lost"] = lost;
+  state.counters["per_particle_element"] =
+      benchmark::Counter(static_cast<double>(particles) * p.ELEMENT_TABLE.count * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GeneratedCloudThroughDipoles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tarvo

@@ -250,15 +250,20 @@ void label_list(Program& p, int a, int b, bool extended_too) {
   }
 }
 
+// The earlier build frames the sub-case with a start and an end line, has no menu rebuild and
+// refreshes no window.
 void operator_switchboard(Program& p, const ToolArgs& x) {
   const int a = x.integer_or(2, 0);
   const int b = x.integer_or(3, 0);
+  const bool earlier = p.earlier_build();
+  if (earlier) tool_line(p, "(A)", {std::string_view(" Start geradelegung")});
   switch (x.integer_or(1, 0)) {
     case 1: GERADELEGUNG(p); break;
     case 2: ZWEIGELT(p); break;
     case 3: GERADEQPVAR(p, a); break;
     case 4: TWEIGELT(p, a); break;
     case 5: {
+      if (earlier) break;
       const LanguageHooks& h = p.LANGUAGE_HOOKS;
       if (h.STANDARD_MENUES) h.STANDARD_MENUES(p);
       if (h.MAKRO_LIB_UPDATE) h.MAKRO_LIB_UPDATE(p);
@@ -268,17 +273,21 @@ void operator_switchboard(Program& p, const ToolArgs& x) {
     case 11: label_list(p, a, b, true); break;
     default: break;
   }
+  if (earlier) {
+    tool_line(p, "(A)", {std::string_view(" Ende geradelegung")});
+    return;
+  }
   UPDATE(p, 0);
 }
 
 // --- tools 15 and 20: sinusoidal sextupole excitation and the septum position ---
 
-// `shifted`: tool 20's phase −(x2 + 90)°; otherwise tool 15's x2°. The earlier build's tool 15 has
-// no septum-only form and no septum setting.
+// `shifted`: tool 20's phase −(x2 + 90)°; otherwise tool 15's x2°. In the earlier build neither
+// tool has the septum-only form or the septum setting: the harmonic is set also for A = 0.
 void sextupole_harmonic(Program& p, const ToolArgs& x, bool shifted) {
   const double A = x.value(1).value_or(0.0);
   const double x2 = x.value(2).value_or(0.0);
-  const bool earlier = p.earlier_build() && !shifted;
+  const bool earlier = p.earlier_build();
   if (A == 0.0 && !earlier) {
     ISOFIX_SETPAR(p, x2);
     return;
@@ -364,15 +373,24 @@ constexpr PathKind PATH_KINDS[] = {
     {" pf_mba: ", 0, " fi_mba: ", PATH_MBA_FILE},
 };
 
+// The later build shows the names with slashes through the shared path; the earlier build writes
+// each line directly, backslashes kept.
 void list_paths(Program& p) {
   const auto name = [&](int slot) {
     return slot == 0 ? std::string_view() : used_part(p.PATH_NAMES.slot[static_cast<std::size_t>(slot)].view());
   };
   int line = 0;
   for (const PathKind& k : PATH_KINDS) {
-    p.LINE_BUFFER.set_line(++line, std::string(k.folder_label) + '"' + std::string(name(k.folder)) + '"');
-    p.LINE_BUFFER.set_line(++line, std::string(k.file_label) + '"' + std::string(name(k.file)) + '"');
+    for (const auto& [label, slot] : {std::pair{k.folder_label, k.folder}, std::pair{k.file_label, k.file}}) {
+      const std::string text = std::string(label) + '"' + std::string(name(slot)) + '"';
+      if (p.earlier_build()) {
+        tool_line(p, "(A)", {std::string_view(text)});
+      } else {
+        p.LINE_BUFFER.set_line(++line, text);
+      }
+    }
   }
+  if (p.earlier_build()) return;
   BSL2SL(p, line);
   ZEISIG(p, line, 1);
 }

@@ -72,7 +72,7 @@ void HPTINFC(Program& p, char* buf, int n, int mode) {
       std::string record;
       const int status = p.units.read_record(s.input_unit, record);
       assign_text(buf, static_cast<std::size_t>(n), record);
-      // The earlier build substitutes once in every line; the later build up to twice while a "<" is left.
+      // Up to two passes while the line holds a "<"; the earlier build makes exactly one pass.
       if (p.earlier_build()) {
         if (s.hooks.substitute_symbols) s.hooks.substitute_symbols(p, buf, n);
       } else {

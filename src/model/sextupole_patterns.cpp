@@ -96,6 +96,8 @@ void SEXPHAM(Program& p, double A, double phi, double A0, double phi0, int n, in
     if (t.type(i) != kind || t.subtype(i) != 3) continue;
     const double am = A * std::sin(w * z) + A0;
     ELTESS(p, i, 0.0, am);
+    // The earlier build lists the parameters only, not each sextupole it sets.
+    if (p.earlier_build()) continue;
     show_list(p, {std::string_view(" n,am,phi,el(1,i)= "), i - 1, am, w * z / degree, t.param(i, 5)}, 0);
   }
 }

@@ -1,187 +1,112 @@
-// The block transport of a particle cloud: a plan of one step per element for each momentum
-// deviation (the element's map with its constants taken once), then blocks of particles as
-// coordinate arrays through the plan.
+// The block transport of a particle cloud: the plan of the run (cloud_block_plan.cpp), then blocks
+// of particles as coordinate arrays through it.
 //
 // Why the numbers are the engine's: in a tracking run every element is one slice; the engine forms
 // each coordinate as s = 0 + Σ R(k, j)·x(j) over all j and then puts in the exact end ray. The steps
 // below form the same sums in the same order, leaving out the terms whose coefficient is exactly
 // 0 (for finite coordinates such a term adds ±0 to a sum that starts at +0, which changes nothing),
-// and compute the exact end rays through the very functions the handlers use. A coordinate that is
-// not finite stays not finite through every step (each step keeps a non-zero multiple of its own
-// coordinate), so the particles that the engine stops for that are found at the next slit or at the
-// end and handed back to the engine.
+// and compute the exact end rays and thin kicks through the very functions the handlers use.
+// What the engine takes from the particle's own momentum deviation (1/γ², the chromatic factor)
+// is formed once per particle; a map that depends on it (a quadrupole's exact end ray, a pole
+// face's edge focusing) is formed per particle for each set of element constants (a family: the
+// elements of one strength and length share it). A coordinate that is not finite stays not finite
+// through every step (each step keeps a non-zero multiple of its own coordinate), so the particles
+// that the engine stops for that are found at the next slit, multipole, exact dipole trajectory or
+// at the end and handed back to the engine. Multipoles and the exact dipole trajectory go particle
+// by particle through the handlers' own formulas, within the block walk.
 #include "optics/cloud_blocks.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <memory>
 #include <utility>
 
-#include "model/apertures.h"
-#include "model/constants.h"
+#include "optics/cloud_block_plan.h"
 #include "optics/element_loop.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_end_rays.h"
+#include "optics/elements/thin_kicks.h"
 #include "program/program.h"
 
 namespace tarvo {
 
 namespace {
 
-constexpr int BLOCK = 256;
-// A momentum deviation shared by fewer particles is left to the engine: its plan would cost more
-// than it saves.
-constexpr std::size_t SMALLEST_GROUP = 4;
+using namespace cloud_blocks;
 
-enum class StepKind : std::uint8_t { Skip, Drift, Slit, Quadrupole, StraightQuadrupole, Linear };
-
-// One term R(k, j)·x(j) of a linear step.
-struct Term {
-  int k, j;
-  double r;
-};
-
-struct Step {
-  StepKind kind = StepKind::Skip;
-  double L = 0.0;                    // drift or slit length, quadrupole length L0 (mm)
-  int element = 0;                   // the element (a slit names itself as the loss)
-  int u = 1, v = 3;                  // first coordinate of the focusing and the defocusing plane (1 or 3)
-  double upper_in = 0.0, lower_in = 0.0, upper_out = 0.0, lower_out = 0.0;  // slit jaws (mm)
-  double limit = 0.0;                // quadrupole: bound of the path lengthening
-  QuadrupoleEndRay map;              // quadrupole of non-zero strength
-  std::array<double, 6> offset{};    // linear step: the offset each sum starts from
-  std::vector<Term> terms;           // linear step: its terms, row by row, j ascending
-};
-
-// The run's constants that every step of one momentum deviation shares.
-struct RunConstants {
-  bool six = true;       // the run carries z and dp/p (dimension 6)
-  bool exact = false;    // exact end rays and path excess (order 3 or more)
-  bool chromatic = false;
-  double factor = 1.0;   // chromatic factor sqrt(1/(1 + dp/p))
-  double g = 0.0;        // 1/γ²
-};
-
-// The element sequence of a run: the first period from the start element, then `repeats` periods
-// from element 2; each period runs up to and including its end element.
-struct Sequence {
-  int first_from = 0, first_to = -1;
-  int repeat_from = 2, repeat_to = 1;
-  int repeats = 0;
-};
-
-// The element walk of the engine's loop head and period end, for a run of `turns` periods.
-bool make_sequence(const CalcControl& c, int turns, Sequence& s) {
-  const int start = c.START_ELEMENT, end = c.END_ELEMENT;
-  if (static_cast<long long>(turns) * end - 1 < 0) return true;  // the run ends before any element
-  if (start < 1 || start > MAX_ELEMENTS || end > MAX_ELEMENTS) return false;
-  s.first_from = start;
-  s.first_to = std::max(start, end);
-  s.repeat_to = std::max(2, end);
-  s.repeats = turns - 1;
-  return true;
-}
-
-bool plain_run(const Program& p) {
-  const CalcControl& c = p.CALC_CONTROL;
-  const EngineRunState& e = p.ENGINE_RUN_STATE;
-  return c.COMPRESSION_STATE != 1 && p.RUN_FLAGS.FIRST_STRIPPER <= 0 && !c.SEPARATE_PARTICLE && !c.SPACE_CHARGE &&
-         c.REQUEST_MODE == 0 && !e.start_state.valid && c.RUN_LIMIT == RUN_LIMIT_NONE &&
-         e.RESUME_STATE == RESUME_NEW_RUN;
-}
-
-// The terms of a linear step R·x + D. A row whose sum starts from +0 leaves out the terms with a
-// coefficient of exactly 0; a row starting from −0 keeps them all, as ±0 terms decide its sign.
-void linear_terms(Step& s, const Matrix6& R, int n, const std::array<double, 6>& D) {
-  s.kind = StepKind::Linear;
-  s.offset = D;
-  for (int k = 1; k <= n; ++k) {
-    const bool all = std::signbit(D[static_cast<std::size_t>(k - 1)]);
-    for (int j = 1; j <= n; ++j)
-      if (all || R(k, j) != 0.0) s.terms.push_back({k - 1, j - 1, R(k, j)});
-  }
-}
-
-// The step of element i, as the loop head and the element's handler make it. Returns false for an
-// element that the block transport does not carry.
-bool make_step(Program& p, int i, const RunConstants& rc, Step& s) {
-  const ElementTable& t = p.ELEMENT_TABLE;
-  s = Step{};
-  s.element = i;
-  const int type = t.type_or_none(i);
-  if (type < 1) return true;
-  const int code = type == 3 ? (t.param(i, 5) > 0.0 ? 4 : 3) : type;
-  if (element_handler(code) == nullptr) return true;
-  const int n = rc.six ? 6 : 4;
-  s.u = code % 2 == 1 ? 1 : 3;
-  s.v = 4 - s.u;
-  Matrix6 R = Matrix6::identity();
-  const std::array<double, 6> zero{};
-  switch (code) {
-    case 1:
-      R(2, 1) = R(4, 3) = t.param(i, 5);
-      linear_terms(s, R, n, zero);
-      return true;
-    case 2:
-      s.kind = StepKind::Drift;
-      s.L = t.param(i, 4);
-      return true;
-    case 16: {
-      std::array<double, 6> D{};
-      control_offsets(p, i, D);
-      linear_terms(s, R, n, D);
-      return true;
-    }
-    case 17:
-    case 18:
-      s.kind = StepKind::Slit;
-      s.L = t.param(i, 4);
-      ELAPER(p, i, 15 - code, s.upper_in, s.lower_in, s.upper_out, s.lower_out);
-      return true;
-    case 3:
-    case 4: {
-      if (t.param(i, 4) == 0.0) {
-        double kx = t.param(i, 5);
-        if (rc.chromatic) kx *= rc.factor * rc.factor;
-        R(2, 1) = kx;
-        R(4, 3) = -kx;
-        linear_terms(s, R, n, zero);
-        return true;
-      }
-      if (std::abs(type) == 3 && p.ELEMENT_RECORD2[i].component_first > 0) return false;  // cut into pieces
-      double k = t.param(i, 5);
-      if (rc.chromatic) k *= rc.factor;
-      s.L = t.param(i, 4);
-      if (rc.exact) {
-        s.kind = k == 0.0 ? StepKind::StraightQuadrupole : StepKind::Quadrupole;
-        if (k != 0.0) s.map = QuadrupoleEndRay(k, s.L);
-        s.limit = p.earlier_build() ? HUGE_VAL : t.param(i, 6);  // the earlier build: no bound
-        return true;
-      }
-      thick_quadrupole_slice(R, s.u, s.v, k, s.L);
-      if (rc.six) R(5, 6) = rc.g * s.L;
-      linear_terms(s, R, n, zero);
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-// A block of particles as coordinate arrays.
+// A block of particles as coordinate arrays, with what each particle's momentum gives.
 struct Block {
   int n = 0;
   alignas(64) double x[6][BLOCK];
-  double scratch[6][BLOCK];
+  alignas(64) double scratch[6][BLOCK];
+  alignas(64) double shifted[BLOCK];  // a dipole's dp/p
+  alignas(64) double g[BLOCK];        // 1/γ²
+  alignas(64) double q[BLOCK];        // chromatic factor sqrt(1/(1 + dp/p)), 1 without the scaling
+  alignas(64) double qq[BLOCK];       // q·q
+  alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
+  DipoleEntrance entrance[BLOCK];     // the exact trajectory's entrance and exit records
+  DipoleExit exit[BLOCK];
+  bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
+  alignas(64) double kx[BLOCK];
+  alignas(64) double ky[BLOCK];
   int index[BLOCK];
   bool alive[BLOCK];
+  std::vector<double> quadrupoles;    // QUADRUPOLE_FIELDS arrays per quadrupole family
+  std::vector<double> pole_faces;     // kx and ky per pole-face family
+  std::vector<double> matrices;       // the matrix families' entries
 };
 
 bool finite(const Block& b, int j) {
   for (int k = 0; k < 6; ++k)
     if (!std::isfinite(b.x[k][j])) return false;
   return true;
+}
+
+// Each family's map for the particles of the block; neighbours of one momentum share it.
+void form_families(Block& b, const Plan& plan) {
+  for (std::size_t f = 0; f < plan.quadrupoles.size(); ++f) {
+    double* d = b.quadrupoles.data() + f * QUADRUPOLE_FIELDS * BLOCK;
+    const QuadrupoleFamily& family = plan.quadrupoles[f];
+    for (int j = 0; j < b.n; ++j) {
+      if (j > 0 && same_bits(b.q[j], b.q[j - 1])) {
+        for (int m = 0; m < QUADRUPOLE_FIELDS; ++m) d[m * BLOCK + j] = d[m * BLOCK + j - 1];
+        continue;
+      }
+      const QuadrupoleEndRay map(family.k * b.q[j], family.L0);
+      const double fields[QUADRUPOLE_FIELDS] = {map.c,    map.s_k,   map.ks,   map.ch,   map.sh_k,  map.ksh,
+                                                map.a_uu, map.a_uup, map.a_upup, map.a_vv, map.a_vvp, map.a_vpvp};
+      for (int m = 0; m < QUADRUPOLE_FIELDS; ++m) d[m * BLOCK + j] = fields[m];
+    }
+  }
+  for (std::size_t f = 0; f < plan.pole_faces.size(); ++f) {
+    double* kx = b.pole_faces.data() + f * 2 * BLOCK;
+    double* ky = kx + BLOCK;
+    const PoleFaceFamily& h = plan.pole_faces[f];
+    for (int j = 0; j < b.n; ++j) {
+      if (j > 0 && same_bits(b.q[j], b.q[j - 1])) {
+        kx[j] = kx[j - 1];
+        ky[j] = ky[j - 1];
+        continue;
+      }
+      const EdgeFocusing e = edge_focusing(h.psi, h.tp, h.A, h.k1, h.k2, h.gap, h.rho / b.qq[j]);
+      kx[j] = h.code == 7 ? e.hp : e.hq;
+      ky[j] = h.code == 7 ? e.hq : e.hp;
+    }
+  }
+  for (const MatrixFamily& f : plan.matrices) {
+    double* d = b.matrices.data() + static_cast<std::size_t>(f.first_array) * BLOCK;
+    for (int j = 0; j < b.n; ++j) {
+      const std::size_t count = f.entries.size();
+      const auto at = static_cast<std::size_t>(j);
+      if (j > 0 && same_bits(b.q[j], b.q[j - 1])) {
+        for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + at] = d[m * BLOCK + at - 1];
+        continue;
+      }
+      const Matrix6 R = family_matrix(f, b.q[j] * f.K * b.q[j]);
+      for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + at] = R(f.entries[m].first, f.entries[m].second);
+    }
+  }
 }
 
 void drift(Block& b, double l, const RunConstants& rc) {
@@ -191,11 +116,11 @@ void drift(Block& b, double l, const RunConstants& rc) {
   double* __restrict x3 = b.x[3];
   double* __restrict x4 = b.x[4];
   double* __restrict x5 = b.x[5];
-  const double g = rc.g;
+  const double* __restrict g = b.g;
   const bool exact = rc.exact, six = rc.six;
   for (int j = 0; j < b.n; ++j) {
     const double X[6] = {x0[j], x1[j], x2[j], x3[j], x4[j], x5[j]};
-    const DriftEndRay end = drift_end_ray(X, 1, l, g, exact);
+    const DriftEndRay end = drift_end_ray(X, 1, l, g[j], exact);
     x0[j] = end.x;
     x1[j] = 0.0 + X[1];
     x2[j] = end.y;
@@ -214,14 +139,39 @@ void quadrupole(Block& b, const Step& s, const RunConstants& rc) {
   double* __restrict vp = b.x[s.v];
   double* __restrict z = b.x[4];
   double* __restrict dp = b.x[5];
+  const double* __restrict g = b.g;
   const QuadrupoleEndRay map = s.map;
-  const double limit = s.limit, g = rc.g, L0 = s.L;
+  const double limit = s.limit, L0 = s.L;
   const bool six = rc.six;
   for (int j = 0; j < b.n; ++j) {
     double dL = 0.0;
     map.apply(u[j], up[j], v[j], vp[j], limit, u[j], up[j], v[j], vp[j], dL);
     if (six) {
-      z[j] = quadrupole_end_z(z[j], dp[j], g, L0, dL);
+      z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
+      dp[j] = 0.0 + dp[j];
+    }
+  }
+}
+
+void quadrupole_family(Block& b, const Step& s, const RunConstants& rc) {
+  double* __restrict u = b.x[s.u - 1];
+  double* __restrict up = b.x[s.u];
+  double* __restrict v = b.x[s.v - 1];
+  double* __restrict vp = b.x[s.v];
+  double* __restrict z = b.x[4];
+  double* __restrict dp = b.x[5];
+  const double* __restrict g = b.g;
+  const double* __restrict d = b.quadrupoles.data() + static_cast<std::size_t>(s.family) * QUADRUPOLE_FIELDS * BLOCK;
+  const double limit = s.limit, L0 = s.L;
+  const bool six = rc.six;
+  for (int j = 0; j < b.n; ++j) {
+    double dL = 0.0;
+    QuadrupoleEndRay::quadrupole_end_ray(d[j], d[BLOCK + j], d[2 * BLOCK + j], d[3 * BLOCK + j], d[4 * BLOCK + j],
+                                         d[5 * BLOCK + j], d[6 * BLOCK + j], d[7 * BLOCK + j], d[8 * BLOCK + j],
+                                         d[9 * BLOCK + j], d[10 * BLOCK + j], d[11 * BLOCK + j], u[j], up[j], v[j], vp[j],
+                                         limit, u[j], up[j], v[j], vp[j], dL);
+    if (six) {
+      z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
       dp[j] = 0.0 + dp[j];
     }
   }
@@ -234,7 +184,7 @@ void straight_quadrupole(Block& b, double L0, const RunConstants& rc) {
   double* __restrict x3 = b.x[3];
   double* __restrict x4 = b.x[4];
   double* __restrict x5 = b.x[5];
-  const double g = rc.g;
+  const double* __restrict g = b.g;
   const bool six = rc.six;
   for (int j = 0; j < b.n; ++j) {
     const double dL = straight_lengthening(L0, x1[j], x3[j]);
@@ -243,22 +193,67 @@ void straight_quadrupole(Block& b, double L0, const RunConstants& rc) {
     x1[j] = 0.0 + x1[j];
     x3[j] = 0.0 + x3[j];
     if (six) {
-      x4[j] = quadrupole_end_z(x4[j], x5[j], g, L0, dL);
+      x4[j] = quadrupole_end_z(x4[j], x5[j], g[j], L0, dL);
       x5[j] = 0.0 + x5[j];
     }
   }
 }
 
-void linear(Block& b, const Step& s, const RunConstants& rc) {
-  const int n = rc.six ? 6 : 4;
-  for (int k = 0; k < n; ++k) std::fill_n(b.scratch[k], b.n, s.offset[static_cast<std::size_t>(k)]);
+void linear(Block& b, const Step& s) {
+  const double* column[6] = {b.x[0], b.x[1], b.x[2], b.x[3], b.x[4], b.x[5]};
+  if (s.shift_dp) {
+    const double inv_f = s.inv_f;
+    for (int j = 0; j < b.n; ++j) b.shifted[j] = (inv_f + b.x[5][j]) - 1.0;
+    column[5] = b.shifted;
+  }
+  for (int k = 0; k < s.rows; ++k) std::fill_n(b.scratch[k], b.n, s.offset[static_cast<std::size_t>(k)]);
   for (const Term& term : s.terms) {
     double* __restrict out = b.scratch[term.k];
-    const double* __restrict in = b.x[term.j];
+    const double* __restrict in = column[term.j];
     const double r = term.r;
-    for (int j = 0; j < b.n; ++j) out[j] = out[j] + r * in[j];
+    if (term.per_particle) {
+      const double* __restrict g = b.g;
+      const double sub = term.r_sub;
+      for (int j = 0; j < b.n; ++j) out[j] = out[j] + (g[j] * r - sub) * in[j];
+    } else if (term.array >= 0) {
+      const double* __restrict a = b.matrices.data() + static_cast<std::size_t>(term.array) * BLOCK;
+      for (int j = 0; j < b.n; ++j) out[j] = out[j] + a[j] * in[j];
+    } else {
+      for (int j = 0; j < b.n; ++j) out[j] = out[j] + r * in[j];
+    }
   }
-  for (int k = 0; k < n; ++k) std::copy_n(b.scratch[k], b.n, b.x[k]);
+  for (int k = 0; k < s.rows; ++k) std::copy_n(b.scratch[k], b.n, b.x[k]);
+}
+
+// A thin kick x' += kx·x, y' += ky·y with each particle's kx and ky, as the sums of the identity
+// with R(2,1) = kx and R(4,3) = ky.
+void thin_kick(Block& b, const double* __restrict kx, const double* __restrict ky, const RunConstants& rc) {
+  double* __restrict x0 = b.x[0];
+  double* __restrict x1 = b.x[1];
+  double* __restrict x2 = b.x[2];
+  double* __restrict x3 = b.x[3];
+  double* __restrict x4 = b.x[4];
+  double* __restrict x5 = b.x[5];
+  const bool six = rc.six;
+  for (int j = 0; j < b.n; ++j) {
+    const double a = x0[j], c = x2[j];
+    x0[j] = 0.0 + a;
+    x1[j] = (0.0 + kx[j] * a) + x1[j];
+    x2[j] = 0.0 + c;
+    x3[j] = (0.0 + ky[j] * c) + x3[j];
+    if (six) {
+      x4[j] = 0.0 + x4[j];
+      x5[j] = 0.0 + x5[j];
+    }
+  }
+}
+
+void chromatic_thin_quadrupole(Block& b, double k, const RunConstants& rc) {
+  for (int j = 0; j < b.n; ++j) {
+    b.kx[j] = k * b.qq[j];
+    b.ky[j] = -b.kx[j];
+  }
+  thin_kick(b, b.kx, b.ky, rc);
 }
 
 // The slit's loss test on the entry ray; a particle that is no longer finite goes back to the
@@ -285,6 +280,171 @@ void slit(Block& b, const Step& s, BlockTransport& r) {
   }
 }
 
+// The multipole's kick, particle by particle, and the tracking bounds of x, x', y, y' after it.
+void multipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int dim = rc.six ? 6 : 4;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    const auto i = static_cast<std::size_t>(b.index[j]);
+    if (!finite(b, j)) {
+      b.alive[j] = false;
+      r.done[i] = 0;
+      continue;
+    }
+    if (s.kicks) {
+      const double k = b.q[j] * s.k * b.q[j];
+      const MultipoleKick kick = multipole_kick(s.order, s.skew, k, b.x[0][j], b.x[2][j], s.length, s.shift, dim);
+      b.x[1][j] += kick.Fx;
+      b.x[3][j] += kick.Fy;
+    }
+    bool lost = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double v = std::fabs(b.x[k][j]);
+      if (v > s.bounds[k] || std::isnan(v)) lost = true;
+    }
+    if (!lost) continue;
+    b.alive[j] = false;
+    for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b.x[k][j];
+    r.lost[i] = s.element;
+  }
+}
+
+// One slice as the engine's common step applies it, every term of the run dimension n.
+void apply_slice(double* X, const Matrix6& R, int n) {
+  double x[6];
+  std::copy_n(X, 6, x);
+  for (int k = 1; k <= n; ++k) {
+    double s = 0.0;
+    for (int j = 1; j <= n; ++j) s += R(k, j) * x[j - 1];
+    X[k - 1] = s;
+  }
+}
+
+void load_ray(const Block& b, int j, double* X) {
+  for (int k = 0; k < 6; ++k) X[k] = b.x[k][j];
+}
+
+void store_ray(Block& b, int j, const double* X) {
+  for (int k = 0; k < 6; ++k) b.x[k][j] = X[k];
+}
+
+// The particle goes back to the engine: not finite (the engine stopped it before), or a face the
+// engine refuses at this ray.
+void hand_back(Block& b, int j, BlockTransport& r) {
+  b.alive[j] = false;
+  r.done[static_cast<std::size_t>(b.index[j])] = 0;
+}
+
+// The exact trajectory's pole faces and dipoles, particle by particle, as their handlers do it.
+void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.code == 7 ? 1 : 3;
+  const bool entrance = s.kind == StepKind::ExactEntranceFace;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    if (!finite(b, j)) {
+      hand_back(b, j, r);
+      continue;
+    }
+    double X[6];
+    load_ray(b, j, X);
+    double ell = 0.0, psi = s.psi;
+    bool mask = false;
+    double end[6] = {};
+    if (entrance) {
+      if (!pole_face_entrance(X[bp - 1], X[bp], X[4], s.sigma, s.psi, b.entrance[j], ell)) {
+        hand_back(b, j, r);
+        continue;
+      }
+      b.entrance[j].for_dipole = s.element + 1;
+      psi += X[bp];
+    } else {
+      DipoleExit& e = b.exit[j];
+      if (e.from_dipole == s.element - 1) {
+        mask = true;
+        end[bp - 1] = s.sigma * e.offset;
+        end[bp] = s.sigma * e.slope;
+        ell = e.face_path;
+        end[4] = e.path - e.face_path;
+        psi -= s.sigma * e.angle;
+      }
+      e.from_dipole = 0;
+    }
+    double kx = 0.0, ky = 0.0;
+    if (!pole_face_kicks(s.code, psi, s.rho / b.qq[j], s.k1, s.k2, s.gap, kx, ky)) {
+      hand_back(b, j, r);
+      continue;
+    }
+    Matrix6 R = Matrix6::identity();
+    pole_face_matrix(R, kx, ky, ell, entrance ? 1 : 0, b.g[j], n);
+    apply_slice(X, R, n);
+    if (mask)
+      for (int k : {bp - 1, bp, 4})
+        if (k < n) X[k] = end[k];
+    store_ray(b, j, X);
+  }
+}
+
+void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.u;
+  const double sg = s.sign;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    if (!finite(b, j)) {
+      hand_back(b, j, r);
+      continue;
+    }
+    double X[6];
+    load_ray(b, j, X);
+    DipoleEntrance in;
+    double fe = s.f;
+    if (s.face_before && b.entrance[j].for_dipole == s.element) {
+      in = b.entrance[j];
+    } else {
+      in.offset = sg * X[bp - 1];
+      in.slope = sg * X[bp];
+      in.path = X[4];
+      in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
+      in.sin_alpha = in.slope * in.cos_alpha;
+      in.sin_face = 0.0;
+      in.cos_face = 1.0;
+      fe = 1.0;
+    }
+    const double delta = (1.0 / fe + X[5]) - 1.0;
+    const ExactDipoleResult e =
+        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.theta, 1, delta, fe, b.factor[j], b.g[j]);
+    if (!e.hit) {
+      // The particle leaves the dipole without reaching its exit face: it is lost here.
+      const auto i = static_cast<std::size_t>(b.index[j]);
+      b.alive[j] = false;
+      for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = X[k];
+      r.lost[i] = s.element;
+      continue;
+    }
+    b.exact_hit = true;
+    const double dp = X[5];
+    X[5] = (1.0 / fe + X[5]) - 1.0;
+    const double end[6] = {0.0, 0.0, 0.0, 0.0, e.path, 0.0};
+    double end_bp[2] = {e.exit_offset * sg, e.exit_slope * sg};
+    if (s.face_after) b.exit[j] = DipoleExit{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.face_path, e.path};
+    b.entrance[j].for_dipole = 0;
+    const double theta = (e.phi * sg) / 1;
+    const double rho = e.rho;
+    const double L = theta * rho;
+    Matrix6 R = Matrix6::identity();
+    if (theta != 0.0) dipole_slice(R, bp, 4 - bp, s.field_index, rho, theta, L, b.g[j], rc.six);
+    apply_slice(X, R, n);
+    if (!s.face_after) {
+      X[bp - 1] = end_bp[0];
+      X[bp] = end_bp[1];
+      if (n == 6) X[4] = end[4];
+    }
+    X[5] = dp;
+    store_ray(b, j, X);
+  }
+}
+
 void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   switch (s.kind) {
     case StepKind::Skip: return;
@@ -294,42 +454,71 @@ void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r
       drift(b, s.L, rc);
       return;
     case StepKind::Quadrupole: quadrupole(b, s, rc); return;
+    case StepKind::QuadrupoleFamily: quadrupole_family(b, s, rc); return;
     case StepKind::StraightQuadrupole: straight_quadrupole(b, s.L, rc); return;
-    case StepKind::Linear: linear(b, s, rc); return;
+    case StepKind::Linear: linear(b, s); return;
+    case StepKind::ChromaticThinQuadrupole: chromatic_thin_quadrupole(b, s.k, rc); return;
+    case StepKind::PoleFaceFamily: {
+      const double* kx = b.pole_faces.data() + static_cast<std::size_t>(s.family) * 2 * BLOCK;
+      thin_kick(b, kx, kx + BLOCK, rc);
+      return;
+    }
+    case StepKind::Multipole: multipole(b, s, rc, r); return;
+    case StepKind::ExactEntranceFace:
+    case StepKind::ExactExitFace: exact_pole_face(b, s, rc, r); return;
+    case StepKind::ExactDipole: exact_dipole(b, s, rc, r); return;
   }
 }
 
-// Carries the particles `members` (all of one momentum deviation) through the plan.
-void carry(Program& p, const std::vector<int>& members, const std::vector<Step>& plan, const Sequence& seq,
-           const RunConstants& rc, BlockTransport& r) {
+// Carries the particles `members` (sorted by momentum deviation) through the plan.
+void carry(Program& p, const std::vector<int>& members, const Plan& plan, const Sequence& seq, const RunConstants& rc,
+           BlockTransport& r) {
   const CloudStore& cloud = p.CLOUD_STORE;
-  Block b;
-  auto walk = [&](int from, int to) {
-    for (int e = from; e <= to; ++e) run_step(b, plan[static_cast<std::size_t>(e)], rc, r);
+  const bool stripper2 = p.RUN_FLAGS.STRIPPER2_SEEN;
+  auto b = std::make_unique<Block>();
+  b->quadrupoles.assign(plan.quadrupoles.size() * QUADRUPOLE_FIELDS * BLOCK, 0.0);
+  b->pole_faces.assign(plan.pole_faces.size() * 2 * BLOCK, 0.0);
+  b->matrices.assign(static_cast<std::size_t>(plan.matrix_arrays) * BLOCK, 0.0);
+  auto walk = [&](const std::vector<Step>& steps, int from, int to) {
+    for (int e = from; e <= to; ++e) run_step(*b, steps[static_cast<std::size_t>(e)], rc, r);
   };
+  double last_dp = 0.0, last_g = inverse_gamma_squared(p, 0.0);
   for (std::size_t first = 0; first < members.size(); first += BLOCK) {
-    b.n = static_cast<int>(std::min<std::size_t>(BLOCK, members.size() - first));
-    for (int j = 0; j < b.n; ++j) {
+    b->n = static_cast<int>(std::min<std::size_t>(BLOCK, members.size() - first));
+    for (int j = 0; j < b->n; ++j) {
       const int i = members[first + static_cast<std::size_t>(j)];
-      b.index[j] = i;
-      b.alive[j] = true;
+      b->index[j] = i;
+      b->alive[j] = true;
       const auto& X = cloud.at(1, i).x;
-      for (int k = 0; k < 6; ++k) b.x[k][j] = X[static_cast<std::size_t>(k)];
+      for (int k = 0; k < 6; ++k) b->x[k][j] = X[static_cast<std::size_t>(k)];
+      const double dp = X[5];
+      if (!same_bits(dp, last_dp)) {
+        last_dp = dp;
+        last_g = inverse_gamma_squared(p, dp);
+      }
+      b->g[j] = last_g;
+      b->q[j] = rc.chromatic && (dp != 0.0 || stripper2) ? std::sqrt(1.0 / (1.0 + dp)) : 1.0;
+      b->qq[j] = b->q[j] * b->q[j];
+      b->factor[j] = std::sqrt(1.0 / (1.0 + dp));
+      b->entrance[j] = DipoleEntrance{};
+      b->exit[j] = DipoleExit{};
       r.done[static_cast<std::size_t>(i)] = 1;
       r.lost[static_cast<std::size_t>(i)] = 0;
     }
-    walk(seq.first_from, seq.first_to);
-    for (int turn = 0; turn < seq.repeats; ++turn) walk(seq.repeat_from, seq.repeat_to);
-    for (int j = 0; j < b.n; ++j) {
-      if (!b.alive[j]) continue;
-      const auto i = static_cast<std::size_t>(b.index[j]);
-      if (!finite(b, j)) {
+    form_families(*b, plan);
+    walk(plan.first, seq.first_from, seq.first_to);
+    for (int turn = 0; turn < seq.repeats; ++turn) walk(plan.repeat, seq.repeat_from, seq.repeat_to);
+    for (int j = 0; j < b->n; ++j) {
+      if (!b->alive[j]) continue;
+      const auto i = static_cast<std::size_t>(b->index[j]);
+      if (!finite(*b, j)) {
         r.done[i] = 0;
         continue;
       }
-      for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b.x[k][j];
+      for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b->x[k][j];
     }
   }
+  if (b->exact_hit) p.CALC_CONTROL.EXACT_BRANCH = true;
 }
 
 }  // namespace
@@ -339,51 +528,38 @@ bool transport_in_blocks(Program& p, int turns, BlockTransport& r) {
   const CalcControl& c = p.CALC_CONTROL;
   Sequence seq;
   if (!make_sequence(c, turns, seq)) return false;
+  RunConstants rc;
+  rc.six = c.CALC_DIMENSION != 4;
+  rc.exact = c.CALC_ORDER >= 3;
+  rc.chromatic = rc.exact && (c.CALC_DIMENSION == 6 || c.SEPARATE_PARTICLE);
+  Plan plan;
+  if (!make_plan(p, seq, rc, plan)) return false;
+
   CloudStore& cloud = p.CLOUD_STORE;
   const auto count = static_cast<std::size_t>(cloud.count);
   r.done.assign(count + 1, 0);
   r.x.assign(count + 1, {});
   r.lost.assign(count + 1, 0);
 
-  // The tracked particles by momentum deviation; those the engine must take stay out.
+  // The tracked particles by momentum deviation; those the engine must take stay out: not finite,
+  // dp/p of −1 or below, and on the axis (the engine leaves an on-axis ray in place).
   std::vector<std::pair<std::uint64_t, int>> keys;
   keys.reserve(count);
   for (int i = 1; i <= cloud.count; ++i) {
     const CloudParticle& q = cloud.at(1, i);
     if (q.status != 0) continue;
-    if (!std::all_of(q.x.begin(), q.x.end(), [](double x) { return std::isfinite(x); }) || !(q.x[5] > -1.0)) continue;
-    keys.emplace_back(std::bit_cast<std::uint64_t>(q.x[5]), i);
+    const auto& X = q.x;
+    if (!std::all_of(X.begin(), X.end(), [](double x) { return std::isfinite(x); }) || !(X[5] > -1.0)) continue;
+    const bool chromatic = rc.chromatic && (X[5] != 0.0 || p.RUN_FLAGS.STRIPPER2_SEEN);
+    const bool on_axis = X[0] == 0.0 && X[1] == 0.0 && X[2] == 0.0 && X[3] == 0.0 && !chromatic && X[5] == 0.0;
+    if (on_axis) continue;
+    keys.emplace_back(std::bit_cast<std::uint64_t>(X[5]), i);
   }
   std::sort(keys.begin(), keys.end());
-
-  RunConstants rc;
-  rc.six = c.CALC_DIMENSION != 4;
-  rc.exact = c.CALC_ORDER >= 3;
-  const int last = std::max(seq.first_to, seq.repeats > 0 ? seq.repeat_to : 0);
-  std::vector<Step> plan(static_cast<std::size_t>(last) + 1);
   std::vector<int> members;
-  for (std::size_t g = 0; g < keys.size();) {
-    std::size_t h = g;
-    while (h < keys.size() && keys[h].first == keys[g].first) ++h;
-    const double dp = cloud.at(1, keys[g].second).x[5];
-    rc.chromatic = rc.exact && (c.CALC_DIMENSION == 6 || c.SEPARATE_PARTICLE) && (dp != 0.0 || p.RUN_FLAGS.STRIPPER2_SEEN);
-    rc.factor = std::sqrt(1.0 / (1.0 + dp));
-    rc.g = inverse_gamma_squared(p, dp);
-    members.clear();
-    for (std::size_t m = g; m < h; ++m) {
-      const auto& X = cloud.at(1, keys[m].second).x;
-      const bool on_axis = X[0] == 0.0 && X[1] == 0.0 && X[2] == 0.0 && X[3] == 0.0 && !rc.chromatic && X[5] == 0.0;
-      if (!on_axis) members.push_back(keys[m].second);  // the engine leaves an on-axis ray in place
-    }
-    g = h;
-    if (members.size() < SMALLEST_GROUP) continue;
-    for (int e = std::min(seq.first_from, seq.repeat_from); e <= last; ++e) {
-      if (make_step(p, e, rc, plan[static_cast<std::size_t>(e)])) continue;
-      std::fill(r.done.begin(), r.done.end(), 0);
-      return false;
-    }
-    carry(p, members, plan, seq, rc, r);
-  }
+  members.reserve(keys.size());
+  for (const auto& key : keys) members.push_back(key.second);
+  carry(p, members, plan, seq, rc, r);
   return true;
 }
 

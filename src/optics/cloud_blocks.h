@@ -1,9 +1,12 @@
-// The block transport of a particle cloud: in a plain tracking run through drifts, slits and
-// quadrupoles, the particles of one momentum deviation share every element's map. Each map is
-// taken once and applied to blocks of particles held as coordinate arrays, with the engine's
-// arithmetic in the engine's order, so every coordinate comes out as the engine's to the last bit.
-// Particles that the engine treats apart (on the axis, not finite, few of their momentum) are left
-// to the engine.
+// The block transport of a particle cloud: in a plain tracking run the elements' maps are taken
+// once and applied to blocks of particles held as coordinate arrays, with the engine's arithmetic
+// in the engine's order, so every coordinate comes out as the engine's to the last bit. What
+// depends on a particle's own momentum deviation is formed per particle with the handlers' own
+// formulas; multipoles and exact dipole trajectories go particle by particle. Particles that the
+// engine treats apart (on the axis, not finite) are left to the engine, and so is a line with an
+// element the blocks do not carry (cut magnets, elements other than drifts, slits, quadrupoles,
+// thin lenses, dipoles, pole faces, multipoles, rotations, plane matrices, solenoids, Wien
+// filters, electric deflectors, monitors and control elements).
 #pragma once
 
 #include <array>
@@ -23,7 +26,8 @@ struct BlockTransport {
 
 // Carries the tracked particles 1..count of cloud 1 through the uncompressed line over `turns`
 // periods, as an engine tracking run after the reference particle's would. Returns false, having
-// carried none, when the run or the line holds anything else than these elements in a plain run.
+// carried none, when the run is not a plain tracking run or the line holds an element that the
+// blocks do not carry.
 bool transport_in_blocks(Program& p, int turns, BlockTransport& r);
 
 }  // namespace tarvo

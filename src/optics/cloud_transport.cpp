@@ -118,8 +118,8 @@ void particle_loop(Program& p, int mode) {
   BlockTransport blocks;
   for (int i = 0; i <= s.count; ++i) {
     // After the reference particle (which sees the loss element as the caller left it) the others
-    // go through the line in blocks where the line allows it.
-    if (i == 1) transport_in_blocks(p, std::max(1, -mode), blocks);
+    // go through the line in blocks where the line allows it (the later build's elements only).
+    if (i == 1 && !earlier) transport_in_blocks(p, std::max(1, -mode), blocks);
     const CloudParticle& src = s.at(1, i);
     CloudParticle& dst = s.at(2, i);
     if (src.status != 0) {

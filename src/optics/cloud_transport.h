@@ -1,7 +1,7 @@
 // MATRIX_W: the particle-cloud transport. Every particle of the start cloud is tracked with its own
-// species and energy (through a plain line of drifts, slits and quadrupoles in blocks of particles
-// of one momentum, else on its own), and its end coordinates (or the coordinates where it was
-// stopped) go into the transported cloud with a status word that marks lost particles. In the
+// species and energy (in blocks of particles through a plain line of the common magnets, else on
+// its own), and its end coordinates (or the coordinates where it was stopped) go into the
+// transported cloud with a status word that marks lost particles. In the
 // ellipse and single-particle modes the same call runs the engine (or the compressed-line
 // tracker) once over the requested turns.
 #pragma once

@@ -81,7 +81,9 @@ void RPMOD_PLANES(Program& p, int h, int v, int l) {
 int RPMOD_ENCODE(const Program& p) {
   const PhaseDisplay& d = p.PLOT_SETTINGS.PHASE_DISPLAY;
   long long K = 3 * (d.shown_coord[1] / 2) + d.shown_count / 2;
-  for (int w = 3; w <= 6; ++w) {
+  // The digits are those of the four windows that decoding fills: 1 to 4 in the earlier build.
+  const int first = p.earlier_build() ? 1 : 3;
+  for (int w = first; w <= first + 3; ++w) {
     for (int slot = 0; slot < 2; ++slot) K = 10 * K + d.window_coord[static_cast<std::size_t>(w)][static_cast<std::size_t>(slot)];
   }
   return static_cast<int>(K);

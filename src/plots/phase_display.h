@@ -16,7 +16,8 @@ void RPMOD(Program& p, int code);
 // Sets the plane order from three switches for the horizontal, vertical and longitudinal plane
 // (below 0 counts as 0, above 1 as 1); all three off changes nothing.
 void RPMOD_PLANES(Program& p, int h, int v, int l);
-// Packs the plane order and windows 3..6 into the display code.
+// Packs the plane order and the four decoded windows (3..6; 1..4 in the earlier build) into the
+// display code.
 int RPMOD_ENCODE(const Program& p);
 // Sets window w (1..8) to abscissa a and ordinate b: an abscissa of two digits sets the density
 // flag, a negative code the negative flag; an ordinate outside −9..9 leaves the ordinate. The first

@@ -15,6 +15,7 @@
 #include "plotlib/diagram_frames.h"
 #include "plotlib/eps_file_names.h"
 #include "plotlib/hardcopy.h"
+#include "plotlib/picture_layouts.h"
 #include "plotlib/plot_attributes.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
@@ -32,6 +33,7 @@ constexpr int BAR_DIAGRAM = 5;
 constexpr std::array<int, 12> BAR_ICONS{0, 7, 42, 40, 41, 43, 19, 45, 24, 10, 0, 44};  // slots 1..11
 constexpr float SLIDER_X = 11.1f;
 constexpr float SLIDER_WIDTH = 2.8f;
+constexpr int PHASE_WINDOW_LAYOUT = 101;  // picture kind of the phase-space frame
 constexpr float GRID_ROOT_OFFSET = 0.8999999761581421f;  // 0.9 in single precision
 
 std::string_view window_tag(const Program& p) { return p.PLOT_SETTINGS.picture_tag.view(); }
@@ -158,8 +160,12 @@ void hardcopy(Program& p) {
   else
     p.INPUT_LINE = info_line(p);
   std::string tag;
-  HCOP_OPEN(p, " ", 1, tag);
+  // No file chosen (the dialog cancelled, a folder given): nothing is replayed and nothing said.
+  if (HCOP_OPEN(p, " ", 1, tag) < 0) return;
   s.hardcopy_tag = tag;
+  // The replays below draw single diagrams, which pass over the picture-begin record that opens
+  // the file: the file is opened here with the layout of the phase-space window.
+  HPBOX(p, tag, PHASE_WINDOW_LAYOUT, s.title.view());
   for (int k = 1; k <= 2; ++k) {
     const int d = player_window(p, k);
     if (s.layout_digits[static_cast<std::size_t>(k - 1)] == 1) {

@@ -159,12 +159,9 @@ void line_through_centre(Generator& g, const Pair& q, double degrees) {
   }
 }
 
-bool ring(Generator& g, bool start) {
-  std::vector<std::array<double, 4>> q;
-  if (!xy_ring_offsets(g.p, start, g.N, q)) return false;
-  for (int r = 1; r <= g.N; ++r)
+void ring(Generator& g, const std::vector<std::array<double, 4>>& q) {
+  for (int r = 1; r <= g.N && r <= static_cast<int>(q.size()); ++r)
     for (std::size_t i = 0; i < 4; ++i) g.at(r).x[i] = g.V[i] + q[static_cast<std::size_t>(r - 1)][i];
-  return true;
 }
 
 // The points of the particle sets, each as the next particle, in stored order; sets whose values
@@ -305,13 +302,19 @@ void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double par
     ERRMESS(p, NO_ELLIPSE);
     return;
   }
+  // The ring needs an x–y ellipse with width in both planes; without one the cloud is kept.
+  const bool modify = planes == 0 || dist < 0;
+  std::vector<std::array<double, 4>> ring_offsets;
+  if (!modify && D == 4 && !xy_ring_offsets(p, static_cast<int>(std::clamp(param, -1e9, 1e9)) == 1, N, ring_offsets)) {
+    ERRMESS(p, NO_ELLIPSE);
+    return;
+  }
   N = REGENGOTT(p, N, 0);
   if (N == 0) {
     ERRMESS(p, ALLOCATION_MESSAGE);
     return;
   }
   Generator g{p, N, planes, b.start_trajectory};
-  const bool modify = planes == 0 || dist < 0;
   if (modify) {
     g.N = N = p.CLOUD_STORE.count;
     if (cloud_offsets(p)) cloud_to_positions(p.CLOUD_STORE, 1);
@@ -324,9 +327,7 @@ void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double par
       case 1: outline(g, q, H); break;
       case 2: uniform(g, q, H, dist, seed); break;
       case 3: line_through_centre(g, q, param); break;
-      case 4:
-        if (!ring(g, static_cast<int>(std::clamp(param, -1e9, 1e9)) == 1)) ERRMESS(p, NO_ELLIPSE);
-        break;
+      case 4: ring(g, ring_offsets); break;
       case 5: from_particle_sets(g); break;
       case 6: grid(g, q, rows, per_row); break;
       case 7: momentum_fan(g); break;

@@ -39,14 +39,19 @@ int scan_points(double first, double last, double step) {
 }
 
 int QDIA(Program& p, double dp0, double step, int n, std::span<double> W) {
+  const CalcControl& c = p.CALC_CONTROL;
+  if (n == 2 && (c.COMPRESSION_STATE == 1 || c.COMPRESSION_STATE == 2)) {
+    if (W.size() >= 17) W[15] = W[16] = NO_VALUE;
+    return 0;
+  }
+  return momentum_scan(p, dp0, step, n, W);
+}
+
+int momentum_scan(Program& p, double dp0, double step, int n, std::span<double> W) {
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;
   MomentumScanStore& s = p.RING_STATE.scan;
   auto slot = [&](int k) -> double& { return W[static_cast<std::size_t>(k - 1)]; };
-  if (n == 2 && (c.COMPRESSION_STATE == 1 || c.COMPRESSION_STATE == 2)) {
-    if (W.size() >= 17) slot(16) = slot(17) = NO_VALUE;
-    return 0;
-  }
   n = std::max(n, 1);
   if (static_cast<long long>(W.size()) < 27 + 11LL * n) return SCAN_TOO_LONG;
 

@@ -13,7 +13,11 @@ class Program;
 // values (Qh, Qv, x, x', y, y', dp/p, γt, ξh, ξv, dz) from slot 8 on. Returns 0, or the number of
 // the message that refuses a scan whose 27 + 11·n slots do not fit into W. The last slot written
 // (7 + 11·n) is kept in the scan store.
+// For n = 2 on a line compressed into matrices (states 1 and 2), the ring parameters' shortcut:
+// only slots 16 and 17 become NO_VALUE, nothing is scanned.
 int QDIA(Program& p, double dp0, double step, int n, std::span<double> W);
+// The same scan without that shortcut, for the command, which scans two points like any row.
+int momentum_scan(Program& p, double dp0, double step, int n, std::span<double> W);
 
 // Number of points of the command's row from first to last in steps of `step`: the truncated
 // quotient plus 1, at least 1 (one point for step 0 or a quotient that is not finite).

@@ -132,6 +132,8 @@ int RESKOF(Program& p, int M, int N, int P, std::array<double, 2>& K, double& de
   else
     dele = a * std::numbers::pi * 1e-6 * (N * N * eh + M * M * ev);
   ELSA(p, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  // The engine holds the run with the matched beam, not with the start beam just put back.
+  mark_for_recalculation(c);
   return 0;
 }
 

@@ -58,6 +58,8 @@ bool estimate_cycle(Program& p, const Estimate& e) {
   RingState& ring = p.RING_STATE;
   const double deg = PI / 180.0;
   Periodic now = periodic(p);
+  // An unstable plane has no phase advance per cell to estimate from: the fit takes over.
+  if (now.fx != 1 || now.fy != 1) return false;
   if (std::fabs(now.Qh() - ring.QHT) + std::fabs(now.Qv() - ring.QVT) < 0.2) return false;
   const double Sh0 = std::sin(e.FH * now.cell_phase(1) * deg / 2.0);
   const double Sv0 = std::sin(e.FH * now.cell_phase(2) * deg / 2.0);

@@ -14,6 +14,12 @@ namespace {
 
 using testing::TestProgram;
 
+int occurrences(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 const std::string FORMAT = "(3X,A,3I4,F12.4,F17.10,F10.2,F10.2,I4,2x,a8)";
 
 // One element line; the first parameter is given as its 12-column text.
@@ -42,6 +48,9 @@ TEST(ExchangeHtml, ElementRowsWithEscapedNamesInAValidPage) {
   EXPECT_EQ(page.substr(0, 14), "<html>\n<head>\n");
   EXPECT_NE(page.find("<td>&lt;b&gt;&amp;&quot;x  </td>"), std::string::npos) << page;
   EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("\"x  "), std::string::npos);  // no quote of the file closes an attribute
+  // The fixed demo link of every row stays as it is.
+  EXPECT_EQ(occurrences(page, "<td><a class=\"square\" href=\"javascript:alert('ha\\nllo')\" "), 2) << page;
   EXPECT_NE(page.find("title=\"Drift Space" + std::string(64 - 11, ' ') + "\"> "), std::string::npos);
   EXPECT_NE(page.find("background-color: #ffffff" + std::string(32 - 7, ' ') + ";"), std::string::npos);
   EXPECT_NE(page.find("\n   1500.00\n " + std::string("mm") + std::string(14, ' ') + "</a></td>"), std::string::npos);

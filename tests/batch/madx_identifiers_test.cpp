@@ -60,8 +60,13 @@ TEST_F(Madx, KeywordOutsideTheTableIsBlankWithAMessage) {
   EXPECT_TRUE(GETKEYWORD(p, 1).is_blank());
   EXPECT_TRUE(GETKEYWORD(p, 0).is_blank());
   EXPECT_NE(t.output().find("Leider konnte das Export nicht"), std::string::npos);
+  element(3, -41);
+  EXPECT_TRUE(GETKEYWORD(p, 3).is_blank());
+  EXPECT_TRUE(GETKEYWORD(p, 20001).is_blank());
   element(2, -23);
   EXPECT_EQ(GETKEYWORD(p, 2).trimmed(), "SOLENOID");
+  element(4, 40);
+  EXPECT_FALSE(GETKEYWORD(p, 4).is_blank());
 }
 
 TEST_F(Madx, DefinitionLines) {
@@ -74,8 +79,12 @@ TEST_F(Madx, DefinitionLines) {
   element(6, -2);
   element(9, 1);
   element(10, 21, "", 12);
-  for (const int k : {3, 4, 5, 6, 9, 10}) WRMADDEFINITIONSTRING(p, 50, k);
-  ASSERT_EQ(lines.size(), 4u);
+  // A sextupole multipole (subtype 3) writes the strength of order 2, not 0.
+  element(11, 21, "sx", 3);
+  p.ELEMENT_TABLE.param(11, 5) = 0.25;
+  for (const int k : {3, 4, 5, 6, 9, 10, 11}) WRMADDEFINITIONSTRING(p, 50, k);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[4], "SX: MULTIPOLE, L=0.00000000E+00 K3= -.25000000E+00;");
   EXPECT_EQ(lines[1], "Q1: Q1;");
   EXPECT_EQ(lines[2], "POLE_FACE_ROTATION0005: POLEFACEROTATION, L=    0.00000000E+00;");
   EXPECT_NE(lines[3].find(" K*= "), std::string::npos) << lines[3];

@@ -21,11 +21,19 @@
 #include "interp/language.h"
 #include "model/constants.h"
 #include "support/test_program.h"
+#include "ring/ring_line.h"
+#include "ring/ring_services.h"
 
 namespace tarvo {
 namespace {
 
 using testing::TestProgram;
+
+int occurrences(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
 
 ToolArgs args(std::initializer_list<double> values) {
   ToolArgs a;
@@ -342,6 +350,19 @@ TEST_F(Tools, LabelListsOfARange) {
   const std::string listed = t.output().substr(before);
   EXPECT_EQ(listed.find("QA"), std::string::npos) << listed;
   EXPECT_NE(listed.find("     4 QB       QUAD-B-EXTENDED-LABE"), std::string::npos) << listed;
+  // The earlier build frames each sub-case with its two lines; its sub-case 5 rebuilds no menu.
+  TestProgram earlier("", BuildVariant::Earlier);
+  two_quadrupoles(earlier.p());
+  int rebuilt = 0;
+  earlier.p().LANGUAGE_HOOKS.STANDARD_MENUES = [&rebuilt](Program&) { ++rebuilt; };
+  p.LANGUAGE_HOOKS.STANDARD_MENUES = [&rebuilt](Program&) { ++rebuilt; };
+  WOZ_NJU(earlier.p(), 13, args({10, 0, 100}));
+  WOZ_NJU(earlier.p(), 13, args({5}));
+  EXPECT_EQ(earlier.output(),
+            " Start geradelegung\n     2 QA\n     4 QB\n Ende geradelegung\n Start geradelegung\n Ende geradelegung\n");
+  EXPECT_EQ(rebuilt, 0);
+  WOZ_NJU(p, 13, args({5}));
+  EXPECT_EQ(rebuilt, 1);
 }
 
 TEST_F(Tools, OrbitCorrectionChecksEndThroughTheCommonEnd) {
@@ -368,6 +389,14 @@ TEST_F(Tools, PathListingShowsTwelveKindsWithSlashes) {
   EXPECT_NE(out.find(" PF_MEX: \"C:/daten/export\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" PF_rfq: \"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" pf_mba: \"\"\n fi_mba: \""), std::string::npos) << out;
+  // The earlier build writes the same 24 lines directly, with the backslashes kept.
+  TestProgram earlier("", BuildVariant::Earlier);
+  earlier.p().PATH_NAMES.slot[PATH_EXPORT_FOLDER] = "C:\\daten\\export";
+  WOZ_NJU(earlier.p(), 17, args({6}));
+  const std::string listed = earlier.output();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 24) << listed;
+  EXPECT_EQ(listed.substr(0, 31), " PF_MEX: \"C:\\daten\\export\"\n fi_") << listed;
+  EXPECT_NE(listed.find(" pf_mba: \"\"\n fi_mba: \""), std::string::npos) << listed;
 }
 
 // A quadrupole between thin multipoles; the order-3 pair shares the error, the order-4 one
@@ -504,6 +533,100 @@ TEST_F(Tools, PanelPictureWithAndWithoutAPanelCall) {
   const std::string field = t.output().substr(before);
   EXPECT_EQ(field.substr(0, 4), " (0)") << field;
   EXPECT_EQ(p.BATCH_STATE.tools.panel_values[25].size(), 32u);
+}
+
+// A FODO ring of 8 cells with 22.5° sector dipoles in its drifts: γt is about 1.3, so carbon at 30 %
+// of the speed of light runs below transition and at 95 % above it.
+struct RingTools : testing::RingLine {
+  void SetUp() override {
+    build(360.0 / 16.0);
+    b.DIPOLE_RADIUS = L / (22.5 * testing::PI / 180.0) / 1000.0;
+    b.RING_RADIUS = 16.0 * L / (2.0 * testing::PI) / 1000.0;
+  }
+};
+
+TEST_F(RingTools, RfBucketBelowAndAboveTransition) {
+  WOZ_NJU(p, 8, args({0, 10, 1}));
+  const std::string below = output();
+  EXPECT_NE(below.find("  phis,Buck,dp/p,fSyn=    0.000000"), std::string::npos) << below;
+  EXPECT_EQ(below.find("kein Bucket"), std::string::npos) << below;
+  b.velocity = 95.0;
+  VARUS(p);
+  WOZ_NJU(p, 8, args({0, 10, 1}));
+  const std::string above = output().substr(below.size());
+  EXPECT_NE(above.find("kein Bucket"), std::string::npos) << above;
+  EXPECT_EQ(above.find("nan"), std::string::npos) << above;
+  EXPECT_EQ(above.find("NaN"), std::string::npos) << above;
+}
+
+TEST_F(RingTools, TransitionEnergyBecomesTheDesignEnergy) {
+  std::array<double, 20> results{};
+  int offset = 0, stable_h = 0, stable_v = 0;
+  COSM(p, " ", results, offset, stable_h, stable_v, 20);
+  const double gamma_t = results[11];
+  ASSERT_GT(gamma_t, 1.0);
+  WOZ_NJU(p, 25, args({}));
+  EXPECT_NE(output().find(" Designteilchen: A,q,E,Brho,dp/p="), std::string::npos) << output();
+  // The design particle now moves with the Lorentz factor γt.
+  const double v = b.velocity / 100.0;
+  EXPECT_NEAR(1.0 / std::sqrt(1.0 - v * v), gamma_t, 2e-3 * gamma_t);
+}
+
+// More quadrupoles than the tables of tools 22 and 24 hold: the first ones are taken, with a warning.
+TEST_F(Tools, QuadrupoleTablesAreBounded) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  for (int k = 1; k <= RECORDED_QUADRUPOLES + 1; ++k) DEFELE(p, 0, "Q", 0, 3, 1, 100, 0.1f, 30, 30, 0);
+  WOZ_NJU(p, 22, args({0}));
+  EXPECT_EQ(occurrences(t.output(), " --- Warnung: nur die ersten  100 Quadrupole"), 1) << t.output().substr(0, 300);
+  WOZ_NJU(p, 22, args({0.5}));  // 100 quadrupoles set between A and A
+  EXPECT_EQ(p.BATCH_STATE.tools.quadrupoles[SETTING_QUADRUPOLES], SETTING_QUADRUPOLES + 1);
+  WOZ_NJU(p, 24, args({1}));
+  WOZ_NJU(p, 24, args({2}));
+  EXPECT_EQ(occurrences(t.output(), " --- Warnung: nur die ersten 1000 Quadrupole"), 2);
+  EXPECT_EQ(occurrences(t.dir.read("vorqpsetzen.mak"), "',-8,"), RECORDED_QUADRUPOLES);
+  EXPECT_EQ(occurrences(t.dir.read("laengenanpassen.mak"), ",,5,"), RECORDED_QUADRUPOLES);
+}
+
+// A ring of drifts with two sextupole multipoles, for the harmonic tools 15 and 20.
+void two_sextupoles(Program& p) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  e.count = 1;
+  for (int k = 0; k < 2; ++k) {
+    DEFELE(p, 0, "", 0, 2, 3, 1000, 0, 30, 30, 0);
+    DEFELE(p, 0, "SX", 0, 21, 3, 0, 0, 30, 30, 0);
+  }
+}
+
+TEST_F(Tools, SextupoleHarmonicAndSeptumPositionInBothBuilds) {
+  KART_defaults(p);
+  two_sextupoles(p);
+  // Later build: A = 0 sets the septum position only; otherwise the harmonic, then x7.
+  for (const int n : {15, 20}) {
+    p.ELEMENT_TABLE.param(3, 5) = 0.0;
+    WOZ_NJU(p, n, args({0, 12.5, 1, 0, 0, 1, 99}));
+    EXPECT_EQ(p.RING_STATE.fixi.xs, 12.5f) << n;
+    EXPECT_EQ(p.ELEMENT_TABLE.param(3, 5), 0.0) << n;
+    WOZ_NJU(p, n, args({2, 0, 1, 0, 0, 1, 7}));
+    EXPECT_EQ(p.RING_STATE.fixi.xs, 7.0f) << n;
+    EXPECT_NE(p.ELEMENT_TABLE.param(3, 5), 0.0) << n;
+  }
+  EXPECT_NE(t.output().find(" n,am,phi,el(1,i)= "), std::string::npos) << t.output();
+
+  // Earlier build: the harmonic also for A = 0 (the constant part alone), the septum never set, and
+  // no line per sextupole.
+  for (const int n : {15, 20}) {
+    TestProgram earlier("", BuildVariant::Earlier);
+    Program& q = earlier.p();
+    KART_defaults(q);
+    two_sextupoles(q);
+    q.RING_STATE.fixi.xs = 3.0f;
+    WOZ_NJU(q, n, args({0, 12.5, 1, 0, 0, 1, 99}));
+    EXPECT_EQ(q.RING_STATE.fixi.xs, 3.0f) << n;
+    EXPECT_NE(q.ELEMENT_TABLE.param(3, 5), 0.0) << n;
+    EXPECT_NE(earlier.output().find(" A,phi,A0, phi0,n, ieb,azharm="), std::string::npos) << earlier.output();
+    EXPECT_EQ(earlier.output().find(" n,am,phi,el(1,i)= "), std::string::npos) << earlier.output();
+  }
 }
 
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {

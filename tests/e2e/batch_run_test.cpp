@@ -57,6 +57,18 @@ std::vector<double> numbers_after(const std::string& text, std::size_t from, con
   return {};
 }
 
+using Matrix = std::array<std::array<double, 6>, 6>;
+
+// The 6×6 matrix printed in the six lines after the heading at `at`.
+Matrix matrix_after(const std::string& text, std::size_t at) {
+  Matrix m{};
+  if (at == std::string::npos) return m;
+  std::istringstream rows(text.substr(text.find('\n', at) + 1));
+  for (auto& row : m)
+    for (double& v : row) rows >> v;
+  return m;
+}
+
 struct BatchRun : ::testing::Test {
   ScratchFolder folder;
   RunResult run(const std::string& input) {
@@ -84,17 +96,35 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   EXPECT_EQ(occurrences(lis, "-  zu diesem Ausdruck gibt es keinen Plot"), 3);
   EXPECT_EQ(occurrences(lis, "-  zu diesem Ausdruck wurde eine neue Plotterzeichnung angefangen"), 2);
 
-  // Sections 3, 2 and 4 and the TRANSPORT notation of the full cases (not of the matrices-only ones).
+  // Section 1 for every job; sections 3, 2 and 4 and the TRANSPORT notation for the full cases (not
+  // for the matrices-only ones).
+  EXPECT_EQ(occurrences(lis, "x-Emittanz.........."), 7);
+  EXPECT_EQ(occurrences(lis, "Fit-Indizes, Sollwerte"), 5);
+  EXPECT_EQ(occurrences(lis, "Sollbahn am Eintritt"), 5);
   EXPECT_EQ(occurrences(lis, "Umrechnung f\xFCr *TRANSPORT*"), 5);
-  // x in cm is a tenth of the square root of the entrance beam's σ11 in mm².
-  const std::size_t ellipsoid = lis.find("\n", lis.find("Eingangs"));
-  ASSERT_NE(ellipsoid, std::string::npos) << lis;
-  std::istringstream first_row(lis.substr(ellipsoid + 1));
-  double s11 = 0;
-  first_row >> s11;
-  const std::vector<double> x = numbers_after(lis, lis.find("Umrechnung f\xFCr *TRANSPORT*"), "x");
-  ASSERT_EQ(x.size(), 2u) << lis;
-  EXPECT_NEAR(x[0], 0.1 * std::sqrt(s11), 1e-5);
+  // The block agrees with the beam matrices listed above it: x = 0.1·√σ11 (cm), x' = 1000·√σ22
+  // (mrad), S12 = 100·σ12, R12 = σ12/√(σ11·σ22), and the same for y, at the entrance and the exit.
+  const std::size_t block = lis.find("Umrechnung f\xFCr *TRANSPORT*");
+  const Matrix entrance = matrix_after(lis, lis.rfind("Eingangsellipsoid", block));
+  const Matrix exit = matrix_after(lis, lis.rfind("Ausgangsellipsoid", block));
+  ASSERT_GT(exit[0][0], 0.0) << lis.substr(0, block);
+  for (int plane = 0; plane < 2; ++plane) {
+    const std::string names[4] = {plane == 0 ? "S12" : "S34", plane == 0 ? "R12" : "R34", plane == 0 ? "x'" : "y'",
+                                  plane == 0 ? "x" : "y"};
+    for (int column = 0; column < 2; ++column) {
+      const Matrix& m = column == 0 ? entrance : exit;
+      const int i = 2 * plane;
+      const double s11 = m[i][i], s12 = m[i][i + 1], s22 = m[i + 1][i + 1];
+      const double expected[4] = {100.0 * s12, s11 * s22 > 0.0 ? s12 / std::sqrt(s11 * s22) : 0.0,
+                                  1000.0 * std::sqrt(s22), 0.1 * std::sqrt(s11)};
+      for (int k = 0; k < 4; ++k) {
+        const std::vector<double> v = numbers_after(lis, block, names[k]);
+        ASSERT_EQ(v.size(), 2u) << names[k] << "\n" << lis.substr(block, 800);
+        EXPECT_NEAR(v[static_cast<std::size_t>(column)], expected[k], 2e-5 + 1e-6 * std::abs(expected[k]))
+            << names[k] << (column == 0 ? " entrance" : " exit");
+      }
+    }
+  }
 
   // The ring job: periodic behaviour and the closed orbit.
   EXPECT_EQ(occurrences(lis, "periodisches Verhalten:"), 1) << lis;
@@ -130,7 +160,8 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   EXPECT_NE(pages.find("AUSGANG"), std::string::npos);
   EXPECT_EQ(pages.find("Error"), std::string::npos) << pages.substr(0, 2000);
 
-  // The next run numbers on from the counter file.
+  // The next run numbers on from the counter file "simpl", which holds the last identifier.
+  EXPECT_EQ(folder.read("simpl"), "   7 - -BB- - " + date + " - JOR\n");
   run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nnoch einer\nEXIT\n");
   const std::string again = folder.read("Fini.lis");
   EXPECT_EQ(occurrences(again, "|    8 - -2D- - " + date + " - JOR |"), 1) << again;

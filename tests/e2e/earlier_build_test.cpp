@@ -60,7 +60,11 @@ TEST_F(EarlierBuild, HtmlPageOfTheImportedExchangeFileEscapesItsTexts) {
 
 TEST_F(EarlierBuild, TestNumbersBeyondTheEarlierTable) {
   const RunResult earlier = run(TARVO_2011_BINARY, "LANG,'D'\ntest,23\ntest,24,1\ntest,25\nEXIT\n");
-  EXPECT_EQ(earlier.output.find("WOZ_NJU"), std::string::npos) << earlier.output;
+  // Not a line between the prompts.
+  EXPECT_NE(earlier.output.find(" Gib Anweisungen: test,23\n Gib Anweisungen: test,24,1\n Gib Anweisungen: test,25\n"
+                                " Gib Anweisungen: EXIT\n"),
+            std::string::npos)
+      << earlier.output;
   EXPECT_EQ(earlier.output.find("gammat"), std::string::npos);
   const RunResult later = run(TARVO_BINARY, "LANG,'D'\nDELE,1,1000\ntest,25\nEXIT\n");
   EXPECT_NE(later.output.find(" +++ gammat ist unberechenbar!"), std::string::npos) << later.output;
@@ -88,7 +92,8 @@ TEST_F(EarlierBuild, TestCommandOnTheTerminalBinary) {
       << prot;
 }
 
-// Rows of the checklist that show on the terminal: each runs the same input on both binaries.
+// Rows of the checklist that show on the terminal or in a file the command writes: each runs the
+// same input on both binaries.
 TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
   struct Row {
     const char* name;
@@ -96,21 +101,62 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
     const char* later;    // text the later build shows (empty: none asked)
     const char* earlier;  // text the earlier build shows instead
     const char* absent_in_earlier;
+    const char* file = "";             // the file that holds the texts (empty: the terminal output)
+    const char* absent_in_later = "";
   };
+  const std::string doublet = "LANG,'D'\nSKIP,'-2D-'\n";
+  const std::string long_label = "INPU,'LANGESLABEL12',0,3,1,200,0.001\n*\n";
+  // A line of the shared output path in the protocol file, padded to the width of the line buffer.
+  const std::string end_of_system = " ----- Ende \"-BB-\" -----";
+  const std::string ending = end_of_system + std::string(260 - end_of_system.size(), ' ') + "\n";
+  const std::string ending_100 = end_of_system + std::string(100 - end_of_system.size(), ' ') + "\n";
+  const std::string longer = end_of_system + std::string(101 - end_of_system.size(), ' ');
   const Row rows[] = {
       {"EXIT and MKOMP", "LANG,'D'\nEXIT\n", "", "\"EXIT\" ist eine unbekannte Anweisung", ""},
-      {"field error tool 12", "LANG,'D'\nSKIP,'-2D-'\ntest,12,1,2,3\n", "", " TraFeeKo: ", ""},
-      {"cloud tool 18 without 5", "LANG,'D'\nSKIP,'-2D-'\ntest,18,5,126\n", " T126=", "", " T126="},
+      {"field error tool 12", doublet + "test,12,1,2,3\n", "", " TraFeeKo: ", ""},
+      {"cloud tool 18 without 5", doublet + "test,18,5,126\n", " T126=", "", " T126="},
       {"axis centres of coordinate 8", "LANG,'D'\ntest,19,33,1000,2000\n", " fgt0,fgt1=  1000.000  2000.000 mms",
        " fgt0,fgt1=  1000.000  2000.000 mms", ""},
+      {"status line with the end element itself", doublet, " ganz(   9)", " ganz(  10)", " ganz(   9)"},
+      {"exchange file without a version line", doublet + "EXPORT,'v.jix','M'\n", "$VERSION ", "$ELEMENTE ",
+       "$VERSION", "v.jix"},
+      {"one element format", doublet + "EXPORT,'v.jix','M'\n", "$ELEMENTE           (3X,a16,3I4,F17.4,",
+       "$ELEMENTE           (3X,A,3I4,F12.4,F17.10,F10.2,F10.2,I4,2x,a8)\r\n", "alle Typen", "v.jix"},
+      {"exponent fields of 14 columns", doublet + "EXPORT,'v.jix','M'\n", "$ELLIPSOID          (3X,6(1x,e16.8))\r\n",
+       "$ELLIPSOID          (3X,6(1x,E14.8))\r\n    0.50000000E+00\r\n", "e16.8", "v.jix"},
+      {"8-character labels", doublet + "INPU,'LANGESLABEL12',0,3,1,200,0.001\n*\nEXPORT,'l.jix','M'\n",
+       "   LANGESLABEL12   ", "   LANGESLA   ", "LANGESLABEL", "l.jix"},
+      {"no GICOSY letter", doublet + "EXPORT,'g.txt','G'\n", " gicosy_aus (", "", "gicosy", ""},
+      {"MAD-X letters Y and Z with the earlier identifiers", doublet + "EXPORT,'y.madx','Y'\n", "",
+       "BEAMLINE: LINE=(THIN_LENS0001,DRIFT0002,QF1,DRIFT0004,QD1,", "", "y.madx", "BEAMLINE"},
+      {"unlabelled drift named by keyword and number", doublet + "EXPORT,'z.madx','Z'\n", "",
+       "\nDRIFT0004: DRIFT, L=  0.10000000E+00;\n", "", "z.madx", "DRIFT"},
+      {"sign factors of tool 17", doublet + "test,17,8,-1,1,1,1\n", " nachher: pg_xvz=-1.00", "", "pg_xvz"},
+      {"efficiency of tool 16", doublet + "test,16,3\ntest,16,0\ntest,16,-1\n", " - Effizienz=    0.0000",
+       " - Effizienz=0.000\n", "Effizienz=    0.0000"},
+      {"optics file note", doublet + "SAVOPT,'o.mak',1,100,1\n", " Success: optic data saved", "", "Success"},
+      {"label-zeroing macro with 8-character labels", doublet + long_label + "UTIL,1\n",
+       "\n 'LANGESLABEL12   ',0,' ' ! Typ  3", "\n 'LANGESLA',0,' ' ! Typ  3", "'LANGESLABEL12   ',0", "prot"},
+      {"label-translation macro with 8-character labels", doublet + long_label + "UTIL,2\n",
+       "\n'LANGESLABEL12   ',  2, 'kL_", "\n'LANGESLA',  2, 'kL_LANGESLA'", "'LANGESLABEL12   ',  2", "prot"},
+      {"matrix journal values of 12 columns", doublet + "PUTM,0\n", "\n -0.134193E+01  0.446729E-02",
+       "\n-.134193E+010.446729E-02", " -0.134193E+01", "punch"},
+      {"lines of 100 characters", "LANG,'D'\nSKIP,'-BB-'\nSKIP,'-2D-'\n", ending.c_str(), ending_100.c_str(), longer.c_str(), "prot"},
   };
   for (const Row& r : rows) {
-    const RunResult later = run(TARVO_BINARY, r.input);
-    const RunResult earlier = run(TARVO_2011_BINARY, r.input);
-    if (*r.later) EXPECT_NE(later.output.find(r.later), std::string::npos) << r.name << "\n" << later.output;
-    if (*r.earlier) EXPECT_NE(earlier.output.find(r.earlier), std::string::npos) << r.name << "\n" << earlier.output;
-    if (*r.absent_in_earlier)
-      EXPECT_EQ(earlier.output.find(r.absent_in_earlier), std::string::npos) << r.name << "\n" << earlier.output;
+    SCOPED_TRACE(r.name);
+    const auto shown = [&](const RunResult& result) { return *r.file ? folder.read(r.file) : result.output; };
+    const auto forget = [&] {
+      if (*r.file) std::filesystem::remove(folder.path / r.file);
+    };
+    forget();
+    const std::string later = shown(run(TARVO_BINARY, r.input));
+    forget();
+    const std::string earlier = shown(run(TARVO_2011_BINARY, r.input));
+    if (*r.later) EXPECT_NE(later.find(r.later), std::string::npos) << later;
+    if (*r.absent_in_later) EXPECT_EQ(later.find(r.absent_in_later), std::string::npos) << later;
+    if (*r.earlier) EXPECT_NE(earlier.find(r.earlier), std::string::npos) << earlier;
+    if (*r.absent_in_earlier) EXPECT_EQ(earlier.find(r.absent_in_earlier), std::string::npos) << earlier;
   }
   // The earlier build writes no run log.
   bool log = false;
@@ -121,6 +167,22 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
   run_tarvo(TARVO_2011_BINARY, {"--terminal"}, "LANG,'D'\nSTOP\n", alone.path);
   for (const auto& entry : std::filesystem::directory_iterator(alone.path))
     EXPECT_NE(entry.path().filename().string().rfind("Tarvo-log-", 0), 0u) << entry.path();
+}
+
+// The readers of the later build warn of a tab character in a line they read; the earlier build
+// reads the line without a word.
+TEST_F(EarlierBuild, TabCharacterInAnImportedLine) {
+  run(TARVO_BINARY, "LANG,'D'\nSKIP,'-2D-'\nEXPORT,'t.jix','M'\n");
+  std::string jix = folder.read("t.jix");
+  const std::size_t label = jix.find("   QF1  ");
+  ASSERT_NE(label, std::string::npos) << jix;
+  jix[label + 6] = '\t';
+  folder.write("t.jix", jix);
+  const std::string warning = "+++ Warnung: folgende Eingabezeile enth\xC3\xA4lt \"tab\"-Zeichen:";
+  EXPECT_NE(run(TARVO_BINARY, "LANG,'D'\nIMPORT,'t.jix','M'\n").output.find(warning), std::string::npos);
+  const RunResult earlier = run(TARVO_2011_BINARY, "LANG,'D'\nIMPORT,'t.jix','M'\n");
+  EXPECT_EQ(earlier.output.find("tab"), std::string::npos) << earlier.output;
+  EXPECT_NE(earlier.output.find("Import-File: \"t.jix\""), std::string::npos) << earlier.output;
 }
 
 // The earlier build's one right-click handler: a right click from the mouse script on the floor

@@ -30,10 +30,11 @@ TEST_F(RingSession, InGerman) {
   EXPECT_EQ(occurrences(out, "Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
   EXPECT_EQ(occurrences(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
   EXPECT_EQ(occurrences(out, "\n    0.00000   "), 1);
-  EXPECT_EQ(occurrences(out, " -  3*qh + 0*qv = 7 - |k|="), 1);
+  EXPECT_EQ(occurrences(out, " -  3*qh + 0*qv =10 - |k|="), 1);
   EXPECT_EQ(occurrences(out, " Wolke (  100) erzeugt: Z="), 1);
   // SYNC in cloud mode mixes the cloud and lists nothing.
   EXPECT_EQ(occurrences(out, " Cosmx="), 1);
+  EXPECT_EQ(occurrences(out, "+++"), 0) << out;
 }
 
 TEST_F(RingSession, InEnglish) {
@@ -43,6 +44,12 @@ TEST_F(RingSession, InEnglish) {
   EXPECT_EQ(occurrences(out, " closed orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
   EXPECT_EQ(occurrences(out, "absolute value :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
   EXPECT_EQ(occurrences(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
+  EXPECT_EQ(occurrences(out, "\n    0.00000   "), 1);
+  EXPECT_EQ(occurrences(out, " -  3*qh + 0*qv =10 - |k|="), 1);
+  EXPECT_EQ(occurrences(out, " Wolke (  100) erzeugt: Z="), 1);
+  // SYNC in cloud mode mixes the cloud and lists nothing.
+  EXPECT_EQ(occurrences(out, " cosmx="), 1);
+  EXPECT_EQ(occurrences(out, "+++"), 0) << out;
 }
 
 }  // namespace

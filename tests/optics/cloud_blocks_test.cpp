@@ -1,13 +1,20 @@
-// The cloud transport in blocks against the engine, particle by particle, to the last bit: a line
-// of a shifting control element, drifts, thick quadrupoles of both signs and of strength 0, a
-// zero-length quadrupole, a thin lens and two slits that cut, run exactly and linearly, in four and
-// six dimensions and over two turns; particles of two momentum deviations, on the axis, alone at
-// their momentum and running away.
+// The cloud transport in blocks against the engine run for one particle at a time, to the last bit,
+// with the same losses. Two lines: a straight one (a shifting control element, drifts, thick
+// quadrupoles of both signs and of strength 0, a zero-length quadrupole, a thin lens, two slits that
+// cut) and a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
+// vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, rotations, a
+// plane matrix, an electric deflector, a solenoid, a Wien filter, two slits);
+// run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
+// dipole trajectories. The cloud holds particles of a momentum deviation each, a group of one
+// deviation, particles far off momentum (some miss a dipole's exit face), on the axis, running
+// away, overflowing, not finite at the start and lost before.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,26 +25,15 @@
 namespace tarvo::testing {
 namespace {
 
+enum class Line { Straight, Bending };
+
 struct BlockCloud : OpticsLine {
   std::vector<CloudParticle> particles;
-  int cut_x = 0, cut_y = 0;
-  std::size_t on_axis = 0, alone = 0, lost_before = 0;
+  std::vector<int> slits, multipoles;
+  std::size_t first_spread = 0, runaway = 0, on_axis = 0, overflowing = 0, not_finite = 0, lost_before = 0;
 
   BlockCloud() {
     for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
-    add(16, 0.25, 0.0, -14);  // shifts x' and z; its x offset is −0
-    drift(300.0);
-    quad(0.003, 200.0);
-    drift(250.0);
-    quad(-0.003, 200.0);
-    add(3, 0.0, 1e-4);        // zero-length quadrupole
-    add(1, 0.0, -2e-4);       // thin lens
-    quad(0.0, 150.0);
-    cut_x = add(17, 100.0, 0.0, 1, "SLITX");
-    table.param(cut_x, 6) = table.param(cut_x, 7) = 4.0;
-    cut_y = add(18, 100.0, 0.0, 1, "SLITY");
-    table.param(cut_y, 6) = table.param(cut_y, 7) = 1.5;
-    drift(400.0);
     c.CALCULATION_MODE = 2;
 
     auto particle = [&](std::array<double, 6> x, int status = 0) {
@@ -49,15 +45,84 @@ struct BlockCloud : OpticsLine {
       return particles.size() - 1;
     };
     particle({});  // the reference
-    for (int n = 0; n < 40; ++n) {
+    first_spread = particles.size();
+    for (int n = 0; n < 40; ++n) {  // a momentum deviation of its own each, within ±0.5 %
       const double u = (n % 9 - 4) * 1.3, v = (n % 7 - 3) * 1.1;
-      particle({u, 0.0007 * v, v, n % 3 == 0 ? -0.0 : -0.0004 * u, n * 0.01, 0.0});
+      const double spread = n * 0.6180339887498949 - std::floor(n * 0.6180339887498949);
+      particle({u, 0.0007 * v, v, n % 3 == 0 ? -0.0 : -0.0004 * u, n * 0.01, 0.005 * (2.0 * spread - 1.0)});
     }
     for (int n = 0; n < 20; ++n) particle({0.5 * n - 5.0, 0.0002, -0.2 * n, 0.0001 * n, 0.0, 0.002});
+    for (double dp : {-0.9, -0.95, -0.98}) {  // circles that may miss a dipole's exit face
+      particle({30.0, 0.8, 0.0, 0.0, 0.0, dp});
+      particle({-20.0, -0.6, 0.0, 0.0, 0.0, dp});
+    }
     on_axis = particle({0.0, 0.0, 0.0, -0.0, 1.5, 0.0});
-    alone = particle({1.0, 0.0, 1.0, 0.0, 0.0, 0.01});  // alone at its momentum
-    particle({1.0, 1e300, 1.0, 0.0, 0.0, 0.0});          // runs away
+    particle({1.0, 0.0, 1.0, 0.0, 0.0, 0.01});
+    runaway = particle({1.0, 1e300, 1.0, 0.0, 0.0, 0.0});
+    overflowing = particle({1.0, 1e308, 1.0, 0.0, 0.0, 0.001});
+    not_finite = particle({std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0, 0.0, 0.0, 0.0});
     lost_before = particle({1.0, 0.0, 1.0, 0.0, 0.0, 0.0}, 3);
+  }
+
+  int slit(int type, double half_width) {
+    const int s = add(type, 100.0, 0.0, 1, type == 17 ? "SLITX" : "SLITY");
+    table.param(s, 6) = table.param(s, 7) = half_width;
+    slits.push_back(s);
+    return s;
+  }
+
+  void build(Line line) {
+    table.count = 1;
+    slits.clear();
+    multipoles.clear();
+    if (line == Line::Straight) {
+      add(16, 0.25, 0.0, -14);  // shifts x' and z; its x offset is −0
+      drift(300.0);
+      quad(0.003, 200.0);
+      drift(250.0);
+      quad(-0.003, 200.0);
+      add(3, 0.0, 1e-4);        // zero-length quadrupole
+      add(1, 0.0, -2e-4);       // thin lens
+      quad(0.0, 150.0);
+    } else {
+      const int fringe = add(16, 0.0, 0.45, 7);  // fringe integrals k1, k2 for the pole faces
+      table.param(fringe, 6) = 3.0;
+      drift(300.0);
+      quad(0.003, 200.0);
+      const int entrance = add(7, 8.0, 0.0);
+      table.param(entrance, 7) = 25.0;  // half gap: the fringe-field correction
+      dipole(10.0, 2000.0);
+      add(7, -4.0, 0.0);
+      drift(250.0);
+      add(29);                  // monitor
+      quad(-0.003, 200.0);
+      multipoles.push_back(add(21, 0.0, 1e-4, 3));  // sextupole
+      add(8, 5.0, 0.0);         // a rectangular vertical dipole
+      add(6, 10.0, 3000.0);
+      add(8, 5.0, 0.0);
+      add(16, 0.0, 0.0, 1);     // field index on
+      const int indexed = dipole(6.0, 2500.0);
+      table.param(indexed, 6) = 0.4;
+      add(16, 0.0, 0.0, -1);
+      multipoles.push_back(add(22, 0.0, 2e-6, 4));  // skew octupole
+      multipoles.push_back(add(21, 0.0, 1e-5, 1));  // dipole kick
+      add(11, 0.0, 3.0);        // rotation about the axis
+      const int plane = add(9, 1.0, -2e-4);
+      table.param(plane, 6) = 50.0;
+      table.param(plane, 7) = 1.0;
+      add(27, 4.0, 0.0);        // electric deflector between its pole faces
+      add(25, 5.0, 10000.0);
+      add(27, 4.0, 0.0);
+      add(11, 0.0, -3.0);
+      add(23, 400.0, 0.0007);   // solenoid
+      add(24, 300.0, 0.001);    // Wien filter
+      add(23, 100.0, 0.0);      // solenoid switched off: a drift
+      drift(200.0);
+    }
+    slit(18, 2.0);
+    slit(17, 3.0);
+    drift(400.0);
+    VARUS(p);
   }
 
   void load(const std::vector<CloudParticle>& cloud) {
@@ -65,6 +130,29 @@ struct BlockCloud : OpticsLine {
     s.count = static_cast<int>(cloud.size()) - 1;
     for (auto& c3 : s.clouds) c3.assign(cloud.size() + 2, CloudParticle{});
     for (std::size_t r = 0; r < cloud.size(); ++r) s.clouds[0][r] = cloud[r];
+  }
+
+  // One particle through the engine after the reference, as the cloud transport tracks it:
+  // its end ray (or where it was stopped) and the element that stopped it.
+  struct Alone {
+    std::array<double, 6> x;
+    int lost;
+    bool refused;
+  };
+  Alone engine_alone(const std::array<double, 6>& x, int turns) {
+    c.LOSS_ELEMENT = -1;
+    b.start_trajectory = x;
+    const std::int16_t kept = c.PERIOD_COUNT;
+    c.PERIOD_COUNT = static_cast<std::int16_t>(turns);
+    int status = 0;
+    const int result = MATRIX_TRACK(p, 0, status);
+    c.PERIOD_COUNT = kept;
+    int lost = 0;
+    if (c.LOSS_ELEMENT > 0)
+      lost = c.LOSS_ELEMENT;
+    else if (result != ENGINE_DONE)
+      lost = std::max(p.ENGINE_RUN_STATE.current_element, 1);
+    return {b.running_trajectory, lost, result == ENGINE_REFUSED};
   }
 };
 
@@ -82,17 +170,30 @@ std::string text(const std::array<double, 6>& x) {
 
 TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
   struct Case {
+    Line line;
     int order, dimension, turns;
-    bool multipole;  // a line the blocks cannot carry
+    bool exact_dipole;  // a line the blocks leave to the engine
   };
-  for (const Case k : {Case{4, 6, 1, false}, Case{1, 6, 1, false}, Case{4, 4, 2, false}, Case{4, 6, 1, true}}) {
-    SCOPED_TRACE(::testing::Message() << "order " << k.order << ", dimension " << k.dimension << ", turns " << k.turns);
+  const Case cases[] = {
+      {Line::Straight, 4, 6, 1, false}, {Line::Straight, 1, 6, 1, false}, {Line::Straight, 4, 4, 2, false},
+      {Line::Bending, 4, 6, 2, false},  {Line::Bending, 1, 6, 1, false},  {Line::Bending, 4, 4, 1, false},
+      {Line::Bending, 4, 6, 2, true},   {Line::Bending, 1, 6, 1, true},   {Line::Bending, 4, 4, 1, true},
+  };
+  int multipole_losses = 0, dipole_losses = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << (k.line == Line::Straight ? "straight" : "bending") << " line, order "
+                                      << k.order << ", dimension " << k.dimension << ", turns " << k.turns
+                                      << (k.exact_dipole ? ", exact dipoles" : ""));
     c.CALC_ORDER = static_cast<std::int16_t>(k.order);
     c.CALC_DIMENSION = static_cast<std::int16_t>(k.dimension);
-    if (k.multipole) add(21, 0.0, 1e-6, 3);
-    VARUS(p);
+    p.RUN_FLAGS.EXACT_DIPOLE = k.exact_dipole;
+    build(k.line);
+    // A slope of 1e300 stays finite up to the first exact pole face of a linear run, which the
+    // engine refuses at it, so the exact trajectory runs away slower.
+    std::vector<CloudParticle> cloud = particles;
+    if (k.exact_dipole) cloud[runaway].x[1] = 1e150;
     c.LOSS_ELEMENT = 0;
-    load(particles);
+    load(cloud);
     MATRIX_W(p, -k.turns);
     const std::vector<CloudParticle> together = p.CLOUD_STORE.clouds[1];
     const auto losses = p.ELEMENT_AUX.LOSS_COUNT;
@@ -100,29 +201,35 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
     // Which particles went through in blocks.
     BlockTransport blocks;
     const bool carried = transport_in_blocks(p, k.turns, blocks);
-    EXPECT_EQ(carried, !k.multipole);
+    EXPECT_TRUE(carried);
     if (carried) {
-      EXPECT_EQ(blocks.done[1] + blocks.done[41], 2) << "both momentum groups";
-      EXPECT_EQ(blocks.done[on_axis] + blocks.done[alone] + blocks.done[lost_before], 0);
+      for (std::size_t i = first_spread; i < first_spread + 60; ++i) EXPECT_EQ(blocks.done[i], 1) << "particle " << i;
+      EXPECT_EQ(blocks.done[on_axis] + blocks.done[overflowing] + blocks.done[not_finite] + blocks.done[lost_before], 0);
     }
 
     // Each particle alone after the reference, through the engine.
-    std::array<int, 3> alone_losses{};
-    for (std::size_t i = 1; i < particles.size(); ++i) {
-      c.LOSS_ELEMENT = 0;
-      load({particles[0], particles[i]});
-      MATRIX_W(p, -k.turns);
-      const CloudParticle& one = p.CLOUD_STORE.at(2, 1);
-      EXPECT_EQ(together[i].status, one.status) << "particle " << i;
+    std::vector<int> alone_losses(static_cast<std::size_t>(table.count) + 1, 0);
+    for (std::size_t i = 1; i < cloud.size(); ++i) {
+      if (cloud[i].status != 0) {
+        EXPECT_EQ(together[i].status, -cloud[i].status);
+        EXPECT_TRUE(same_bits(together[i].x, cloud[i].x));
+        continue;
+      }
+      const Alone one = engine_alone(cloud[i].x, k.turns);
+      EXPECT_FALSE(one.refused) << "particle " << i;
+      EXPECT_EQ(together[i].status, one.lost) << "particle " << i;
       EXPECT_TRUE(same_bits(together[i].x, one.x)) << "particle " << i << "\n  " << text(together[i].x) << "\n  " << text(one.x);
-      alone_losses[0] += p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(cut_x)];
-      alone_losses[1] += p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(cut_y)];
+      if (one.lost > 0) alone_losses[static_cast<std::size_t>(one.lost)] += 1;
     }
-    EXPECT_GT(alone_losses[0], 0);
-    EXPECT_GT(alone_losses[1], 0);
-    EXPECT_EQ(losses[static_cast<std::size_t>(cut_x)], alone_losses[0]);
-    EXPECT_EQ(losses[static_cast<std::size_t>(cut_y)], alone_losses[1]);
+    for (int s : slits) EXPECT_GT(alone_losses[static_cast<std::size_t>(s)], 0) << "slit " << s;
+    for (int m : multipoles) multipole_losses += alone_losses[static_cast<std::size_t>(m)];
+    for (int e = 2; e <= table.count; ++e)
+      if (table.type(e) == 5 || table.type(e) == 6) dipole_losses += alone_losses[static_cast<std::size_t>(e)];
+    for (int e = 2; e <= table.count; ++e)
+      EXPECT_EQ(losses[static_cast<std::size_t>(e)], alone_losses[static_cast<std::size_t>(e)]) << "element " << e;
   }
+  EXPECT_GT(multipole_losses, 0) << "a particle beyond the tracking bounds at a multipole";
+  EXPECT_GT(dipole_losses, 0) << "a particle that misses a dipole's exit face";
 }
 
 }  // namespace

@@ -597,25 +597,6 @@ struct EarlierEngineRun : OpticsLine {
   EarlierEngineRun() : OpticsLine(BuildVariant::Earlier) {}
 };
 
-TEST_F(EarlierEngineRun, MultipolesActWhereTheyStandAndMagnetsAreNotCut) {
-  // A "passive" sextupole in front of a quadrupole of subtype 5 (attached in the later build):
-  // here it kicks with order |-13 mod 10| = 3 and its full strength, and the quadrupole is whole.
-  add(21, 0.0, 0.01, -13);
-  const int q = quad(-0.002, 300.0);
-  table.subtype(q) = 5;
-  b.start_trajectory = {1.0, 0.0, 0.5, 0.0, 0.0, 0.0};
-  ASSERT_EQ(run(), 0);
-  const auto stored = b.running_trajectory;
-  const Matrix6 stored_R = R();
-  EXPECT_EQ(p.ENGINE_RUN_STATE.piece.counter, 0);
-  table.subtype(2) = 3;
-  table.subtype(q) = 0;
-  ASSERT_EQ(run(), 0);
-  EXPECT_EQ(b.running_trajectory, stored);
-  expect_same(R(), stored_R, 0.0);
-  EXPECT_NE(stored[1], 0.0);
-}
-
 TEST_F(EarlierEngineRun, NoEmergencyStopAndALostParticleKeepsTheMatricesBeforeTheKick) {
   add(21, 0.0, 20.0, 1, "ABC");  // a dipole kick of 20 rad
   drift(100.0);

@@ -542,5 +542,201 @@ TEST_F(PhaseWindow, BucketFromTheOneTurnMatrixAndNoneWhenUnstable) {
   EXPECT_EQ(t.output().find("kein RF-Bucket") != std::string::npos, true) << t.output();
 }
 
+// Bucket conditions that give no real bucket: each PELL warns once, draws no contour and leaves no
+// number that is not finite in the list; the start ray comes back every time.
+TEST_F(PhaseWindow, NoBucketWarnsOnceWithoutNumbersThatAreNone) {
+  drift(1000.0);
+  const int gap = add(15, 0.0, -1e-4);
+  table.param(gap, 7) = -4.0;
+  c.CALCULATION_MODE = 0;
+  run();
+  const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  const double one_sign = table.param(gap, 5);
+  const bool one_stable = std::abs(R(5, 5) + R(6, 6)) <= 2.0;
+  const double stable = one_stable ? one_sign : -one_sign, unstable = -stable;
+  table.param(gap, 5) = unstable;
+  run();
+  ASSERT_GT(std::abs(R(5, 5) + R(6, 6)), 2.0);
+  const auto warnings = [&] {
+    int n = 0;
+    const std::string out = t.output();
+    for (std::size_t at = out.find("kein RF-Bucket"); at != std::string::npos; at = out.find("kein RF-Bucket", at + 1)) ++n;
+    return n;
+  };
+  // The line length 0 with a buncher of fixed frequency (360 MHz, four times the revolution
+  // frequency of the 1 m line), whose kick does not depend on the length.
+  struct Case {
+    const char* name;
+    double voltage;
+    double frequency;
+    double velocity;
+    float length;
+  };
+  const Case cases[] = {{"|R55+R66| > 2", unstable, -4.0, 30.0, 1000.0f},
+                        {"velocity 0", stable, -4.0, 0.0, 1000.0f},
+                        {"L = 0", stable, 4.0 * 0.3 * 299.792458, 30.0, 0.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    table.param(gap, 5) = k.voltage;
+    table.param(gap, 7) = k.frequency;
+    b.velocity = k.velocity;
+    c.BUNCH_NUMBER = 4;
+    b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    LOESCH(p, 0);
+    run();
+    p.TIME_STATE.LINE_LENGTH_SP = k.length;
+    const int before = warnings();
+    PELL(p, "t", 1, 1, 0);
+    EXPECT_EQ(warnings(), before + 1) << t.output();
+    const auto drawn = buckets();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(drawn[0].empty());
+    for (const auto& s : strokes(p)) EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+    EXPECT_EQ(b.start_trajectory[0], 1.0);
+  }
+}
+
+TEST_F(PhaseWindow, AnEmptyCloudStoreListsNothing) {
+  c.CALCULATION_MODE = 2;
+  c.CLOUD_STALE = false;
+  p.CLOUD_STORE.count = 0;
+  for (auto& k : p.CLOUD_STORE.clouds) k.clear();
+  PELL(p, "t", 1, 1, 0);
+  EXPECT_EQ(t.output().find("Wolke"), std::string::npos) << t.output();
+  EXPECT_TRUE(strokes(p).empty());
+}
+
+TEST_F(PhaseWindow, FewerThanOneBinCountsAsOne) {
+  RPMOD_WINDOW(p, 0, 3, 1, 0);
+  p.PHASE_WINDOW.coord_centre[1] = 5.0f;
+  p.PLOT_SETTINGS.PLOT_SCALE_VALUES[1] = 5.0f;  // window 0..10
+  p.PLOT_SETTINGS.COUNTS_PER_BIN = 100;
+  for (int bins : {0, -3}) {
+    SCOPED_TRACE(bins);
+    p.PLOT_SETTINGS.HISTOGRAM_BINS = bins;
+    LOESCH(p, 0);
+    PELL_BOX(p, "t", 1);
+    cloud({0.0, 9.99, 10.0, 4.5});
+    SPLOT_SELECT(p, 3, 1);
+    const std::size_t before = strokes(p).size();
+    WOLKENPLOT(p, 1, 0, 2, 0, 0);
+    const std::vector<testing::Stroke> all = strokes(p);
+    const std::vector<testing::Stroke> s(all.begin() + static_cast<long>(before), all.end());
+    ASSERT_EQ(s.size(), 4u);  // the move, one bin, the two closing strokes
+    EXPECT_FLOAT_EQ(s[1].x, 5.0f);
+    EXPECT_FLOAT_EQ(s[1].y, 3.0f) << "one bin over the window; the particle on the upper edge is out";
+  }
+}
+
+// The ellipse tests the flag of its own plane and leaves the flag of "some plane" as it found it.
+TEST_F(PhaseWindow, AcceptanceEllipseTestsThePlaneFlagAndKeepsTheCombinedFlag) {
+  PlotRangeSet& r = p.PLOT_RANGE_SET;
+  r.ACCEPTANCE_VALUES = {4.0, 0.0, 2000.0, 9.0, 0.0, 3000.0};
+  for (const bool combined : {true, false}) {
+    SCOPED_TRACE(combined);
+    r.ACCEPTANCE_DEFINED = {false, true};
+    r.ACCEPTANCE_PRESENT = combined;
+    LOESCH(p, 0);
+    PELZAK(p, "t");
+    std::vector<int> diagrams;
+    int selected = 0;
+    for (const Rec& k : records(p)) {
+      if (k.op == 100) selected = k.w[0];
+      if (k.op == 160 && text_at(k, 1, k.w[0]).rfind("% ----- Akzeptanzellipse", 0) == 0) diagrams.push_back(selected);
+    }
+    EXPECT_EQ(diagrams, std::vector<int>{4}) << "only the y/y' window";
+    EXPECT_EQ(r.ACCEPTANCE_PRESENT, combined);
+    EXPECT_EQ(r.ACCEPTANCE_DEFINED, (std::array<bool, 2>{false, true}));
+    // s22 = eps²·1e-6 / s11 = 1e-6: the half-axis in y is 3.
+    float widest = 0.0f;
+    for (const auto& k : strokes(p)) widest = std::max(widest, std::abs(k.x));
+    EXPECT_NEAR(widest, 3.0f, 1e-5f);
+  }
+}
+
+TEST_F(PhaseWindow, PointsOfABlockWithoutTheWindowsCoordinatesAreNotRead) {
+  RPMOD_PLANES(p, 1, 0, 0);  // x/x' shown: positions 1 and 2
+  ParticleSetArea a(p.RESULT_BUFFER);
+  // A block of one value per point (x only), followed by a block of two values per point: the x'
+  // of the first block would be the next word, which belongs to the following point or block.
+  point_block(a, 1, 3, 1, 5, 1, {1.0f, 2.0f, 3.0f});
+  point_block(a, 1 + 4 + 3, 2, 2, 5, 2, {7.0f, 0.5f, 8.0f, 0.5f});
+  a.set_fill(1 + 4 + 3 + 4 + 4);
+  PELPUN(p, "t", 0.0f, 2);
+  std::vector<float> xs;
+  for (const auto& s : strokes(p)) xs.push_back(s.x);
+  EXPECT_EQ(xs, (std::vector<float>{7.0f, 8.0f, 7.0f, 8.0f})) << "only the second block, in both of its passes";
+}
+
+// The earlier build: two windows from the default code, drawn into diagrams 1 and 2; no
+// coefficient display, no cloud listing and no labels.
+struct EarlierPhaseWindow : testing::OpticsLine {
+  EarlierPhaseWindow() : OpticsLine(BuildVariant::Earlier) {
+    testing::open_screen(p);
+    RPMOD(p, 0);
+    for (int k = 1; k <= 6; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 20.0f : 0.01f;
+    LOESCH(p, 0);
+  }
+};
+
+TEST_F(EarlierPhaseWindow, DrawsDiagramsOneAndTwoWithoutListingsLabelsOrSquares) {
+  drift(1000.0);
+  start_beam(10.0, 10.0, 4.0, 4.0);
+  run();
+  PELL(p, "t", 1, 1, 0);
+  std::vector<int> framed, ellipses;
+  int selected = 0;
+  for (const Rec& r : records(p)) {
+    if (r.op == 120) framed.push_back(r.w[0]);
+    if (r.op == 100) selected = r.w[0];
+    if (r.op == 160 && text_at(r, 1, r.w[0]).rfind("% ----- Ellipsen", 0) == 0) ellipses.push_back(selected);
+  }
+  EXPECT_EQ(framed, (std::vector<int>{1, 2}));
+  EXPECT_EQ(ellipses, (std::vector<int>{1, 2}));
+
+  // Clouds: drawn, but neither listed nor labelled.
+  LOESCH(p, 0);
+  c.CALCULATION_MODE = 2;
+  c.CLOUD_STALE = false;
+  CloudStore& s = p.CLOUD_STORE;
+  s.count = 3;
+  for (auto& k : s.clouds) k.assign(6, CloudParticle{});
+  for (int i = 1; i <= 3; ++i) s.at(2, i).x[0] = i;
+  PELL(p, "t", 1, 1, 0);
+  EXPECT_EQ(t.output().find("Wolke"), std::string::npos) << t.output();
+  int labels = 0;
+  for (const Rec& r : records(p)) labels += r.op == 131 && text_at(r, 5, 3) == " n=";
+  EXPECT_EQ(labels, 0);
+  EXPECT_FALSE(strokes(p).empty());
+
+  // A T display code in window 2 draws no squares.
+  LOESCH(p, 0);
+  c.CALCULATION_MODE = 0;
+  p.HIGHER_ORDER.T(1, 1, 5) = p.HIGHER_ORDER.T(2, 1, 5) = 0.25;
+  RPMOD_WINDOW(p, 0, 2, 7, 7);
+  PELL(p, "t", 1, 1, 0);
+  EXPECT_EQ(p.PHASE_WINDOW.coeff.t_kind[5], 13) << "the squares were never drawn";
+}
+
+// The display code stored with a system gives the same windows when it is read back, in both builds.
+TEST(PhaseDisplayWindow, EncodedDisplayCodeReadsBackToTheSameWindows) {
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
+    testing::TestProgram t("", variant);
+    Program& p = t.p();
+    RPMOD(p, 0);
+    const PhaseDisplay before = p.PLOT_SETTINGS.PHASE_DISPLAY;
+    const int code = RPMOD_ENCODE(p);
+    if (variant == BuildVariant::Later) EXPECT_EQ(code, DEFAULT_DISPLAY_CODE);
+    p.PLOT_SETTINGS.PHASE_DISPLAY = PhaseDisplay{};
+    RPMOD(p, code);
+    const PhaseDisplay& after = p.PLOT_SETTINGS.PHASE_DISPLAY;
+    EXPECT_EQ(after.window_count, before.window_count);
+    for (int w = 1; w <= 8; ++w)
+      EXPECT_EQ(after.window_coord[static_cast<std::size_t>(w)], before.window_coord[static_cast<std::size_t>(w)])
+          << (variant == BuildVariant::Later ? "later" : "earlier") << " window " << w;
+    EXPECT_EQ(after.shown_count, before.shown_count);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

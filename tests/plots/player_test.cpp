@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../optics/optics_line.h"
+#include "optics/cloud_transport.h"
 #include "plots/display_list.h"
 #include "plots/player.h"
 #include "recorded_list.h"
@@ -87,7 +88,9 @@ TEST_F(Player, HardcopyOfThePictureOnDisplay) {
   click(2.5f);
   for (int k = 0; k < 3; ++k) click(4.5f);
   ASSERT_EQ(current(), 4);
+  t.in.str(t.dir.file("anim.PS") + "\n");  // the file the hardcopy asks for
   EXPECT_EQ(click(8.5f), 1);
+  EXPECT_NE(t.dir.read("anim.PS").find("%!PS"), std::string::npos) << "the file named is written";
   EXPECT_NE(output().find(" Hardcopy auf \""), std::string::npos) << output();
   EXPECT_NE(output().find("\" geschrieben"), std::string::npos);
   EXPECT_EQ(current(), 4) << "the screen is back on the picture of the hardcopy";
@@ -122,6 +125,79 @@ TEST_F(Player, NegativeCountOrNoVelocityIsRefused) {
   EXPECT_EQ(pictures, 0);
   EXPECT_NE(output().find("negative Anzahl"), std::string::npos);
   EXPECT_NE(output().find("Geschwindigkeit 0"), std::string::npos);
+}
+
+TEST_F(Player, WindingStopsWhereTheListCannotMove) {
+  KOYANNISQATSI(p, 0, 0.0, 1.0, 2.0, 11);
+  click(2.5f);
+  ASSERT_EQ(current(), 1);
+  // More pictures claimed than the list holds segments: the forward steps end at the last one.
+  p.PLAYER_STATE.last_frame = 9;
+  EXPECT_EQ(click(5.5f), 1);
+  EXPECT_EQ(current(), 3);
+  EXPECT_EQ(shown(), "picture 3");
+}
+
+// In cloud mode each transfer hands its transported cloud on as the start of the next one; the
+// beam store (cloud 3) stays as it was.
+TEST_F(Player, TheTransportedCloudStartsTheNextTransfer) {
+  c.CALCULATION_MODE = 2;
+  CloudStore& s = p.CLOUD_STORE;
+  s.count = 3;
+  for (auto& k : s.clouds) k.assign(6, CloudParticle{});
+  for (int i = 1; i <= 3; ++i) {
+    s.at(1, i).x = {0.5 * i, 0.001 * i, -0.25 * i, 0.0005, 0.0, 0.0};
+    s.at(3, i).x = {9.0 + i, 0.0, 0.0, 0.0, 0.0, 0.0};
+  }
+  const std::vector<CloudParticle> beam_store = s.clouds[2];
+  const std::vector<CloudParticle> first = s.clouds[0];
+  // One pass per transfer, particle by particle (a negative count: no compressed line).
+  ASSERT_EQ(KOYANNISQATSI(p, 0, 0.0, -1.0, 2.0, 11), 1);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(s.at(1, i).x, s.at(2, i).x) << i;
+    EXPECT_EQ(s.at(3, i).x, beam_store[static_cast<std::size_t>(i)].x) << i;
+  }
+  EXPECT_NE(s.at(2, 1).x, first[1].x) << "the cloud went through the line";
+
+  // One more transfer goes on from there: the same as one pass of the handed-over cloud.
+  const std::vector<CloudParticle> handed = s.clouds[0];
+  click(6.5f);
+  const std::vector<CloudParticle> after = s.clouds[1];
+  s.clouds[0] = handed;
+  MATRIX_W(p, -1);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(after[static_cast<std::size_t>(i)].x, s.at(2, i).x) << i;
+}
+
+TEST_F(Player, ACancelledHardcopyWritesNothingAndSaysNothing) {
+  KOYANNISQATSI(p, 0, 0.0, 1.0, 2.0, 11);
+  click(2.5f);
+  EXPECT_EQ(click(8.5f), 1);  // the typed input has ended: the file question is cancelled
+  EXPECT_EQ(output().find("Hardcopy auf"), std::string::npos) << output();
+  EXPECT_EQ(current(), 1);
+  EXPECT_EQ(shown(), "picture 1");
+}
+
+// The grid words of the run go to the first two standard windows, 3 and 4; the earlier build's
+// are windows 1 and 2.
+TEST(PlayerWindows, GridWordsOfWindowsThreeAndFourOrOneAndTwoInTheEarlierBuild) {
+  struct Line : testing::OpticsLine {
+    explicit Line(BuildVariant v) : OpticsLine(v) {}
+    void TestBody() override {}
+  };
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
+    Line l(variant);
+    Program& p = l.p;
+    testing::open_screen(p);
+    l.drift(1000.0);
+    l.start_beam(10.0, 10.0, 4.0, 4.0);
+    l.run();
+    p.PLAYER_STATE.draw_picture = [](Program& q, std::string_view, int, int, int) { SPLOT_SEGMENT(q); };
+    ASSERT_EQ(KOYANNISQATSI(p, 0, 0.0, 1.0, 8.0, 22), 1);
+    const auto& grid = p.PLOT_SETTINGS.PHASE_DISPLAY.window_grid;
+    const int first = variant == BuildVariant::Later ? 3 : 1, other = variant == BuildVariant::Later ? 1 : 3;
+    for (int w : {first, first + 1}) EXPECT_EQ(grid[static_cast<std::size_t>(w)][0], 9) << w;
+    for (int w : {other, other + 1}) EXPECT_NE(grid[static_cast<std::size_t>(w)][0], 9) << w;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,29 @@ TEST_F(Chart, WorkingLineThroughTheTableColumns) {
     EXPECT_EQ(s[static_cast<std::size_t>(k)].pen, 1);
     EXPECT_EQ(s[static_cast<std::size_t>(k)].attr, 11);
   }
+}
+
+TEST_F(Chart, SuperperiodZeroLeavesTheStructureFamilyOut) {
+  // A structure order of 5 with S = 0 draws what the chart without that family draws.
+  const auto drawn = [&](float structure_order) {
+    c = {0.0f, 0.0f, 1.0f, 2.0f, structure_order, 0.0f};
+    LOESCH(p, 0);
+    p.CLICK_STATE = {};
+    RESOK(p, -1, 1);
+    return strokes(p);
+  };
+  const auto without = drawn(0.0f);
+  const auto with = drawn(5.0f);
+  ASSERT_FALSE(without.empty());
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t k = 0; k < with.size(); ++k) {
+    EXPECT_TRUE(std::isfinite(with[k].x) && std::isfinite(with[k].y)) << k;
+    EXPECT_EQ(with[k].x, without[k].x) << k;
+    EXPECT_EQ(with[k].y, without[k].y) << k;
+  }
+  // A search finds a line of the integer family.
+  int m = 0, n = 0, r = 0;
+  EXPECT_EQ(search(0.3f, 0.95f, m, n, r).substr(0, 5), "Qv=1.");
 }
 
 }  // namespace

@@ -127,5 +127,14 @@ TEST_F(Multiturn, SearchEndsAtTheLastRecordedTurn) {
   EXPECT_EQ(strokes(p).size(), 6u) << "no window: the curve without markers";
 }
 
+TEST_F(Bunchers, HarmonicBuncherOnALineOfLengthZeroAddsNothingAndIsReported) {
+  p.TIME_STATE.LINE_LENGTH_SP = 0.0f;
+  add(15, 10.0, -4.0);  // four times the revolution frequency: none without a length
+  EXPECT_EQ(U_UM(p, 0.0), 0.0);
+  EXPECT_NE(t.output().find("+++ Warnung:   1 Buncher ohne"), std::string::npos) << t.output();
+  add(15, 20.0, 5.0);   // a fixed frequency still counts
+  EXPECT_NEAR(U_UM(p, 0.0), voltage(20.0 / (5.0 * 3.1415926536)), 1e-9);
+}
+
 }  // namespace
 }  // namespace tarvo

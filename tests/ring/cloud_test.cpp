@@ -81,6 +81,55 @@ TEST_F(Clouds, FanAndGridAndRefusedPairs) {
   EXPECT_NEAR(s.at(1, 6).x[0], -std::sqrt(b.S(1, 1)), 1e-12);
 }
 
+// Requests that would divide by zero: distributions 3 and 6 with the four-dimensional codes and
+// the four-dimensional or ring distributions on an ellipse without width are refused with a line
+// and leave the cloud; a line of one point and a fan of one particle need no step.
+TEST_F(Clouds, DegenerateRequestsAreRefusedOrNeedNoStep) {
+  ellipse({1.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+  PUNGEN_WO(p, 0, 10, 12, 0, 0.0);
+  ASSERT_EQ(s.count, 10);
+  struct Case {
+    int planes, dist;
+    double param;
+    const char* line;
+  };
+  const Case refused[] = {{123400, 6, 3.0, "Koordinatenpaar"}, {1234, 3, 30.0, "Koordinatenpaar"},
+                          {1234, 2, 0.0, "keine Breite"},      {123400, 1, 0.0, "keine Breite"},
+                          {1234, 4, 1.0, "keine Breite"}};
+  b.S(3, 3) = 0.0;  // no vertical width
+  for (const Case& k : refused) {
+    SCOPED_TRACE(k.dist);
+    const std::size_t before = output().size();
+    PUNGEN_WO(p, 0, 20, k.planes, k.dist, k.param);
+    EXPECT_NE(output().find(k.line, before), std::string::npos) << output().substr(before);
+    EXPECT_EQ(s.count, 10) << "the cloud is kept";
+  }
+
+  ellipse({1.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+  PUNGEN_WO(p, 0, 4, 1234, 4, 1.0);  // with width: a ring of four on the start ellipse's x–y outline
+  ASSERT_EQ(s.count, 4);
+  EXPECT_NEAR(s.at(1, 1).x[0], 1.0 + std::sqrt(b.S(1, 1)), 1e-12);
+  EXPECT_NEAR(s.at(1, 1).x[1], b.S(1, 2) / std::sqrt(b.S(1, 1)), 1e-12);
+  EXPECT_NEAR(s.at(1, 2).x[2], std::sqrt(b.S(3, 3)), 1e-12);
+
+  PUNGEN_WO(p, 0, 1, 12, 3, 0.0);  // a line of one point: the point −P, here x = V − √σ11
+  ASSERT_EQ(s.count, 1);
+  EXPECT_NEAR(s.at(1, 1).x[0], 1.0 - std::sqrt(b.S(1, 1)), 1e-12);
+
+  build();
+  b.S(6, 6) = 1e-6;  // dp/p spread 0.001
+  PUNGEN_WO(p, 0, 1, 0, 7, 0.0);  // a fan of one particle: on the closed orbit of dp/p = 0
+  ASSERT_EQ(s.count, 1);
+  EXPECT_EQ(s.at(1, 1).x[5], 0.0);
+  PUNGEN_WO(p, 0, 10, 0, 7, 0.0);  // 11 particles: dp/p = 0, s .. 5s, −s .. −5s with s = 0.001/5
+  ASSERT_EQ(s.count, 11);
+  for (int r = 1; r <= 11; ++r) {
+    const double expected = r <= 6 ? (r - 1) * 0.0002 : -(r - 6) * 0.0002;
+    EXPECT_NEAR(s.at(1, r).x[5], expected, 1e-15) << r;
+    EXPECT_TRUE(std::isfinite(s.at(1, r).x[0])) << r;
+  }
+}
+
 // The Courant–Snyder invariant of a particle about the start ray V with respect to the start ellipse.
 double invariant(const Program& p, const CloudParticle& q, int u) {
   const BeamState& b = p.BEAM_STATE;
@@ -112,6 +161,11 @@ TEST_F(Clouds, PhaseMixingKeepsEachInvariantAboutTheStartRay) {
   EXPECT_EQ(s.at(1, 2).x[0], y[0]);
   EXPECT_NE(s.at(1, 2).x[2], y[2]);
   EXPECT_NE(output().find(" +++ Fehler: Ebene 1 bleibt ungemischt"), std::string::npos);
+  b.vertical_emittance = -5.0;  // ε/σ11 < 0: the vertical plane stays as well
+  const auto z = s.at(1, 3).x;
+  SYNC_MIX(p);
+  EXPECT_EQ(s.at(1, 3).x, z);
+  EXPECT_NE(output().find(" +++ Fehler: Ebene 2 bleibt ungemischt"), std::string::npos);
 }
 
 }  // namespace

@@ -75,6 +75,29 @@ TEST(EigenAnalysis, IdentityHasFourUnitEigenvalues) {
   for (const auto& l : a.lambda) EXPECT_EQ(l, std::complex<double>(1.0));
 }
 
+// An uncoupled matrix whose coupled normalisation breaks down (one plane an identity block, so
+// cos μ = 1 there): in the fallback that plane keeps a zero block, the other plane gets its
+// periodic ellipse, and no entry of Σ is NaN or infinite.
+TEST(EigenAnalysis, FallbackKeepsAZeroBlockForAPlaneWithoutPeriodicEllipse) {
+  for (double mu : {2.0, 4.0}) {
+    SCOPED_TRACE(mu);
+    for (int stable : {1, 3}) {
+      Matrix6 M = Matrix6::identity();
+      plane(M, stable, mu, 6.0, 0.3);
+      const int u = 4 - stable;
+      Analysis a;
+      a.run(M, 10.0, 10.0);
+      for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) EXPECT_TRUE(std::isfinite(a.Sigma(i, j))) << i << "," << j;
+      EXPECT_EQ(a.Sigma(u, u), 0.0);
+      EXPECT_EQ(a.Sigma(u, u + 1), 0.0);
+      EXPECT_EQ(a.Sigma(u + 1, u + 1), 0.0);
+      EXPECT_NEAR(a.Sigma(stable, stable), 6.0 * 10.0 / 1000.0, 1e-10);
+      EXPECT_NEAR(a.Sigma(stable, stable + 1), -0.3 * 10.0 / 1000.0, 1e-10);
+    }
+  }
+}
+
 struct CoupledRing : RingLine {};
 
 TEST_F(CoupledRing, MatchedBeamIsInvariantUnderTheOneTurnMatrix) {

@@ -70,6 +70,36 @@ TEST_F(FixedPointAnalysis, SearchFromAClickThenEnd) {
   EXPECT_EQ(output().find("not available"), std::string::npos) << "the window and its icon bar are drawn";
 }
 
+// The separatrix-area match (action 6) and the second-order scaling (action 9) change tunes of the
+// plane of the clicked diagram: in the phase-space diagrams 5 and 6 there is none, and they are
+// refused without changing the line.
+TEST_F(FixedPointAnalysis, TuneActionsAreRefusedInDiagramsWithoutATune) {
+  ASSERT_EQ(ISOFIX(p, 50, 2, 30, 0), 1);
+  FixiRun& r = p.RING_STATE.run;
+  EXPECT_EQ(icon(11), 1);
+  ASSERT_EQ(click(3, static_cast<float>(0.95 * fixed_point_radius() * std::sqrt(beta)), 0.0f), 1);
+  ASSERT_TRUE(r.found) << output();
+  const auto ray = b.start_trajectory;
+  const double sextupole = table.param(3, 5);
+  for (int d : {5, 6}) {
+    SCOPED_TRACE(d);
+    r.diagram = d;
+    EXPECT_EQ(icon(6), 1);
+    r.action = 9;
+    const std::size_t before = output().size();
+    EXPECT_EQ(click(d, 10.0f, 0.001f), 1);
+    EXPECT_TRUE(r.plane_valid) << "the diagram shows two coordinates";
+    EXPECT_EQ(output().find(" Q0=", before), std::string::npos) << "no tunes of the plane";
+    EXPECT_EQ(table.param(3, 5), sextupole);
+    EXPECT_EQ(b.start_trajectory, ray);
+  }
+  ISOFIX(p, 0, 0, 0, -1);
+  const std::string text = log();
+  std::size_t refusals = 0;
+  for (std::size_t at = text.find("abgebrochen."); at != std::string::npos; at = text.find("abgebrochen.", at + 1)) ++refusals;
+  EXPECT_EQ(refusals, 2u) << text;
+}
+
 TEST_F(FixedPointAnalysis, AClickedDiagramTakesItsAxesFromTheActionAndTheTypedDigit) {
   ASSERT_EQ(ISOFIX(p, 50, 2, 30, 0), 1);
   FixiRun& r = p.RING_STATE.run;

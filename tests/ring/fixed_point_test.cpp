@@ -88,6 +88,44 @@ TEST_F(FixedPoints, StableOrbitGivesOnlyTheImagesAndMissingOrbitLeavesTheStoreAl
   EXPECT_EQ(area.fill(), 1 + 4 + 3 * 4);
 }
 
+// A turn that reflects and stretches both planes (eigenvalues −e^±a, a = 0.2 in x and 0.4 in y)
+// and a steering kick for an orbit off the axis: no eigenvalue exceeds 1, and the last eigenvector
+// is the vertical one, which a horizontal fixed point does not follow. The arms then follow the
+// first eigenvector whose real eigenvalue lies outside the unit circle: the growing horizontal one,
+// x' − x'0 = (x − x0)/β.
+TEST_F(FixedPoints, ArmsFollowTheGrowingRealEigenvectorWhenNoneExceedsOne) {
+  ExternalMatrices& m = p.EXTERNAL_MATRICES;
+  const double ax = 0.2, ay = 0.4;
+  m.at(1, 1, 1) = m.at(1, 2, 2) = -std::cosh(ax);
+  m.at(1, 1, 2) = -beta * std::sinh(ax);
+  m.at(1, 2, 1) = -std::sinh(ax) / beta;
+  m.at(1, 3, 3) = m.at(1, 4, 4) = -std::cosh(ay);
+  m.at(1, 3, 4) = -beta_y * std::sinh(ay);
+  m.at(1, 4, 3) = -std::sinh(ay) / beta_y;
+  table.subtype(3) = 1;  // the multipole becomes a steering kick of 1e-4
+  table.param(3, 5) = 1e-4;
+  c.PERIOD_COUNT = 1;
+  int status = 0;
+  FIXPU(p, 10, 10, status);
+  ASSERT_EQ(status, 0);
+  const auto images = area.header(1);
+  ASSERT_EQ(images[0], 1);
+  const double x0 = area.value(5), xp0 = area.value(6);
+  ASSERT_NE(x0, 0.0);
+  for (int n = 2; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const int S = set_slot(n);
+    const auto h = area.header(S);
+    EXPECT_EQ(h[2], 3) << "kind SEPARATR";
+    ASSERT_GE(h[0], 2);
+    for (int i = 0; i < 2; ++i) {
+      const double x = area.value(S + 4 + 4 * i), xp = area.value(S + 5 + 4 * i);
+      EXPECT_NEAR((xp - xp0) * beta / (x - x0), 1.0, 1e-3) << i;
+      EXPECT_EQ(area.value(S + 6 + 4 * i), 0.0f) << "y stays 0";
+    }
+  }
+}
+
 TEST_F(FixedPoints, TurnByTurnSetsAndTheirTransformation) {
   c.PERIOD_COUNT = 1;
   b.start_trajectory = {1.0, 0.0, 0.5, 0.0, 0.0, 0.0};
@@ -129,6 +167,27 @@ TEST_F(FixedPoints, DynamicApertureLiesBetweenTheInscribedAndTheCircumscribedCir
   const double triangle = 3.0 * std::sqrt(3.0) * std::pow(4.0 * PI * delta / S(), 2) / PI;
   EXPECT_GT(p.RING_STATE.aperture.ex, 0.5 * triangle);
   EXPECT_NE(output().find(" dynamische Apertur -   12 Teilchen stabil,   0 instabil - ex="), std::string::npos) << output();
+}
+
+// A set without points has no centre and is passed over: the counts are those of the set before
+// it. Without x and x' on display the area ex is 0.
+TEST_F(FixedPoints, DynamicAperturePassesOverEmptySetsAndNeedsXAndXpForTheArea) {
+  PUNGEN(p, 0, 1, 2, 7, 12, 1, 0.0f, 0.0f, 5.0f, 0.0f);
+  PUNGEN(p, 1, 1, 2, 7, 0, 1, 0.0f, 0.0f, 5.0f, 0.0f);  // an empty set behind the circle
+  ASSERT_EQ(area.header(set_slot(2))[0], 0);
+  ASSERT_EQ(area.fill(), set_slot(2) + 4);
+  DYNAPERT(p, 100);
+  const ApertureResult& r = p.RING_STATE.aperture;
+  EXPECT_EQ(r.stable + r.unstable, 12);
+  EXPECT_GT(r.ex, 0.0);
+
+  RPMOD_PLANES(p, 0, 1, 0);  // y and y' only
+  PUNGEN(p, 0, 3, 4, 7, 12, 1, 0.0f, 0.0f, 5.0f, 0.0f);
+  ASSERT_EQ(PURZEL(p), 12);
+  b.start_trajectory = {5.0, 0.0, 0.0, 0.0, 0.0, 0.0};  // the search runs in x from here
+  DYNAPERT(p, 10);
+  EXPECT_GT(r.stable, 3);
+  EXPECT_EQ(r.ex, 0.0);
 }
 
 }  // namespace

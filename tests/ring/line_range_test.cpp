@@ -53,6 +53,35 @@ TEST_F(PhaseAdvance, PlaneWithoutFocusingGivesZero) {
   EXPECT_EQ(mv, 0.0);
 }
 
+// A ring of one thin lens between two half drifts, focusing in x and defocusing in y: x has
+// cos μ = 1 − L/(2f), y no periodic ellipse. The unstable plane gets no phase and the stable one
+// its textbook phase.
+struct OneLensRing : testing::OpticsLine {
+  double L = 1000.0, f = 1000.0;
+  OneLensRing() {
+    c.CALC_DIMENSION = 6;
+    drift(L / 2.0);
+    add(3, 0.0, -1.0 / f);
+    drift(L / 2.0);
+    run();
+  }
+};
+
+TEST_F(OneLensRing, UnstablePlaneGivesZeroAndTheStablePlaneItsPhase) {
+  double mh = -1.0, mv = -1.0;
+  EXPECT_EQ(MYTEIL(p, 2, table.count, mh, mv), 0);
+  EXPECT_NEAR(mh, std::acos(1.0 - L / (2.0 * f)), 1e-9);
+  EXPECT_EQ(mv, 0.0);
+  // Up to the lens: half a drift from the symmetry point (α = 0), tan Δμ = (L/2)/β0.
+  const double mu = std::acos(1.0 - L / (2.0 * f));
+  const double beta0 = (L - L * L / (4.0 * f)) / std::sin(mu);  // M12/sin μ of drift–lens–drift
+  EXPECT_EQ(MYTEIL(p, 2, 2, mh, mv), 0);
+  EXPECT_NEAR(mh, std::atan2(L / 2.0, beta0), 1e-9);
+  EXPECT_EQ(mv, 0.0);
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) EXPECT_TRUE(std::isfinite(p.TRANSFER_MATRICES.CURRENT_BEAM(i, j))) << i << "," << j;
+}
+
 struct KickerWeights : testing::OpticsLine {
   int kicker = add(21, 0.0, 0.0, 2);
   int d1 = drift(1000.0);

@@ -136,6 +136,7 @@ TEST_F(PeriodicSolution, DispersionCompactionAndTransitionOfASectorDipoleRing) {
   const double alpha_p = integral / C;
   EXPECT_NEAR(slot(6), alpha_p, 1e-6 * alpha_p);
   EXPECT_NEAR(slot(12), 1.0 / std::sqrt(alpha_p), 1e-6 / std::sqrt(alpha_p));
+  EXPECT_NEAR(GETGAMMATRANSITION(p), 1.0 / std::sqrt(alpha_p), 1e-4 / std::sqrt(alpha_p));
 }
 
 TEST_F(PeriodicSolution, ModeSWithoutPendingRecalculationAnalysesTheMatricesAsTheyStand) {
@@ -216,8 +217,10 @@ TEST_F(RingParameters, ChromaticityOfTheThinFodoRing) {
   EXPECT_NEAR(w[36], xi, 1e-4);
   EXPECT_EQ(c.CALC_DIMENSION, 6);
   EXPECT_TRUE(c.RESULTS_STALE);
+  EXPECT_NEAR(GETHORIZONTALCHROMATICITY(p), xi, 1e-4);
   EXPECT_NEAR(GETVERTICALCHROMATICITY(p), xi, 1e-4);
   EXPECT_NEAR(GETHORIZONTALQVALUE(p), cells * mu() / (2.0 * PI), 1e-9);
+  EXPECT_NEAR(GETVERTICALQVALUE(p), cells * mu() / (2.0 * PI), 1e-9);
   EXPECT_EQ(GETEDGTQVALUE(p), 0.0);  // no dipoles: no compaction
 }
 
@@ -258,7 +261,13 @@ TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
   SYNPAR(p);
   const std::string out = output();
   EXPECT_NE(out.find(" Cosmx="), std::string::npos) << out;
-  EXPECT_NE(out.find(" Chromatizit"), std::string::npos);
+  // The printed chromaticities (F8.4) of the thin FODO: ξh = ξv = −2·tan(μ/2)/μ.
+  const std::size_t at = out.find("xih =", out.find(" Chromatizit"));
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(out.substr(at + 13, 8), "   xiv =");
+  const double xi = -2.0 * std::tan(mu() / 2.0) / mu();
+  EXPECT_NEAR(std::stod(out.substr(at + 5, 8)), xi, 1e-4);
+  EXPECT_NEAR(std::stod(out.substr(at + 21, 8)), xi, 1e-4);
   EXPECT_NE(out.find(" Closed Orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), std::string::npos)
       << out;
   EXPECT_NE(out.find("Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), std::string::npos) << out;

@@ -205,6 +205,7 @@ TEST_F(MainProgram, EarlierRightClickOnTheFloorPlanShowsInformation) {
   for (const auto& op : t->frame.drawing(INFO_WINDOW_UNIT))
     if (op.kind == DrawKind::Text) info += op.text + "\n";
   EXPECT_NE(info.find("mm"), std::string::npos) << info;
+  EXPECT_NE(info.find("    Typ: "), std::string::npos) << info;  // an element was picked, with its kind
   EXPECT_EQ(t->output().find("no mouse handler"), std::string::npos);
 }
 

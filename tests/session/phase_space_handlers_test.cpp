@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "dispatcher_driver.h"
@@ -11,6 +12,7 @@
 #include "model/element_queries.h"
 #include "optics/undo_journal.h"
 #include "plots/display_list.h"
+#include "plots/envelope_window.h"
 
 namespace tarvo {
 namespace {
@@ -142,6 +144,73 @@ TEST(PhaseSpaceCommands, EnvelopeWindowStepsAQuadrupoleOfTheExampleLine) {
   EXPECT_EQ(click(5, 3.5f, 0.5f), 301) << "icon 2 in slot 3";
   EXPECT_DOUBLE_EQ(t.param(q, 5), k0);
   EXPECT_EQ(click(5, 1.5f, 0.5f), 1) << "the exit icon ends the cursor mode";
+}
+
+TEST(PhaseSpaceCommands, BunchOnALineOfLengthZeroIsRefused) {
+  DispatcherDriver d("BUNCH,60,0.005,4,1\n");
+  d.build_line();
+  d.start();
+  d.p.TIME_STATE.LINE_LENGTH_SP = 0.0f;
+  d.p.CALC_CONTROL.BUNCH_NUMBER = 9;
+  const double z = d.p.BEAM_STATE.S(5, 7);
+  d.run();
+  EXPECT_EQ(d.count("Harmonische 0 oder Linienlänge 0"), 1) << d.output();
+  EXPECT_EQ(d.p.CALC_CONTROL.BUNCH_NUMBER, 9) << "nothing changed";
+  EXPECT_EQ(d.p.BEAM_STATE.S(5, 7), z);
+}
+
+TEST(PhaseSpaceCommands, AutofitNamesEveryMode) {
+  DispatcherDriver d("AUTOFIT,0\nAUTOFIT,1\nAUTOFIT,2\nAUTOFIT,3\nAUTOFIT,4\n");
+  d.build_line();
+  d.run();
+  const char* names[] = {"-", "rech", "sync", "tune", "@..."};
+  for (int mode = 0; mode <= 4; ++mode)
+    EXPECT_TRUE(d.shows_line(" Autofit-Mode im Enveloppenbild ist " + std::to_string(mode) + " (" + names[mode] + ")"))
+        << mode << "\n" << d.output();
+}
+
+// A right click between drawn elements shows the beam at the point: the element under it is cut
+// to the point for the calculation and gets its length back, and the end element is the user's again.
+TEST(PhaseSpaceCommands, RightClickInsideADriftKeepsItsLength) {
+  DispatcherDriver d("SKIP,'-2D-'\nCURS\n0,100,1\n");
+  ASSERT_EQ(d.run(), 301) << d.output();
+  Program& p = d.p;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  int drift = 0;
+  for (int e = 2; e <= t.count && drift == 0; ++e)
+    if (t.type(e) == 2 && t.param(e, 4) > 0.0) drift = e;
+  ASSERT_GT(drift, 0);
+  double s = 0.0, bend = 0.0;
+  ELLANG(p, 1, drift, s, bend);
+  const double L = t.param(drift, 4);
+  const int end = p.CALC_CONTROL.END_ELEMENT;
+  p.ARG_RECORD.click_diagram = 3;
+  p.ARG_RECORD.click_buttons = 3;
+  p.CLICK_STATE.x = static_cast<float>(s - 0.3 * L);
+  p.CLICK_STATE.y = 0.9f * p.PLOT_SETTINGS.WINDOW_SCALES[1][0];
+  EXPECT_EQ(TARVO(p, 301), 301);
+  EXPECT_EQ(t.param(drift, 4), L);
+  EXPECT_EQ(p.CALC_CONTROL.END_ELEMENT, end);
+  // The information shows the drift cut at the point: 0.7 of its length.
+  const std::string info(p.LISTING_STATE.info.LAST_INFO.text.view());
+  char part[32];
+  std::snprintf(part, sizeof part, "  Drift: %9.2f mm", 0.7 * L);
+  EXPECT_NE(info.find(part), std::string::npos) << part << "\n" << info;
+}
+
+// Without "extgraphik" the picture icons of slots 21 and 26 to 31 are grey; the display-kind icon
+// among them (61) still shows whether its kind is on.
+TEST(PhaseSpaceCommands, IconsOfThePictureSwitchesGreyWithoutExtgraphik) {
+  DispatcherDriver d("SKIP,'-2D-'\nCURS\n0,100,1\n");
+  ASSERT_EQ(d.run(), 301) << d.output();
+  Program& p = d.p;
+  p.SETTINGS_VARIABLES.extgraphik = 0;
+  EXPECT_EQ(CURS(p, 2, 0, 0, 1), 1);  // the empty slot's icon: a full redraw, the bar with it
+  const auto state = [&](int id) { return p.ENVELOPE_WINDOW_STATE.icon_state[static_cast<std::size_t>(id)]; };
+  for (int id : {50, 51, 26, 52, 25, 53}) EXPECT_EQ(state(id), 1) << id;
+  EXPECT_EQ(state(61), 2) << "display kind 8 is not the kind shown";
+  EXPECT_EQ(state(34), 3) << "display kind 1 is";
+  EXPECT_EQ(state(7), 2) << "the exit stays usable";
 }
 
 }  // namespace

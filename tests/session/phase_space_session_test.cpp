@@ -16,7 +16,10 @@
 #include "dispatcher_driver.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/ghostscript.h"
+#include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
+#include "interp/file_slots.h"
+#include "plots/acceptance_plots.h"
 #include "plots/coefficient_squares.h"
 #include "plots/recorded_list.h"
 
@@ -203,6 +206,36 @@ TEST(PhaseSpaceSession, CloudListingsHistogramAndDensity) {
   EXPECT_NEAR(xs[0], mean[0] / used, 1e-6);
   EXPECT_NEAR(xs[1], 1000.0 * mean[1] / used, 1e-6);
 
+  // Both listings against the test's own centroid and spread (sample standard deviation) of the
+  // particles in the beam: x, y, z in mm, x', y' in mrad, dp/p in %.
+  constexpr double SHOWN[6] = {1.0, 1000.0, 1.0, 1000.0, 1.0, 100.0};
+  for (const auto& [cloud, from] : {std::pair{2, aus}, std::pair{1, ein}}) {
+    SCOPED_TRACE(cloud);
+    std::array<double, 6> m{}, q{};
+    int k = 0;
+    for (int i = 1; i <= n; ++i) {
+      const CloudParticle& r = p.CLOUD_STORE.at(cloud, i);
+      if (r.status != 0) continue;
+      ++k;
+      for (std::size_t c = 0; c < 6; ++c) m[c] += r.x[c];
+    }
+    ASSERT_GT(k, 1);
+    for (double& v : m) v /= k;
+    for (int i = 1; i <= n; ++i) {
+      const CloudParticle& r = p.CLOUD_STORE.at(cloud, i);
+      if (r.status != 0) continue;
+      for (std::size_t c = 0; c < 6; ++c) q[c] += (r.x[c] - m[c]) * (r.x[c] - m[c]);
+    }
+    const std::vector<double> centre = numbers_of(out, "    xs= ", from);
+    const std::vector<double> sigma = numbers_of(out, " sigma= ", from);
+    ASSERT_EQ(centre.size(), 6u);
+    ASSERT_EQ(sigma.size(), 6u);
+    for (std::size_t c = 0; c < 6; ++c) {
+      EXPECT_NEAR(centre[c], SHOWN[c] * m[c], 1e-6) << c;
+      EXPECT_NEAR(sigma[c], SHOWN[c] * std::sqrt(q[c] / (k - 1)), 1e-6) << c;
+    }
+  }
+
   // Histogram of x at the end: the heights are the test's own counts per bin.
   float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   PLDIAG_GET_WINDOW(p, 5, xmin, xmax, ymin, ymax);
@@ -219,13 +252,13 @@ TEST(PhaseSpaceSession, CloudListingsHistogramAndDensity) {
   }
   const std::vector<Point> h = drawn(p, 5, "% ----- Histogramm");
   ASSERT_EQ(h.size(), static_cast<std::size_t>(nb) + 3);
-  int total = 0, differing = 0;
+  int total = 0, off = 0;
   for (int b = 1; b <= nb; ++b) {
     total += bins[static_cast<std::size_t>(b)];
-    differing += std::abs(h[static_cast<std::size_t>(b)].y - static_cast<float>(bins[static_cast<std::size_t>(b)])) > 0.0f;
+    off += static_cast<int>(std::abs(h[static_cast<std::size_t>(b)].y - static_cast<float>(bins[static_cast<std::size_t>(b)])));
   }
   EXPECT_GT(total, 0);
-  EXPECT_LE(differing, 1);  // at most a particle on a bin edge counted by rounding
+  EXPECT_EQ(off, 0) << "every bin height is the test's own count";
 
   // Density picture of (z, dp/p): one painted background and one colour per occupied cell.
   PLDIAG_GET_WINDOW(p, 6, xmin, xmax, ymin, ymax);
@@ -246,7 +279,44 @@ TEST(PhaseSpaceSession, CloudListingsHistogramAndDensity) {
     if (r.op == 100) selected = r.w[0];
     if (r.op == 200 && selected == 6) ++colours;
   }
-  EXPECT_NEAR(colours, cells + 1, 1);
+  EXPECT_EQ(colours, cells + 1) << "the background and one colour per occupied cell";
+
+  // Each cell's colour from the test's own count: the ramp from base + 1 to its top over 0 to the
+  // largest count.
+  std::vector<int> count(static_cast<std::size_t>(M * M), 0);
+  for (int i = 1; i <= n; ++i) {
+    const CloudParticle& r = p.CLOUD_STORE.at(2, i);
+    if (r.status != 0) continue;
+    const double u = (static_cast<float>(r.x[4]) - xmin) / (xmax - xmin) * M;
+    const double v = (static_cast<float>(r.x[5]) - ymin) / (ymax - ymin) * M;
+    if (u < 0 || v < 0 || u >= M || v >= M) continue;
+    ++count[static_cast<std::size_t>(static_cast<int>(v) * M + static_cast<int>(u))];
+  }
+  const int largest = *std::max_element(count.begin(), count.end());
+  const int c0 = p.PLOT_SETTINGS.ramp_base + 1, top = p.PLOT_SETTINGS.ramp_top;
+  const float dx = (xmax - xmin) / static_cast<float>(M), dy = (ymax - ymin) / static_cast<float>(M);
+  int checked = 0, wrong = 0;
+  float corner_x = 0, corner_y = 0;
+  bool background = true;
+  selected = 0;
+  for (const Rec& r : records(p)) {
+    if (r.op == 100) selected = r.w[0];
+    if (selected != 6) continue;
+    if (r.op == 1 && r.w[0] == 3) corner_x = r.f(2), corner_y = r.f(3);
+    if (r.op != 200) continue;
+    if (background) {
+      background = false;
+      continue;
+    }
+    const auto ix = static_cast<int>(std::lround((corner_x - xmin) / dx)), iy = static_cast<int>(std::lround((corner_y - ymin) / dy));
+    ASSERT_TRUE(ix >= 0 && ix < M && iy >= 0 && iy < M);
+    const int D = count[static_cast<std::size_t>(iy * M + ix)];
+    const int want = static_cast<int>(std::clamp(c0 + static_cast<double>(top - c0) * D / largest, double(c0), double(top)));
+    ++checked;
+    wrong += r.w[0] != want || D == 0;
+  }
+  EXPECT_EQ(checked, cells);
+  EXPECT_EQ(wrong, 0);
 }
 
 constexpr int GRAPHICS = 3;  // the graphics window's unit
@@ -313,7 +383,8 @@ TEST(PhaseSpaceSession, ResonanceChartWithItsStatusTextAndAClickedLine) {
 
 TEST(PhaseSpaceSession, AnimatedRunWindsThroughItsPictures) {
   // A beam small enough that six passes of the doublet line stay inside the diagrams.
-  DispatcherDriver d(BEAM + "KEMI,0.0005,0.0008\nPLAYER,0,1,5,11\n");
+  // The line after the command names the hardcopy's file when the run asks for it.
+  DispatcherDriver d(BEAM + "KEMI,0.0005,0.0008\nPLAYER,0,1,5,11\nanim\n");
   d.start();
   testing::open_screen(d.p);
   ASSERT_EQ(d.run(), 303) << d.output();
@@ -342,11 +413,116 @@ TEST(PhaseSpaceSession, AnimatedRunWindsThroughItsPictures) {
   // A hardcopy of the picture on display leaves the screen and the list on that picture.
   click(2.5f);
   EXPECT_TRUE(same(click(4.5f), picture(2)));
-  EXPECT_TRUE(click(8.5f).empty());
-  EXPECT_NE(d.output().find(" Hardcopy auf \""), std::string::npos) << d.output();
-  EXPECT_NE(d.output().find("\" geschrieben"), std::string::npos);
+  // The hardcopy clears the screen as it gives it back; what it shows afterwards is picture 2.
+  click(8.5f);
+  const std::vector<Curves> shown = pictures_on_screen(d, 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(same(shown.back(), picture(2))) << "the same picture after the hardcopy";
+  // The message names the file written.
+  const std::string out = d.output();
+  const std::size_t named = out.find(" Hardcopy auf \"");
+  ASSERT_NE(named, std::string::npos) << out;
+  const std::size_t open = named + std::string(" Hardcopy auf \"").size();
+  const std::size_t close = out.find("\" geschrieben", open);
+  ASSERT_NE(close, std::string::npos);
+  const std::string file = out.substr(open, close - open);
+  const std::string eps = d.file(file);
+  EXPECT_EQ(eps.rfind("%!PS", 0), 0u) << file;
+  EXPECT_NE(eps.find("% ----- Ellipsen"), std::string::npos) << "the picture's curves are in it";
   EXPECT_EQ(p.PLAYER_STATE.current_frame, 2);
   EXPECT_TRUE(same(click(4.5f), picture(3))) << "the next step goes on from the picture of the hardcopy";
+}
+
+TEST(PhaseSpaceSession, DelpTakesTheEllipsesBackAndKeepsTheFrame) {
+  // The curves of 30 points or more on the screen: the ellipses (the frames have none).
+  const auto long_curves = [](const DispatcherDriver& d) {
+    std::size_t n = 0;
+    for (const Curves& c : pictures_on_screen(d, 0))
+      for (const auto& k : c) n += k.size() >= 30;
+    return n;
+  };
+  Session one("PELL\n");
+  ASSERT_GE(long_curves(one.d), 3u);
+  // DELP redraws the window from its list without the last segment.
+  Session two("PELL\nDELP\n");
+  EXPECT_EQ(long_curves(two.d), 0u) << "the redraw shows no ellipse";
+  std::vector<std::string> labels = texts_on_screen(two.d);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "x[mm]"), labels.end()) << "the frame is drawn again";
+}
+
+// The acceptance polygon writes a culprit line for each corner cut by an element, while the
+// protocol file is open.
+TEST(PhaseSpaceSession, CulpritLinesOfTheAcceptancePolygonGoToTheOpenProtocol) {
+  Session run("");
+  Program& p = run.p();
+  int culprit = 2;
+  while (culprit < p.ELEMENT_TABLE.count && p.ELEMENT_TABLE.label(culprit).trimmed().empty()) ++culprit;
+  const std::string label(p.ELEMENT_TABLE.label(culprit).trimmed());
+  ASSERT_FALSE(label.empty());
+  AcceptanceData& a = p.ACCEPTANCE_DATA;
+  a.FIGURE_KIND[1] = 2;
+  a.VERTEX_COUNT[1] = 2;
+  a.FIRST_NODE[1] = 1;
+  a.NODE_COORDS[1] = {0, 0, 1.0, 0.001};
+  a.NODE_COORDS[2] = {0, 0, -1.0, -0.001};
+  a.NODE_NEXT[1] = 2;
+  a.NODE_NEXT[2] = 1;
+  a.NODE_ELEMENT[2] = culprit;
+  PAKZ(p, "t");
+  const std::string prot = run.d.written("prot", p.UNIT_TABLE[UNIT_PROTOCOL]);
+  const std::string line = "ter: " + label;
+  int n = 0;
+  for (std::size_t at = prot.find(line); at != std::string::npos; at = prot.find(line, at + 1)) ++n;
+  EXPECT_EQ(n, 1) << prot;  // one window (x/x') shows the polygon, its corner 2 passes once
+}
+
+// BUNCH switches the bucket on: the contour PELL draws reaches L/(2h) along z and, in dp/p, the
+// top q·U/(π·Qs·β²·E) with U the test's own sum over the buncher and Qs from the one-turn matrix.
+TEST(PhaseSpaceSession, BunchDrawsTheBucketOfTheLine) {
+  DispatcherDriver d("BUNCH,60,0.005,4,1\nPELL\n");
+  d.build_line();
+  d.start();
+  testing::open_screen(d.p);
+  Program& p = d.p;
+  ElementTable& t = p.ELEMENT_TABLE;
+  const int gap = ++t.count;
+  t.clear_element(gap);
+  t.type(gap) = 15;
+  t.param(gap, 5) = -1e-4;
+  t.param(gap, 7) = -4.0;  // four times the revolution frequency
+  p.CALC_CONTROL.END_ELEMENT = gap;
+  p.CALC_CONTROL.CALC_DIMENSION = 6;  // the longitudinal plane
+  VARUS(p);
+  MATRIX(p);
+  const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  if (std::abs(R(5, 5) + R(6, 6)) > 2.0) t.param(gap, 5) = 1e-4;  // the stable sign
+  VARUS(p);
+  MATRIX(p);
+  const double trace = R(5, 5) + R(6, 6);
+  ASSERT_LT(std::abs(trace), 2.0);
+  const double Qs = std::acos(trace / 2.0) / (2.0 * std::numbers::pi);
+  const double L = p.TIME_STATE.LINE_LENGTH_SP;
+  ASSERT_FLOAT_EQ(static_cast<float>(L), 600.0f);
+  d.run();
+  ASSERT_EQ(p.CALC_CONTROL.BUNCH_NUMBER, 4) << d.output();
+
+  // U (kV) = −β³·(E0/q)·0.05·c·S / sqrt(1 − β²) with β in %, S = Σ V/(f·π), f = 4·β·c/L.
+  const double beta = p.BEAM_STATE.velocity, c = 299792458.0;
+  const double f = 4.0 * beta * 1e-5 * c / L;
+  const double S = t.param(gap, 5) / (f * 3.1415926536);
+  const double U = -(beta * beta * beta * p.ELEMENT_AUX.rest_energy_per_charge * 0.05 * c * S) / std::sqrt(10000.0 - beta * beta);
+  const double gamma = 100.0 / std::sqrt(10000.0 - beta * beta), beta2 = beta * beta / 10000.0;
+  const double E = gamma * p.BEAM_STATE.mass_number * 931494043.0;
+  const double top = p.BEAM_STATE.charge_state * U * 1e3 / (std::numbers::pi * Qs * beta2 * E);
+  const std::vector<Point> contour = drawn(p, 6, "% ----- Bucket-Plot");
+  ASSERT_EQ(contour.size(), 199u) << d.output();
+  float half_length = 0.0f, half_height = 0.0f;
+  for (const Point& k : contour) {
+    half_length = std::max(half_length, std::abs(k.x));
+    half_height = std::max(half_height, std::abs(k.y));
+  }
+  EXPECT_FLOAT_EQ(half_length, static_cast<float>(L / 8.0));
+  EXPECT_NEAR(half_height, std::abs(top), 1e-5 * std::abs(top));
 }
 
 }  // namespace

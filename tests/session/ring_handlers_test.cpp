@@ -87,6 +87,16 @@ TEST(RingCommands, MomentumScanListing) {
   EXPECT_EQ(line.substr(41), "   0.00000");
   EXPECT_EQ(d.count("\n   -0.01000   "), 1);
   EXPECT_EQ(d.count("\n    0.01000   "), 1);
+  // The heading and 41 lines of 51 columns, dp/p rising by the step.
+  const std::string heading = "   dp/p        Qh        Qv        gammat   (delta)\n";
+  std::size_t from = out.find(heading) + heading.size();
+  int lines = 0;
+  for (std::size_t end = out.find('\n', from); end != std::string::npos && end - from == 51; end = out.find('\n', from)) {
+    EXPECT_NEAR(std::stod(out.substr(from, 11)), -0.01 + 0.0005 * lines, 1e-9) << lines;
+    ++lines;
+    from = end + 1;
+  }
+  EXPECT_EQ(lines, 41);
 
   // The first scan, before any phase-space frame, set the isochronism diagram (window 4) over the
   // scanned range with room of a step on each side; the second scan, after the frame, left it.
@@ -97,6 +107,19 @@ TEST(RingCommands, MomentumScanListing) {
   EXPECT_FLOAT_EQ(r[2], 0.021f);
   EXPECT_FLOAT_EQ(r[1], -r[3] * 0.1f / 1.2f) << "below and above the span of gamma-t (0 without dipoles)";
   EXPECT_EQ(d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[4], (std::array<std::int32_t, 2>{7, 6}));
+}
+
+// A row that does not fit into the result buffer is refused with an error line; step 0 scans one
+// point.
+TEST(RingCommands, OverlongScanIsRefusedAndStepZeroScansOnePoint) {
+  DispatcherDriver d("QDIA,-0.01,0.01,0.000001\nQDIA,0.002,0.01,0\n");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  d.run();
+  EXPECT_TRUE(d.shows_line(" +++ Fehler: der Impuls-Scan braucht mehr Plätze als der Puffer hat; weniger Punkte wählen"))
+      << d.output();
+  EXPECT_EQ(d.count("   dp/p        Qh        Qv        gammat   (delta)\n"), 1);
+  EXPECT_EQ(d.count("\n    0.00200   "), 1);
+  EXPECT_EQ(d.p.RING_STATE.scan.last_slot, 7 + 11);
 }
 
 TEST(RingCommands, SeedCloudAndBins) {
@@ -170,6 +193,18 @@ TEST(RingCommands, FixedPointsOfTheCompressedRing) {
   uncompressed.p.CALC_CONTROL.COMPRESSION_STATE = 0;
   uncompressed.run();
   EXPECT_TRUE(uncompressed.shows_line(" +++ Fehler: fixi geht nur bei komprimierten Strukturen (==>komp)"));
+}
+
+// The command scans two points like any row, also on a compressed line (where the ring
+// parameters take a shortcut of their own).
+TEST(RingCommands, TwoPointScanOfACompressedRingIsListed) {
+  DispatcherDriver d("QDIA,-0.0005,0.0005,0.001\n");
+  three_turn_ring(d, 1.0e-7, 0.0);
+  d.run();
+  EXPECT_EQ(d.count("   dp/p        Qh        Qv        gammat   (delta)\n"), 1) << d.output();
+  EXPECT_EQ(d.count("\n   -0.00050   "), 1) << d.output();
+  EXPECT_EQ(d.count("\n    0.00050   "), 1);
+  EXPECT_EQ(d.p.RING_STATE.scan.last_slot, 7 + 2 * 11);
 }
 
 TEST(RingCommands, FixedPointAnalysisWaitsForClicks) {

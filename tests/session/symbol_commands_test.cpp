@@ -40,12 +40,13 @@ TEST(SymbolCommands, SubstitutionInMacroLinesButNotInTypedLines) {
   EXPECT_TRUE(d.shows_line("    3) \"M\"->\"5\""));
 }
 
-TEST(SymbolCommands, NestedReferencesTakeTwoPassesOnlyInTheLaterBuild) {
+// A reference that the first pass brings in is expanded by a second pass; the earlier build makes
+// one pass only and keeps it as text.
+TEST(SymbolCommands, SecondPassInTheLaterBuildOnly) {
   for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
-    DispatcherDriver d("DEFINE,'A','5'\n'B','<A/>'\n*\n@m.mak\nASYM,\n", "D", v);
-    d.t.dir.write("m.mak", "DEFINE,'M','<B/>'\n*\n");
+    DispatcherDriver d("DEFINE,'A','5'\n'T','<A/>'\n*\n@m.mak\nASYM,\n", "E", v);
+    d.t.dir.write("m.mak", "DEFINE,'M','<T/>'\n*\n");
     d.run();
-    // The typed value of B keeps its reference; the macro line resolves B, and then A once more.
     EXPECT_TRUE(d.shows_line(v == BuildVariant::Later ? "    3) \"M\"->\"5\"" : "    3) \"M\"->\"<A/>\"")) << d.output();
   }
 }

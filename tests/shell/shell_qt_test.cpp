@@ -4,8 +4,13 @@
 // and its release zooms the diagram.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -22,6 +27,8 @@
 #include "shell/info_box.h"
 #include "plotlib/plot_attributes.h"
 #include "session/main_program.h"
+#include "session/menu_bar.h"
+#include "interp/language_selection.h"
 #include "shell/start_hook.h"
 #include "shell/window_services.h"
 #include "support/test_program.h"
@@ -194,6 +201,54 @@ TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
   EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
   body.join();
   std::filesystem::current_path(before_folder);
+}
+
+// The earlier build's help item on the desktop frame: a click on the first item of its help menu
+// shows the fixed help text in a message box, captioned in the language of the start.
+TEST(EarlierHelpQt, HelpItemShowsItsTextBox) {
+  testing::offscreen_application();
+  testing::ScratchDir dir;
+  dir.write("tarvo.inf", "xversion=1\ndevicemode=1\n");
+  QtFrame frame;
+  auto program = Program::create(frame, BuildVariant::Earlier);
+  Program& p = *program;
+  p.program_folder = dir.path.string();
+  std::atomic<bool> ready{false}, finished{false};
+  std::thread body([&] {
+    INITIALSETTINGS(p);
+    install_shell(p);
+    SET_LANG(p, "D", 1);
+    EARLIER_MENUES(p);
+    ready = true;
+    frame.read_line(0, 256);  // menu callbacks run while the program waits for a line
+    finished = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return ready && frame.window().waiting_for_line(); }, 10000));
+  QMenu* help = nullptr;
+  for (QAction* a : frame.window().menuBar()->actions())
+    if (a->menu() != nullptr && a->text() == QString("&Hilfe ")) help = a->menu();
+  ASSERT_NE(help, nullptr);
+  ASSERT_EQ(help->actions().size(), 2);
+  // The box runs its own event loop: a timer inside it reads the box and closes it.
+  QString text, caption;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    text = box->text();
+    caption = box->windowTitle();
+    box->button(QMessageBox::Ok)->click();
+  });
+  user.start(10);
+  help->actions()[0]->trigger();
+  ASSERT_TRUE(pump_until([&] { return !text.isEmpty(); }, 10000));
+  user.stop();
+  EXPECT_EQ(caption, QString("Online-Hilfe"));
+  EXPECT_TRUE(text.contains("1) Anweisung mit ? dahinter eingeben (z.B. aele?):")) << text.toStdString();
+  EXPECT_TRUE(text.contains("DAVURADE.PS - PostScript-Handbuch")) << text.toStdString();
+  frame.window().close();
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
+  body.join();
 }
 
 }  // namespace

@@ -49,13 +49,25 @@ void fill(Program& p) {
   b.horizontal_emittance = 12.5;
   b.vertical_emittance = 7.5;
   for (int k = 1; k <= 13; ++k) b.reference_record[k] = 1.5 * k;
+  for (int k = 1; k <= 13; ++k) b.beam_particle_record[k] = -2.5 * k;
+  b.space_charge_factor = 0.375;
+  b.charge_state = 5.0;
+  b.mass_number = 13.0;
   b.BEAM_CURRENT = 42.0;
   b.FRINGE_INTEGRALS = {0.4, 3.5};
-  CalcControl& c = p.CALC_CONTROL;
-  c.CALCULATION_MODE = 2;
-  c.CALC_DIMENSION = 6;
-  c.DIAGRAM_KIND = 5;
-  c.FIT_ROW_COUNT = 3;
+  // Every control word the state record carries gets a value of its own.
+  std::array<std::int32_t, JOB_TAIL_WORDS> tail{};
+  for (std::size_t k = 0; k < tail.size(); ++k) tail[k] = static_cast<std::int32_t>(3 + k);
+  tail[19] = 1;  // the separate-particle switch
+  unpack_job_tail(p, tail);
+  p.PLOT_RANGE_SET.TARGET_POINT_DEFINED = true;
+  p.RESULT_BUFFER.set_tag("ISOH    ");
+  RunFlags& f2 = p.RUN_FLAGS;
+  f2.output_pair[0] = true;
+  f2.output_pair[1] = false;
+  f2.emittance_switch = false;
+  f2.emittance_companion = true;
+  p.JOB_RESULTS.case_tag = "-2D-";
   p.PLOT_RANGE_SET.ACCEPTANCE_VALUES = {1, 2, 3, 4, 5, 6};
   p.PLOT_RANGE_SET.ACCEPTANCE_DEFINED = {true, false};
   p.PLOT_RANGE_SET.ACCEPTANCE_PRESENT = true;
@@ -99,6 +111,7 @@ TEST_F(JobFile, EveryRecordedFieldComesBack) {
   EXPECT_EQ(h.kind, 1);
   EXPECT_EQ(h.value, 1011);
   EXPECT_TRUE(h.flag);
+  EXPECT_EQ(h.key.view(), "-2D-");
   ASSERT_EQ(read_job_matrix_slots(q, u), JobRead::Ok);
   ASSERT_EQ(read_job_text(q, u), JobRead::Ok);
   ASSERT_EQ(read_job_system(q, u), JobRead::Ok);
@@ -129,12 +142,21 @@ TEST_F(JobFile, EveryRecordedFieldComesBack) {
   EXPECT_EQ(q.BEAM_STATE.horizontal_emittance, 12.5);
   EXPECT_EQ(q.BEAM_STATE.vertical_emittance, 7.5);
   for (int k = 1; k <= 13; ++k) EXPECT_EQ(q.BEAM_STATE.reference_record[k], 1.5 * k);
+  for (int k = 1; k <= 13; ++k) EXPECT_EQ(q.BEAM_STATE.beam_particle_record[k], -2.5 * k);
+  EXPECT_EQ(q.BEAM_STATE.space_charge_factor, 0.375);
+  EXPECT_EQ(q.BEAM_STATE.charge_state, 5.0);
+  EXPECT_EQ(q.BEAM_STATE.mass_number, 13.0);
   EXPECT_EQ(q.BEAM_STATE.BEAM_CURRENT, 42.0);
   EXPECT_EQ(q.BEAM_STATE.FRINGE_INTEGRALS, p.BEAM_STATE.FRINGE_INTEGRALS);
-  EXPECT_EQ(q.CALC_CONTROL.CALCULATION_MODE, 2);
-  EXPECT_EQ(q.CALC_CONTROL.CALC_DIMENSION, 6);
-  EXPECT_EQ(q.CALC_CONTROL.DIAGRAM_KIND, 5);
-  EXPECT_EQ(q.CALC_CONTROL.FIT_ROW_COUNT, 3);
+  EXPECT_EQ(pack_job_tail(q), pack_job_tail(p));
+  EXPECT_EQ(q.CALC_CONTROL.CALC_DIMENSION, p.CALC_CONTROL.CALC_DIMENSION);
+  EXPECT_TRUE(q.CALC_CONTROL.SEPARATE_PARTICLE);
+  EXPECT_TRUE(q.PLOT_RANGE_SET.TARGET_POINT_DEFINED);
+  EXPECT_EQ(q.RESULT_BUFFER.tag(), "ISOH    ");
+  EXPECT_TRUE(q.RUN_FLAGS.output_pair[0]);
+  EXPECT_FALSE(q.RUN_FLAGS.output_pair[1]);
+  EXPECT_FALSE(q.RUN_FLAGS.emittance_switch);
+  EXPECT_TRUE(q.RUN_FLAGS.emittance_companion);
   EXPECT_EQ(q.SYSTEM_LIBRARY_DIRECTORY.stored_header, p.SYSTEM_LIBRARY_DIRECTORY.stored_header);
   EXPECT_EQ(q.PLOT_RANGE_SET.ACCEPTANCE_VALUES, p.PLOT_RANGE_SET.ACCEPTANCE_VALUES);
   EXPECT_EQ(q.PLOT_RANGE_SET.ACCEPTANCE_DEFINED, p.PLOT_RANGE_SET.ACCEPTANCE_DEFINED);
@@ -145,6 +167,37 @@ TEST_F(JobFile, EveryRecordedFieldComesBack) {
   EXPECT_EQ(q.DESIGN_VALUES.charge_state, 6.0);
   EXPECT_TRUE(q.RUN_FLAGS.fifth_job_switch);
   EXPECT_EQ(q.EXTERNAL_MATRICES.at(2, 3, 7), 9.75);
+}
+
+TEST_F(JobFile, PointListComesBackWordForWord) {
+  INIT_SETNAME(writer.p(), SLOT_BATCH_CASES, path, unit);
+  ResultBuffer& b = writer.p().RESULT_BUFFER;
+  const int n = 7;
+  for (int k = 1; k <= n; ++k) b.set_word(k + 2, 0x7FC00000u + static_cast<std::uint32_t>(k));  // NaN patterns too
+  FINIOUT(writer.p(), 4, n, true);
+  FINIOUT(writer.p(), 0, 0, true);
+  INIT_CLOSE(writer.p(), SLOT_BATCH_CASES);
+  const int u = open_for_reading();
+  JobGroupHeader h;
+  ASSERT_EQ(read_job_header(reader.p(), u, h), JobRead::Ok);
+  EXPECT_EQ(h.kind, 4);
+  EXPECT_EQ(h.value, n);
+  ASSERT_EQ(read_job_point_list(reader.p(), u), JobRead::Ok);
+  for (int k = 1; k <= n; ++k) EXPECT_EQ(reader.p().RESULT_BUFFER.word_bits(k + 2), b.word_bits(k + 2)) << k;
+  EXPECT_EQ(reader.p().RESULT_BUFFER.word_bits(n + 3), 0u);
+
+  // A count beyond the buffer, or one that does not fit the record's length, is refused whole.
+  for (const std::int32_t count : {RESULT_BUFFER_WORDS, n + 1, -1}) {
+    testing::patch_unformatted_record(path, 1, 0, count);
+    TestProgram again;
+    int v = 0;
+    INIT_SETNAME(again.p(), SLOT_BATCH_CASES, path, v);
+    int state = 0;
+    INIT(again.p(), SLOT_BATCH_CASES, 1, state);
+    ASSERT_EQ(read_job_header(again.p(), v, h), JobRead::Ok);
+    EXPECT_EQ(read_job_point_list(again.p(), v), JobRead::Damaged) << count;
+    EXPECT_EQ(again.p().RESULT_BUFFER.word_bits(3), 0u) << count;
+  }
 }
 
 TEST_F(JobFile, DamagedRecordsRestoreNothing) {

@@ -13,22 +13,11 @@ namespace tarvo {
 
 namespace {
 
-// What the exact trajectory gives for one visit (the whole dipole or one piece).
-struct ExactResult {
-  bool hit = false;         // the ray's circle reaches the exit face
-  double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
-  double phi = 0.0;         // the ray's bend over the visit, rad
-  double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
-  double path = 0.0;        // the ray's l at the exit face
-};
+}  // namespace
 
-// The exact trajectory (positive-bend frame: inputs and outputs multiplied by s). `in` is the
-// entrance state, psi the exit face angle, delta the shifted dp/p, f the field ratio.
-ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double s, double psi, double rho0,
-                             double theta, int N, double delta, double f) {
-  const EngineRunState& e = p.ENGINE_RUN_STATE;
-  ExactResult r;
-  const double q0 = e.chromatic_factor;
+ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
+                                          int N, double delta, double f, double q0, double g, bool clamp_from_above_only) {
+  ExactDipoleResult r;
   const double R0 = s * rho0;
   const double rho = (rho0 / (q0 * q0)) / f;
   const double R1 = s * rho;
@@ -48,7 +37,7 @@ ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double 
   double w2 = 0.0;
   if (w1 > 1.0)
     w1 = 1.0;
-  else if (w1 < -1.0 && !p.earlier_build())  // the earlier build clamps it from above only
+  else if (w1 < -1.0 && !clamp_from_above_only)
     w1 = -1.0;
   else if (w1 >= -1.0)
     w2 = std::sqrt(1.0 - w1 * w1);
@@ -72,11 +61,13 @@ ExactResult exact_trajectory(const Program& p, const DipoleEntrance& in, double 
   r.exit_slope = se / ce;
   r.exit_angle = eps;
   r.phi = (std::atan(in.slope) + Theta) - eps;
-  r.path = (in.path + delta * (r.phi * R1 * e.inv_gamma_sq)) - ((delta * r.phi + r.phi) - Theta) * R0;
+  r.path = (in.path + delta * (r.phi * R1 * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
   r.rho = rho;
   r.hit = std::isfinite(r.exit_offset) && std::isfinite(r.exit_slope) && std::isfinite(r.path) && std::isfinite(r.phi);
   return r;
 }
+
+namespace {
 
 // The 2x2 block of plane j for the focusing coefficient K over the slice length L.
 void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
@@ -95,38 +86,6 @@ void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
     R(j, j + 1) = std::sinh(L * w) / w;
     R(j + 1, j) = w * R(j, j + 1) * w;
   }
-}
-
-}  // namespace
-
-void bend_slice_matrix(Program& p, double kp, double kq, double rho, double theta, double L) {
-  const EngineRunState& e = p.ENGINE_RUN_STATE;
-  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
-  const int bp = e.first_plane, q = e.second_plane;
-  focusing_block(R, q, kq, rho, L);
-  focusing_block(R, bp, kp, rho, L);
-  if (p.CALC_CONTROL.CALC_DIMENSION == 4) return;
-  const double c = kp / rho;
-  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
-  if (c == 0.0) {
-    R(bp, 6) = theta * 0.5 * theta * rho;
-    R(bp + 1, 6) = theta;
-    path_term = L * theta * theta / 6.0;
-  } else {
-    R(bp, 6) = (1.0 - R(bp, bp)) / c;
-    R(bp + 1, 6) = R(bp, bp + 1) / rho;
-    path_term = (L - R(bp, bp + 1)) / (rho * c);
-  }
-  R(5, bp) = -R(bp + 1, 6);
-  R(5, bp + 1) = -R(bp, 6);
-  R(5, 6) = e.inv_gamma_sq * L - path_term;
-}
-
-namespace {
-
-// Slice matrix of a sector dipole with field index n: radius rho, slice bend theta, slice length L.
-void dipole_matrix(Program& p, double n, double rho, double theta, double L) {
-  bend_slice_matrix(p, 1.0 - n, n, rho, theta, L);
 }
 
 void shift_dp(Program& p, double f) {
@@ -148,7 +107,7 @@ HandlerExit dipole_handler(Program& p) {
   if (e.step != 0) e.direction = std::clamp(e.step, -1, 1);
   const int d = e.direction;
 
-  // The earlier build has no attached multipoles: its magnets are never cut into pieces.
+  // The earlier build applies a dipole with attached multipoles as a whole.
   const bool cut = p.ELEMENT_RECORD2[i].component_first > 0 && !p.earlier_build();
   if (cut) {
     HandlerExit exit = HandlerExit::LoopHead;
@@ -209,7 +168,9 @@ HandlerExit dipole_handler(Program& p) {
     }
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
     const double delta = (1.0 / fe + X[5]) - 1.0;
-    const ExactResult r = exact_trajectory(p, in, s, psi, rho0, theta, N, delta, fe);
+    const ExactDipoleResult r =
+        exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, e.chromatic_factor, e.inv_gamma_sq,
+                                p.earlier_build());
     if (r.hit) {
       c.EXACT_BRANCH = true;
       shift_dp(p, fe);
@@ -241,8 +202,35 @@ HandlerExit dipole_handler(Program& p) {
   b.slice_flight_time = slice_time(p, L);
   if (theta == 0.0) return HandlerExit::Common;  // no bend: the identity, also in dimension 6
   const double n = c.FIELD_INDEX_MODE ? t.param(i, 6) : e.default_field_index;
-  dipole_matrix(p, n, rho, theta, L);
+  dipole_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, n, rho, theta, L, e.inv_gamma_sq,
+               c.CALC_DIMENSION != 4);
   return HandlerExit::Common;
+}
+
+double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six) {
+  return bend_slice(R, bp, q, 1.0 - n, n, rho, theta, L, g, six);
+}
+
+double bend_slice(Matrix6& R, int bp, int q, double kp, double kq, double rho, double theta, double L, double g,
+                  bool six) {
+  focusing_block(R, q, kq, rho, L);
+  focusing_block(R, bp, kp, rho, L);
+  if (!six) return 0.0;
+  const double c = kp / rho;
+  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
+  if (c == 0.0) {
+    R(bp, 6) = theta * 0.5 * theta * rho;
+    R(bp + 1, 6) = theta;
+    path_term = L * theta * theta / 6.0;
+  } else {
+    R(bp, 6) = (1.0 - R(bp, bp)) / c;
+    R(bp + 1, 6) = R(bp, bp + 1) / rho;
+    path_term = (L - R(bp, bp + 1)) / (rho * c);
+  }
+  R(5, bp) = -R(bp + 1, 6);
+  R(5, bp + 1) = -R(bp, 6);
+  R(5, 6) = g * L - path_term;
+  return path_term;
 }
 
 }  // namespace tarvo

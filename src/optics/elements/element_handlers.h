@@ -101,16 +101,54 @@ void control_offsets(const Program& p, int i, std::array<double, 6>& D);
 // The first-order slice of a thick quadrupole of strength k over the slice length l into R (which
 // holds the identity): focusing in planes fp, fp + 1, defocusing in q, q + 1; a drift for k = 0.
 void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l);
+// The first-order slice of a sector dipole with field index n into R (which holds the identity):
+// bending plane bp, other plane q, radius rho (mm), slice bend theta, slice length L (mm), 1/γ² = g;
+// in six dimensions the dispersion, the path-length row and R(5,6) = g·L − the path term, which
+// it returns (0 in four dimensions).
+double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six);
+// The same for any bend: the bending plane focused with kp / rho², the other plane with kq / rho²
+// (the dipole's kp = 1 − n, kq = n).
+double bend_slice(Matrix6& R, int bp, int q, double kp, double kq, double rho, double theta, double L, double g,
+                  bool six);
+// The first-order slice of a solenoid of strength K (1/mm, K ≠ 0) over the slice length l into the
+// transverse block of R (which holds the identity).
+void solenoid_slice(Matrix6& R, double K, double l);
+// The first-order slice of a Wien filter of strength K (1/mm, K ≠ 0) over l with the Lorentz factor
+// gamma into R (which holds the identity), without the path-length row.
+void wien_filter_slice(Matrix6& R, double K, double l, double gamma);
+// What the exact trajectory through a dipole gives for one visit (the whole dipole or one piece).
+struct ExactDipoleResult {
+  bool hit = false;         // the ray's circle reaches the exit face
+  double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
+  double phi = 0.0;         // the ray's bend over the visit, rad
+  double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
+  double path = 0.0;        // the ray's l at the exit face
+};
+// The exact trajectory along circular arcs (positive-bend frame: inputs and outputs multiplied by
+// s = ±1). `in` is the entrance state, psi the exit face angle, rho0 the dipole's radius, theta its
+// bend per slice over N slices, delta the shifted dp/p, f the field ratio, q0 the chromatic factor
+// and g = 1/γ².
+// The earlier build (clamp_from_above_only) lets sin γ below −1 stand.
+ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
+                                          int N, double delta, double f, double q0, double g,
+                                          bool clamp_from_above_only = false);
+// The entrance state of the exact trajectory at a pole face of angle psi (rad) in front of a
+// dipole whose radius has the sign sigma, from the ray's offset x, slope xp and path z in the
+// bending plane: `in` without its dipole, and the straight path ell from the face to the ray's
+// crossing. Returns false for a face parallel to the ray.
+bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell);
+// The edge focusing kx, ky of a pole face of dispatch code 7 or 8 at angle psi on radius rho with
+// the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
+bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
+// The slice of a pole face into R (which holds the identity): the kicks kx, ky and the straight
+// path ell before (drift_first 1) or after (0) them; R(5,6) = g·ell in dimension n = 6.
+void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double g, int n);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K
 // takes the chromatic scaling and becomes the run's strength, a plot run cuts at least two slices,
 // and the slice length and flight time are set. Returns the slice length.
 double field_slices(Program& p, double L, double& K);
-// The first-order slice matrix of a bend of radius rho (mm), slice bend theta (rad) and slice
-// length L (mm): the bend plane focused with kp / rho², the other plane with kq / rho², and in
-// dimension 6 the dispersion and path-length terms of the bend plane.
-void bend_slice_matrix(Program& p, double kp, double kq, double rho, double theta, double L);
 // The piece logic of a quadrupole or dipole with attached multipoles. Returns true when the
 // handler is to return `exit` at once (the restoring visit); otherwise the handler computes the
 // current piece, whose parameter 4 length_parameter() gives.

@@ -3,7 +3,6 @@
 // kick to the trajectory and its linearisation to the cumulative matrix and the beam, and writes
 // the element's listing line. The handler then guards the run against a trajectory that ran away.
 #include <cmath>
-#include <complex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "optics/beam_transport.h"
 #include "optics/element_listing.h"
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/thin_kicks.h"
 #include "optics/generator_values.h"
 #include "optics/matrix_algebra.h"
 #include "program/program.h"
@@ -21,36 +21,6 @@
 namespace tarvo {
 
 namespace {
-
-// Order class of order n = 0..10: the fringe-field lens counts as order 4.
-constexpr int ORDER_CLASS[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 0};
-
-struct Kick {
-  double Fx = 0.0, Fy = 0.0;    // angle kicks of a normal multipole
-  double gxx = 0.0, gxy = 0.0;  // linear terms ∂Fx/∂x, ∂Fx/∂y
-  double gd = 0.0, gyd = 0.0;   // angle per unit dp/p
-};
-
-// The kick of a normal multipole of order 2..8 at (x, y): F = k·z^(n−1) (Fx = Re, Fy = −Im) and
-// its derivative (n−1)·k·z^(n−2).
-std::complex<double> integer_power(std::complex<double> z, int m) {
-  std::complex<double> r(1.0, 0.0);
-  for (int i = 0; i < m; ++i) r *= z;
-  return r;
-}
-
-Kick power_kick(double k, int n, double x, double y) {
-  const std::complex<double> z(x, y);
-  const std::complex<double> zn2 = integer_power(z, n - 2);
-  const std::complex<double> f = k * (zn2 * z);
-  const std::complex<double> g = static_cast<double>(n - 1) * k * zn2;
-  Kick kick;
-  kick.Fx = f.real();
-  kick.Fy = -f.imag();
-  kick.gxx = g.real();
-  kick.gxy = -g.imag();
-  return kick;
-}
 
 void listing_line(Program& p, int element, int n, double k) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -72,7 +42,7 @@ int MULTIPOL(Program& p, int element, int n, double strength) {
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;
   const ElementTable& t = p.ELEMENT_TABLE;
-  if (n < 0 || n > 10 || ORDER_CLASS[n] > c.CALC_ORDER) return 0;
+  if (n < 0 || n > 10 || multipole_order_class(n) > c.CALC_ORDER) return 0;
   double k = c.CALL_REVERSED ? -strength : strength;
   if (e.chromatic_scaling) k = e.chromatic_factor * k * e.chromatic_factor;
   const int generator = p.ELEMENT_AUX.GENERATOR_INDEX[static_cast<std::size_t>(element)];
@@ -85,41 +55,19 @@ int MULTIPOL(Program& p, int element, int n, double strength) {
   if (!(e.on_axis && n > 2) && n >= 1 && n <= 9) {
     auto& X = b.running_trajectory;
     const double x = X[0], y = X[2];
-    Kick kick;
+    const bool skew = std::abs(t.type(element)) == 22;
+    const double L = t.param(element, 4);
+    MultipoleKick kick;
     bool apply = true;
-    if (n == 1) {
-      kick.Fx = std::abs(t.type(element)) == 22 ? -k : k;
-      kick.gd = dim == 4 ? 0.0 : -k;
-      e.on_axis = false;
-    } else if (n == 9) {
-      const double L = t.param(element, 4);
-      if (L == 0.0) {
-        engine_message(p, EngineText::FringeLensLength, t.label(element).view(), element - 1);
-        apply = false;
-        status = 2;
-      } else {
-        const double s = x + t.param(element, 7);
-        const double K = std::fabs(k) * k * L;
-        const double L2 = L * L;
-        kick.Fx = K * s * (s * s + 3.0 * y * y) / (12.0 * L2);
-        kick.Fy = -K * y * (y * y + 3.0 * s * s) / (12.0 * L2);
-        kick.gxx = K * (s * s + y * y) / (4.0 * L2);
-        kick.gxy = K * s * y / (2.0 * L2);
-      }
+    if (n == 9 && L == 0.0) {
+      engine_message(p, EngineText::FringeLensLength, t.label(element).view(), element - 1);
+      apply = false;
+      status = 2;
     } else {
-      kick = power_kick(k, n, x, y);
+      kick = multipole_kick(n, skew, k, x, y, L, t.param(element, 7), dim);
+      if (n == 1) e.on_axis = false;
     }
     if (apply) {
-      if (std::abs(t.type(element)) == 22) {
-        const double fx = kick.Fx;
-        kick.Fx = kick.Fy;
-        kick.Fy = -fx;
-        const double gxx = kick.gxx;
-        kick.gxx = kick.gxy;
-        kick.gxy = -gxx;
-        kick.gyd = kick.gd;
-        kick.gd = 0.0;
-      }
       X[1] += kick.Fx;
       X[3] += kick.Fy;
       // A term between x and y couples the planes of the cumulative matrix and the beam.
@@ -185,10 +133,13 @@ HandlerExit multipole_handler(Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
   const int subtype = t.subtype(i);
-  // The earlier build passes over no multipole: its order is |subtype mod 10|, and a lost
-  // particle leaves the matrices and the beam as they were before the kick.
+  // A multipole with a subtype of 0 or below belongs to the magnet behind it, which applies it. The
+  // earlier build has no attached multipoles: such a multipole acts where it stands, with the order
+  // of its subtype's last digit.
   const bool earlier = p.earlier_build();
   if (subtype <= 0 && !earlier) return HandlerExit::LoopHead;
+  // The earlier build tests for a lost particle before the kick reaches the matrices and the beam:
+  // a lost particle leaves them as they were in front of the multipole.
   TransferMatrices& m = p.TRANSFER_MATRICES;
   std::optional<std::pair<Matrix6, Matrix6>> before;
   const bool uncoupled = c.UNCOUPLED;

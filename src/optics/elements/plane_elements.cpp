@@ -39,7 +39,8 @@ HandlerExit electric_deflector_handler(Program& p) {
   if (p.earlier_build() && e.strength != 0.0) {
     const double n = p.CALC_CONTROL.FIELD_INDEX_MODE ? p.ELEMENT_TABLE.param(e.current_element, 6) : 1.0;
     const double beta = b.velocity / 100.0;
-    bend_slice_matrix(p, 3.0 - n - beta * beta, n - 1.0, e.strength, angle, b.slice_length);
+    bend_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, 3.0 - n - beta * beta, n - 1.0,
+               e.strength, angle, b.slice_length, e.inv_gamma_sq, p.CALC_CONTROL.CALC_DIMENSION != 4);
   }
   return HandlerExit::Common;
 }

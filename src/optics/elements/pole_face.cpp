@@ -9,6 +9,7 @@
 
 #include "model/attribute_sets.h"
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/thin_kicks.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -55,19 +56,9 @@ HandlerExit pole_face_handler(Program& p) {
     auto& X = b.running_trajectory;
     if (dipole_behind) {
       DipoleEntrance& in = e.entrance;
-      const double x0 = sigma * X[static_cast<std::size_t>(bp - 1)];
-      in.slope = sigma * X[static_cast<std::size_t>(bp)];
-      in.cos_alpha = 1.0 / std::sqrt(1.0 + in.slope * in.slope);
-      in.sin_alpha = in.slope * in.cos_alpha;
-      const double psi1 = sigma * psi;
-      in.sin_face = std::sin(psi1);
-      in.cos_face = std::cos(psi1);
-      const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
-      if (std::fabs(denominator) < POLE_FACE_COS_LIMIT) return refuse_element(p, EngineText::PoleFaceSingular, i);
-      const double lambda = x0 / denominator;
-      in.offset = in.cos_alpha * lambda;
-      ell = in.sin_face * lambda;
-      in.path = X[4] - ell;
+      if (!pole_face_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], sigma, psi, in,
+                              ell))
+        return refuse_element(p, EngineText::PoleFaceSingular, i);
       in.for_dipole = i + d;
       psi += X[static_cast<std::size_t>(bp)];
       drift_first = 1;
@@ -91,21 +82,13 @@ HandlerExit pole_face_handler(Program& p) {
     }
   }
 
-  const double sp = std::sin(psi), cp = std::cos(psi);
   double rho = rho_face;
   if (e.chromatic_scaling) rho = rho / (e.chromatic_factor * e.chromatic_factor);
-  // A face at 90° has no finite edge focusing; cos 90° in radians is not exactly 0.
-  if (std::fabs(cp) < POLE_FACE_COS_LIMIT || rho == 0.0) return refuse_element(p, EngineText::PoleFaceSingular, i);
-  const double tp = sp / cp;
-  const double A = (1.0 + sp * sp) / cp;
   double k1 = 0.0, k2 = 0.0;
   pole_face_fringe_integrals(p, i, k1, k2);
-  const double G = k1 * 2.0 * t.param(i, 7) / rho;
-  const double psi_c = (G - G * k2 * G * tp) * A;
-  const double hp = tp / rho;
-  const double hq = -std::tan(psi - psi_c) / rho;
-  const double kx = e.dispatch_code == 7 ? hp : hq;
-  const double ky = e.dispatch_code == 7 ? hq : hp;
+  double kx = 0.0, ky = 0.0;
+  if (!pole_face_kicks(e.dispatch_code, psi, rho, k1, k2, t.param(i, 7), kx, ky))
+    return refuse_element(p, EngineText::PoleFaceSingular, i);
 
   const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
   if (e.on_axis && c.BARE_RUN && c.UNCOUPLED) {
@@ -116,15 +99,47 @@ HandlerExit pole_face_handler(Program& p) {
     }
     return HandlerExit::AfterElement;
   }
-  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  pole_face_matrix(p.TRANSFER_MATRICES.SLICE_MATRIX, kx, ky, ell, drift_first, e.inv_gamma_sq, n);
+  return HandlerExit::CommonZeroSlices;
+}
+
+bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell) {
+  const double x0 = sigma * x;
+  in.slope = sigma * xp;
+  in.cos_alpha = 1.0 / std::sqrt(1.0 + in.slope * in.slope);
+  in.sin_alpha = in.slope * in.cos_alpha;
+  const double psi1 = sigma * psi;
+  in.sin_face = std::sin(psi1);
+  in.cos_face = std::cos(psi1);
+  const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
+  if (std::fabs(denominator) < POLE_FACE_COS_LIMIT) return false;
+  const double lambda = x0 / denominator;
+  in.offset = in.cos_alpha * lambda;
+  ell = in.sin_face * lambda;
+  in.path = z - ell;
+  return true;
+}
+
+bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky) {
+  const double sp = std::sin(psi), cp = std::cos(psi);
+  // A face at 90° has no finite edge focusing; cos 90° in radians is not exactly 0.
+  if (std::fabs(cp) < POLE_FACE_COS_LIMIT || rho == 0.0) return false;
+  const double tp = sp / cp;
+  const double A = (1.0 + sp * sp) / cp;
+  const EdgeFocusing h = edge_focusing(psi, tp, A, k1, k2, gap, rho);
+  kx = code == 7 ? h.hp : h.hq;
+  ky = code == 7 ? h.hq : h.hp;
+  return true;
+}
+
+void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double g, int n) {
   R(2, 1) = kx;
   R(1, 2) = ell;
   R(1 + drift_first, 1 + drift_first) = 1.0 + ell * kx;
   R(4, 3) = ky;
   R(3, 4) = ell;
   R(3 + drift_first, 3 + drift_first) = 1.0 + ell * ky;
-  if (n == 6) R(5, 6) = e.inv_gamma_sq * ell;
-  return HandlerExit::CommonZeroSlices;
+  if (n == 6) R(5, 6) = g * ell;
 }
 
 HandlerExit electric_pole_face_handler(Program& /*p*/) { return HandlerExit::Common; }

@@ -116,7 +116,8 @@ HandlerExit quadrupole_handler(Program& p) {
     if (e.chromatic_scaling) kx *= e.chromatic_factor * e.chromatic_factor;
     return thin_kick(p, kx, -kx);
   }
-  // Only type-3 quadrupoles get attached multipoles from the preparation pass (none in the earlier build).
+  // Only type-3 quadrupoles get attached multipoles from the preparation pass; the earlier build
+  // never cuts a magnet into pieces.
   if (std::abs(t.type(i)) == 3 && p.ELEMENT_RECORD2[i].component_first > 0 && !p.earlier_build()) {
     HandlerExit exit = HandlerExit::LoopHead;
     if (cut_into_pieces(p, exit)) return exit;

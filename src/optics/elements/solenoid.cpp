@@ -17,9 +17,16 @@ HandlerExit solenoid_handler(Program& p) {
   e.strength = K;
   if (K == 0.0) return drift_slices(p, L);
   const double l = field_slices(p, L, K);
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  solenoid_slice(R, K, l);
+  if (c.CALC_DIMENSION != 4) R(5, 6) = e.inv_gamma_sq * l;
+  c.UNCOUPLED = false;
+  return HandlerExit::Common;
+}
+
+void solenoid_slice(Matrix6& R, double K, double l) {
   const double theta = K * l;
   const double S = std::sin(theta), C = std::cos(theta);
-  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
   const double m11 = C, m12 = S / K, m21 = -K * S, m22 = C;
   const double M[2][2] = {{m11, m12}, {m21, m22}};
   for (int r = 0; r < 2; ++r)
@@ -29,9 +36,6 @@ HandlerExit solenoid_handler(Program& p) {
       R(1 + r, 3 + s) = S * M[r][s];
       R(3 + r, 1 + s) = -S * M[r][s];
     }
-  if (c.CALC_DIMENSION != 4) R(5, 6) = e.inv_gamma_sq * l;
-  c.UNCOUPLED = false;
-  return HandlerExit::Common;
 }
 
 }  // namespace tarvo

@@ -23,15 +23,8 @@ HandlerExit wien_filter_handler(Program& p) {
   const double w = c.SEPARATE_PARTICLE ? e.beam_species.velocity : b.velocity;
   const double gamma = 1.0 / std::sqrt(1.0 - w * w * 0.0001);
   const double l = field_slices(p, L, K);
-  const double phi = K * l;
-  const double S = std::sin(phi), C = std::cos(phi);
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
-  R(1, 1) = R(2, 2) = C;
-  R(1, 2) = S / K;
-  R(2, 1) = -K * S;
-  R(3, 4) = l;
-  R(1, 6) = -(1.0 - C) / (gamma * K);
-  R(2, 6) = -S / gamma;
+  wien_filter_slice(R, K, l, gamma);
   if (c.CALC_DIMENSION != 4) {
     R(5, 6) = e.inv_gamma_sq * l;
     if (c.SEPARATE_PARTICLE) {
@@ -43,6 +36,17 @@ HandlerExit wien_filter_handler(Program& p) {
   }
   c.UNCOUPLED = false;
   return HandlerExit::Common;
+}
+
+void wien_filter_slice(Matrix6& R, double K, double l, double gamma) {
+  const double phi = K * l;
+  const double S = std::sin(phi), C = std::cos(phi);
+  R(1, 1) = R(2, 2) = C;
+  R(1, 2) = S / K;
+  R(2, 1) = -K * S;
+  R(3, 4) = l;
+  R(1, 6) = -(1.0 - C) / (gamma * K);
+  R(2, 6) = -S / gamma;
 }
 
 }  // namespace tarvo

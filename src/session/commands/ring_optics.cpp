@@ -73,7 +73,7 @@ int QDIA(Program& p) {
   const double first = argument(p, 1), last = argument(p, 2), step = argument(p, 3);
   const int n = scan_points(first, last, step);
   std::span<double> W(p.RESULT_BUFFER.values.data(), RESULT_BUFFER_DOUBLES);
-  const int refused = tarvo::QDIA(p, first, step, n, W);
+  const int refused = momentum_scan(p, first, step, n, W);
   if (refused != 0) {
     ERRMESS(p, refused);
     return END_COMMAND(p);
