@@ -465,7 +465,9 @@ void tool_line(Program& p, std::string_view format, std::initializer_list<fio::O
 std::optional<int> ToolArgs::integer(int k) const {
   const double v = x[static_cast<std::size_t>(k - 1)];
   if (v == NO_VALUE) return std::nullopt;
-  return trunc_to_int(v);
+  const std::optional<int> n = trunc_to_int(v);
+  if (!n || *n > TOOL_INTEGER_LIMIT || *n < -TOOL_INTEGER_LIMIT) return std::nullopt;
+  return n;
 }
 
 std::optional<double> ToolArgs::value(int k) const {

@@ -15,11 +15,15 @@ namespace tarvo {
 
 class Program;
 
+inline constexpr int TOOL_INTEGER_LIMIT = 1000000000;
+
 // The seven data values of a tool, each passed through one checked conversion.
 struct ToolArgs {
   std::array<double, 7> x{};
   std::array<FixedText<16>, 7> text{};  // the same arguments as texts (tool 10's labels)
-  // x(k) (1..7) truncated toward zero; empty when not given (NO_VALUE), not finite or beyond int.
+  // x(k) (1..7) truncated toward zero; empty when not given (NO_VALUE), not finite or beyond
+  // ±TOOL_INTEGER_LIMIT (no element number, count or code of a tool comes near it, and the tools'
+  // sums such as number + 1 stay inside int).
   std::optional<int> integer(int k) const;
   int integer_or(int k, int fallback) const { return integer(k).value_or(fallback); }
   // x(k) itself; empty when not given or not finite.

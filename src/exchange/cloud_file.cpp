@@ -3,6 +3,7 @@
 #include "exchange/cloud_file.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
 #include "ring/cloud_allocation.h"
+#include "ring/cloud_positions.h"
 #include "ring/cloud_statistics.h"
 
 namespace tarvo {
@@ -35,8 +37,9 @@ std::string file_name_or_default(std::string_view name) {
 
 int put(Program& p, int unit, const std::string& line) { return p.units.write_record(unit, line + "\r"); }
 
-std::vector<fio::OutItem> values_of(const CloudParticle& c) {
-  std::vector<fio::OutItem> items(c.x.begin(), c.x.end());
+// The coordinates x (a position) and the species of particle c.
+std::vector<fio::OutItem> values_of(const CloudParticle& c, const std::array<double, 6>& x) {
+  std::vector<fio::OutItem> items(x.begin(), x.end());
   for (double v : {c.first_value, c.charge_state, c.mass_number, c.energy}) items.emplace_back(v);
   return items;
 }
@@ -125,7 +128,7 @@ int WOLKENAUS(Program& p, std::string_view name, int unit, int) {
   put(p, u, std::string(HEADER));
   for (int r = 0; r <= n; ++r) {
     const CloudParticle& c = store.at(2, r);
-    std::vector<fio::OutItem> items = values_of(c);
+    std::vector<fio::OutItem> items = values_of(c, cloud_position(p, 2, r));
     items.emplace_back(c.status);
     if (r > 0) items.emplace_back(c.link);
     put(p, u, fio::format_record(CLOUD_LINE_FORMAT, items));
@@ -189,6 +192,9 @@ int WOLKENEIN(Program& p, std::string_view name, int unit, int mode) {
   if (wanted < 1) return 0;
   if (REGENGOTT(p, wanted, tens) == 0) return 0;
   const int capacity = base + wanted;
+  // The particles kept from before are read as positions; the file's record 0 replaces theirs.
+  const bool offsets = cloud_offsets(p);
+  if (offsets) cloud_to_positions(store, 1);
 
   const std::size_t dot = first.find('.');
   const int layout = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
@@ -214,6 +220,7 @@ int WOLKENEIN(Program& p, std::string_view name, int unit, int mode) {
     store.count = r;
     for (auto& cloud : store.clouds) cloud.resize(static_cast<std::size_t>(r) + 3);
   }
+  if (offsets) cloud_to_offsets(store, 1);
   r0.link = 0;
   mark_for_recalculation(p.CALC_CONTROL);
   if (p.CALC_CONTROL.CALCULATION_MODE == 2) WOLKEN_SOLL(p, 1);
@@ -241,7 +248,7 @@ void WOLKEN_DRUCK(Program& p, int cloud) {
   for (int i = 0; i <= n; ++i) {
     const CloudParticle& c = store.at(cloud, i);
     std::vector<fio::OutItem> items{i};
-    for (const fio::OutItem& v : values_of(c)) items.push_back(v);
+    for (const fio::OutItem& v : values_of(c, cloud_position(p, cloud, i))) items.push_back(v);
     items.emplace_back(c.status);
     items.emplace_back(c.link);
     p.units.write(LISTING_UNIT, "(1x,i5,10(1x,e16.8),2i6)", items);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 
 namespace tarvo {
 
@@ -22,6 +23,8 @@ void WOLKEN_SOLL(Program& p, int mode) {
   std::array<double, 6> shift{};
   for (std::size_t k = 0; k < 6; ++k) shift[k] = start[k] - reference.x[k];
   reference.x = start;
+  // Particles kept as offsets from record 0 move with it.
+  if (cloud_offsets(p)) return;
   for (int i = 1; i <= n; ++i)
     for (std::size_t k = 0; k < 6; ++k) store.at(1, i).x[k] += shift[k];
 }

@@ -190,11 +190,9 @@ bool pole_face_step(Program& p, int i, int code, const RunConstants& rc, WalkSet
 bool multipole_step(Program& p, int i, Step& s) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int subtype = t.subtype(i);
-  // The earlier build has no attached multipoles: every multipole kicks where it stands.
-  const bool earlier = p.earlier_build();
-  if (subtype <= 0 && !earlier) return true;
+  if (subtype <= 0) return true;
   s.kind = StepKind::Multipole;
-  s.order = earlier ? std::abs(subtype % 10) : subtype % 10;
+  s.order = subtype % 10;
   s.skew = std::abs(t.type(i)) == 22;
   s.k = t.param(i, 5);
   s.length = t.param(i, 4);
@@ -291,8 +289,6 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
       return true;
     case 25:
     case 26:
-      if (p.earlier_build()) return false;  // the earlier build's deflector focuses
-      [[fallthrough]];
     case 27:
     case 28:
     case 29:
@@ -344,10 +340,6 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
       if (std::abs(type) == 3 && p.ELEMENT_RECORD2[i].component_first > 0) return false;  // cut into pieces
       const double k = t.param(i, 5);
       s.L = t.param(i, 4);
-      if (k == 0.0 && p.earlier_build()) {
-        s.kind = StepKind::Drift;  // the earlier build's quadrupole without strength
-        return true;
-      }
       if (rc.exact) {
         s.limit = lengthening_limit(p, i);
         if (k == 0.0) {
@@ -386,6 +378,9 @@ bool make_sequence(const CalcControl& c, int turns, Sequence& s) {
 bool plain_run(const Program& p) {
   const CalcControl& c = p.CALC_CONTROL;
   const EngineRunState& e = p.ENGINE_RUN_STATE;
+  // The earlier build tracks its cloud one particle at a time, every particle with the reference
+  // particle's species, from records kept as offsets from record 0.
+  if (p.earlier_build()) return false;
   return c.COMPRESSION_STATE != 1 && p.RUN_FLAGS.FIRST_STRIPPER <= 0 && !c.SEPARATE_PARTICLE && !c.SPACE_CHARGE &&
          c.REQUEST_MODE == 0 && !e.start_state.valid && c.RUN_LIMIT == RUN_LIMIT_NONE &&
          e.RESUME_STATE == RESUME_NEW_RUN;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "model/compression.h"
 #include "model/stripper_position.h"
@@ -16,6 +17,7 @@
 #include "optics/particle_kinematics.h"
 #include "program/program.h"
 #include "interp/output_path.h"
+#include "ring/cloud_positions.h"
 
 namespace tarvo {
 
@@ -103,10 +105,20 @@ void particle_loop(Program& p, int mode) {
   p.ELEMENT_AUX.LOSS_COUNT.fill(0);
   s.at(1, 0).status = 0;
   const ParticleRecord kept_record = b.beam_particle_record;
+  // The earlier build keeps the particles as offsets from record 0 and tracks every one with the
+  // reference particle's species: the loop works on positions, and the start cloud is given back
+  // as it was stored.
+  const bool earlier = p.earlier_build();
+  const bool offsets = cloud_offsets(p);
+  std::vector<CloudParticle> stored_start;
+  if (offsets) {
+    stored_start = s.clouds[0];
+    cloud_to_positions(s, 1);
+  }
   BlockTransport blocks;
   for (int i = 0; i <= s.count; ++i) {
     // After the reference particle (which sees the loss element as the caller left it) the others
-    // go through the line in blocks where the line allows it.
+    // go through the line in blocks where the line and the build allow it.
     if (i == 1) transport_in_blocks(p, std::max(1, -mode), blocks);
     const CloudParticle& src = s.at(1, i);
     CloudParticle& dst = s.at(2, i);
@@ -122,7 +134,7 @@ void particle_loop(Program& p, int mode) {
       b.running_trajectory = blocks.x[static_cast<std::size_t>(i)];
     } else {
       b.start_trajectory = src.x;
-      const double velocity = take_species(p, src);
+      const double velocity = earlier ? b.velocity : take_species(p, src);
       lost = track_particle(p, mode, velocity);
       if (lost < 0) {
         // The line cannot be tracked (the error line has been written): no cloud is transported.
@@ -135,12 +147,15 @@ void particle_loop(Program& p, int mode) {
     if (i == 0) lost = 0;
     dst.status = lost;
     dst.x = b.running_trajectory;
+    // With offsets the extremes are those of the offsets from the transported record 0 (its own is 0).
     for (std::size_t j = 0; j < 6; ++j) {
-      cc.MIN[j] = std::min(cc.MIN[j], dst.x[j]);
-      cc.MAX[j] = std::max(cc.MAX[j], dst.x[j]);
+      const double v = offsets ? dst.x[j] - s.at(2, 0).x[j] : dst.x[j];
+      cc.MIN[j] = std::min(cc.MIN[j], v);
+      cc.MAX[j] = std::max(cc.MAX[j], v);
     }
     dst.mark = src.mark;
     dst.link = src.link;
+    if (earlier) continue;  // its records carry no species
     const ParticleRecord& r = b.changed_beam_particle_record;
     dst.first_value = r[PR_SPARE];
     dst.charge_state = r[PR_CHARGE];
@@ -148,6 +163,10 @@ void particle_loop(Program& p, int mode) {
     dst.energy = r[PR_ENERGY];
   }
   b.beam_particle_record = kept_record;
+  if (offsets) {
+    s.clouds[0].swap(stored_start);
+    cloud_to_offsets(s, 2);
+  }
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ void SPLOT_COLOUR(Program& p, int colour) {
 
 void SPLOT_ZOOM(Program& p, int n, int mode) {
   SET_ZOOM(p, n, mode);
-  record(p, Record(OP_ZOOM).i(n).i(mode));
+  if (!p.earlier_build()) record(p, Record(OP_ZOOM).i(n).i(mode));  // the earlier build records no zoom
 }
 
 void SPLOT_SEGMENT(Program& p) {

@@ -16,6 +16,7 @@
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 
 namespace tarvo {
 
@@ -120,7 +121,8 @@ void draw_portion(Program& p, int kind, int& attr, bool ellipse, bool cloud) {
 void load_particle(Program& p, int k) {
   BeamState& b = p.BEAM_STATE;
   const CloudParticle& q = p.CLOUD_STORE.at(1, k);
-  b.start_trajectory = q.x;
+  b.start_trajectory = cloud_position(p, 1, k);
+  if (p.earlier_build()) return;  // its records carry no species: the reference particle's is taken
   ParticleSet& e = b.SEPARATE_PARTICLE;
   e.mass_number = q.mass_number;
   e.charge_state = q.charge_state;

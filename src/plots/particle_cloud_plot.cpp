@@ -14,6 +14,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 
 namespace tarvo {
 
@@ -39,7 +40,7 @@ struct CloudView {
   }
   // Coordinate c of particle i as a single-precision value, folded into [−L/2, L/2) when asked.
   float coord(int i, int c, bool fold) const {
-    auto v = static_cast<float>(record(i).x[static_cast<std::size_t>(c - 1)]);
+    auto v = static_cast<float>(cloud_position(p, cloud, i)[static_cast<std::size_t>(c - 1)]);
     if (fold && period > 0.0f) {
       const float t = v + half;
       v = t - std::floor(t / period) * period - half;

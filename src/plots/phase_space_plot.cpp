@@ -266,7 +266,14 @@ void PELL(Program& p, std::string_view title, int cell, int /*ignored*/, int clo
       continue;
     }
     call.cloud_mode = cloud_mode == 0 && s.window_density[at(d)] ? 3 : cloud_mode;
-    if (mode == 2 && !earlier) prepare_cloud(call, s.window_negative[at(d)] ? 1 : 2);
+    if (mode == 2) {
+      const int c = s.window_negative[at(d)] ? 1 : 2;
+      // The earlier build lists no cloud here, but it draws the transported cloud as it is now.
+      if (!earlier)
+        prepare_cloud(call, c);
+      else if (c == 2)
+        transport_cloud_if_stale(p);
+    }
     if (a >= 1 && a <= 6 && b >= 1 && b <= 6)
       phase_plane(call, d, a, b);
     else if (b == 0 && a >= 1 && a <= 6)

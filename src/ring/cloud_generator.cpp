@@ -14,6 +14,7 @@
 #include "optics/start_beam.h"
 #include "program/program.h"
 #include "ring/cloud_allocation.h"
+#include "ring/cloud_positions.h"
 #include "ring/particle_sets.h"
 #include "ring/ring_services.h"
 #include "store/particle_set_area.h"
@@ -316,6 +317,7 @@ void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double par
   Generator g{p, N, planes, b.start_trajectory};
   if (modify) {
     g.N = N = p.CLOUD_STORE.count;
+    if (cloud_offsets(p)) cloud_to_positions(p.CLOUD_STORE, 1);
   } else {
     if (four_dimensional(planes) && D == 1) D = 2;
     const Pair q = four_dimensional(planes) ? Pair{} : pair_of(b, planes);
@@ -343,6 +345,7 @@ void PUNGEN_WO(Program& p, int seed, int count, int planes, int dist, double par
     if (c.SEPARATE_PARTICLE) q.x[5] += e;
     q.mark = q.link = q.status = 0;
   }
+  if (cloud_offsets(p)) cloud_to_offsets(p.CLOUD_STORE, 1);
   p.CLOUD_COUNTS.start_time = b.start_time;
   c.CLOUD_STALE = true;
   const CloudParticle& r0 = g.at(0);

@@ -6,6 +6,7 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 
 namespace tarvo {
 
@@ -22,6 +23,8 @@ void SYNC_MIX(Program& p) {
   const BeamState& b = p.BEAM_STATE;
   const int n = store.count;
   if (n <= 0 || !store.holds_cloud()) return;
+  const bool offsets = cloud_offsets(p);
+  if (offsets) cloud_to_positions(store, 1);
   for (int plane = 0; plane < 2; ++plane) {
     const int u = 2 * plane + 1;  // x or y
     const double s11 = b.S(u, 7), s12 = b.S(u + 1, 7);
@@ -52,6 +55,7 @@ void SYNC_MIX(Program& p) {
       x[static_cast<std::size_t>(u)] = w1 * bb + s1 * a / bb + XP0;
     }
   }
+  if (offsets) cloud_to_offsets(store, 1);
 }
 
 }  // namespace tarvo

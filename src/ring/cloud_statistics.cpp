@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 
 namespace tarvo {
 
@@ -28,7 +29,8 @@ int SCHWERSTAB(Program& p, int cloud, int selection) {
     const CloudParticle& q = store.at(c, i);
     if (!chosen(q)) continue;
     ++m;
-    for (std::size_t k = 0; k < 6; ++k) mean[k] += q.x[k];
+    const std::array<double, 6> x = cloud_position(p, c, i);
+    for (std::size_t k = 0; k < 6; ++k) mean[k] += x[k];
   }
   if (m > 0)
     for (double& v : mean) v /= m;
@@ -37,7 +39,8 @@ int SCHWERSTAB(Program& p, int cloud, int selection) {
     for (int i = 1; i <= n; ++i) {
       const CloudParticle& q = store.at(c, i);
       if (!chosen(q)) continue;
-      for (std::size_t k = 0; k < 6; ++k) spread[k] += (q.x[k] - mean[k]) * (q.x[k] - mean[k]);
+      const std::array<double, 6> x = cloud_position(p, c, i);
+      for (std::size_t k = 0; k < 6; ++k) spread[k] += (x[k] - mean[k]) * (x[k] - mean[k]);
     }
     for (double& v : spread) v = std::sqrt(v / (m - 1));
   }

@@ -30,6 +30,7 @@
 #include "plots/phase_strokes.h"
 #include "plots/point_sets_plot.h"
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 #include "shell/help_file.h"
 #include "shell/window_services.h"
 #include "ring/cloud_generator.h"
@@ -444,6 +445,11 @@ struct Analysis {
     f.a = a;
     PUNGEN_WO(p, 0, r.N, 1234, 2, 1.0);
     const int count = p.CLOUD_STORE.count;
+    const bool offsets = cloud_offsets(p);  // the clouds are worked on as positions
+    if (offsets) {
+      cloud_to_positions(p.CLOUD_STORE, 1);
+      cloud_to_positions(p.CLOUD_STORE, 2);
+    }
     std::vector<std::array<double, 3>> factors(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 1; i <= count; ++i) {
       auto& x = p.CLOUD_STORE.at(1, i).x;
@@ -492,6 +498,10 @@ struct Analysis {
     }
     if (count % 1000 != 0) show_formatted(p, "(1X,I6,A)", {count, std::string_view(" Teilchen erzeugt")}, 0);
     show_formatted(p, "(A)", {std::string_view(" Ende Wolkenberechnung")}, 0);
+    if (offsets) {
+      cloud_to_offsets(p.CLOUD_STORE, 1);
+      cloud_to_offsets(p.CLOUD_STORE, 2);
+    }
     EXPA(p);
     b.start_trajectory[5] = dp0;
     KOMP(p, 3, status);

@@ -630,12 +630,26 @@ TEST_F(Tools, SextupoleHarmonicAndSeptumPositionInBothBuilds) {
 }
 
 TEST_F(Tools, EveryToolEndsCleanlyOnAbsentOrAbsurdArguments) {
-  const double absurd[] = {NO_VALUE, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 0.0, -1.0};
+  const double absurd[] = {NO_VALUE, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 0.0, -1.0,
+                           2147483647.0, -2147483648.0};
+  // The largest whole numbers count as not given: a tool's "number + 1" cannot overflow.
+  EXPECT_EQ(args({2147483647.0}).integer(1), std::nullopt);
+  EXPECT_EQ(args({-1e9}).integer(1), -1000000000);
   for (int n = 1; n <= 25; ++n) {
     for (const double v : absurd) {
       ToolArgs a;
       a.x.fill(v);
       WOZ_NJU(p, n, a);
+    }
+  }
+  // The earlier build's table (its own tool 9, no 23 to 25).
+  TestProgram earlier("", BuildVariant::Earlier);
+  select_language(earlier.p(), 'D');
+  for (int n = 1; n <= 25; ++n) {
+    for (const double v : absurd) {
+      ToolArgs a;
+      a.x.fill(v);
+      WOZ_NJU(earlier.p(), n, a);
     }
   }
   SUCCEED();

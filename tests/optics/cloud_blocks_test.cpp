@@ -7,8 +7,8 @@
 // run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
 // dipole trajectories. The cloud holds particles of a momentum deviation each, a group of one
 // deviation, particles far off momentum (some miss a dipole's exit face), on the axis, running
-// away, overflowing, not finite at the start and lost before. The earlier build's engine differs in
-// some elements; its blocks must follow it just as closely.
+// away, overflowing, not finite at the start and lost before. The earlier build leaves every particle
+// to the engine.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -93,8 +93,7 @@ struct BlockCloud : OpticsLine {
       add(3, 0.0, 1e-4);        // zero-length quadrupole
       add(1, 0.0, -2e-4);       // thin lens
       quad(0.0, 150.0);
-      // A multipole of negative subtype with no magnet behind it: passive in the later build, a
-      // quadrupole kick in the earlier one.
+      // A multipole of negative subtype with no magnet behind it: passive.
       multipoles.push_back(add(21, 0.0, 1e-4, -12));
     } else {
       const int fringe = add(16, 0.0, 0.45, 7);  // fringe integrals k1, k2 for the pole faces
@@ -248,20 +247,21 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
   EXPECT_GT(dipole_losses, 0) << "a particle that misses a dipole's exit face";
 }
 
-// The earlier build: a multipole of negative subtype kicks, a quadrupole without strength is a
-// drift and the path lengthening of the quadrupoles is not bounded by their aperture value (0
-// here); its electric deflector focuses, which the blocks leave to the engine.
 struct EarlierBlockCloud : BlockCloud {
   EarlierBlockCloud() : BlockCloud(BuildVariant::Earlier) {}
 };
 
-TEST_F(EarlierBlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
-  const Case cases[] = {
-      {Line::Straight, 4, 6, 1, false}, {Line::Straight, 1, 6, 1, false},        {Line::Straight, 4, 4, 2, false},
-      {Line::Bending, 4, 6, 1, false, false},
-  };
-  for (const Case& k : cases) compare(*this, k);
-  EXPECT_GT(multipole_losses, 0) << "a particle beyond the tracking bounds at a multipole";
+// The earlier build keeps its particles as offsets and tracks each with the reference species:
+// its clouds never go through blocks.
+TEST_F(EarlierBlockCloud, CarriesNoParticleThroughBlocks) {
+  for (const Line line : {Line::Straight, Line::Bending}) {
+    c.CALC_ORDER = 1;
+    c.CALC_DIMENSION = 6;
+    build(line);
+    load(particles);
+    BlockTransport blocks;
+    EXPECT_FALSE(transport_in_blocks(p, 1, blocks));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "interp/language.h"
 #include "optics/elements/element_handlers.h"
@@ -588,6 +589,95 @@ TEST(ProgramDefaults, InitbSetsTheEngineDefaults) {
   EXPECT_EQ(p.ELEMENT_TABLE.subtype(1), 1);
   EXPECT_EQ(p.HIGHER_ORDER.UNIT_FACTORS[5], 0.01);
   EXPECT_EQ(p.ATTRIBUTE_SETS.set(-3)[A_k1], -1.0f);
+}
+
+// --- the earlier build's multipoles ---
+
+struct EarlierEngineRun : OpticsLine {
+  EarlierEngineRun() : OpticsLine(BuildVariant::Earlier) {}
+};
+
+TEST_F(EarlierEngineRun, NoEmergencyStopAndALostParticleKeepsTheMatricesBeforeTheKick) {
+  add(21, 0.0, 20.0, 1, "ABC");  // a dipole kick of 20 rad
+  drift(100.0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output().find("Notbremse"), std::string::npos);
+  EXPECT_NEAR(b.running_trajectory[0], 2000.0, 1e-9);  // the drift behind it was walked
+  // A quadrupole kick of 50 rad at x = 1 mm loses the particle in a tracking run: the cumulative
+  // matrix is the drift's, without the kick's gradient.
+  table.count = 1;
+  drift(100.0);
+  add(21, 0.0, 50.0, 2);
+  b.start_trajectory = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  VARUS(p);
+  int status = 0;
+  EXPECT_EQ(MATRIX_TRACK(p, 0, status), ENGINE_PARTICLE_LOST);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(R()(2, 1), 0.0);
+  EXPECT_EQ(R()(1, 2), 100.0);
+}
+
+TEST_F(EarlierEngineRun, QuadrupolePathLengtheningIsNotBoundedAndAZeroQuadrupoleIsADrift) {
+  const int q = quad(0.002, 500.0);
+  b.start_trajectory = {1.0, 0.01, 0.5, 0.005, 0.0, 0.0};
+  table.param(q, 6) = 1e-9;  // the later build bounds the lengthening by this
+  ASSERT_EQ(run(), 0);
+  const double z = b.running_trajectory[4];
+  table.param(q, 6) = 1e9;
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(b.running_trajectory[4], z);
+  table.param(q, 5) = 0.0;
+  ASSERT_EQ(run(), 0);
+  const auto quadrupole = b.running_trajectory;
+  const Matrix6 quadrupole_R = R();
+  table.type(q) = 2;
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(b.running_trajectory, quadrupole);
+  expect_same(R(), quadrupole_R, 0.0);
+}
+
+TEST_F(EarlierEngineRun, DegraderScalesSlopesByParameterEightAndRecalculatesNoParticle) {
+  c.CALCULATION_MODE = 1;
+  b.velocity = 40.0;
+  const int d = add(35, -10.0, 0.002, 1);  // 10 MeV/u less, a wedge of 0.002 per mm
+  b.start_trajectory = {2.0, 0.001, -1.0, 0.003, 0.0, 0.0};
+  ASSERT_EQ(run(), 0);
+  const double r = table.param(d, 8);  // momentum per charge before over after, from the preparation pass
+  EXPECT_GT(r, 1.0);
+  EXPECT_NEAR(b.running_trajectory[1], r * 0.001, 1e-15);
+  EXPECT_NEAR(b.running_trajectory[3], r * 0.003, 1e-15);
+  EXPECT_NEAR(b.running_trajectory[5], 0.002 * 2.0, 1e-15);  // the wedge alone: dp/p is not shifted
+  EXPECT_EQ(R()(2, 2), 1.0);  // the cumulative matrix keeps its rows 2 and 4
+  EXPECT_EQ(R()(4, 4), 1.0);
+  EXPECT_EQ(R()(6, 1), 0.002);
+  EXPECT_EQ(b.changed_reference_record[PR_ENERGY], b.reference_record[PR_ENERGY]);
+  // Ellipse mode: the correlations scale with r, the slope variances with r².
+  c.CALCULATION_MODE = 0;
+  start_beam(10.0, 20.0, 3.0, 4.0);
+  const Matrix6 S0 = p.TRANSFER_MATRICES.START_BEAM;
+  table.param(d, 5) = 0.0;
+  c.REQUEST_MODE = 5;  // a run that carries the beam through every element
+  ASSERT_EQ(run(), 0);
+  c.REQUEST_MODE = 0;
+  const Matrix6& S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+  EXPECT_NEAR(S(2, 2), r * r * S0(2, 2), 1e-12 * S0(2, 2));
+  EXPECT_NEAR(S(1, 2), r * S0(1, 2), 1e-12);
+  EXPECT_NEAR(S(1, 1), S0(1, 1), 1e-12 * S0(1, 1));
+}
+
+TEST_F(EarlierEngineRun, ElectricDeflectorIsAnElectricBend) {
+  c.CALC_DIMENSION = 4;
+  add(25, 10.0, 1000.0);  // 10 degrees on a radius of 1 m, field index 1
+  ASSERT_EQ(run(), 0);
+  const double L = 10.0 * std::numbers::pi / 180.0 * 1000.0;
+  const double beta = b.velocity / 100.0;
+  const double w = std::sqrt(3.0 - 1.0 - beta * beta) / 1000.0;
+  EXPECT_NEAR(R()(1, 1), std::cos(w * L), 1e-12);
+  EXPECT_NEAR(R()(1, 2), std::sin(w * L) / w, 1e-9);
+  EXPECT_NEAR(R()(2, 1), -w * std::sin(w * L), 1e-15);
+  EXPECT_NEAR(R()(3, 4), L, 1e-9);  // no force across the bend plane for n = 1
+  EXPECT_EQ(R()(3, 3), 1.0);
+  EXPECT_NEAR(b.path_position, L, 1e-9);
 }
 
 }  // namespace

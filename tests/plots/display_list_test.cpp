@@ -93,6 +93,18 @@ TEST_F(DisplayListTest, RecordsHaveTheirLayouts) {
   EXPECT_EQ(chars(17, 15), "y[mm]     x[mm]");
 }
 
+TEST_F(DisplayListTest, TheEarlierBuildRecordsNoZoom) {
+  reset();
+  SPLOT_ZOOM(p, 3, 1);
+  EXPECT_EQ(d.fill, 3);
+  EXPECT_EQ(w(1), 210);
+  testing::TestProgram earlier("", BuildVariant::Earlier);
+  Program& q = earlier.p();
+  LOESCH(q, 0);
+  SPLOT_ZOOM(q, 3, 1);
+  EXPECT_EQ(q.DISPLAY_LIST.fill, 0);
+}
+
 TEST_F(DisplayListTest, AFullPageGoesToThePageFileAndTheReplayFollowsIt) {
   reset();
   SPLOT_SEGMENT(p);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -33,9 +34,13 @@ using testing::Rec;
 using testing::records;
 using testing::strokes;
 
+// `length` characters from word `word` of the record on, blanks beyond the record's end.
 std::string text_at(const Rec& r, int word, int length) {
   std::string s(static_cast<std::size_t>(length), ' ');
-  std::memcpy(s.data(), &r.w[static_cast<std::size_t>(word)], static_cast<std::size_t>(length));
+  const std::size_t w = static_cast<std::size_t>(word);
+  const std::size_t room = r.w.size() > w ? (r.w.size() - w) * sizeof(std::int32_t) : 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(length), room);
+  if (n > 0) std::memcpy(s.data(), r.w.data() + w, n);
   return s;
 }
 

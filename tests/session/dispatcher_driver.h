@@ -113,6 +113,13 @@ struct DispatcherDriver {
     p.BEAM_STATE.vertical_emittance = 20.0;
   }
 
+  // Further typed lines, for a run() after the typed input had ended.
+  void type_more(const std::string& typed) {
+    t.in.clear();
+    t.in.str(typed);
+    p.OUTPUT_PATH.input_ended = false;
+  }
+
   // What the command window showed after the start-up's status line.
   std::string commands_output() const {
     const std::string out = output();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dispatcher_driver.h"
+#include "interp/language.h"
 #include "model/element_queries.h"
 #include "optics/undo_journal.h"
 #include "plots/display_list.h"
@@ -30,6 +31,18 @@ TEST(PhaseSpaceCommands, ResokStoresTheChartAndPreparesTheTuneWindows) {
   const auto& w = d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord;
   EXPECT_EQ(w[3], (std::array<std::int32_t, 2>{7, 0}));
   EXPECT_EQ(w[4], (std::array<std::int32_t, 2>{7, 6}));
+}
+
+TEST(PhaseSpaceCommands, MatrixTermsAreChosenOnlyInTheLaterBuild) {
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    DispatcherDriver d("PMOD,802\n", "D", v);
+    d.build_line();
+    d.run();
+    const bool later = v == BuildVariant::Later;
+    EXPECT_EQ(d.p.CALC_CONTROL.TERM_SELECTOR, later ? 2 : 0);
+    EXPECT_EQ(d.p.CALC_CONTROL.DIAGRAM_KIND, 8);  // the earlier build's runs record it as kind 1
+    EXPECT_EQ(message_text(d.p, 46).substr(224, 7) == " r(1,2)", later);
+  }
 }
 
 TEST(PhaseSpaceCommands, BunchSetsTheLongitudinalBeamAndTheBucket) {

@@ -3,6 +3,7 @@
 // matrix with the reference trajectory (MATR), the fit's derivative matrix (MATF), and SOLI, which
 // makes the fit targets the present values.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "optics/fit_state.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
+#include "ring/cloud_positions.h"
 #include "ring/cloud_statistics.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
@@ -80,8 +82,11 @@ void cloud_result(Program& p) {
   const int n = store.count;
   std::vector<fio::OutItem> items{end_number(p), n, counts.start_time, turn_of(p, counts.start_time), counts.end_time,
                                   turn_of(p, counts.end_time)};
-  for (double v : counts.MIN) items.emplace_back(v);
-  for (double v : counts.MAX) items.emplace_back(v);
+  // Extremes kept as offsets from the transported record 0 are listed as positions.
+  std::array<double, 6> x0{};
+  if (cloud_offsets(p) && cloud_present(store, 2)) x0 = store.at(2, 0).x;
+  for (std::size_t k = 0; k < 6; ++k) items.emplace_back(counts.MIN[k] + x0[k]);
+  for (std::size_t k = 0; k < 6; ++k) items.emplace_back(counts.MAX[k] + x0[k]);
   show_items(p, message_text(p, 309), items, 0);
 
   int lost = 0;
