@@ -97,18 +97,20 @@ void BM_FitFourQuadrupolesOnAThousandElements(benchmark::State& state) {
 }
 BENCHMARK(BM_FitFourQuadrupolesOnAThousandElements)->Unit(benchmark::kMillisecond);
 
-void BM_CloudOfAHundredThousandParticles(benchmark::State& state) {
-  Channel channel;
-  Program& p = *channel.program;
+// Fills cloud 1 with 10⁵ carbon ions from record `first` on (up to ±10 mm and ±1.8 mm, dp/p from
+// `dp` of the record number), transports it through the program's line and reports the losses and
+// the time per particle and element.
+template <class MomentumDeviation>
+void transport_cloud(benchmark::State& state, Program& p, int first, MomentumDeviation dp) {
   p.CALC_CONTROL.CALCULATION_MODE = 2;
   CloudStore& s = p.CLOUD_STORE;
   constexpr int particles = 100000;
   s.count = particles;
   for (auto& cloud : s.clouds) cloud.assign(particles + 3, CloudParticle{});
-  for (int r = 0; r <= particles; ++r) {
+  for (int r = first; r <= particles; ++r) {
     CloudParticle& q = s.at(1, r);
-    const double u = (r % 101 - 50) * 0.2, v = (r % 37 - 18) * 0.1;  // up to ±10 mm and ±1.8 mm
-    q.x = {u, 0.0001 * v, v, -0.0001 * u, 0.0, 0.0};
+    const double u = (r % 101 - 50) * 0.2, v = (r % 37 - 18) * 0.1;
+    q.x = {u, 0.0001 * v, v, -0.0001 * u, 0.0, dp(r)};
     q.charge_state = 6;
     q.mass_number = 12;
   }
@@ -119,6 +121,11 @@ void BM_CloudOfAHundredThousandParticles(benchmark::State& state) {
   state.counters["per_particle_element"] =
       benchmark::Counter(static_cast<double>(particles) * p.ELEMENT_TABLE.count * state.iterations(),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CloudOfAHundredThousandParticles(benchmark::State& state) {
+  Channel channel;
+  transport_cloud(state, *channel.program, 0, [](int) { return 0.0; });
 }
 BENCHMARK(BM_CloudOfAHundredThousandParticles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -155,28 +162,11 @@ void bending_cells(Program& p) {
 
 void BM_GeneratedCloudThroughDipoles(benchmark::State& state) {
   bench::TerminalProgram tp;
-  Program& p = tp.p;
-  bending_cells(p);
-  p.CALC_CONTROL.CALCULATION_MODE = 2;
-  CloudStore& s = p.CLOUD_STORE;
-  constexpr int particles = 100000;
-  s.count = particles;
-  for (auto& cloud : s.clouds) cloud.assign(particles + 3, CloudParticle{});
-  for (int r = 1; r <= particles; ++r) {
-    CloudParticle& q = s.at(1, r);
-    const double u = (r % 101 - 50) * 0.2, v = (r % 37 - 18) * 0.1;  // up to ±10 mm and ±1.8 mm
+  bending_cells(tp.p);
+  transport_cloud(state, tp.p, 1, [](int r) {  // dp/p within ±0.5 %
     const double spread = r * 0.6180339887498949 - static_cast<int>(r * 0.6180339887498949);
-    q.x = {u, 0.0001 * v, v, -0.0001 * u, 0.0, 0.005 * (2.0 * spread - 1.0)};  // dp/p within ±0.5 %
-    q.charge_state = 6;
-    q.mass_number = 12;
-  }
-  for (auto _ : state) MATRIX_W(p, -1);
-  int lost = 0;
-  for (int r = 1; r <= particles; ++r) lost += s.at(2, r).status != 0 ? 1 : 0;
-  state.counters["lost"] = lost;
-  state.counters["per_particle_element"] =
-      benchmark::Counter(static_cast<double>(particles) * p.ELEMENT_TABLE.count * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    return 0.005 * (2.0 * spread - 1.0);
+  });
 }
 BENCHMARK(BM_GeneratedCloudThroughDipoles)->Unit(benchmark::kMillisecond)->Iterations(1);
 

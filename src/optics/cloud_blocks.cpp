@@ -402,13 +402,7 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     if (s.face_before && b.entrance[j].for_dipole == s.element) {
       in = b.entrance[j];
     } else {
-      in.offset = sg * X[bp - 1];
-      in.slope = sg * X[bp];
-      in.path = X[4];
-      in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
-      in.sin_alpha = in.slope * in.cos_alpha;
-      in.sin_face = 0.0;
-      in.cos_face = 1.0;
+      in = square_entrance(X[bp - 1], X[bp], X[4], sg);
       fe = 1.0;
     }
     const double delta = (1.0 / fe + X[5]) - 1.0;

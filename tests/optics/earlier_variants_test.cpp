@@ -99,29 +99,31 @@ TEST(EarlierEngine, MultipoleWithANegativeSubtypeActsWhereItStands) {
   EXPECT_NEAR(kick[1], 0.002, 1e-12);  // the quadrupole kick of subtype 2
 }
 
-// A quadrupole with an attached multipole: the later build cuts it into pieces with the kick
-// spread over them, the earlier build applies the quadrupole whole and the multipole in front.
-TEST(EarlierEngine, MagnetsAreNeverCutIntoPieces) {
-  Matrix6 R[2];
-  int k = 0;
-  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
-    Line line(v);
-    line.drift(500.0);
-    line.add(21, 0.0, 0.002, -2);
-    line.quad(0.001, 400.0);
-    line.drift(500.0);
-    line.run();
-    R[k++] = line.R();
+// A magnet with an attached multipole: the later build cuts a quadrupole into pieces with the kick
+// spread over them and applies a dipole with the kick inside; the earlier build applies the magnet
+// whole and the multipole where it stands, as a line of the two elements in a row does.
+TEST(EarlierEngine, MagnetsWithAnAttachedMultipoleAreAppliedWhole) {
+  const std::pair<const char*, void (*)(Line&)> magnets[] = {
+      {"quadrupole", [](Line& l) { l.quad(0.001, 400.0); }},
+      {"dipole", [](Line& l) { l.dipole(10.0, 2000.0); }},
+  };
+  for (const auto& [name, magnet] : magnets) {
+    SCOPED_TRACE(name);
+    auto run = [&](BuildVariant v, int subtype) {
+      Line line(v);
+      line.drift(500.0);
+      line.add(21, 0.0, 0.002, subtype);
+      magnet(line);
+      line.drift(500.0);
+      line.run();
+      return line.R();
+    };
+    const Matrix6 later = run(BuildVariant::Later, -2), earlier = run(BuildVariant::Earlier, -2);
+    const Matrix6 row = run(BuildVariant::Later, 2);
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= 4; ++j) EXPECT_NEAR(earlier(i, j), row(i, j), 1e-12) << i << j;
+    EXPECT_GT(std::abs(later(1, 2) - earlier(1, 2)), 1e-6);
   }
-  Line whole(BuildVariant::Later);
-  whole.drift(500.0);
-  whole.add(21, 0.0, 0.002, 2);
-  whole.quad(0.001, 400.0);
-  whole.drift(500.0);
-  whole.run();
-  for (int i = 1; i <= 4; ++i)
-    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(R[1](i, j), whole.R()(i, j), 1e-12) << i << j;
-  EXPECT_GT(std::abs(R[0](1, 2) - R[1](1, 2)), 1e-6);
 }
 
 // In a tracking run the earlier build tests the particle right after the kick: the cumulative
@@ -362,31 +364,6 @@ TEST(EarlierEngine, HigherOrderRayAddsEachCoefficientOnceAndTheThirdOrder) {
   }
   EXPECT_EQ(x[0], 2.0 + 2.0 * 0.5 * 2.0 * 3.0);
   EXPECT_EQ(x[1], 2.0 + 0.5 * 2.0 * 3.0 + 0.125 * 8.0);
-}
-
-// A dipole with an attached multipole: the earlier build bends with the whole dipole and kicks
-// with the multipole where it stands, as a line of the two elements in a row does.
-TEST(EarlierEngine, DipoleWithAnAttachedMultipoleIsAppliedWhole) {
-  Matrix6 R[2];
-  int k = 0;
-  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
-    Line line(v);
-    line.drift(500.0);
-    line.add(21, 0.0, 0.002, -2);
-    line.dipole(10.0, 2000.0);
-    line.drift(500.0);
-    line.run();
-    R[k++] = line.R();
-  }
-  Line row(BuildVariant::Later);
-  row.drift(500.0);
-  row.add(21, 0.0, 0.002, 2);
-  row.dipole(10.0, 2000.0);
-  row.drift(500.0);
-  row.run();
-  for (int i = 1; i <= 4; ++i)
-    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(R[1](i, j), row.R()(i, j), 1e-12) << i << j;
-  EXPECT_GT(std::abs(R[0](1, 2) - R[1](1, 2)), 1e-6);
 }
 
 }  // namespace

@@ -157,13 +157,7 @@ HandlerExit dipole_handler(Program& p) {
     if (face_before && e.entrance.for_dipole == i) {
       in = e.entrance;
     } else {
-      in.offset = s * X[static_cast<std::size_t>(bp - 1)];
-      in.slope = s * X[static_cast<std::size_t>(bp)];
-      in.path = X[4];
-      in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
-      in.sin_alpha = in.slope * in.cos_alpha;
-      in.sin_face = 0.0;
-      in.cos_face = 1.0;
+      in = square_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], s);
       fe = 1.0;
     }
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;

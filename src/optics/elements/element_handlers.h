@@ -139,6 +139,10 @@ struct ExactDipoleResult {
 // and g = 1/γ².
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
                                           int N, double delta, double f, double q0, double g);
+// The entrance state of the exact trajectory where no pole face prepared one: the ray's offset x,
+// slope xp and path z in the bending plane, on a face square to the reference (positive-bend frame:
+// x and xp multiplied by s = ±1).
+DipoleEntrance square_entrance(double x, double xp, double z, double s);
 // The entrance state of the exact trajectory at a pole face of angle psi (rad) in front of a
 // dipole whose radius has the sign sigma, from the ray's offset x, slope xp and path z in the
 // bending plane: `in` without its dipole, and the straight path ell from the face to the ray's

@@ -103,6 +103,18 @@ HandlerExit pole_face_handler(Program& p) {
   return HandlerExit::CommonZeroSlices;
 }
 
+DipoleEntrance square_entrance(double x, double xp, double z, double s) {
+  DipoleEntrance in;
+  in.offset = s * x;
+  in.slope = s * xp;
+  in.path = z;
+  in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
+  in.sin_alpha = in.slope * in.cos_alpha;
+  in.sin_face = 0.0;
+  in.cos_face = 1.0;
+  return in;
+}
+
 bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell) {
   const double x0 = sigma * x;
   in.slope = sigma * xp;
