@@ -287,17 +287,23 @@ TEST(ExchangeImport, FaultsOfTheFileAndItsName) {
   INIT_GETNAME(p, SLOT_INPUT_FILE, after, unit);
   EXPECT_EQ(after, card);
 
-  // 20500 element lines: the table is full at 20000, said once.
+  // 19999 element lines fill the table up to element 20000; one more, and the file does not fit:
+  // said once, and nothing of it is taken.
   std::string full = format;
-  for (int n = 0; n < 20500; ++n) full += drift;
+  for (int n = 0; n < MAX_ELEMENTS - 1; ++n) full += drift;
   t.dir.write("full.jix", full);
-  const std::size_t before = t.output().size();
   ASSERT_EQ(IMPORT(p, t.dir.file("full.jix"), "M", 1, 1), 1);
   EXPECT_EQ(p.ELEMENT_TABLE.count, MAX_ELEMENTS);
+  p.ELEMENT_TABLE.count = 5;
+  t.dir.write("over.jix", full + drift);
+  const std::size_t before = t.output().size();
+  ASSERT_EQ(IMPORT(p, t.dir.file("over.jix"), "M", 1, 1), -1);
+  EXPECT_EQ(p.ELEMENT_TABLE.count, 5);
   const std::string said = t.output().substr(before);
   const std::size_t first = said.find("kein Platz");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(said.find("kein Platz", first + 1), std::string::npos);
+  EXPECT_NE(said.find("Import abgelehnt"), std::string::npos);
 }
 
 }  // namespace
