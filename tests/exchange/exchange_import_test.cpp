@@ -60,16 +60,11 @@ std::vector<std::string> lines_of(const std::string& content) {
   return lines;
 }
 
-// Twiss comment lines carry values derived from the matrix: equal to the last digit.
+// The same file but for the date line.
 void expect_same_file(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t n = 0; n < a.size(); ++n) {
-    if (n == 1) continue;  // the date line
-    if (a[n].rfind("! beta-", 0) == 0) {
-      EXPECT_EQ(a[n].size(), b[n].size());
-      continue;
-    }
-    EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
+    if (n != 1) EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
   }
 }
 
