@@ -621,15 +621,15 @@ int read_exchange_file(Program& p, int unit, int mode, int mode2, bool last_line
   }
 
   bool nothing_read = false;
-  if (!run.refused && !ended) {
-    if (error_line > 0) {
+  if (!run.refused) {
+    if (error_line > 0 && !ended) {
       show_message(p, 2006, {error_line}, 1);
       run.refused = true;
     } else if (!run.section_seen) {
       show_message(p, 2017, {}, 1);
       run.refused = true;
       nothing_read = true;
-    } else if (cut_short(p, run, last_line_ended)) {
+    } else if (!ended && cut_short(p, run, last_line_ended)) {
       show_message(p, 2016, {static_cast<std::int32_t>(lines.size())}, 1);
       run.refused = true;
     }

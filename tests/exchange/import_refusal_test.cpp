@@ -141,6 +141,8 @@ TEST(ImportRefusal, ARefusedFileLeavesEverythingAsItWas) {
       {"cut inside the stored setting", 2, cut("     0.35999999E-02    4\r\n     0.35999999E-02", 10),
        "ends inside a section or a record in line    59"},
       {"empty file", 1, [](std::string) { return std::string(); }, "nothing was read from the import file"},
+      {"only the end line", 1, [](std::string) { return std::string("$$ - Ende der Fahnenstange -\r\n"); },
+       "nothing was read from the import file"},
       {"one line of 5 MB", 1, [](std::string) { return std::string(5'000'000, 'x') + "\n"; },
        "nothing was read from the import file"},
   };
