@@ -70,7 +70,6 @@ bool keep_attribute(Program& p, ImportState& s, int i) {
   return s.attribute_keep;
 }
 
-
 // Full-record check, old-label rewrite and text-field columns of the main format (entry 8).
 void check_element_format(Program& p) {
   ImportState& s = p.IMPORT_STATE;
@@ -184,7 +183,7 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   const std::string& line = run.work;
   std::int32_t type_read = 0, subtype_read = 0;
   if (read_exchange_items(p, line, s.formats[8],
-                      {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0) {
+                          {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0) {
     report_and_drop(p, s, run, i);
     return;
   }
@@ -194,10 +193,10 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   if (type == 14 && subtype_read == 0) {
     if (old) {
       status = read_exchange_items(p, line, OLD_REFERENCE,
-                               {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), fio::text_ref(t.second_text(i))});
+                                   {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), fio::text_ref(t.second_text(i))});
     } else {
       status = read_exchange_items(p, line, s.formats[8],
-                               {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), &t.subtype(i)});
+                                   {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), &t.subtype(i)});
       std::string f = field_text(s, line);
       if (!f.empty() && f.front() == ' ') f.erase(0, 1);
       t.second_text(i) = pad16(f);
@@ -205,13 +204,13 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
     t.subtype(i) = 0;
   } else if (type == 9 || type == 10) {
     status = read_exchange_items(p, line, old ? OLD_MATRIX : std::string_view(s.formats[19]),
-                             {fio::text_ref(t.label(i)), &t.type(i), &t.param(i, 4), &t.param(i, 5), &t.param(i, 6),
-                              &t.param(i, 7)});
+                                 {fio::text_ref(t.label(i)), &t.type(i), &t.param(i, 4), &t.param(i, 5), &t.param(i, 6),
+                                  &t.param(i, 7)});
   } else if (type >= 37 && type <= 39) {
     status = read_exchange_items(p, line, old ? OLD_TABLE : std::string_view(s.formats[20]),
-                             {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
-                              &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7), &t.param(i, 8),
-                              &t.code(i, run.fit2_word)});
+                                 {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
+                                  &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7), &t.param(i, 8),
+                                  &t.code(i, run.fit2_word)});
     if (type == 38 && !keep_attribute(p, s, i)) {
       if (status != 0) LESEFEHLER(p, run.line_number, line, STBL(line));
       drop_line(s, run, i);
@@ -232,15 +231,15 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
     }
     if (s.element_format_ok) {
       status = read_exchange_items(p, work, s.formats[8],
-                               {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
-                                &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
-                                &t.code(i, run.fit2_word), fio::text_ref(t.ELEMENT_NOMEN[i])});
+                                   {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
+                                    &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
+                                    &t.code(i, run.fit2_word), fio::text_ref(t.ELEMENT_NOMEN[i])});
       if (status != 0) t.ELEMENT_NOMEN[i].clear();
     } else {
       status = read_exchange_items(p, work, s.formats[8],
-                               {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
-                                &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
-                                &t.code(i, run.fit2_word)});
+                                   {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
+                                    &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
+                                    &t.code(i, run.fit2_word)});
     }
     if (named) t.second_text(i) = name;
     // Position markers of type 16: both fit sets carry the marker code, or neither.
