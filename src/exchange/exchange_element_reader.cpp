@@ -1,8 +1,10 @@
 // The element section of an exchange file: the formats its keyword line carries, and each record
 // read into the element table by its kind (reference, matrix, attribute/graphics/generator,
 // element with a label in its length field, ordinary element). A record that fails to read is
-// reported with its file line and its element number taken by the next line.
+// reported with its file line and its element number taken by the next line; a line beyond the
+// table's room refuses the whole import.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -25,10 +27,6 @@ constexpr std::string_view OLD_MATRIX = "(3X,A8,4X,I4,4X,F12.5,F17.12,F10.6,F10.
 constexpr std::string_view OLD_TABLE = "(3X,A8,3I4,2X,2F12.3,F10.5,2F10.3,I4)";
 
 std::string cut64(std::string_view s) { return std::string(s.substr(0, 64)); }
-
-int read_line_items(Program& p, const std::string& line, std::string_view format, std::initializer_list<fio::InItem> items) {
-  return fio::read_internal(std::string_view(line), format, items, &p.units.format_cache());
-}
 
 // The text field (first real field of format 8) of the line, columns start..end.
 std::string field_text(const ImportState& s, const std::string& line) {
@@ -70,6 +68,35 @@ bool keep_attribute(Program& p, ImportState& s, int i) {
     break;
   }
   return s.attribute_keep;
+}
+
+// Full-record check, old-label rewrite and text-field columns of the main format (entry 8).
+void check_element_format(Program& p) {
+  ImportState& s = p.IMPORT_STATE;
+  // Full-record check: a blank line read with all ten items of the current layout.
+  const std::string blank(IMPORT_LINE_LENGTH, ' ');
+  std::string label, nomen;
+  std::int32_t a = 0, b = 0, c = 0, d = 0;
+  double v1 = 0, v2 = 0, v3 = 0, v4 = 0;
+  s.element_format_ok = read_exchange_items(p, blank, s.formats[8],
+                                            {fio::SizedString{&label, 16}, &a, &b, &c, &v1, &v2, &v3, &v4, &d,
+                                             fio::SizedString{&nomen, 16}}) == 0;
+  // An unsized label descriptor marks a file of an old version; the label is eight characters.
+  if (const std::size_t old = s.formats[8].find(",A,"); old != std::string::npos) {
+    s.file_version = 0;
+    s.formats[8] = cut64(s.formats[8].substr(0, old) + ",a8," + s.formats[8].substr(old + 3));
+  }
+  LABBER(s.formats[8], s.first_real_start, s.first_real_end);
+}
+
+// The main format reads label, code, type and subtype from a blank line and has a first real field.
+bool element_format_usable(Program& p) {
+  const ImportState& s = p.IMPORT_STATE;
+  if (s.first_real_start == 0) return false;
+  const std::string blank(IMPORT_LINE_LENGTH, ' ');
+  std::string label;
+  std::int32_t a = 0, b = 0, c = 0;
+  return read_exchange_items(p, blank, s.formats[8], {fio::SizedString{&label, 16}, &a, &b, &c}) == 0;
 }
 
 }  // namespace
@@ -122,24 +149,17 @@ void take_element_formats(Program& p, const std::string& line) {
     }
   }
 
-  // Full-record check: a blank line read with all ten items of the current layout.
-  const std::string blank(IMPORT_LINE_LENGTH, ' ');
-  std::string label, nomen;
-  std::int32_t a = 0, b = 0, c = 0, d = 0;
-  double v1 = 0, v2 = 0, v3 = 0, v4 = 0;
-  s.element_format_ok = read_line_items(p, blank, s.formats[8],
-                                        {fio::SizedString{&label, 16}, &a, &b, &c, &v1, &v2, &v3, &v4, &d,
-                                         fio::SizedString{&nomen, 16}}) == 0;
-  // An unsized label descriptor marks a file of an old version; the label is eight characters.
-  if (const std::size_t old = s.formats[8].find(",A,"); old != std::string::npos) {
-    s.file_version = 0;
-    s.formats[8] = cut64(s.formats[8].substr(0, old) + ",a8," + s.formats[8].substr(old + 3));
+  check_element_format(p);
+  // A main format that cannot read the fields every record has, or that shows no first real field
+  // to cut names from, would reject every element line: the current layout reads the section.
+  if (q != std::string::npos && !element_format_usable(p)) {
+    s.formats[8] = std::string(EXCHANGE_FORMAT_DEFAULT(p, 8));
+    check_element_format(p);
+    show_message(p, 2005, {}, 1);
   }
-  LABBER(s.formats[8], s.first_real_start, s.first_real_end);
   if (s.first_real_start == 0) {
     s.first_real_start = 32;
     s.first_real_end = 48;
-    if (q != std::string::npos) show_message(p, 2005, {}, 1);
   }
 }
 
@@ -150,9 +170,11 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   ++s.section_data_line;
   const int i = run.mode == 3 ? t.count + s.section_data_line - 1 : s.section_data_line;
   if (i > MAX_ELEMENTS) {
+    // The file does not fit into the table: nothing of it is taken.
     ERRMESS(p, 148);
     s.section_data_line = 0;
     run.current = i - 1;
+    run.refused = true;
     return;
   }
   run.current = i;
@@ -160,8 +182,8 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   t.clear_element(i);
   const std::string& line = run.work;
   std::int32_t type_read = 0, subtype_read = 0;
-  if (read_line_items(p, line, s.formats[8],
-                      {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0) {
+  if (read_exchange_items(p, line, s.formats[8],
+                          {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0) {
     report_and_drop(p, s, run, i);
     return;
   }
@@ -170,25 +192,25 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   int status = 0;
   if (type == 14 && subtype_read == 0) {
     if (old) {
-      status = read_line_items(p, line, OLD_REFERENCE,
-                               {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), fio::text_ref(t.second_text(i))});
+      status = read_exchange_items(p, line, OLD_REFERENCE,
+                                   {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), fio::text_ref(t.second_text(i))});
     } else {
-      status = read_line_items(p, line, s.formats[8],
-                               {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), &t.subtype(i)});
+      status = read_exchange_items(p, line, s.formats[8],
+                                   {fio::text_ref(t.label(i)), &t.code(i, 3), &t.type(i), &t.subtype(i)});
       std::string f = field_text(s, line);
       if (!f.empty() && f.front() == ' ') f.erase(0, 1);
       t.second_text(i) = pad16(f);
     }
     t.subtype(i) = 0;
   } else if (type == 9 || type == 10) {
-    status = read_line_items(p, line, old ? OLD_MATRIX : std::string_view(s.formats[19]),
-                             {fio::text_ref(t.label(i)), &t.type(i), &t.param(i, 4), &t.param(i, 5), &t.param(i, 6),
-                              &t.param(i, 7)});
+    status = read_exchange_items(p, line, old ? OLD_MATRIX : std::string_view(s.formats[19]),
+                                 {fio::text_ref(t.label(i)), &t.type(i), &t.param(i, 4), &t.param(i, 5), &t.param(i, 6),
+                                  &t.param(i, 7)});
   } else if (type >= 37 && type <= 39) {
-    status = read_line_items(p, line, old ? OLD_TABLE : std::string_view(s.formats[20]),
-                             {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
-                              &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7), &t.param(i, 8),
-                              &t.code(i, run.fit2_word)});
+    status = read_exchange_items(p, line, old ? OLD_TABLE : std::string_view(s.formats[20]),
+                                 {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
+                                  &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7), &t.param(i, 8),
+                                  &t.code(i, run.fit2_word)});
     if (type == 38 && !keep_attribute(p, s, i)) {
       if (status != 0) LESEFEHLER(p, run.line_number, line, STBL(line));
       drop_line(s, run, i);
@@ -208,16 +230,16 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
       }
     }
     if (s.element_format_ok) {
-      status = read_line_items(p, work, s.formats[8],
-                               {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
-                                &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
-                                &t.code(i, run.fit2_word), fio::text_ref(t.ELEMENT_NOMEN[i])});
+      status = read_exchange_items(p, work, s.formats[8],
+                                   {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
+                                    &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
+                                    &t.code(i, run.fit2_word), fio::text_ref(t.ELEMENT_NOMEN[i])});
       if (status != 0) t.ELEMENT_NOMEN[i].clear();
     } else {
-      status = read_line_items(p, work, s.formats[8],
-                               {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
-                                &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
-                                &t.code(i, run.fit2_word)});
+      status = read_exchange_items(p, work, s.formats[8],
+                                   {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
+                                    &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7),
+                                    &t.code(i, run.fit2_word)});
     }
     if (named) t.second_text(i) = name;
     // Position markers of type 16: both fit sets carry the marker code, or neither.

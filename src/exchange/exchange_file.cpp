@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/exchange_records.h"
+#include "interp/output_path.h"
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
@@ -106,6 +107,15 @@ void write_head(Program& p, ExchangeExport& x) {
   }
 }
 
+// A value as a file line holds it: written with the edit descriptor `edit` and read back (the value
+// itself when it does not fit the field).
+double as_written(double value, std::string_view edit) {
+  const std::string format = "(" + std::string(edit) + ")";
+  double read = value;
+  fio::read_internal(fio::format_record(format, {value}), format, {&read});
+  return read;
+}
+
 void write_beam(Program& p, ExchangeExport& x) {
   const BeamState& b = p.BEAM_STATE;
   if (x.section[3]) {
@@ -114,12 +124,16 @@ void write_beam(Program& p, ExchangeExport& x) {
     put_record(p, x, EXCHANGE_FORMAT_DEFAULT(p, 3),
                {b.mass_number, b.charge_state, b.charge_state, e,
                 std::string_view(" ! Masse,Ladung,Ordnungszahl,Energie - Designwerte")});
+    // A separate particle that was never defined (no charge) is the design particle itself: the
+    // program computes with that one.
     const ParticleSet& r = b.SEPARATE_PARTICLE;
-    double er = r.energy;
-    if (r.mass_number == 0.0) er *= (r.mass_number - r.charge_state * ELECTRON_MASS_U);
+    const bool defined = r.charge_state != 0.0;
+    const double mass = defined ? r.mass_number : b.mass_number;
+    const double charge = defined ? r.charge_state : b.charge_state;
+    double er = defined ? r.energy : e;
+    if (defined && r.mass_number == 0.0) er *= (r.mass_number - r.charge_state * ELECTRON_MASS_U);
     put_record(p, x, EXCHANGE_FORMAT_DEFAULT(p, 3),
-               {r.mass_number, r.charge_state, r.charge_state, er,
-                std::string_view(" ! Masse,Ladung,Ordnungszahl,Energie - Sollteilchen (prel)")});
+               {mass, charge, charge, er, std::string_view(" ! Masse,Ladung,Ordnungszahl,Energie - Sollteilchen (prel)")});
   }
   if (x.section[4]) {
     put_keyword(p, x, 4);
@@ -135,16 +149,22 @@ void write_beam(Program& p, ExchangeExport& x) {
     }
     put_line(x, "! Twiss parameter:");
     // The standard sign of alpha: α = −σ12/ε. A plane without a positive emittance has no Twiss
-    // values, so its line is left out.
-    const auto twiss = [&](std::string_view plane, int k, double eps) {
-      if (!(eps > 0.0)) return;
+    // values, so its line is left out. They are computed from the matrix and the emittance as the
+    // file holds them, so that a file read back and written again repeats them digit for digit.
+    const std::string_view moment = p.earlier_build() ? "E14.8" : "E16.8";
+    const auto twiss = [&](std::string_view plane, int k, double emittance) {
+      if (!(emittance > 0.0)) return;
+      const double written = as_written(emittance, "F12.5");
+      const double eps = written > 0.0 ? written : emittance;
+      const double s11 = as_written(b.S(k, k), moment);
+      const double s12 = as_written(b.S(k, k + 1), moment);
+      const double s22 = as_written(b.S(k + 1, k + 1), moment);
       const std::string beta = "! beta-" + std::string(plane) + "=";
       const std::string alpha = "  alpha-" + std::string(plane) + "=";
       const std::string gamma = "  gamma-" + std::string(plane) + "=";
       put_composed(x, fio::format_record("(A,1P,E14.7,A,E14.7,A,E14.7)",
-                                         {std::string_view(beta), b.S(k, k) / eps, std::string_view(alpha),
-                                          -b.S(k, k + 1) * 1000.0 / eps, std::string_view(gamma),
-                                          b.S(k + 1, k + 1) * 1000000.0 / eps}));
+                                         {std::string_view(beta), s11 / eps, std::string_view(alpha),
+                                          -s12 * 1000.0 / eps, std::string_view(gamma), s22 * 1000000.0 / eps}));
     };
     twiss("x", 1, b.horizontal_emittance);
     twiss("y", 3, b.vertical_emittance);
@@ -295,6 +315,21 @@ void select_exchange_sections(const Program&, ExchangeExport& x) {
   x.section[17] = x.section[1];
   x.pending_drift_length = 0.0;
   x.pending_drift_label = std::string(8, ' ');
+}
+
+bool exchange_export_refused(Program& p, int mode) {
+  // -2 and -1 are the callers' own modes (the reference-point set, the PostScript comments).
+  if (mode != -2 && mode != -1 && (mode < 1 || mode > 10)) {
+    show_message(p, 1950, {mode}, 1);
+    return true;
+  }
+  // A compressed table is not the user's line: what it writes would import as another line.
+  const bool line_written = mode != 5 && mode != 7 && mode > 0;
+  if (line_written && p.CALC_CONTROL.COMPRESSION_STATE != 0) {
+    show_message(p, 165, {std::string_view("EXPORT")}, 1);
+    return true;
+  }
+  return false;
 }
 
 int write_exchange_file(Program& p, ExchangeExport& x) {

@@ -47,6 +47,10 @@ struct ExchangeExport {
   int starred_lines = 0;     // lines with a field of asterisks (values that do not fit their field)
 };
 
+// Whether an export of kind M in `mode` must not write: a mode that does not exist (message 1950), or
+// a compressed line (message 165) for a mode that writes the line. Shows the message.
+bool exchange_export_refused(Program& p, int mode);
+
 // Sets the section switches from the mode, as the export modes select them.
 void select_exchange_sections(const Program& p, ExchangeExport& x);
 

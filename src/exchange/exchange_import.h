@@ -21,8 +21,12 @@ class Program;
 // taken less 100. `mode2` goes to the readers (the cloud reader's mode for type M, mode 7).
 int IMPORT(Program& p, std::string_view file, std::string_view type, int mode, int mode2);
 
-// Reads the exchange file open on `unit` (import modes 1 to 4). Returns 1, or −1 after a read error.
-int read_exchange_file(Program& p, int unit, int mode, int mode2);
+// Reads the exchange file open on `unit` (import modes 1 to 4) and takes it whole, or refuses it
+// with a report and leaves the beam line, the beam, the fit table, the matrices, the library and
+// the kept text as they were: a line that does not read (but for an element line, which is
+// reported and skipped), a line beyond the table's room, a file that is empty, holds no section or
+// was cut short (`last_line_ended` false: its last line has no line end). Returns 1, or −1.
+int read_exchange_file(Program& p, int unit, int mode, int mode2, bool last_line_ended = true);
 
 // LABBER: the first and last column of the first real field of a record format (a probe record of
 // eight blanks, three zeros and 3.33e33, whose first real field comes out as asterisks); 0, 0 when

@@ -1,12 +1,16 @@
 // The reader of the program's own exchange file: the line loop with the kept text, the section
 // scanner, the readers of the head, beam, matrix, fit, stored-setting and higher-order sections,
-// the command sections (run only when the user agrees), and the completion that installs what
-// was read. The element records are in exchange_element_reader.cpp.
+// and the acceptance: a file is taken whole or not at all. Everything the reading changes is kept
+// aside first and put back when a line refuses the file; the new job, the library settings and the
+// command lines (run only when the user agrees) act only once the file is accepted. The element
+// records are in exchange_element_reader.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "codes/text_line_reports.h"
@@ -15,6 +19,7 @@
 #include "exchange/exchange_reader.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
+#include "interp/status_step.h"
 #include "interp/text_readers.h"
 #include "model/compression.h"
 #include "model/preparation_pass.h"
@@ -36,11 +41,14 @@ namespace {
 
 constexpr int END_SECTION = 17;
 
-int read_items(Program& p, const std::string& line, std::string_view format, std::initializer_list<fio::InItem> items) {
-  return fio::read_internal(std::string_view(line), format, items, &p.units.format_cache());
+// Reads a data line of a section; a line that does not read refuses the import.
+bool read_items(Program& p, ExchangeReadRun& run, std::string_view format, std::span<const fio::InItem> items) {
+  if (read_exchange_items(p, run.work, format, items) == 0) return true;
+  refuse_line(p, run);
+  return false;
 }
-int read_items(Program& p, const std::string& line, std::string_view format, std::span<const fio::InItem> items) {
-  return fio::read_internal(std::string_view(line), format, items, &p.units.format_cache());
+bool read_items(Program& p, ExchangeReadRun& run, std::string_view format, std::initializer_list<fio::InItem> items) {
+  return read_items(p, run, format, std::span<const fio::InItem>(items.begin(), items.size()));
 }
 
 std::string padded(std::string_view text) {
@@ -60,41 +68,23 @@ int keyword_section(const Program& p, std::string_view line) {
   return 0;
 }
 
-// The lines of the command sections, for the question before the first of them runs.
-void find_command_lines(const Program& p, const std::vector<std::string>& lines, bool percent, ExchangeReadRun& run) {
-  int section = 0;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = percent ? std::string_view(lines[n]).substr(std::min<std::size_t>(1, lines[n].size()))
-                                          : std::string_view(lines[n]);
-    if (!line.empty() && line[0] == '!') continue;
-    if (!line.empty() && line[0] == '$') {
-      section = keyword_section(p, line);
-      if (section == END_SECTION) return;
-      continue;
-    }
-    if (section == 16) return;
-    if (section == 12 || section == 13) {
-      run.command_lines.push_back(static_cast<int>(n) + 1);
-      run.command_texts.emplace_back(used_part(line.substr(0, IMPORT_LINE_LENGTH)));
-    }
-  }
-}
-
 // --- head and beam ---
 
+// The name of the first line and the title of the second make the job that the accepted file
+// starts (`start_job`).
 void read_head(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
   if (s.section_data_line == 1) {
-    FixedText<16>& name = p.ARG_RECORD.ARG_TEXT[1];
-    read_items(p, run.work, s.formats[2], {fio::text_ref(name)});
+    FixedText<16> name;
+    if (!read_items(p, run, s.formats[2], {fio::text_ref(name)})) return;
+    run.deferred.emplace_back(DeferredHead{name, {}});
     s.section_data_line = 2;
     return;
   }
   std::string title;
-  read_items(p, run.work, s.formats[2], {fio::SizedString{&title, 72}});
+  if (!read_items(p, run, s.formats[2], {fio::SizedString{&title, 72}})) return;
   title.resize(80, ' ');
-  p.INPUT_LINE = title;
-  NJOB(p, 0);
+  std::get<DeferredHead>(run.deferred.back()).title = title;
   s.section_data_line = 0;
 }
 
@@ -102,7 +92,7 @@ void read_particles(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
   BeamState& b = p.BEAM_STATE;
   double a = 0, q = 0, z = 0, e = 0;
-  read_items(p, run.work, s.formats[3], {&a, &q, &z, &e});
+  if (!read_items(p, run, s.formats[3], {&a, &q, &z, &e})) return;
   const bool first = s.section_data_line == 1;
   s.section_data_line = first ? 2 : 0;
   if (q == 0.0) {
@@ -111,7 +101,7 @@ void read_particles(Program& p, ExchangeReadRun& run) {
     return;
   }
   if (a == 0.0) e /= (0.0 - q * ELECTRON_MASS_U);
-  double rigidity = 0, momentum = 0, deviation = 0;
+  double rigidity = 0, deviation = 0;
   ParticleSet& sep = b.SEPARATE_PARTICLE;
   if (first) {
     b.mass_number = a;
@@ -144,7 +134,7 @@ void read_emittances(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
   BeamState& b = p.BEAM_STATE;
   double ex = 0, ey = 0;
-  read_items(p, run.work, s.formats[4], {&ex, &ey});
+  if (!read_items(p, run, s.formats[4], {&ex, &ey})) return;
   if (b.horizontal_emittance <= 0.0) b.horizontal_emittance = ex;
   if (b.vertical_emittance <= 0.0) b.vertical_emittance = ey;
   KEMI(p, ex, ey);
@@ -160,8 +150,7 @@ void read_ellipsoid(Program& p, ExchangeReadRun& run) {
     column.emplace_back(&b.S(r, l));
     row.emplace_back(&b.S(l, r));
   }
-  read_items(p, run.work, s.formats[5], column);
-  read_items(p, run.work, s.formats[5], row);
+  if (!read_items(p, run, s.formats[5], column) || !read_items(p, run, s.formats[5], row)) return;
   s.section_data_line = (l + 1) % 7;
   if (l == 6) {
     const int from[7][2] = {{1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {5, 6}};
@@ -183,7 +172,7 @@ void read_orbit(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
   std::vector<fio::InItem> items;
   for (int k = 0; k < s.orbit_value_count; ++k) items.emplace_back(&p.BEAM_STATE.start_trajectory[static_cast<std::size_t>(k)]);
-  read_items(p, run.work, s.formats[6], items);
+  if (!read_items(p, run, s.formats[6], items)) return;
   s.section_data_line = 0;
 }
 
@@ -191,7 +180,7 @@ void read_single_particle(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
   std::vector<fio::InItem> items;
   for (int j = 1; j <= 6; ++j) items.emplace_back(&p.BEAM_STATE.S(7, j));
-  read_items(p, run.work, s.formats[7], items);
+  if (!read_items(p, run, s.formats[7], items)) return;
   s.section_data_line = 0;
 }
 
@@ -204,7 +193,7 @@ void read_matrix_row(Program& p, ExchangeReadRun& run) {
   const int r = s.section_data_line;
   std::vector<fio::InItem> items;
   for (int j = 1; j <= 7; ++j) items.emplace_back(&p.EXTERNAL_MATRICES.at(k, r, j));
-  read_items(p, run.work, s.formats[9], items);
+  if (!read_items(p, run, s.formats[9], items)) return;
   s.section_data_line = (r + 1) % 7;
 }
 
@@ -213,25 +202,27 @@ void read_fit_row(Program& p, ExchangeReadRun& run) {
   FitConstraints& f = p.FIT_CONSTRAINTS;
   const int r = s.section_data_line;
   FitRow& row = f.row[r];
-  if (p.CALC_CONTROL.ACTIVE_FIT_SET != 2) {
-    read_items(p, run.work, s.formats[10], {&row.CODE_I, &row.CODE_J, &f.TARGET[r], &f.WEIGHT[r], &row.OTHER_CODE_I,
-                                            &row.OTHER_CODE_J, &f.OTHER_TARGET[r], &f.WEIGHT[r + 6]});
-  } else {
-    read_items(p, run.work, s.formats[10], {&row.OTHER_CODE_I, &row.OTHER_CODE_J, &f.OTHER_TARGET[r], &f.WEIGHT[r + 6],
-                                            &row.CODE_I, &row.CODE_J, &f.TARGET[r], &f.WEIGHT[r]});
-  }
+  const bool read = p.CALC_CONTROL.ACTIVE_FIT_SET != 2
+                        ? read_items(p, run, s.formats[10], {&row.CODE_I, &row.CODE_J, &f.TARGET[r], &f.WEIGHT[r],
+                                                             &row.OTHER_CODE_I, &row.OTHER_CODE_J, &f.OTHER_TARGET[r],
+                                                             &f.WEIGHT[r + 6]})
+                        : read_items(p, run, s.formats[10], {&row.OTHER_CODE_I, &row.OTHER_CODE_J, &f.OTHER_TARGET[r],
+                                                             &f.WEIGHT[r + 6], &row.CODE_I, &row.CODE_J, &f.TARGET[r],
+                                                             &f.WEIGHT[r]});
+  if (!read) return;
   s.section_data_line = (r + 1) % 7;
 }
 
-// One value of a stored setting; the complete block goes to the library as a data set of the
-// current system.
-void read_stored_setting(Program& p, ExchangeReadRun& run, std::vector<float>& values) {
+// One value of a stored setting; the complete block becomes a data set of the current system
+// once the file is accepted (`store_setting`).
+void read_stored_setting(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
+  std::vector<float>& values = run.setting;
   const int l = s.section_data_line;
   if (l == 1) values.clear();
   double value = 0;
   std::int32_t n = 0;
-  read_items(p, run.work, s.formats[11], {&value, &n});
+  if (!read_items(p, run, s.formats[11], {&value, &n})) return;
   const int k = s.keyword_number;
   if (k < 1 || k > 18 || n < 1 || n > MAX_ELEMENTS || l > n) {
     show_message(p, 2009, {k, n, run.line_number}, 1);
@@ -243,11 +234,7 @@ void read_stored_setting(Program& p, ExchangeReadRun& run, std::vector<float>& v
     s.section_data_line = l + 1;
     return;
   }
-  std::vector<unsigned char> buffer(4 * (values.size() + 1));
-  std::memcpy(buffer.data(), &n, 4);
-  std::memcpy(buffer.data() + 4, values.data(), 4 * values.size());
-  int status = 0;
-  RAMDAT_PUT(p, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET + 1 + k, buffer, n + 1, status);
+  run.deferred.emplace_back(DeferredSetting{k, values});
   s.section_data_line = 0;
 }
 
@@ -291,7 +278,8 @@ void read_higher_order_line(Program& p, ExchangeReadRun& run) {
   for (std::size_t w = 0; w + 1 < words.size(); w += 2) {
     const std::string& code = words[w];
     double value = 0;
-    if (code.size() != 4 || code.find_first_not_of("0123456789") != std::string::npos || RREAD(words[w + 1], value) != 0) {
+    if (code.size() != 4 || code.find_first_not_of("0123456789") != std::string::npos || RREAD(words[w + 1], value) != 0 ||
+        !std::isfinite(value)) {
       bad = true;
       continue;
     }
@@ -327,10 +315,10 @@ void read_higher_order_line(Program& p, ExchangeReadRun& run) {
 // --- completion and command lines ---
 
 // Couplings of appended elements name their partners by table index: they move with them.
-void shift_couplings(Program& p, ExchangeReadRun& run) {
+void shift_couplings(Program& p, const ExchangeReadRun& run) {
   ElementTable& t = p.ELEMENT_TABLE;
   const int shift = run.count_before - 1;
-  for (int e = std::max(run.appended_from, 2); e <= t.count; ++e) {
+  for (int e = std::max(run.count_before + 1, 2); e <= t.count; ++e) {
     const int type = std::abs(t.type(e));
     if (type == 13 || type == 14 || type == 31) continue;
     for (int word : {3, 4}) {
@@ -347,7 +335,6 @@ void shift_couplings(Program& p, ExchangeReadRun& run) {
       }
     }
   }
-  run.appended_from = t.count + 1;
 }
 
 void complete(Program& p, ExchangeReadRun& run) {
@@ -362,36 +349,90 @@ void complete(Program& p, ExchangeReadRun& run) {
   VARUS(p);
   EKEL_START(p);
   mark_for_recalculation(p.CALC_CONTROL);
-  run.finish_due = false;
-  run.elements_read = false;
+}
+
+// The new job of a "$KOPF" section, as the typed NJOB takes it: the name as the first argument,
+// the title as the input line.
+void start_job(Program& p, const DeferredHead& head) {
+  p.ARG_RECORD.ARG_TEXT[1] = head.name;
+  p.INPUT_LINE = head.title;
+  NJOB(p, 0);
+}
+
+// A stored setting as a library data set of the current system: the count, then the values.
+void store_setting(Program& p, const DeferredSetting& setting) {
+  const auto n = static_cast<std::int32_t>(setting.values.size());
+  std::vector<unsigned char> buffer(4 * (setting.values.size() + 1));
+  std::memcpy(buffer.data(), &n, 4);
+  std::memcpy(buffer.data() + 4, setting.values.data(), 4 * setting.values.size());
+  int status = 0;
+  RAMDAT_PUT(p, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET + 1 + setting.number, buffer, n + 1, status);
 }
 
 // Command lines run only after the user has seen all of them and agreed, once per file.
-void run_command_line(Program& p, ExchangeReadRun& run) {
-  ImportState& s = p.IMPORT_STATE;
-  if (run.finish_due || run.elements_read) complete(p, run);
-  s.section_data_line = 2;
-  if (run.command_answer == 0) {
-    std::string text = fio::format_record(message_text(p, 2000), std::initializer_list<fio::OutItem>{});
-    for (std::size_t n = 0; n < run.command_lines.size(); ++n)
-      text += "\n" + std::to_string(run.command_lines[n]) + ": " + run.command_texts[n];
-    const MessageBoxAnswer a = p.frame.message_box(text, "IMPORT", MessageBoxKind::YesNo);
-    run.command_answer = a == MessageBoxAnswer::Yes ? 1 : -1;
-  }
-  const std::string command(used_part(run.work));
-  if (run.command_answer < 0 || !s.readers.TARVO_CALL) {
-    ++run.commands_skipped;
+void run_command_lines(Program& p, const ExchangeReadRun& run) {
+  if (run.command_lines.empty()) return;
+  std::string text = fio::format_record(message_text(p, 2000), std::initializer_list<fio::OutItem>{});
+  for (std::size_t n = 0; n < run.command_lines.size(); ++n)
+    text += "\n" + std::to_string(run.command_lines[n]) + ": " + visible_text(run.command_texts[n]);
+  const MessageBoxAnswer answer = p.frame.message_box(text, "IMPORT", MessageBoxKind::YesNo);
+  const ImportReaders& r = p.IMPORT_STATE.readers;
+  if (answer != MessageBoxAnswer::Yes || !r.TARVO_CALL) {
+    show_message(p, 2001, {static_cast<std::int32_t>(run.command_lines.size())}, 1);
     return;
   }
-  show_message(p, 2003, {run.line_number, std::string_view(command)}, 1);
-  s.readers.TARVO_CALL(p, 1, command);
+  for (std::size_t n = 0; n < run.command_lines.size(); ++n) {
+    const std::string shown = visible_text(run.command_texts[n]);
+    show_message(p, 2003, {run.command_lines[n], std::string_view(shown)}, 1);
+    r.TARVO_CALL(p, 1, run.command_texts[n]);
+  }
 }
+
+// Everything the reading of a file may change, kept aside so that a refused file leaves the
+// program as it found it. The records are large: the copy lives on the heap.
+struct ImportSnapshot {
+  explicit ImportSnapshot(const Program& p)
+      : table(p.ELEMENT_TABLE), aux(p.ELEMENT_AUX), calc(p.CALC_CONTROL), compression(p.COMPRESSION_STORE),
+        beam(p.BEAM_STATE), fit(p.FIT_CONSTRAINTS), matrices(p.EXTERNAL_MATRICES), higher(p.HIGHER_ORDER),
+        transfer(p.TRANSFER_MATRICES), flags(p.RUN_FLAGS), text(p.IMPORT_STATE.text), path(p.IMPORT_STATE.path) {}
+
+  void restore(Program& p) const {
+    p.ELEMENT_TABLE = table;
+    p.ELEMENT_AUX = aux;
+    p.CALC_CONTROL = calc;
+    p.COMPRESSION_STORE = compression;
+    p.BEAM_STATE = beam;
+    p.FIT_CONSTRAINTS = fit;
+    p.EXTERNAL_MATRICES = matrices;
+    p.HIGHER_ORDER = higher;
+    p.TRANSFER_MATRICES = transfer;
+    p.RUN_FLAGS = flags;
+    p.IMPORT_STATE.text = text;
+    p.IMPORT_STATE.path = path;
+  }
+
+  ElementTable table;
+  ElementAux aux;
+  CalcControl calc;
+  CompressionStore compression;
+  BeamState beam;
+  FitConstraints fit;
+  ExternalMatrices matrices;
+  HigherOrder higher;
+  TransferMatrices transfer;
+  RunFlags flags;
+  ImportTextBuffer text;
+  std::string path;
+};
 
 void take_keyword(Program& p, ExchangeReadRun& run, int k) {
   ImportState& s = p.IMPORT_STATE;
   s.current_section = k;
+  run.section_seen = true;
+  run.section_lines = 0;
+  if (k == 1) run.head_line_seen = true;
   std::int32_t number = 0;
-  if (read_items(p, run.work, "(16X,I3)", {&number}) != 0) number = 0;
+  if (read_exchange_items(p, run.work, "(16X,I3)", {&number}) != 0) number = 0;
   s.keyword_number = number;
   if (const std::size_t open = run.work.find('('); open != std::string::npos && k != 8)
     s.formats[static_cast<std::size_t>(k)] = std::string(std::string_view(run.work).substr(open, 64));
@@ -400,7 +441,7 @@ void take_keyword(Program& p, ExchangeReadRun& run, int k) {
     const std::size_t dot = run.work.find('.');
     std::int32_t major = 0, minor = 0, patch = 0;
     if (dot != std::string::npos && dot >= 3 &&
-        read_items(p, run.work.substr(dot - 3), "(I3,1X,I2,1X,I2)", {&major, &minor, &patch}) == 0)
+        read_exchange_items(p, run.work.substr(dot - 3), "(I3,1X,I2,1X,I2)", {&major, &minor, &patch}) == 0)
       s.file_version = major * 10000 + minor * 100 + patch;
   }
   s.section_data_line = 1;
@@ -408,9 +449,10 @@ void take_keyword(Program& p, ExchangeReadRun& run, int k) {
 }
 
 // One data line by its section and the import mode; false ends the reading.
-bool read_data_line(Program& p, ExchangeReadRun& run, std::vector<float>& setting) {
+bool read_data_line(Program& p, ExchangeReadRun& run) {
   ImportState& s = p.IMPORT_STATE;
   const bool whole = run.mode != 3 && run.mode != 4;
+  ++run.section_lines;
   switch (s.current_section) {
     case 2: if (whole) read_head(p, run); break;
     case 3: if (whole) read_particles(p, run); break;
@@ -421,9 +463,13 @@ bool read_data_line(Program& p, ExchangeReadRun& run, std::vector<float>& settin
     case 8: read_element_line(p, run); break;
     case 9: read_matrix_row(p, run); break;
     case 10: if (whole) read_fit_row(p, run); break;
-    case 11: if (run.mode == 2) read_stored_setting(p, run, setting); break;
+    case 11: if (run.mode == 2) read_stored_setting(p, run); break;
     case 12:
-    case 13: run_command_line(p, run); break;
+    case 13:
+      run.command_lines.push_back(run.line_number);
+      run.command_texts.emplace_back(used_part(run.work));
+      s.section_data_line = 2;
+      break;
     case 15: read_higher_order_line(p, run); break;
     case 16: return false;
     default: break;
@@ -431,27 +477,77 @@ bool read_data_line(Program& p, ExchangeReadRun& run, std::vector<float>& settin
   return true;
 }
 
+// A file that stops without its end line inside a section of a fixed number of lines, inside its
+// last line, or after the head line that only the program writes (and always with an end line),
+// was cut short.
+bool cut_short(const Program& p, const ExchangeReadRun& run, bool last_line_ended) {
+  if (!last_line_ended || run.head_line_seen) return true;
+  const ImportState& s = p.IMPORT_STATE;
+  switch (s.current_section) {
+    case 2:
+    case 3: return run.section_lines < 2;
+    case 5:
+    case 9:
+    case 10: return run.section_lines < 6;
+    case 11: return run.mode == 2 && s.section_data_line != 0;
+    default: return false;
+  }
+}
+
 }  // namespace
 
-int read_exchange_file(Program& p, int unit, int mode, int mode2) {
+std::string visible_text(std::string_view text) {
+  std::string shown;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c < 0x20) {
+      shown += '^';
+      shown += static_cast<char>(c + 0x40);
+    } else if (c == 0x7F) {
+      shown += "^?";
+    } else if (c >= 0x80 && c < 0xA0) {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += HEX[c >> 4];
+      shown += HEX[c & 0xF];
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
+}
+
+int read_exchange_items(Program& p, std::string_view line, std::string_view format, std::span<const fio::InItem> items) {
+  const int status = fio::read_internal(line, format, items, &p.units.format_cache());
+  if (status != 0) return status;
+  for (const fio::InItem& item : items) {
+    if (const auto* d = std::get_if<double*>(&item); d && !std::isfinite(**d)) return NOT_FINITE;
+    if (const auto* f = std::get_if<float*>(&item); f && !std::isfinite(**f)) return NOT_FINITE;
+  }
+  return 0;
+}
+
+int read_exchange_items(Program& p, std::string_view line, std::string_view format,
+                        std::initializer_list<fio::InItem> items) {
+  return read_exchange_items(p, line, format, std::span<const fio::InItem>(items.begin(), items.size()));
+}
+
+void refuse_line(Program& p, ExchangeReadRun& run) {
+  LESEFEHLER(p, run.line_number, run.work, STBL(run.work));
+  run.refused = true;
+}
+
+int read_exchange_file(Program& p, int unit, int mode, int mode2, bool last_line_ended) {
   ImportState& s = p.IMPORT_STATE;
   ImportTextBuffer& text = s.text;
-  ExchangeReadRun run;
-  run.mode = mode;
-  run.mode2 = mode2;
-  run.count_before = p.ELEMENT_TABLE.count;
-  run.appended_from = run.count_before + 1;
-  s.file_version = 0;
-  s.current_section = 0;
-  s.section_data_line = 0;
-  s.attribute_keep = true;
-  s.orbit_value_count = 6;
-  if (p.CALC_CONTROL.COMPRESSION_STATE != 0) EXPA(p);
-  const int set = p.CALC_CONTROL.ACTIVE_FIT_SET == 2 ? 2 : 1;
-  run.fit1_word = 2 + set;
-  run.fit2_word = 5 - set;
 
-  // The file is read whole first, so that its command lines can be shown before any of them runs.
+  // The file is read whole first: what it holds decides whether anything is taken.
   std::vector<std::string> lines;
   int error_line = 0;
   for (std::string line;;) {
@@ -464,19 +560,36 @@ int read_exchange_file(Program& p, int unit, int mode, int mode2) {
     if (line.size() > IMPORT_LINE_LENGTH) line.resize(IMPORT_LINE_LENGTH);
     lines.push_back(std::move(line));
   }
+  if (lines.empty() && error_line == 0) {
+    show_message(p, 2017, {}, 1);
+    return -1;
+  }
 
-  // A new import replaces what the last one kept, also when this file turns out empty.
+  const auto before = std::make_unique<const ImportSnapshot>(p);
+  const bool compressed = p.CALC_CONTROL.COMPRESSION_STATE != 0;
+  ExchangeReadRun run;
+  run.mode = mode;
+  run.mode2 = mode2;
+  s.file_version = 0;
+  s.current_section = 0;
+  s.section_data_line = 0;
+  s.attribute_keep = true;
+  s.orbit_value_count = 6;
+  if (compressed) EXPA(p);
+  run.count_before = p.ELEMENT_TABLE.count;
+  const int set = p.CALC_CONTROL.ACTIVE_FIT_SET == 2 ? 2 : 1;
+  run.fit1_word = 2 + set;
+  run.fit2_word = 5 - set;
+
   const bool percent = !lines.empty() && !lines[0].empty() && lines[0][0] == '%';
   text.stored = !lines.empty() && !percent && mode != 3;
   text.changed = false;
   text.count = 0;
   text.lines.clear();
   text.section_start.fill(0);
-  find_command_lines(p, lines, percent, run);
 
-  std::vector<float> setting;
   bool ended = false;
-  for (std::size_t n = 0; n < lines.size() && !ended; ++n) {
+  for (std::size_t n = 0; n < lines.size() && !ended && !run.refused; ++n) {
     run.line_number = static_cast<int>(n) + 1;
     if (!p.earlier_build()) TABU(p, lines[n]);
     run.work = padded(percent ? std::string_view(lines[n]).substr(1) : std::string_view(lines[n]));
@@ -504,13 +617,45 @@ int read_exchange_file(Program& p, int unit, int mode, int mode2) {
       continue;
     }
     if (s.current_section == 0 || s.section_data_line == 0) continue;
-    ended = !read_data_line(p, run, setting);
+    ended = !read_data_line(p, run);
   }
+
+  bool nothing_read = false;
+  if (!run.refused) {
+    if (error_line > 0 && !ended) {
+      show_message(p, 2006, {error_line}, 1);
+      run.refused = true;
+    } else if (!run.section_seen) {
+      show_message(p, 2017, {}, 1);
+      run.refused = true;
+      nothing_read = true;
+    } else if (!ended && cut_short(p, run, last_line_ended)) {
+      show_message(p, 2016, {static_cast<std::int32_t>(lines.size())}, 1);
+      run.refused = true;
+    }
+  }
+  if (run.refused) {
+    before->restore(p);
+    if (compressed) {
+      VARUS(p);
+      STATZ(p, 0);
+    }
+    if (!nothing_read) show_message(p, 2015, {}, 1);
+    return -1;
+  }
+
+  // The file is taken: its job and library settings in file order, then the line is completed
+  // and the command lines of the file may run.
   text.element_format = s.formats[8];
-  if (error_line > 0 && !ended) show_message(p, 2006, {error_line}, 1);
-  if (run.finish_due || run.elements_read) complete(p, run);
-  if (run.commands_skipped > 0) show_message(p, 2001, {run.commands_skipped}, 1);
-  if (error_line > 0 && !ended) return -1;
+  for (const auto& action : run.deferred) {
+    if (const auto* head = std::get_if<DeferredHead>(&action)) {
+      if (!head->title.empty()) start_job(p, *head);
+    } else {
+      store_setting(p, std::get<DeferredSetting>(action));
+    }
+  }
+  complete(p, run);
+  run_command_lines(p, run);
   if (text.stored && s.file_version == 0 && !p.earlier_build()) MIXER(p, 1, s.path + ".neu");
   return 1;
 }

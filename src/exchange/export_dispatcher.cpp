@@ -189,7 +189,10 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
 
   const char letter = type.empty() ? ' ' : upper_ascii(type.front());
   const Kind kind = kind_of(p, letter, mode);
+  if (kind.code == 0 && !p.earlier_build()) show_message(p, 1951, {std::string_view(&letter, 1)}, 1);
   if (kind.code == 0 || kind.code == 5 || kind.code == 6) return kind.code;
+  // Refused before a name is asked for or a file is touched.
+  if (kind.code == 1 && exchange_export_refused(p, mode)) return -1;
 
   // A kind whose writer is not built yet creates no file.
   bool missing = false;

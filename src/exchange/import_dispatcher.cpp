@@ -1,5 +1,6 @@
 // The import entry (see exchange_import.h): kind table, file name, the outline mode, the program's
 // own exchange file and particle cloud, and the hand-over to the readers of other formats.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "interp/output_path.h"
 #include "interp/output_units.h"
 #include "interp/path_names.h"
+#include "optics/calc_control.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
 
@@ -73,34 +75,61 @@ int open_existing(Program& p, int unit, const std::string& name) {
   return p.units.open(unit, o);
 }
 
-// The program's own file on the unit of file slot 10, which gets back the card file's name after.
-int import_own_file(Program& p, const std::string& full, int mode, int mode2) {
-  std::string previous;
-  int unit = 0;
-  INIT_GETNAME(p, SLOT_INPUT_FILE, previous, unit);
-  INIT_SETNAME(p, SLOT_INPUT_FILE, full, unit);
-  int result = 1;
-  if (open_existing(p, unit, full) != 0) {
-    ERRMESS(p, 300);
-    result = -1;
-  } else if (mode == 7) {
-    WOLKENEIN(p, " ", unit, mode2);
-  } else {
-    result = read_exchange_file(p, unit, mode, mode2);
-  }
-  p.units.close(unit);
-  // Slot 10 is also the card file: it keeps its own name, and the card lookup starts afresh.
-  INIT_SETNAME(p, SLOT_INPUT_FILE, previous, unit);
-  p.CARD_FILE.file_state = 0;
-  p.CARD_FILE.position = 0;
-  return result;
+// Whether the file's last byte ends a line; a file cut in the middle of a line does not.
+bool last_line_ended(const std::string& name) {
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() <= 0) return true;
+  in.seekg(-1, std::ios::end);
+  return in.get() == '\n';
 }
 
-// The readers of other formats, each on its own units; every unit opened is closed again.
+// File slot 10 is also the card file ("card.dat") of LINK and LESM: an import reads through the
+// slot under the file's name and gives the slot its own name back at every way out, so that the
+// card lookup starts afresh from the card file.
+class BorrowedInputSlot {
+public:
+  BorrowedInputSlot(Program& p, const std::string& name) : p_(p) {
+    INIT_GETNAME(p_, SLOT_INPUT_FILE, previous_, unit_);
+    INIT_SETNAME(p_, SLOT_INPUT_FILE, name, unit_);
+  }
+  ~BorrowedInputSlot() {
+    p_.units.close(unit_);
+    int unit = 0;
+    INIT_SETNAME(p_, SLOT_INPUT_FILE, previous_, unit);
+    p_.CARD_FILE.file_state = 0;
+    p_.CARD_FILE.position = 0;
+  }
+  BorrowedInputSlot(const BorrowedInputSlot&) = delete;
+  BorrowedInputSlot& operator=(const BorrowedInputSlot&) = delete;
+  int unit() const { return unit_; }
+
+private:
+  Program& p_;
+  std::string previous_;
+  int unit_ = 0;
+};
+
+// The program's own file on the unit of file slot 10.
+int import_own_file(Program& p, const std::string& full, int mode, int mode2) {
+  const BorrowedInputSlot slot(p, full);
+  const int unit = slot.unit();
+  if (open_existing(p, unit, full) != 0) {
+    ERRMESS(p, 300);
+    return -1;
+  }
+  if (mode == 7) {
+    WOLKENEIN(p, " ", unit, mode2);
+    return 1;
+  }
+  return read_exchange_file(p, unit, mode, mode2, last_line_ended(full));
+}
+
+// The readers of other formats, each on its own units; every unit opened is closed again. What
+// they read changes the line, so the optics are recomputed from it.
 int import_foreign_file(Program& p, char letter, const ImportKind& kind, const std::string& full, int mode) {
   ImportReaders& r = p.IMPORT_STATE.readers;
-  int unit = 0;
-  INIT_SETNAME(p, SLOT_INPUT_FILE, full, unit);
+  const BorrowedInputSlot slot(p, full);
+  const int unit = slot.unit();
   int result = kind.code;
   if (open_existing(p, unit, full) != 0) {
     ERRMESS(p, 300);
@@ -137,6 +166,7 @@ int import_foreign_file(Program& p, char letter, const ImportKind& kind, const s
     default: break;
   }
   for (int u : opened) p.units.close(u);
+  mark_for_recalculation(p.CALC_CONTROL);
   if (!ready) result = -1;
   return result;
 }

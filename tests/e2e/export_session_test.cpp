@@ -3,6 +3,8 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,31 @@ std::vector<std::string> crlf_lines(const std::string& content) {
     start = end + 2;
   }
   return lines;
+}
+
+// Refused before any file is touched: an exchange-file mode that does not exist, a compressed
+// line (after its expansion it is written), and in the later build a kind letter it does not know.
+TEST(ExportSession, ExportsThatCannotBeWrittenLeaveTheOldFile) {
+  ScratchFolder folder;
+  folder.write("f.jix", "old\r\n");
+  folder.write("c.jix", "old\r\n");
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'E'\nSKIP,'-2D-'\nEXPORT,'f','M',0\nEXPORT,'f','M',99\nEXPORT,'f','M',-7\n"
+                                "KOMP,1\nEXPORT,'c','M',1\nEXPORT,'b','M',5\nEXPA\nEXPORT,'e','M',1\nEXPORT,'w','W',1\nEXIT\n",
+                                folder.path);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(occurrences(r.output, " +++ error: export mode     0 does not exist; nothing written"), 2) << r.output;
+  EXPECT_EQ(occurrences(r.output, " +++ error: export mode    99 does not exist; nothing written"), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, " +++ error: EXPORT is invalid with compressed structures (==>expa)"), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, " +++ error: export kind \"W\" is unknown; nothing written"), 1) << r.output;
+  EXPECT_EQ(folder.read("f.jix"), "old\r\n");
+  EXPECT_EQ(folder.read("c.jix"), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "f.jix.bak"));
+  EXPECT_NE(folder.read("b.jix").find("$STRAHL"), std::string::npos);
+  const std::vector<std::string> expanded = crlf_lines(folder.read("e.jix"));
+  ASSERT_GT(expanded.size(), 40u);
+  EXPECT_NE(std::find(expanded.begin(), expanded.end(), "!    9 Elemente, Gesamtl\xE4nge =    5000.000 mm"), expanded.end());
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "w"));
 }
 
 TEST(ExportSession, TwoDoubletsAsExchangeFile) {

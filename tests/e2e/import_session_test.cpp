@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_tarvo.h"
@@ -25,6 +26,21 @@ std::vector<std::string> lines_of(const std::string& content) {
     start = end + 1;
   }
   return lines;
+}
+
+// The records of a file, each as it stands before its CR LF.
+std::vector<std::string> records_of(const std::string& content) {
+  std::vector<std::string> records;
+  for (std::size_t start = 0; start < content.size();) {
+    const std::size_t end = content.find("\r\n", start);
+    if (end == std::string::npos) {
+      records.push_back(content.substr(start));
+      break;
+    }
+    records.push_back(content.substr(start, end - start));
+    start = end + 2;
+  }
+  return records;
 }
 
 TEST(ImportSession, CommandLinesRunOnlyAfterYes) {
@@ -92,6 +108,35 @@ TEST(ImportSession, AnOutlineIsDrawnIntoTheWindow) {
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(r.output.find("not available"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("bad line"), std::string::npos) << r.output;
+}
+
+// An example system exported, imported by a program that works on the other one, and exported
+// again gives the same file but for its date line; a file the program cannot take leaves the
+// system it works on as it was.
+TEST(ImportSession, TheExampleSystemsGoThroughAnExportAndImportUnchanged) {
+  for (const auto& [system, other] : {std::pair{"-2D-", "-BB-"}, std::pair{"-BB-", "-2D-"}}) {
+    SCOPED_TRACE(system);
+    ScratchFolder first, second;
+    RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                            "SKIP,'" + std::string(system) + "'\nEXPORT,'a.jix','M',1\nEXIT\n", first.path);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    const std::string written = first.read("a.jix");
+    second.write("a.jix", written);
+    second.write("cut.jix", written.substr(0, written.size() / 2));
+    r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                  "LANG,'E'\nSKIP,'" + std::string(other) + "'\nIMPORT,'cut.jix','M',1\nEXPORT,'c.jix','M',1\n"
+                  "IMPORT,'a.jix','M',1\nEXPORT,'b.jix','M',1\nEXIT\n",
+                  second.path);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("import refused"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("particle without a charge"), std::string::npos) << r.output;
+    const std::vector<std::string> a = records_of(written), b = records_of(second.read("b.jix"));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t n = 0; n < a.size(); ++n) {
+      if (n != 1) EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
+    }
+    EXPECT_NE(second.read("c.jix").find("von \"" + std::string(other) + "\""), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -102,24 +102,27 @@ TEST(ExchangeSections, ParticleRecordsForHeavyIonsElectronsAndEmptyPlanes) {
       {0, -1, 5.0 / ELECTRON_MASS_U, "     0.00000  -1.  -1.     5.00000"},
       {12, 6, 0.0, "    12.00000   6.   6.     0.00000"},
   };
+  // A separate particle never defined (no charge, as after loading a system) is the design particle.
   for (const Case& c : cases) {
-    TestProgram t;
-    Program& p = t.p();
-    p.BEAM_STATE.mass_number = c.mass;
-    p.BEAM_STATE.charge_state = c.charge;
-    p.BEAM_STATE.velocity = -velocity_of(c.energy);  // the direction does not enter
-    p.BEAM_STATE.SEPARATE_PARTICLE = {c.mass, c.charge, c.energy, 0};
-    p.BEAM_STATE.horizontal_emittance = 0;  // no Twiss line for a plane without emittance
-    p.BEAM_STATE.vertical_emittance = 15;
-    const std::vector<std::string> lines = exchange_lines(p, 5);
-    const std::vector<std::string> strahl = section(lines, "$STRAHL", 3);
-    ASSERT_EQ(strahl.size(), 3u);
-    EXPECT_EQ(strahl[1].substr(0, 34), c.columns);
-    EXPECT_EQ(strahl[2].substr(0, 34), c.columns);
-    const std::vector<std::string> twiss = section(lines, "! Twiss", 3);
-    ASSERT_EQ(twiss.size(), 3u);
-    EXPECT_EQ(twiss[1].rfind("! beta-y=", 0), 0u);
-    EXPECT_EQ(twiss[2], "$SOLLBAHN           (3X,6(1x,e16.8))");  // no dispersion without a normal period
+    for (const bool defined : {true, false}) {
+      TestProgram t;
+      Program& p = t.p();
+      p.BEAM_STATE.mass_number = c.mass;
+      p.BEAM_STATE.charge_state = c.charge;
+      p.BEAM_STATE.velocity = -velocity_of(c.energy);  // the direction does not enter
+      if (defined) p.BEAM_STATE.SEPARATE_PARTICLE = {c.mass, c.charge, c.energy, 0};
+      p.BEAM_STATE.horizontal_emittance = 0;  // no Twiss line for a plane without emittance
+      p.BEAM_STATE.vertical_emittance = 15;
+      const std::vector<std::string> lines = exchange_lines(p, 5);
+      const std::vector<std::string> strahl = section(lines, "$STRAHL", 3);
+      ASSERT_EQ(strahl.size(), 3u);
+      EXPECT_EQ(strahl[1].substr(0, 34), c.columns);
+      EXPECT_EQ(strahl[2].substr(0, 34), c.columns);
+      const std::vector<std::string> twiss = section(lines, "! Twiss", 3);
+      ASSERT_EQ(twiss.size(), 3u);
+      EXPECT_EQ(twiss[1].rfind("! beta-y=", 0), 0u);
+      EXPECT_EQ(twiss[2], "$SOLLBAHN           (3X,6(1x,e16.8))");  // no dispersion without a normal period
+    }
   }
 }
 

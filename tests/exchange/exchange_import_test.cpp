@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exchange/exchange_import.h"
+#include "exchange/exchange_reader.h"
 #include "exchange/export_dispatcher.h"
 #include "exchange_fixture.h"
 #include "interp/file_slots.h"
@@ -58,16 +60,11 @@ std::vector<std::string> lines_of(const std::string& content) {
   return lines;
 }
 
-// Twiss comment lines carry values derived from the matrix: equal to the last digit.
+// The same file but for the date line.
 void expect_same_file(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t n = 0; n < a.size(); ++n) {
-    if (n == 1) continue;  // the date line
-    if (a[n].rfind("! beta-", 0) == 0) {
-      EXPECT_EQ(a[n].size(), b[n].size());
-      continue;
-    }
-    EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
+    if (n != 1) EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
   }
 }
 
@@ -287,17 +284,114 @@ TEST(ExchangeImport, FaultsOfTheFileAndItsName) {
   INIT_GETNAME(p, SLOT_INPUT_FILE, after, unit);
   EXPECT_EQ(after, card);
 
-  // 20500 element lines: the table is full at 20000, said once.
+  // 19999 element lines fill the table up to element 20000; one more, and the file does not fit:
+  // said once, and nothing of it is taken.
   std::string full = format;
-  for (int n = 0; n < 20500; ++n) full += drift;
+  for (int n = 0; n < MAX_ELEMENTS - 1; ++n) full += drift;
   t.dir.write("full.jix", full);
-  const std::size_t before = t.output().size();
   ASSERT_EQ(IMPORT(p, t.dir.file("full.jix"), "M", 1, 1), 1);
   EXPECT_EQ(p.ELEMENT_TABLE.count, MAX_ELEMENTS);
+  p.ELEMENT_TABLE.count = 5;
+  t.dir.write("over.jix", full + drift);
+  const std::size_t before = t.output().size();
+  ASSERT_EQ(IMPORT(p, t.dir.file("over.jix"), "M", 1, 1), -1);
+  EXPECT_EQ(p.ELEMENT_TABLE.count, 5);
   const std::string said = t.output().substr(before);
   const std::size_t first = said.find("kein Platz");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(said.find("kein Platz", first + 1), std::string::npos);
+  EXPECT_NE(said.find("Import abgelehnt"), std::string::npos);
+}
+
+TEST(ExchangeImport, ElementLinesWithNumbersThatAreNoFiniteValuesAreReportedAndSkipped) {
+  const std::string format = "$ELEMENTE           (3X,a16,3I4,F17.4,F17.10,2F12.3,I4,2x,a16)\n";
+  for (const std::string strength : {"NaN", "Infinity", "-Inf", "1e400"}) {
+    SCOPED_TRACE(strength);
+    TestProgram t;
+    Program& p = t.p();
+    select_language(p, 'E');
+    std::string bad = "   QF                 0   3   1         200.0000" + std::string(17 - strength.size(), ' ') + strength;
+    t.dir.write("n.jix", format + "   D1                 0   2   1         100.0000\n" + bad + "\n" +
+                             "   D2                 0   2   1         300.0000\n$$\n");
+    ASSERT_EQ(IMPORT(p, t.dir.file("n.jix"), "M", 1, 1), 1);
+    EXPECT_NE(t.output().find(" +++ error in line    3:    QF"), std::string::npos) << t.output();
+    ASSERT_EQ(p.ELEMENT_TABLE.count, 3);
+    EXPECT_EQ(p.ELEMENT_TABLE.label(3), "D2");
+    EXPECT_DOUBLE_EQ(p.ELEMENT_TABLE.param(3, 4), 300.0);
+  }
+}
+
+TEST(ExchangeImport, AnElementFormatThatReadsNoElementGivesWayToTheStandardFormat) {
+  for (const std::string format : {"(FOO)", "(F5.1)", "(3X,a16,3I4,F17.4"}) {
+    SCOPED_TRACE(format);
+    TestProgram t;
+    Program& p = t.p();
+    select_language(p, 'E');
+    t.dir.write("f.jix", "$ELEMENTE           " + format + "\n" +
+                             "   QF1                1   3   1         200.0000    -0.0035999999      30.000      30.000   0\n"
+                             "   D                  0   2   1         100.0000                                            0\n$$\n");
+    ASSERT_EQ(IMPORT(p, t.dir.file("f.jix"), "M", 1, 1), 1);
+    EXPECT_NE(t.output().find("the standard format is taken"), std::string::npos) << t.output();
+    ASSERT_EQ(p.ELEMENT_TABLE.count, 3);
+    EXPECT_EQ(p.ELEMENT_TABLE.label(2), "QF1");
+    EXPECT_DOUBLE_EQ(p.ELEMENT_TABLE.param(2, 5), -0.0035999999);
+    EXPECT_DOUBLE_EQ(p.ELEMENT_TABLE.param(3, 4), 100.0);
+  }
+}
+
+TEST(ExchangeImport, CommandLinesAreShownWithTheirControlCharactersAndRunOnTheWholeLine) {
+  TestProgram t("y\n");
+  Program& p = t.p();
+  select_language(p, 'E');
+  std::vector<std::string> run;
+  int count_seen = 0;
+  p.IMPORT_STATE.readers.TARVO_CALL = [&](Program& q, int, std::string_view text) {
+    run.emplace_back(text);
+    count_seen = q.ELEMENT_TABLE.count;
+    return 0;
+  };
+  const std::string hidden = "EXPORT,'h.jix','M',1,0,0,'\x1b[2K\rAELE,1,2'";
+  t.dir.write("c.jix", "$COMMANDS\n" + hidden + "\n$ELEMENTE\n   D                  0   2   1         100.0000\n$$\n");
+  ASSERT_EQ(IMPORT(p, t.dir.file("c.jix"), "M", 1, 1), 1);
+  const std::string shown = "EXPORT,'h.jix','M',1,0,0,'^[[2K\\rAELE,1,2'";
+  EXPECT_NE(t.output().find("IMPORT:  The import file holds command lines. Shall they be run?\n2: " + shown), std::string::npos)
+      << t.output();
+  EXPECT_NE(t.output().find(" import, line    2: " + shown), std::string::npos) << t.output();
+  EXPECT_EQ(t.output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(t.output().find('\r'), std::string::npos);
+  ASSERT_EQ(run, std::vector<std::string>{hidden});  // the command itself as the file has it
+  EXPECT_EQ(count_seen, 2);                          // after the whole file was taken
+
+  EXPECT_EQ(visible_text("a\tb\nc\x7f\x9b\x01\xe4"), "a\\tb\\nc^?\\x9B^A\xe4");
+}
+
+TEST(ExchangeImport, ImportsOfEveryKindLeaveTheCardFileSlotAndMarkTheOpticsForRecalculation) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'E');
+  std::string card;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_INPUT_FILE, card, unit);
+  ASSERT_EQ(card.substr(0, 9), "card.dat ");
+  int read = 0;
+  p.IMPORT_STATE.readers.TRANSPORT_IMPORT = [&read](Program&, int) { return ++read; };
+  p.IMPORT_STATE.readers.GICOSY_EIN = [&read](Program&, std::string_view, int) { return ++read; };
+  t.dir.write("t.out", "listing\n");
+  t.dir.write("g.dat", "listing\n");
+  t.dir.write("m.jix", "$ELEMENTE\n   D                  0   2   1         100.0000\n$$\n");
+  for (const auto& [file, type, code] : {std::tuple{"t.out", "T", 2}, std::tuple{"m.jix", "M", 1},
+                                         std::tuple{"g.dat", "G", 13}, std::tuple{"m.jix", "M", 1}}) {
+    SCOPED_TRACE(file);
+    p.CALC_CONTROL.MATRICES_STALE = false;
+    p.CALC_CONTROL.RESULTS_STALE = false;
+    EXPECT_EQ(IMPORT(p, t.dir.file(file), type, 1, 1), code);
+    std::string after;
+    INIT_GETNAME(p, SLOT_INPUT_FILE, after, unit);
+    EXPECT_EQ(after, card);
+    EXPECT_TRUE(p.CALC_CONTROL.MATRICES_STALE);
+    EXPECT_TRUE(p.CALC_CONTROL.RESULTS_STALE);
+  }
+  EXPECT_EQ(read, 2);
 }
 
 }  // namespace

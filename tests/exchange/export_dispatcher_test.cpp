@@ -67,8 +67,13 @@ TEST_F(Export, KindsWithoutFilesReturnAtOnce) {
   EXPECT_EQ(EXPORT(p, " ", "v", 1, 0, 0), 6);
   EXPECT_EQ(EXPORT(p, file("z.jix"), "Z", 1, 0, 0), 0);
   EXPECT_EQ(EXPORT(p, file("z.jix"), " ", 1, 0, 0), 0);
-  EXPECT_EQ(t.output(), "");
+  // An unknown letter says so; the earlier build stays silent.
+  EXPECT_EQ(t.output(), " +++ Fehler: Exportart \"Z\" gibt es nicht; nichts geschrieben\n"
+                        " +++ Fehler: Exportart \" \" gibt es nicht; nichts geschrieben\n");
   EXPECT_TRUE(std::filesystem::is_empty(t.dir.path));
+  TestProgram earlier({}, BuildVariant::Earlier);
+  EXPECT_EQ(EXPORT(earlier.p(), earlier.dir.file("w.jix"), "W", 1, 0, 0), 0);
+  EXPECT_EQ(earlier.output(), "");
 }
 
 TEST_F(Export, ExchangeFileIsWrittenWholeWithCrLfAndLatin1) {
