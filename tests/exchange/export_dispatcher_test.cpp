@@ -176,8 +176,13 @@ TEST_F(Export, FailingCompanionClosesEverythingOfTheCall) {
 
   // A companion that would take the main file's name.
   w.PARMELA = [](Program&, int, int) {};
+  t.out.str("");
   EXPECT_EQ(EXPORT(p, file("beam.ps"), "P", 0, 0, 0), -2);
   EXPECT_FALSE(EPS_ISOPEN(p, 24));
+  // The whole message shows: the name stands on a line of its own.
+  EXPECT_NE(t.output().find("hätte den Namen der Exportdatei; Export abgebrochen:\n    \"" + file("beam.ps") + "\"\n"),
+            std::string::npos)
+      << t.output();
 }
 
 // A disk that takes no more than a few hundred bytes: writes beyond fail as on a full disk.

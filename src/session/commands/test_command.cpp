@@ -2,9 +2,12 @@
 // each only when the statement gave it (a slot left out reaches the tool as not given, never as
 // the value of an earlier call); with the protocol on, one record of the call is written to the
 // protocol file.
+#include <string>
+
 #include "batch/test_tools.h"
 #include "interp/file_slots.h"
 #include "model/constants.h"
+#include "platform/fio/internal_file.h"
 #include "program/program.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
@@ -26,8 +29,10 @@ int TEST_TOOLS(Program& p) {
   const int n = code == NO_VALUE ? 0 : whole(code, 0);
   WOZ_NJU(p, n, x);
   if (p.RUN_FLAGS.protocol_on()) {
-    p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], "('+',16X,I6,7F16.6)",
-                  {n, x.x[0], x.x[1], x.x[2], x.x[3], x.x[4], x.x[5], x.x[6]});
+    // A value not given leaves its field blank.
+    std::string record = fio::format_record("('+',16X,I6)", {n});
+    for (double v : x.x) record += v == NO_VALUE ? std::string(16, ' ') : fio::format_record("(F16.6)", {v});
+    p.units.write_record(p.UNIT_TABLE[UNIT_PROTOCOL], record.substr(0, record.find_last_not_of(' ') + 1));
   }
   p.RUN_FLAGS.status_refresh = true;
   return END_COMMAND(p);
