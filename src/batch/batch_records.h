@@ -119,7 +119,6 @@ struct BatchState {
   FixedText<28> CASE_ID;         // identifier of the current case; its last four characters are the run-kind word
   bool CASES_RECORDED_FLAG = false;  // a case was recorded for the pages (a picture exists)
   bool PAGE_PENDING_FLAG = false;    // recorded cases wait for their pages
-  std::int32_t saved_dimension = 6;  // dimension saved at the latest ring evaluation
   std::int32_t plot_digit = 0;       // N mod 10 of the current case
   std::int32_t evaluation_code = 0;  // (N div 10) mod 100
   std::int32_t selector_digit = 0;   // (N div 1000) mod 10

@@ -98,7 +98,6 @@ void ring_evaluation(Program& p) {
   CalcControl& cc = p.CALC_CONTROL;
   const int unit = listing_unit(p);
   CLORB(p, b.status_word);
-  b.saved_dimension = cc.CALC_DIMENSION;
   cc.CALC_DIMENSION = 6;
   int offset = 0, stable_h = 0, stable_v = 0;
   const int rc = COSM(p, " ", results_from(p, 1, RESULT_CAPACITY), offset, stable_h, stable_v, RESULT_CAPACITY);
@@ -148,6 +147,8 @@ void chain(Program& p) {
   BatchState& b = p.BATCH_STATE;
   CalcControl& cc = p.CALC_CONTROL;
   const int unit = listing_unit(p);
+  // The dimension the case was recorded with; the ring evaluation runs in 6 and gives it back.
+  const std::int16_t recorded_dimension = cc.CALC_DIMENSION;
   if (b.selector_digit > 0) cc.DIAGRAM_KIND = static_cast<std::int16_t>(b.selector_digit);
   run_matrix(p, 1);
   run_matrix(p, 0);
@@ -161,7 +162,7 @@ void chain(Program& p) {
     JORPLO(p);
   }
   if (b.evaluation_code == 1) ring_evaluation(p);
-  cc.CALC_DIMENSION = static_cast<std::int16_t>(b.saved_dimension);
+  cc.CALC_DIMENSION = recorded_dimension;
   if (cc.FIT_ROW_COUNT != 0) {
     FUMA(p);
     PARADE(p, 5, unit);

@@ -1,18 +1,20 @@
-// The exchange-file-to-GICOSY converter: reads "x.jix" of the working folder section by section
-// and writes the deck "x.dat" beside it (header and comments, the beam block with the rigidity,
-// the element part with strength variables and one command group per element) and the list
-// "x.ign" of what it does not translate. Every conversion starts afresh: rigidity and emittances
-// come from its own file only.
+// The exchange-file-to-GICOSY converter: reads the exchange file of the line being exported section
+// by section and writes a deck (header and comments, the beam block with the rigidity, the element
+// part with strength variables and one command group per element) and the list of what it does
+// not translate, both named after the export's file. Every conversion starts afresh: rigidity and
+// emittances come from its own exchange text only.
 #include "codes/gicosy_export.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_file.h"
+#include "exchange/export_dispatcher.h"
+#include "exchange/staged_files.h"
 #include "interp/output_path.h"
+#include "interp/time_helpers.h"
 #include "platform/fio/internal_file.h"
 #include "platform/fio/list_directed.h"
 #include "program/program.h"
@@ -20,8 +22,6 @@
 namespace tarvo {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int DECK_UNIT = 82, IGN_UNIT = 33;
 constexpr std::size_t LINE_WIDTH = 120;
@@ -44,7 +44,7 @@ struct ElementLine {
 // The converter's record of one conversion.
 struct Converter {
   Program& p;
-  std::vector<std::string> lines{};  // x.jix, each cut or padded to 120 characters
+  std::vector<std::string> lines{};  // the exchange file, each line cut or padded to 120 characters
   std::size_t next = 0;
   std::string line{};              // CURRENT_LINE
   bool have = false;               // CURRENT_LINE holds a line (false: end of file)
@@ -68,17 +68,6 @@ struct Converter {
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-std::vector<std::string> read_lines(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    l.resize(LINE_WIDTH, ' ');
-    out.push_back(l);
-  }
-  return out;
 }
 
 // ---- header, comments and the sections passed over ----
@@ -441,55 +430,68 @@ std::vector<std::string> banner() {
   return out;
 }
 
-bool same_file(const fs::path& a, std::string_view b) {
-  std::error_code ec;
-  const fs::path pa = fs::weakly_canonical(a, ec);
-  const fs::path pb = fs::weakly_canonical(fs::path(trimmed(std::string(b))), ec);
-  return !ec && pa == pb;
+// The name of a file without its folder.
+std::string file_part(std::string_view name) {
+  const std::size_t sep = name.find_last_of("/\\");
+  return std::string(sep == std::string_view::npos ? name : name.substr(sep + 1));
 }
 
-int open_output(Program& p, int unit, const fs::path& file) {
-  fio::OpenOptions options;
-  options.file = file.string();
-  options.status = fio::FileStatus::Replace;
-  const int status = p.units.open(unit, options);
-  show_formatted(p, "(3A,I3)", {std::string_view(" --- open "), std::string_view(file.filename().string()),
+int open_output(StagedFiles& files, Program& p, int unit, const std::string& file) {
+  const int status = files.open(unit, file);
+  show_formatted(p, "(3A,I3)", {std::string_view(" --- open "), std::string_view(file_part(file)),
                                 std::string_view(" iostat="), status}, 0);
   return status;
 }
 
+// The exchange file of the current line as the export of kind M writes it (mode 1), line by line,
+// each cut or padded to the converter's width.
+std::vector<std::string> exchange_lines(Program& p, const std::string& path) {
+  ExchangeExport x;
+  x.mode = 1;
+  x.path = path;
+  UHRDAT(p, x.time, x.date);
+  select_exchange_sections(p, x);
+  std::vector<std::string> lines;
+  x.emit = [&lines](std::string_view line) {
+    std::string l(line.substr(0, std::min(line.size(), LINE_WIDTH)));
+    l.resize(LINE_WIDTH, ' ');
+    lines.push_back(std::move(l));
+    return 0;
+  };
+  write_exchange_file(p, x);
+  return lines;
+}
+
 }  // namespace
 
-int GICOSY_AUS_(Program& p, std::string_view file, int /*unit*/) {
-  for (const std::string& text : banner()) show_formatted(p, "(1X,A)", {std::string_view(text)}, 0);
-  const fs::path folder = p.EXPORT_STATE.working_folder.empty() ? fs::path(".") : fs::path(p.EXPORT_STATE.working_folder);
-  const fs::path in = folder / "x.jix", dat = folder / "x.dat", ign = folder / "x.ign";
-  std::error_code ec;
-  const bool exists = fs::is_regular_file(in, ec);
-  show_formatted(p, "(3A,I3)", {std::string_view(" --- open "), std::string_view("x.jix"), std::string_view(" iostat="),
-                                exists ? 0 : 2}, 0);
-  if (!exists) {
-    show_message(p, 2106, {std::string_view(in.string())}, 1);
-    return -1;
-  }
-  if (same_file(dat, file)) {
-    show_message(p, 2107, {std::string_view(dat.string())}, 1);
+int convert_exchange_to_gicosy(Program& p, const std::vector<std::string>& exchange, std::string_view title,
+                               const std::string& deck_file, const std::string& list_file) {
+  StagedFiles files(p);
+  if (open_output(files, p, IGN_UNIT, list_file) != 0 || open_output(files, p, DECK_UNIT, deck_file) != 0) {
+    files.discard();
     return -1;
   }
   Converter c{p};
-  c.lines = read_lines(in);
-  if (open_output(p, IGN_UNIT, ign) != 0 || open_output(p, DECK_UNIT, dat) != 0) {
-    p.units.close(IGN_UNIT);
-    return -1;
+  c.lines.reserve(exchange.size());
+  for (const std::string& line : exchange) {
+    std::string l = line.substr(0, std::min(line.size(), LINE_WIDTH));
+    l.resize(LINE_WIDTH, ' ');
+    c.lines.push_back(std::move(l));
   }
-  std::string title = "x.jix";
-  title.resize(22, ' ');
-  c.deck("S N " + title + " TARVO2GICOSY ;");
+  std::string name(title.substr(0, std::min<std::size_t>(title.size(), 22)));
+  name.resize(22, ' ');
+  c.deck("S N " + name + " TARVO2GICOSY ;");
   convert(c);
   c.say({std::string_view("--- GICOSY input file created ---")});
-  p.units.close(DECK_UNIT);
-  p.units.close(IGN_UNIT);
-  return 0;
+  return files.commit() ? 0 : -1;
+}
+
+int GICOSY_AUS_(Program& p, std::string_view file, int /*unit*/) {
+  for (const std::string& text : banner()) show_formatted(p, "(1X,A)", {std::string_view(text)}, 0);
+  const std::string name = trimmed(std::string(file));
+  const std::string exchange_name = COMPANION_NAME(name, "jix");
+  return convert_exchange_to_gicosy(p, exchange_lines(p, exchange_name), file_part(exchange_name),
+                                    COMPANION_NAME(name, "x.dat"), COMPANION_NAME(name, "x.ign"));
 }
 
 }  // namespace tarvo

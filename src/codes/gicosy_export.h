@@ -1,11 +1,12 @@
 // The GICOSY exports of letter "G": the input deck of the current line (GICOSY_AUS, ELEMENTE)
-// and the converter that turns the exchange file "x.jix" of the working folder into the deck
-// "x.dat" and the list "x.ign" of what it does not translate (GICOSY_AUS_).
+// and the converter that turns the exchange file of the current line into a second deck and the
+// list of what it does not translate (GICOSY_AUS_).
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo {
 
@@ -27,9 +28,15 @@ void ELEMENTE(Program& p, int unit);
 // n as three digits with leading zeros; "***" outside 0..999.
 std::string STR(int n);
 
-// Converts "x.jix" of the working folder into "x.dat" and "x.ign" beside it. `file` is the file
-// the export has open: the converter refuses to write x.dat over it. Returns 0, or −1 when it
-// converted nothing (no x.jix, or x.dat is the export's own file).
+// The converter of the exported line: the exchange file of the current line (as kind M, mode 1
+// writes it) becomes the deck "<name>.x.dat" and the list "<name>.x.ign" of what it does not
+// translate, named after the export's file `file` (its extension replaced). Returns 0, or −1 when
+// a file could not be written (the old files then stay as they were).
 int GICOSY_AUS_(Program& p, std::string_view file, int unit);
+// The conversion itself: the lines of an exchange file into `deck_file` and `list_file`; `title`
+// names the exchange file in the deck's first line. Returns 0, or −1 when a file could not be
+// written.
+int convert_exchange_to_gicosy(Program& p, const std::vector<std::string>& exchange, std::string_view title,
+                               const std::string& deck_file, const std::string& list_file);
 
 }  // namespace tarvo

@@ -23,6 +23,10 @@ void TWISSEXPORT(Program& p, int unit);
 // variant 2 as separate edge devices.
 void SEQEXPORT(Program& p, int unit, int variant);
 
+// The name of the device a dipole of variant 1 gets for its backward passes through a mirrored
+// block (its pole faces change places), appended to the dipole's name.
+inline constexpr const char MADX_REVERSED_SUFFIX[] = "_REV";
+
 // One export of the sequence file and its name map.
 struct SequenceExport {
   Program& p;
@@ -32,6 +36,7 @@ struct SequenceExport {
   std::string line;               // the record in hand, written when it ends or before it grows
                                   // past what MAD-X reads in one line
   bool dry_run = false;           // the walks only collect the blocks that references call
+  bool mirrored_blocks = false;   // the line holds a mirrored block (pass count −1)
   std::set<int> called_blocks;    // block starts that a written reference names
   std::set<int> defined_blocks;   // block starts whose line is written
 
@@ -53,8 +58,18 @@ bool madx_fetch(Program& p, int n, ElementView& v, std::string_view writer);
 // True when the element gets a device definition (and a place in the line lists).
 bool madx_has_device(const ElementView& v);
 // Element j that reference n calls (the first from 2 whose identifier is its text), when the file
-// can name it: a block start or an element with a device; 0 otherwise.
+// can name it: a block start or an element with a device; 0 otherwise. A block it calls is noted
+// in `called_blocks`.
 int madx_reference_target(SequenceExport& x, int n);
+// True when a block or reference of the line calls itself, directly or through others, or opens a
+// chain deeper than 16 levels: MAD-X cannot expand such a line. The first such element is
+// reported (message 2100).
+bool madx_chain_refused(Program& p);
+// Whether dipole n is written as a drift (no angle or no length), and whether it has the derived
+// device MADX_REVERSED_SUFFIX for its backward passes (variant 1, pole faces that differ, a line
+// with mirrored blocks).
+bool madx_dipole_is_drift(const Program& p, int n);
+bool madx_dipole_reversed(const SequenceExport& x, int n);
 // Lines for the blocks that written references call and that have no line yet (blocks of the main
 // line, blocks nested in tool-box blocks), until every name used in a line is defined.
 void write_called_block_lines(SequenceExport& x);

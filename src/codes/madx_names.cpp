@@ -41,9 +41,9 @@ bool name_char(char c) { return letter(c) || (c >= '0' && c <= '9') || c == '_' 
 // The identifier made valid: "****" (an element number past 9999) becomes the number, every
 // other character MAD-X does not take in a name becomes "_", a name that does not begin with a
 // letter gets an "E" in front.
-std::string valid_base(std::string text, int n) {
+std::string valid_base(std::string text, int number) {
   const std::size_t stars = text.find("****");
-  if (stars != std::string::npos) text.replace(stars, 4, std::to_string(n));
+  if (stars != std::string::npos) text.replace(stars, 4, std::to_string(number));
   for (char& c : text)
     if (!name_char(c)) c = '_';
   if (text.empty() || !letter(text.front())) text.insert(0, "E");
@@ -53,7 +53,7 @@ std::string valid_base(std::string text, int n) {
 
 // Names the file derives from element n's own name besides itself.
 std::vector<std::string> derived(const std::string& base, int type) {
-  if (type == 5 || type == 6) return {base + "_BASE", base + "_EDGE1", base + "_EDGE2"};
+  if (type == 5 || type == 6) return {base + "_BASE", base + "_EDGE1", base + "_EDGE2", base + MADX_REVERSED_SUFFIX};
   return {};
 }
 
@@ -75,16 +75,18 @@ std::vector<std::string> madx_names(Program& p, std::vector<std::string>& rename
       if (taken.count(upper(d)) != 0) return false;
     return true;
   };
-  for (int n = 1; n <= count; ++n) {
+  // Element 1 is the start of the table, no element of the line; the others are numbered as the
+  // element listing numbers them.
+  for (int n = 2; n <= count; ++n) {
     ElementView v;
     if (GETELEMENT(p, n, v, 2) != 0 || !named(v)) continue;
+    const std::string listed = listed_identifier(p, n).trimmed();
     // The earlier build names its elements in upper case.
-    const std::string identifier =
-        p.earlier_build() ? TOUPPERCASE(v.identifier.trimmed(), v.identifier.trimmed().size()) : v.identifier.trimmed();
-    const std::string base = valid_base(identifier, n);
+    const std::string identifier = p.earlier_build() ? TOUPPERCASE(listed, listed.size()) : listed;
+    const std::string base = valid_base(identifier, n - 1);
     std::string candidate = base;
     for (int k = 0; !free(candidate, v.type); ++k) {
-      const std::string suffix = "_" + std::to_string(n) + (k == 0 ? "" : "_" + std::to_string(k));
+      const std::string suffix = "_" + std::to_string(n - 1) + (k == 0 ? "" : "_" + std::to_string(k));
       candidate = base.substr(0, std::min(base.size(), MAX_BASE - suffix.size())) + suffix;
     }
     taken.insert(upper(candidate));

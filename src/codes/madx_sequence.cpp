@@ -26,22 +26,6 @@ std::string F(double value) { return madx_number(value); }
 // Scale of coordinate i (x, x', y, y', l, dp/p) from the engine's units to MAD-X's.
 double unit_scale(int i) { return (i == 1 || i == 3 || i == 5) ? 1e-3 : 1.0; }
 
-// Order m of a multipole (subtype modulo 10 less one); −1 when it is passive, a component of the
-// magnet behind it, or the fringe-field lens.
-int multipole_order(int subtype) {
-  if (subtype <= 0) return -1;
-  const int n = subtype % 10;
-  return (n >= 1 && n <= 8) ? n - 1 : -1;
-}
-
-// KNL (KSL) of a multipole of order m in 1/m^m: the engine kicks by p5·z^m with z in mm, MAD-X by
-// −KNL·z^m/m! with z in m.
-double integrated_multipole(double p5, int m) {
-  double value = -p5;
-  for (int k = 1; k <= m; ++k) value *= 1000.0 * k;
-  return value;
-}
-
 std::string madx_title(std::string_view title) {
   std::string out(title);
   for (char& c : out)
@@ -86,7 +70,7 @@ double strength_value(const Program& p, const ElementView& v) {
     if (v.length <= 0.0) return -1000.0 * p5;
     return v.type == 3 ? -std::fabs(p5) * p5 * 1e6 : -p5 * p5 * 1e6;
   }
-  return integrated_multipole(p5, multipole_order(v.subtype));
+  return multipole_knl(p5, multipole_order(v.subtype));
 }
 
 // The fringe field of pole face f as MAD-X gives it: ψc = 2·h·HGAP·FINT·(1 + sin²ψ)/cos ψ
@@ -123,6 +107,30 @@ Faces dipole_faces(const Program& p, int n) {
   return f;
 }
 
+// The pole faces of a dipole as variant 1 writes them: angles E1, E2, one half gap and the two
+// fringe integrals scaled to it.
+struct MergedFaces {
+  double e1 = 0.0, e2 = 0.0, gap = 0.0, fint = 0.0, fintx = 0.0;
+};
+
+MergedFaces merged_faces(Program& p, int n) {
+  const Faces f = dipole_faces(p, n);
+  const double rho = p.ELEMENT_TABLE.param(n, 5);
+  const Fringe in = f.in != 0 ? face_fringe(p, f.in, rho) : Fringe{};
+  const Fringe out = f.out != 0 ? face_fringe(p, f.out, rho) : Fringe{};
+  MergedFaces m;
+  m.e1 = f.e1;
+  m.e2 = f.e2;
+  m.gap = std::max(in.gap, out.gap);
+  m.fint = m.gap > 0.0 ? in.fint * in.gap / m.gap : 0.0;
+  m.fintx = m.gap > 0.0 ? out.fint * out.gap / m.gap : 0.0;
+  return m;
+}
+
+std::string faces_text(const MergedFaces& m) {
+  return ", E1=" + F(m.e1) + ", E2=" + F(m.e2) + ", HGAP=" + F(m.gap) + ", FINT=" + F(m.fint) + ", FINTX=" + F(m.fintx);
+}
+
 void write_dipole(SequenceExport& x, const ElementView& v) {
   Program& p = x.p;
   const ElementTable& t = p.ELEMENT_TABLE;
@@ -130,7 +138,7 @@ void write_dipole(SequenceExport& x, const ElementView& v) {
   const double angle = t.param(v.number, 4) * p.BEAM_STATE.degree_factor;
   const double L = std::fabs(angle * t.param(v.number, 5)) * 1e-3;  // the arc length, unsigned
   const std::string tilt = v.type == 6 ? ", TILT=" + F(HALF_PI) : "";
-  if (angle == 0.0 || L == 0.0) {
+  if (madx_dipole_is_drift(p, v.number)) {
     x.comment("! WARNING: " + id + " bends by no angle; written as a drift of length 0");
     x.put(id + ": DRIFT, L=" + F(0.0) + ";");
     x.end_line();
@@ -142,19 +150,22 @@ void write_dipole(SequenceExport& x, const ElementView& v) {
   const std::string k1 = n_index != 0.0 ? ", K1=" + F(-n_index * h * h) : "";
   x.put(id + "_BASE: SBEND, L=" + F(L) + ", ANGLE=" + F(angle) + k1 + tilt + ";");
   x.end_line();
+  if (x.variant == 1) {
+    const MergedFaces m = merged_faces(p, v.number);
+    x.put(id + ": " + id + "_BASE" + faces_text(m) + ";");
+    x.end_line();
+    if (madx_dipole_reversed(x, v.number)) {
+      // Passed backward, the exit face comes first.
+      const MergedFaces r{m.e2, m.e1, m.gap, m.fintx, m.fint};
+      x.put(id + MADX_REVERSED_SUFFIX + ": " + id + "_BASE" + faces_text(r) + ";");
+      x.end_line();
+    }
+    return;
+  }
   const Faces f = dipole_faces(p, v.number);
   const double rho = t.param(v.number, 5);
   const Fringe in = f.in != 0 ? face_fringe(p, f.in, rho) : Fringe{};
   const Fringe out = f.out != 0 ? face_fringe(p, f.out, rho) : Fringe{};
-  if (x.variant == 1) {
-    const double gap = std::max(in.gap, out.gap);
-    const double fint = gap > 0.0 ? in.fint * in.gap / gap : 0.0;
-    const double fintx = gap > 0.0 ? out.fint * out.gap / gap : 0.0;
-    x.put(id + ": " + id + "_BASE, E1=" + F(f.e1) + ", E2=" + F(f.e2) + ", HGAP=" + F(gap) + ", FINT=" + F(fint) +
-          ", FINTX=" + F(fintx) + ";");
-    x.end_line();
-    return;
-  }
   auto edge = [&](std::string_view suffix, double e, const Fringe& fr) {
     x.put(id + std::string(suffix) + ": DIPEDGE,E1=" + F(e) + ", H=" + F(h) + ", HGAP=" + F(fr.gap) +
           ", FINT=" + F(fr.fint) + tilt + ";");
@@ -221,7 +232,7 @@ void write_multipole(SequenceExport& x, const ElementView& v, const std::string&
 void write_other(SequenceExport& x, const ElementView& v) {
   // A thin one has no name in the file: the warning gives its identifier.
   const std::string& named = x.name[static_cast<std::size_t>(v.number)];
-  const std::string id = named.empty() ? v.identifier.trimmed() : named;
+  const std::string id = named.empty() ? listed_identifier(x.p, v.number).trimmed() : named;
   const std::string kind = v.type_identifier.trimmed();
   if (v.length != 0.0) {
     x.comment("! WARNING: " + id + " (type " + std::to_string(v.type) + ", " + kind +
@@ -232,7 +243,7 @@ void write_other(SequenceExport& x, const ElementView& v) {
     x.comment("! WARNING: " + id + " (type " + std::to_string(v.type) + ", " + kind +
               ") has no MAD-X counterpart; left out");
   }
-  show_message(x.p, v.length != 0.0 ? 2102 : 2103, {v.number, v.type}, 1);
+  show_message(x.p, v.length != 0.0 ? 2102 : 2103, {v.number - 1, v.type}, 1);
 }
 
 void write_device(SequenceExport& x, const ElementView& v) {
@@ -318,7 +329,7 @@ bool madx_fetch(Program& p, int n, ElementView& v, std::string_view writer) {
 
 void SEQEXPORT_WRITE_MAGNET_STRENGTHS(SequenceExport& x) {
   const int count = x.p.ELEMENT_TABLE.count;
-  for (int n = 1; n <= count; ++n) {
+  for (int n = 2; n <= count; ++n) {
     ElementView v;
     if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_MAGNET_STRENGTHS")) return;
     const Device kind = device_kind(v);
@@ -330,11 +341,23 @@ void SEQEXPORT_WRITE_MAGNET_STRENGTHS(SequenceExport& x) {
 
 void SEQEXPORT_WRITE_DEVICE_DEFINITIONS(SequenceExport& x) {
   const int count = x.p.ELEMENT_TABLE.count;
-  for (int n = 1; n <= count; ++n) {
+  for (int n = 2; n <= count; ++n) {
     ElementView v;
     if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_DEVICE_DEFINITIONS")) return;
     write_device(x, v);
   }
+}
+
+bool madx_dipole_is_drift(const Program& p, int n) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const double angle = t.param(n, 4) * p.BEAM_STATE.degree_factor;
+  return angle == 0.0 || std::fabs(angle * t.param(n, 5)) * 1e-3 == 0.0;
+}
+
+bool madx_dipole_reversed(const SequenceExport& x, int n) {
+  if (x.variant != 1 || !x.mirrored_blocks || madx_dipole_is_drift(x.p, n)) return false;
+  const MergedFaces m = merged_faces(x.p, n);
+  return m.e1 != m.e2 || m.fint != m.fintx;
 }
 
 bool madx_has_device(const ElementView& v) {
@@ -346,7 +369,14 @@ bool madx_has_device(const ElementView& v) {
 }
 
 void SEQEXPORT(Program& p, int unit, int variant) {
+  // A line MAD-X cannot expand gets no file at all.
+  if (madx_chain_refused(p)) {
+    p.EXPORT_STATE.writer_refused = true;
+    return;
+  }
   SequenceExport x(p, unit, variant);
+  for (int n = 2; n <= p.ELEMENT_TABLE.count; ++n)
+    if (p.ELEMENT_TABLE.type(n) == 13 && p.ELEMENT_TABLE.subtype(n) == -1) x.mirrored_blocks = true;
   std::vector<std::string> renames;
   x.name = madx_names(p, renames);
   const auto record = [&](std::string_view text) { p.units.write_record(unit, text); };
@@ -382,7 +412,7 @@ void SEQEXPORT(Program& p, int unit, int variant) {
   record(" ");
   x.put("BEAMLINE: LINE=(");
   bool first_name = true;
-  SEQEXPORT_WRITE_BEAMLINE(x, 1, p.ELEMENT_TABLE.count, 1, first_name);
+  SEQEXPORT_WRITE_BEAMLINE(x, 2, p.ELEMENT_TABLE.count, 1, first_name);
   x.put(");");
   x.end_line();
   p.LINE_BUFFER.set_line(1, " Export abgeschlossen");

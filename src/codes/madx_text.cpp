@@ -81,6 +81,18 @@ std::string madx_number(double value) {
   return with_exponent_letter(fio::format_record("(E16.8)", {value}));
 }
 
+int multipole_order(int subtype) {
+  if (subtype <= 0) return -1;
+  const int n = subtype % 10;
+  return (n >= 1 && n <= 8) ? n - 1 : -1;
+}
+
+double multipole_knl(double p5, int m) {
+  double value = -p5;
+  for (int k = 1; k <= m; ++k) value *= 1000.0 * k;
+  return value;
+}
+
 std::string twiss_number(double value) {
   const std::string fixed = fio::format_record("(F18.8)", {value});
   if (fixed.find('*') == std::string::npos) return fixed;

@@ -20,6 +20,14 @@ std::string GETELEMENTNAME(double mass, double charge, std::size_t length);
 // A real in the exponent form of the sequence file: 16 characters, right-aligned, "0.", eight
 // digits, E and a signed exponent. An exponent of three digits keeps its E (one character more).
 std::string madx_number(double value);
+// The order m of a multipole of subtype `subtype` (the subtype modulo 10, less one: 0 dipole kick,
+// 1 quadrupole, ... 7 sixteen-pole); −1 when it is passive, a component of the magnet behind it,
+// or the fringe-field lens.
+int multipole_order(int subtype);
+// The integrated strength KNL (KSL) in 1/m^m of a multipole of order m and strength p5 (parameter
+// 5): the engine kicks by p5·z^m with z in mm, MAD-X by −KNL·z^m/m! with z in m.
+double multipole_knl(double p5, int m);
+
 // A real in an 18-character column of the twiss table: fixed point with 8 decimals, or the
 // exponent form when that does not fit.
 std::string twiss_number(double value);

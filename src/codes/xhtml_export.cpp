@@ -1,10 +1,12 @@
 // The XHTML element table: a page with a style sheet, the system title with the export time, and
 // one table row per written element, its type cell coloured by type.
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "codes/lattice_expansion.h"
+#include "codes/madx_text.h"
 #include "codes/markup_text.h"
 #include "codes/xml_export.h"
 #include "interp/output_path.h"
@@ -53,15 +55,26 @@ std::string type_cell(const ElementView& v) {
   if (v.type == 21 || v.type == 22) {
     static constexpr std::array<std::string_view, 6> KINDS = {" (Dipole)",  " (Quadrupole)", " (Sextupole)",
                                                               " (Octupole)", " (Decapole)",   " (Dodecapole)"};
-    if (v.subtype >= 1 && v.subtype <= 6) cell += KINDS[static_cast<std::size_t>(v.subtype - 1)];
+    const int m = multipole_order(v.subtype);
+    if (m >= 0 && m < static_cast<int>(KINDS.size())) cell += KINDS[static_cast<std::size_t>(m)];
   }
   return cell + "</td>";
 }
 
-std::string strength_cell(const ElementView& v) {
+// A strength in fixed point when that shows it to four places, else in exponent form.
+std::string strength_number(double value) {
+  const double a = std::fabs(value);
+  if (a == 0.0 || (a >= 0.01 && a < 9999.0)) return fixed(value, "(F10.4)");
+  return fixed(value, "(1PE11.4)");
+}
+
+std::string strength_cell(const Program& p, const ElementView& v) {
   if (v.type == 21 || v.type == 22) {
-    return "<td class=\"right\">" + fixed(v.norm, "(F10.4)") + " rad&#8901;m^-" +
-           fio::format_record("(I1)", {v.subtype - 1}) + "</td>";
+    // The integrated strength of the multipole's own order, as the MAD-X file writes it.
+    const int m = multipole_order(v.subtype);
+    if (m < 0) return std::string(NBSP_CELL);
+    const double knl = multipole_knl(p.ELEMENT_TABLE.param(v.number, 5), m);
+    return "<td class=\"right\">" + strength_number(knl) + " rad&#8901;m^-" + std::to_string(m) + "</td>";
   }
   if (v.type == 3 || v.type == 4) return "<td class=\"right\">" + fixed(v.norm, "(F10.4)") + " m^-1</td>";
   return std::string(NBSP_CELL);
@@ -80,7 +93,7 @@ std::string row(const Program& p, const ElementView& v) {
   line += "<td class=\"right\">" + fixed(v.length, "(F10.2)") + " m</td>";
   line += "<td class=\"right\">" + fixed(v.width, "(F10.2)") + " m</td>";
   line += "<td class=\"right\">" + fixed(v.height, "(F10.2)") + " m</td>";
-  line += strength_cell(v);
+  line += strength_cell(p, v);
   line += angle_cell(p, v);
   return line + "</tr>";
 }

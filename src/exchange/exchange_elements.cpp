@@ -594,7 +594,8 @@ void ElementWriter::run() {
     int from = 2;
     int to = nel;
     if (x_.mode == 8) {
-      from = std::clamp(x_.from, 1, std::max(nel, 1));
+      // Element 1 is the start of the table, no element of the line: a range from below starts at 2.
+      from = std::clamp(x_.from, 2, std::max(nel, 2));
       to = x_.to > nel ? nel : x_.to;
     }
     NEXTEL_START(p_, from, to, 1, 1);

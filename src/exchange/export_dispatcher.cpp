@@ -2,6 +2,7 @@
 // companions, the kind's writer, closing.
 #include "exchange/export_dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "exchange/cloud_file.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_import.h"
+#include "exchange/staged_files.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
 #include "interp/output_path.h"
@@ -25,6 +27,8 @@
 namespace tarvo {
 
 namespace {
+
+constexpr int TEXT_CANNOT_OPEN = 1920;
 
 // What a type letter exports: its result code, extensions and dialog title, and the writers it needs.
 struct Kind {
@@ -60,10 +64,10 @@ Kind kind_of(const Program& p, char letter, int mode) {
       if (mode == 3) return {10, "seq", {}, "MADX Sequence (THIN)", {"MADXPORT"}};
       return {10, "twiss", {}, "MADX Twissfile", {"MADXPORT"}};
     case 'Y':
-      if (earlier) return {11, "twiss", {}, "MADX Twissfile", {"MADXPORT"}};
+      if (earlier) return {11, "seq", {}, "MADX-Sequence-File (PTC)", {"MADXPORT"}};
       return {};
     case 'Z':
-      if (earlier) return {12, "seq", {}, "MADX Sequence (PTC)", {"MADXPORT"}};
+      if (earlier) return {12, "seq", {}, "MADX-Sequence-File (THIN", {"MADXPORT"}};
       return {};
     case 'G':
       if (earlier) return {};
@@ -87,17 +91,12 @@ bool writer_present(const ExportWriters& w, std::string_view name) {
   return false;
 }
 
-// The units that one call opened, closed together on every way out.
-struct OpenUnits {
-  Program& p;
-  std::vector<int> units;
-  void close_all() {
-    // The earlier build closes every unit without asking which are open.
-    for (int u : units)
-      if (p.earlier_build() || EPS_ISOPEN(p, u)) EPS_CLOSE(p, u);
-    units.clear();
-  }
-};
+// A mode the kind's writer has no output for, refused before any file is touched.
+bool mode_refused(Program& p, char letter, int mode) {
+  if (letter != 'X' || p.earlier_build() || (mode >= 1 && mode <= 3)) return false;
+  show_formatted(p, "(1X,A,I4)", {std::string_view("MADXPORT: unsupported mode="), mode}, 0);
+  return true;
+}
 
 std::string folder_of(std::string_view full) {
   const std::size_t sep = full.find_last_of("/\\");
@@ -131,8 +130,7 @@ int export_into_postscript(Program& p) {
 }
 
 // Type M into the opened temporary file, which replaces the named file only when every line went out.
-int export_exchange_file(Program& p, int mode, int from, int to, const std::string& full, const std::string& temp,
-                         OpenUnits& open) {
+int export_exchange_file(Program& p, int mode, int from, int to, const std::string& full, StagedFiles& files) {
   ExchangeExport x;
   x.mode = mode;
   if (mode == 9) {
@@ -151,21 +149,19 @@ int export_exchange_file(Program& p, int mode, int from, int to, const std::stri
   };
   write_exchange_file(p, x);
   if (x.status == 0 && mode == 7) WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0);
-  open.close_all();
   if (mode == 10) {
     // The update of the last imported exchange file writes through its own temporary file; the
     // named file keeps its bytes until the update has a new text for it.
-    sys::remove_file(temp);
+    files.discard();
     update_imported_file(p, full);
     return 1;
   }
-  std::string failure = x.status != 0 ? std::string("write") : sys::rename_file(temp, full);
-  if (!failure.empty()) {
-    sys::remove_file(temp);
+  if (x.status != 0) {
+    files.discard();
     show_message(p, 1903, {std::string_view(full)}, 1);
     return -1;
   }
-  return 1;
+  return files.commit() ? 1 : -1;
 }
 
 }  // namespace
@@ -193,6 +189,7 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
   if (kind.code == 0 || kind.code == 5 || kind.code == 6) return kind.code;
   // Refused before a name is asked for or a file is touched.
   if (kind.code == 1 && exchange_export_refused(p, mode)) return -1;
+  if (mode_refused(p, letter, mode)) return -1;
 
   // A kind whose writer is not built yet creates no file.
   bool missing = false;
@@ -218,9 +215,15 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
   }
   std::string full;
   switch (INQ_FILE_SPLIT(p, chosen, full)) {
-    case 2:
-      PF_PROT(p, 298, "Export", used_file_name(chosen), 1);
+    case 2: {
+      // A folder alone: it becomes the export folder of the next exports.
+      std::string remembered;
+      int n = 0;
+      INQ_FILE_GETDIR(p, remembered, n);
+      names.slot[PATH_EXPORT_FOLDER] = remembered.substr(0, static_cast<std::size_t>(std::max(n, 0)));
+      PF_PROT(p, 298, "Export", n > 0 ? remembered.substr(0, static_cast<std::size_t>(n)) : used_file_name(chosen), 1);
       return -1;
+    }
     case 3:
       return -2;
     default:
@@ -230,16 +233,13 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
   full = used_file_name(full);
   PF_PROT(p, 299, "Export", full, 1);
 
-  // The main file; the exchange file goes to a temporary file first.
-  OpenUnits open{p, {}};
-  const bool exchange = kind.code == 1;
-  const std::string temp = exchange ? full + ".~tmp" : full;
-  int unit = EXPORT_MAIN_UNIT;
-  if (EPS_OPEN(p, unit, temp) != 0) {
+  // The main file and its companions, each through its temporary file.
+  StagedFiles files(p);
+  if (files.open(EXPORT_MAIN_UNIT, full) != 0) {
+    files.discard();
     ERRMESS(p, 300);
     return -1;
   }
-  open.units.push_back(unit);
 
   // Companions, named after the main file.
   std::string csv_name;
@@ -248,8 +248,7 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
     if (ext.empty()) continue;
     const std::string name = COMPANION_NAME(full, ext);
     if (name == full) {
-      open.close_all();
-      if (exchange) sys::remove_file(temp);
+      files.discard();
       show_message(p, 1904, {std::string_view(name)}, 1);
       return -2;
     }
@@ -258,22 +257,21 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       EPS_SET_FILE_NAME(p, name);
       continue;
     }
-    int companion = EXPORT_COMPANION_UNITS[s];
-    if (EPS_OPEN(p, companion, name) != 0) {
-      open.close_all();
-      show_message(p, 34, {}, 1);
+    if (files.open(EXPORT_COMPANION_UNITS[s], name) != 0) {
+      files.discard();
+      show_message(p, TEXT_CANNOT_OPEN, {std::string_view(name)}, 1);
       return -2;
     }
-    open.units.push_back(companion);
   }
   names.slot[PATH_EXPORT_FOLDER] = folder_of(full);
   names.slot[PATH_EXPORT_NAME] = std::string_view(full).substr(folder_of(full).size());
 
-  if (exchange) return export_exchange_file(p, mode, from, to, full, temp, open);
+  if (kind.code == 1) return export_exchange_file(p, mode, from, to, full, files);
 
   ExchangeExport x;
   prepare(p, x);
   ExportWriters& w = p.EXPORT_STATE.writers;
+  p.EXPORT_STATE.writer_refused = false;
   const int main = EXPORT_MAIN_UNIT;
   switch (letter) {
     case 'T': {
@@ -281,9 +279,9 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       names.slot[PATH_TRANSPORT_FILE] = full;
       w.JORTRA(p, main, 0);
       // The deck is complete on disk before the program starts.
-      open.close_all();
+      if (!files.commit()) return -1;
       RUN_TRANSPORT(p, full);
-      break;
+      return kind.code;
     }
     case 'P': {
       for (std::string_view line : {"RUN", "INPUT", "OUTPUT", "TITLE"}) p.units.write_record(main, line);
@@ -296,7 +294,7 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       names.slot[PATH_IGES_NAME] = names.slot[PATH_EXPORT_NAME].view();
       w.IGES(p, main, EXPORT_COMPANION_UNITS[0], EXPORT_COMPANION_UNITS[1], EXPORT_COMPANION_UNITS[3], mode);
       // The IGES file is complete; the point list may export its point set through the main unit.
-      if (EPS_ISOPEN(p, main)) EPS_CLOSE(p, main);
+      files.close(main);
       w.IGES_REFP(p, EXPORT_COMPANION_UNITS[2], mode, csv_name);
       break;
     case 'Q': w.MAGTAB(p, main, EXPORT_COMPANION_UNITS[3], mode); break;
@@ -322,8 +320,9 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       break;
     default: break;
   }
-  open.close_all();
-  return kind.code;
+  const bool refused = p.EXPORT_STATE.writer_refused;
+  p.EXPORT_STATE.writer_refused = false;
+  return files.commit(refused) ? kind.code : -1;
 }
 
 }  // namespace tarvo

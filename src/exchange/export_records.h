@@ -30,9 +30,8 @@ struct ExportWriters {
 struct ExportState {
   ExportWriters writers;
   std::string last_main_name;  // full name of the main file of the last export that opened one
-  // Folder of the GICOSY converter's fixed files x.jix, x.dat and x.ign; empty: the program's
-  // working folder.
-  std::string working_folder;
+  // Set by a writer that refused the line it was given (it has said why): the export keeps no file.
+  bool writer_refused = false;
 };
 
 }  // namespace tarvo

@@ -16,8 +16,8 @@ void recompute(Program& p) {
   const CalcControl& c = p.CALC_CONTROL;
   const BeamState& b = p.BEAM_STATE;
   s.SW_RANGE = p.ELEMENT_TABLE.count > c.END_ELEMENT ? 2 : 1;
-  // The earlier build shows the end element itself.
-  s.SW_END = static_cast<std::int16_t>(p.earlier_build() ? c.END_ELEMENT : c.END_ELEMENT - 1);
+  // The end element by the number the element listing shows.
+  s.SW_END = static_cast<std::int16_t>(c.END_ELEMENT - 1);
   s.SW_MODE = static_cast<std::int16_t>(std::clamp(c.CALCULATION_MODE, 0, 2) + 1);
   s.SW_DIM = c.CALC_DIMENSION;
   s.SW_PARTICLE = c.SEPARATE_PARTICLE ? 2 : 1;

@@ -275,8 +275,9 @@ void AELE(Program& p, int from, int to, int type, int subtype, bool subtype_give
   if (first > last) return;
   const bool range = last > first;
 
+  // The record names the stretch by the numbers the listing shows, as every other command's does.
   if (p.RUN_FLAGS.protocol_on()) {
-    p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], "(A,16X,3I6)", {std::string_view("+"), first, last});
+    p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], "(A,16X,3I6)", {std::string_view("+"), first - 1, last - 1});
   }
   ElementListFilter& f = p.LISTING_STATE.element_list_filter;
   update_filter(f, type, subtype, subtype_given);

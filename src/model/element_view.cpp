@@ -108,15 +108,24 @@ FixedText<80> GETLABEL(const Program& p, int n) {
   return label.is_blank() ? FixedText<80>("NULL") : FixedText<80>(label.view());
 }
 
-FixedText<80> GETELEMENTIDENTIFIER(const Program& p, int n) {
-  if (!in_table(n)) return FixedText<80>("NULL" + four_digits(n));
+namespace {
+
+// The label of element n, or its keyword (a reference: the name it calls) followed by `number`.
+FixedText<80> identifier_numbered(const Program& p, int n, int number) {
+  if (!in_table(n)) return FixedText<80>("NULL" + four_digits(number));
   const ElementTable& t = p.ELEMENT_TABLE;
   if (!t.label(n).is_blank()) return FixedText<80>(without_trailing_blanks(t.label(n).view()));
   const int type = t.type(n);
-  if (type == 14) return FixedText<80>(without_trailing_blanks(t.second_text(n).view()) + four_digits(n));
-  if (type == 0) return FixedText<80>("NULL" + four_digits(n));
-  return FixedText<80>(without_trailing_blanks(type_identifier(type).view()) + four_digits(n));
+  if (type == 14) return FixedText<80>(without_trailing_blanks(t.second_text(n).view()) + four_digits(number));
+  if (type == 0) return FixedText<80>("NULL" + four_digits(number));
+  return FixedText<80>(without_trailing_blanks(type_identifier(type).view()) + four_digits(number));
 }
+
+}  // namespace
+
+FixedText<80> GETELEMENTIDENTIFIER(const Program& p, int n) { return identifier_numbered(p, n, n); }
+
+FixedText<80> listed_identifier(const Program& p, int n) { return identifier_numbered(p, n, n - 1); }
 
 FixedText<80> GETPARENT(const Program& p, int n) {
   std::string_view keyword = "NULL";

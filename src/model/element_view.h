@@ -46,6 +46,9 @@ double GETNORMVALUE(const Program& p, int n, int plane);
 double GETBENDINGANGLEINRAD(const Program& p, int n);
 FixedText<80> GETLABEL(const Program& p, int n);
 FixedText<80> GETELEMENTIDENTIFIER(const Program& p, int n);
+// The same identifier numbered by the element number the element listing shows (n − 1, as AELE
+// numbers the line): the names the MAD-X files give unlabelled elements.
+FixedText<80> listed_identifier(const Program& p, int n);
 FixedText<80> GETPARENT(const Program& p, int n);
 // Changes nothing.
 void SETELEMENT(Program& p, int n, const ElementView& record);

@@ -201,17 +201,30 @@ class Exporter {
   // --- the table ---
   void table_row(const std::string& text) { TABCSV(p_, text, table_unit_, csv_unit_); }
 
-  void point_row(const std::string& lead, const FloorPoint& at) {
+  // One point: the table row behind `lead` (label and tag in quotes), and the CSV row with the
+  // label and the tag as fields of their own, quoted where they need it, and the header's eight
+  // fields also where the point has no angles.
+  void point_row(const std::string& lead, std::string_view label, std::string_view tag, const FloorPoint& at) {
     if (table_unit_ <= 0) return;
-    std::string row = lead + number("(F14.4)", x_of(at, 0)) + number("(F14.4)", y_of(at, 0)) + number("(F14.4)", at.p[1]);
+    std::string numbers = number("(F14.4)", x_of(at, 0)) + number("(F14.4)", y_of(at, 0)) + number("(F14.4)", at.p[1]);
     if (at.with_angles)
-      row += number("(F14.7)", at.angles[0] / DEGREE) + number("(F14.7)", at.angles[1] / DEGREE) +
-             number("(F14.7)", at.angles[2] / DEGREE);
-    table_row(row);
+      numbers += number("(F14.7)", at.angles[0] / DEGREE) + number("(F14.7)", at.angles[1] / DEGREE) +
+                 number("(F14.7)", at.angles[2] / DEGREE);
+    std::string full = (lead + numbers).substr(0, 150);
+    full.resize(150, ' ');
+    p_.units.write_record(table_unit_, full);
+    std::string csv(numbers.size() + 8, ' ');
+    const int n = CSV_TAB(numbers, csv);
+    p_.units.write_record(csv_unit_, csv_text_field(label) + ";" + csv_text_field(tag) + ";" +
+                                         csv.substr(0, static_cast<std::size_t>(std::max(n, 0))) +
+                                         (at.with_angles ? "" : ";;;"));
   }
-  std::string single_lead() const { return " \"" + quoted_label_ + " \"\" "; }
-  std::string first_lead() const { return " \"" + quoted_label_ + " \"A\""; }
-  static std::string further_lead(char tag) { return " \"\"" + std::string(9, ' ') + "\"" + tag + "\""; }
+  void single_row(const FloorPoint& at) { point_row(" \"" + quoted_label_ + " \"\" ", label_text(), "", at); }
+  void first_row(const FloorPoint& at) { point_row(" \"" + quoted_label_ + " \"A\"", label_text(), "A", at); }
+  void further_row(char tag, const FloorPoint& at) {
+    point_row(" \"\"" + std::string(9, ' ') + "\"" + tag + "\"", "", std::string(1, tag), at);
+  }
+  std::string label_text() const { return std::string(used_part(label_.view())); }
 
   // --- the walk ---
   FloorPoint entry() const {
@@ -242,9 +255,9 @@ class Exporter {
     element_line(std::string(64, ' ') + "Ende:", x);
     FloorPoint a = entry();  // the entry point with the exit angles
     a.angles = exit().angles;
-    point_row(first_lead(), a);
-    point_row(further_lead('M'), centre(true));
-    point_row(further_lead('E'), exit());
+    first_row(a);
+    further_row('M', centre(true));
+    further_row('E', exit());
     s_.POINT_COLOUR = colour;
     iges_point(centre(true));
   }
@@ -254,7 +267,7 @@ class Exporter {
     break_before(left_, limit);
     label_over_next_line();
     element_line(text, exit());
-    point_row(single_lead(), exit());
+    single_row(exit());
     if (!no_point) iges_point(exit());
   }
 
@@ -267,9 +280,9 @@ class Exporter {
                  entry());
     element_line(std::string(47, ' ') + "Tangentenschnittpunkt:", centre(false));
     element_line(std::string(64, ' ') + "Ende:", exit());
-    point_row(first_lead(), entry());
-    point_row(further_lead('T'), centre(false));
-    point_row(further_lead('E'), exit());
+    first_row(entry());
+    further_row('T', centre(false));
+    further_row('E', exit());
     s_.POINT_COLOUR = 7;
     iges_point(entry());
     iges_point(centre(false));
@@ -334,7 +347,7 @@ class Exporter {
           break_before(left_, 0);
           label_over_next_line();
           element_line(kind_name(type) + at + std::string(48, ' ') + "Position:", exit());
-          point_row(single_lead(), exit());
+          single_row(exit());
           iges_point(centre(true));
         } else {
           three_points(kind_name(type), t.param(i_, 4), 6);
@@ -407,7 +420,7 @@ class Exporter {
     break_before(lines_left(), 0);
     element_line(std::string(58, ' ') + "Systemende:", last);
     GRAPH_CLOSE(p_, "PS4Q");
-    point_row(" \"Ende\"" + std::string(5, ' ') + "\"E\"", last);
+    point_row(" \"Ende\"" + std::string(5, ' ') + "\"E\"", "Ende", "E", last);
     label_ = "";
     EINTRAG_PUNKT(p_, std::string(16, ' '), x_of(last, 0), y_of(last, 0), last.p[1], point_flag_);
     IGS_ZEILE(p_, 5);

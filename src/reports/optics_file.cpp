@@ -261,7 +261,7 @@ int OPTIKFILE(Program& p, int access) {
   } else if (EPS_OPEN(p, s.unit, full) == 0) {
     return 0;
   }
-  show_message(p, 34, {}, 0);
+  show_message(p, REPORTS_FILE_NOT_OPENED, {std::string_view(full)}, 0);
   return -1;
 }
 

@@ -674,7 +674,10 @@ void XDX(std::string_view item, std::int32_t& value, float& offset) {
 
 int REPORT(Program& p) {
   ReportState& r = p.REPORT_STATE;
-  const std::string_view whole = p.INPUT_LINE.view();
+  // A line ends at a NUL as at its blanks: the padding of a text handed on from a text field is
+  // not part of a file name.
+  std::string_view whole = p.INPUT_LINE.view();
+  whole = whole.substr(0, whole.find('\0'));
   const std::size_t bang = whole.find('!');
   const std::string_view line = whole.substr(0, bang == std::string_view::npos ? std::min<std::size_t>(whole.size(), 256) : bang);
   if (line.empty()) return 0;

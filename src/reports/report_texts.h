@@ -35,6 +35,7 @@ enum ReportText : int {
   REPORTS_REPORT_ALIGN_CASE = 2528,      // (I6) an alignment line whose case is below 1
   REPORTS_REPORT_SHEET_REPLACED = 2529,  // a page with another code restarts the file: the earlier sheet is gone
   REPORTS_REPORT_NOTHING_WRITTEN = 2530, // "-x" without a PostScript page: no file was written
+  REPORTS_FILE_NOT_OPENED = 2531,        // (A) a file that cannot be opened, by its name
 };
 
 }  // namespace tarvo

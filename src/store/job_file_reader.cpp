@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "model/constants.h"
+#include "optics/beam_state.h"
+#include "optics/particle_kinematics.h"
 #include "platform/fio/iostat.h"
 #include "program/program.h"
 
@@ -78,6 +80,26 @@ void take_beam(Program& p, Cursor& c) {
   b.space_charge_factor = c.take<double>();
   b.charge_state = c.take<double>();
   b.mass_number = c.take<double>();
+}
+
+// The momentum and velocity of the reference particle the job was recorded with, and the rest
+// energy per charge, follow from its record: a job is evaluated at its own energy, not at the one
+// in force when the run ends. The records and the space-charge factor stay as recorded; the
+// direction of travel is the program's.
+void take_reference_kinematics(Program& p) {
+  BeamState& b = p.BEAM_STATE;
+  if (b.charge_state == 0.0) return;
+  const ParticleRecord reference = b.reference_record, beam = b.beam_particle_record;
+  const double space_charge = b.space_charge_factor;
+  const bool backward = b.velocity < 0.0;
+  b.momentum_per_charge = reference[PR_MOMENTUM];
+  double rigidity = 0.0, energy = 0.0, deviation = 0.0;
+  SOLTAU(p, b.reference_record, b.beam_particle_record, b.mass_number, b.charge_state, b.velocity, rigidity,
+         b.momentum_per_charge, energy, deviation, GIVEN_MOMENTUM, 0);
+  if (backward) b.velocity = -b.velocity;
+  b.reference_record = reference;
+  b.beam_particle_record = beam;
+  b.space_charge_factor = space_charge;
 }
 
 void take_control_words(Program& p, Cursor& c) {
@@ -220,6 +242,7 @@ JobRead read_job_system(Program& p, int unit) {
   for (int i = 1; i <= N; ++i)
     for (int s = 1; s <= 5; ++s) t.slot(i, s) = c.take<double>();
   take_beam(p, c);
+  take_reference_kinematics(p);
   for (int i = 1; i <= N; ++i)
     for (int k = 1; k <= 4; ++k) t.code(i, k) = c.take<std::int32_t>();
   take_control_words(p, c);

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "batch/case_chain.h"
 #include "batch/case_identifier.h"
 #include "batch/phase_pages.h"
 #include "batch/transport_notation.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
+#include "model/element_definition.h"
+#include "model/preparation_pass.h"
+#include "optics/beam_definition.h"
+#include "program/program.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -122,6 +127,28 @@ TEST(PhasePages, HalfRangesAreTheNextNiceValueAboveTheExtent) {
                         Case{NAN, 0.8, 0.8}, Case{INFINITY, 0.0002, 0.0002}}) {
     EXPECT_DOUBLE_EQ(nice_half_range(c.extent, c.minimum), c.expected) << c.extent;
   }
+}
+
+// A case runs in the dimension it was recorded with, also when it has no ring evaluation.
+TEST(CaseChain, ACaseKeepsTheDimensionItWasRecordedWith) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'D');
+  KART(p, 12.0, 6.0);
+  KBET(p, -40.0);
+  p.ELEMENT_TABLE.count = 1;
+  DEFELE(p, 0, "", 0, 2, 3, 1000, 0, 30, 30, 0);
+  DEFELE(p, 0, "QF", 0, 3, 1, 200, 0.0019f, 30, 30, 0);
+  p.CALC_CONTROL.END_ELEMENT = p.ELEMENT_TABLE.count;
+  VARUS(p);
+  p.units.connect_sink(p.UNIT_TABLE[UNIT_PROTOCOL], [](std::string_view) {});
+  p.CALC_CONTROL.CALC_DIMENSION = 4;
+  BatchState& b = p.BATCH_STATE;
+  b.evaluation_code = 0;
+  b.plot_digit = 0;
+  b.selector_digit = 0;
+  evaluate_case(p);
+  EXPECT_EQ(p.CALC_CONTROL.CALC_DIMENSION, 4);
 }
 
 }  // namespace

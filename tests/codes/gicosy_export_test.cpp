@@ -1,6 +1,6 @@
 // The GICOSY exports: the deck of the current line (frame, definitions and commands of a dipole
 // with pole faces, a quadrupole with components and a lone sextupole, family numbers per visit)
-// and the converter of the exchange file "x.jix".
+// and the converter of the exchange file of the exported line.
 #include "codes/gicosy_export.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +112,9 @@ TEST_F(GicosyDeck, OnlyTheStartElementGivesTheFrameAndAnEmptyElementPart) {
 namespace tarvo {
 namespace {
 
-// The converter of "x.jix" in the scratch folder.
+// The converter of an exchange text into "x.dat" and "x.ign" of the scratch folder.
 struct GicosyConverter : CodesFixture {
-  GicosyConverter() { p.EXPORT_STATE.working_folder = t.dir.file(""); }
+  std::vector<std::string> exchange;
 
   static std::string keyword(std::string_view key, std::string_view layout) {
     std::string line(key);
@@ -128,11 +128,7 @@ struct GicosyConverter : CodesFixture {
     return fio::format_record("(3X,A16,3I4,F17.4,F17.10,2F12.3,I4,2X,A16)",
                               {std::string_view(padded), 0, type, subtype, p4, p5, p6, p7, 0, std::string_view("")});
   }
-  void jix(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    t.dir.write("x.jix", text);
-  }
+  void jix(const std::vector<std::string>& lines) { exchange = lines; }
   std::vector<std::string> beam_block(double charge = 6.0) {
     std::vector<std::string> out = {keyword("$STRAHL", "(2X,F10.5,2F5.0,F12.5,A)"),
                                     fio::format_record("(2X,F10.5,2F5.0,F12.5,A)", {12.0, charge, 6.0, 10.0,
@@ -147,9 +143,7 @@ struct GicosyConverter : CodesFixture {
     }
     return out;
   }
-  int convert(std::string_view export_file = "line.dat") {
-    return GICOSY_AUS_(p, t.dir.file(std::string(export_file)), UNIT);
-  }
+  int convert() { return convert_exchange_to_gicosy(p, exchange, "x.jix", t.dir.file("x.dat"), t.dir.file("x.ign")); }
   std::string deck() const { return t.dir.read("x.dat"); }
   bool has(const std::string& text, const std::string& part) const { return text.find(part) != std::string::npos; }
 };
@@ -211,18 +205,23 @@ TEST_F(GicosyConverter, ExchangeFileBecomesDeckAndListOfUntranslated) {
   EXPECT_TRUE(has(output(), "--- GICOSY input file created ---"));
 }
 
-TEST_F(GicosyConverter, MissingExchangeFileWritesNothingAndFails) {
-  EXPECT_EQ(convert(), -1);
-  EXPECT_FALSE(std::filesystem::exists(t.dir.file("x.dat")));
-  EXPECT_FALSE(std::filesystem::exists(t.dir.file("x.ign")));
-  EXPECT_TRUE(has(output(), "Austauschdatei fehlt"));
-}
-
-TEST_F(GicosyConverter, NeverWritesOverTheExportFileItself) {
-  jix({"$$ - Ende der Fahnenstange -"});
-  t.dir.write("x.dat", "the deck of the current line\n");
-  EXPECT_EQ(convert("x.dat"), -1);
-  EXPECT_EQ(deck(), "the deck of the current line\n");
+// The export converts the line it exports, whatever exchange file lies in the folder, into files
+// named after the export's file; the deck of the writer keeps its own name.
+TEST_F(GicosyConverter, TheExportConvertsItsOwnLineIntoNamesOfTheExport) {
+  t.dir.write("x.jix", "$$ - Ende der Fahnenstange -\r\n");
+  t.dir.write("x.dat", "the user's own deck\n");
+  drift(1000, "DLINE");
+  add(3, 200, -0.002, 0, "QLINE");
+  p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "GTST";
+  VARUS(p);
+  EXPECT_EQ(GICOSY_AUS_(p, t.dir.file("line.dat"), UNIT), 0);
+  EXPECT_EQ(t.dir.read("x.dat"), "the user's own deck\n");
+  const std::string d = t.dir.read("line.x.dat");
+  EXPECT_TRUE(has(d, "S N line.jix               TARVO2GICOSY ;")) << d;
+  EXPECT_TRUE(has(d, "QLINE"));
+  EXPECT_TRUE(std::filesystem::exists(t.dir.file("line.x.ign")));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.file("line.x.dat.~tmp")));
+  EXPECT_TRUE(has(output(), "--- open line.x.dat iostat=  0"));
 }
 
 // Rigidity and emittances come from the converted file only: a second file without beam sections

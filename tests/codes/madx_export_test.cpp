@@ -217,17 +217,17 @@ TEST_F(MadxExport, NamesAreValidUniqueAndListed) {
   every_kind();
   const std::string text = sequence(1);
   const MadxChecker madx(text);  // throws on an invalid or undefined name
-  EXPECT_TRUE(contains(text, "! renamed: qf -> qf_4"));
+  EXPECT_TRUE(contains(text, "! renamed: qf -> qf_3"));
   EXPECT_TRUE(contains(text, "! renamed: B;1 -> B_1"));
   EXPECT_TRUE(contains(text, "! renamed: Q;SYSTEM,\"x\" -> Q_SYSTEM__x_"));
   EXPECT_TRUE(contains(text, "! renamed: Q\xe4 -> Q_"));
   EXPECT_FALSE(contains(text, "\nQ;SYSTEM"));
-  EXPECT_TRUE(contains(output(), "qf -> qf_4"));
+  EXPECT_TRUE(contains(output(), "qf -> qf_3"));
   // The tool-box block has its own line, the reference one that calls it; the main-line block
   // is written out twice in place.
   EXPECT_TRUE(contains(text, "TBL: LINE=(QT1,DT1);"));
   EXPECT_TRUE(contains(text, "R1: LINE=(TBL);"));
-  EXPECT_TRUE(contains(text, "QB,DRIFT0025,QB,DRIFT0025"));
+  EXPECT_TRUE(contains(text, "QB,DRIFT0024,QB,DRIFT0024"));
 }
 
 TEST_F(MadxExport, KindsWithoutCounterpartBecomeDriftsWithAWarning) {
@@ -239,10 +239,10 @@ TEST_F(MadxExport, KindsWithoutCounterpartBecomeDriftsWithAWarning) {
   EXPECT_TRUE(contains(text, "WIEN: DRIFT, L=  0.30000000E+00;"));
   EXPECT_TRUE(contains(text, "! WARNING: BUN (type 15, RFCAVITY) has no MAD-X counterpart; left out"));
   EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(D1,WIEN);"));
-  EXPECT_TRUE(contains(output(), "Element     3 (Typ 24)"));
+  EXPECT_TRUE(contains(output(), "Element     2 (Typ 24)"));
 }
 
-TEST_F(MadxExport, ReferencesInsideBlocksAreDefinedAndAnOpenBlockWarns) {
+TEST_F(MadxExport, ReferencesInsideBlocksAreDefinedAndAnOpenBlockWarnsAndTheLineGoesOn) {
   labelled(13, 0, 0, 1, "INNER");
   labelled(2, 100, 0, 0, "DI");
   labelled(13, 0, 0, 0, "");
@@ -256,8 +256,86 @@ TEST_F(MadxExport, ReferencesInsideBlocksAreDefinedAndAnOpenBlockWarns) {
   const std::string text = sequence(1);
   const MadxChecker madx(text);
   EXPECT_TRUE(contains(text, "INNER: LINE=(DI);"));
-  EXPECT_EQ(madx.expanded_length(), 1u + 3u * 2u);
-  EXPECT_TRUE(contains(output(), "Blockmarke bei Element     9"));
+  // DI, three times DI and DO, and DX behind the block start that has no end.
+  EXPECT_EQ(madx.expanded_length(), 1u + 3u * 2u + 1u);
+  EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(DI,INNER,DO,INNER,DO,INNER,DO,DX);")) << text;
+  EXPECT_TRUE(contains(output(), "Blockmarke bei Element     8"));
+}
+
+// A mirrored block (pass count −1) runs forward and then backward; MAD-X must compute the
+// engine's matrix from the file. Inside it: a dipole whose pole faces differ (they change places
+// backward), a block repeated twice and references to a tool-box block and to a single element.
+TEST_F(MadxExport, AMirroredBlockIsWrittenForwardThenBackward) {
+  labelled(2, 300, 0, 0, "D0");
+  labelled(13, 0, 0, -1, "MIR");
+  labelled(2, 200, 0, 0, "DA");
+  labelled(3, 250, -0.002, 0, "QA");
+  table.param(labelled(7, 15, 1500, 0, ""), 7) = 30.0;
+  labelled(5, 20, 1500, 0, "BM");
+  table.param(labelled(7, -5, 1500, 0, ""), 7) = 20.0;
+  labelled(13, 0, 0, 2, "NB");
+  labelled(2, 50, 0, 0, "DN");
+  labelled(3, 150, 0.001, 0, "QN");
+  labelled(13, 0, 0, 0, "");
+  const int r1 = labelled(14, 0, 0, 0, "R1");
+  table.second_text(r1) = "TBL";
+  const int r2 = labelled(14, 0, 0, 0, "R2");
+  table.second_text(r2) = "QS";
+  labelled(2, 100, 0, 0, "DB");
+  labelled(13, 0, 0, 0, "");
+  labelled(2, 400, 0, 0, "DE");
+  labelled(31, 0, 0, 1, "");
+  labelled(13, 0, 0, 1, "TBL");
+  labelled(3, 100, -0.0012, 0, "QT1");
+  labelled(2, 80, 0, 0, "DT1");
+  labelled(13, 0, 0, 0, "");
+  labelled(3, 120, 0.0009, 0, "QS");
+  labelled(31, 0, 0, 0, "");
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    const std::string file = sequence(variant);
+    expect_same_optics(file);
+    const MadxChecker madx(file);
+    // D0, the block forward and backward (DA QA BM, NB twice of two, QT1 DT1, QS, DB), DE; a
+    // dipole of variant 2 is three devices.
+    const std::size_t dipole = variant == 1 ? 1 : 3;
+    EXPECT_EQ(madx.expanded_length(), 2u + 2u * (3u + dipole - 1u + 4u + 2u + 1u + 1u)) << file;
+  }
+  EXPECT_TRUE(contains(sequence(1), "BM_REV: BM_BASE, E1= -0.87266463E-01, E2=  0.26179939E+00"));
+  EXPECT_EQ(output().find("Blockmarke"), std::string::npos) << output();
+}
+
+// Unlabelled elements are named by the numbers the element listing shows, and the start of the
+// table (element 1, which the listing never shows) is not written.
+TEST_F(MadxExport, NamesFollowTheListingNumbersAndTheStartIsNotWritten) {
+  table.type(1) = 1;  // the program's start element: a thin lens of strength 0
+  drift(1200);
+  labelled(3, 200, 0.0036, 0, "QF1");
+  drift(100);
+  add(3, 200, -0.0036);
+  const std::string text = sequence(1);
+  EXPECT_FALSE(contains(text, "THIN_LENS")) << text;
+  EXPECT_TRUE(contains(text, "DRIFT0001: DRIFT, L=  0.12000000E+01;"));
+  EXPECT_TRUE(contains(text, "DRIFT0003: DRIFT, L=  0.10000000E+00;"));
+  EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(DRIFT0001,QF1,DRIFT0003,QUADRUPOLE0004);")) << text;
+  expect_same_optics(text);
+}
+
+// A block that calls itself cannot be expanded by MAD-X: nothing is written, and the export is
+// told so.
+TEST_F(MadxExport, ABlockThatCallsItselfIsRefused) {
+  labelled(2, 100, 0, 0, "D1");
+  labelled(13, 0, 0, 1, "BLK");
+  labelled(3, 200, 0.001, 0, "QD2");
+  const int r = labelled(14, 0, 0, 0, "");
+  table.second_text(r) = "BLK";
+  labelled(13, 0, 0, 0, "");
+  for (int variant : {1, 2}) {
+    p.EXPORT_STATE.writer_refused = false;
+    EXPECT_EQ(sequence(variant), "");
+    EXPECT_TRUE(p.EXPORT_STATE.writer_refused);
+  }
+  EXPECT_TRUE(contains(output(), "tiefer als 16 Ebenen bei Element     2")) << output();
 }
 
 TEST_F(MadxExport, LongBeamLinesWrapAfterACommaBelowTheReadLimit) {

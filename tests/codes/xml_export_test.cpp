@@ -192,9 +192,11 @@ TEST_F(XmlExportTest, XhtmlRowsByType) {
   EXPECT_NE(rows[2].find("<td class=\"blue\">"), std::string::npos);
   EXPECT_NE(rows[3].find("<td class=\"typ21\">Multipole" + std::string(23, ' ') + " (Quadrupole)</td>"),
             std::string::npos);
-  EXPECT_NE(rows[3].find("    0.5000 rad&#8901;m^-1</td>"), std::string::npos);
+  // The integrated strength of the multipole's order, as the MAD-X file writes it: −p5·m!·1000^m.
+  EXPECT_NE(rows[3].find(" -500.0000 rad&#8901;m^-1</td>"), std::string::npos) << rows[3];
   EXPECT_NE(rows[4].find("Multipole" + std::string(23, ' ') + "</td>"), std::string::npos);
-  EXPECT_NE(rows[4].find("m^-8</td>"), std::string::npos);
+  EXPECT_NE(rows[4].find("<td class=\"right\">&#160;</td><td class=\"right\">&#160;</td></tr>"), std::string::npos)
+      << rows[4];
   EXPECT_NE(rows[5].find("<td class=\"typ05\">Horizontal Dipole"), std::string::npos);
   EXPECT_NE(rows[5].find("<td class=\"right\">&#160;</td><td class=\"right\">   30.0000 &#176;</td></tr>"),
             std::string::npos);
@@ -203,6 +205,33 @@ TEST_F(XmlExportTest, XhtmlRowsByType) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "   <h3>(exported on 05.03.2015 at 09:05 with TARVO  - Version  7.07.07-W  vom  03.03.2015)</h3>"),
             lines.end());
+  EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+}
+
+// Sextupoles and octupoles, also as components of a magnet (subtype 13 and 14), show the strength
+// and order MAD-X is given, not a value rounded to 0 and an order that does not fit its field.
+TEST_F(XmlExportTest, XhtmlMultipoleStrengthsShowTheirOrder) {
+  struct Case {
+    int subtype;
+    double p5;
+    const char* kind;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {3, 1.5e-6, " (Sextupole)", "   -3.0000 rad&#8901;m^-2</td>"},
+      {4, 1.5e-6, " (Octupole)", "-9000.0000 rad&#8901;m^-3</td>"},
+      {13, 1.5e-6, " (Sextupole)", "   -3.0000 rad&#8901;m^-2</td>"},
+      {4, 1.5e-12, " (Octupole)", "-9.0000E-03 rad&#8901;m^-3</td>"},
+  };
+  for (const Case& c : cases) add(21, 0, c.p5, c.subtype, "M");
+  std::vector<std::string> rows;
+  for (const std::string& line : lines_of(html()))
+    if (line.rfind("    <tr class=", 0) == 0) rows.push_back(line);
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_NE(rows[k].find(std::string(cases[k].kind) + "</td>"), std::string::npos) << rows[k];
+    EXPECT_NE(rows[k].find(cases[k].cell), std::string::npos) << rows[k];
+  }
   EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
 }
 

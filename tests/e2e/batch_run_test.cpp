@@ -168,6 +168,30 @@ TEST_F(BatchRun, JobsOfTwoSystemsAndARingAreListedAtTheEnd) {
   EXPECT_EQ(occurrences(again, "DAZUVOVIX"), 1);
 }
 
+// A job is evaluated with the reference particle it was recorded with, not the one in force at
+// the end: carbon 6+ of "-2D-" at 40 MeV/u, though the energy is 200 MeV/u when the run ends.
+TEST_F(BatchRun, AJobIsEvaluatedAtTheEnergyItWasRecordedWith) {
+  run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nKBET,-200\nEXIT\n");
+  const std::string lis = folder.read("Fini.lis");
+  const std::size_t energy = lis.find("Spezifische Energie.");
+  ASSERT_NE(energy, std::string::npos) << lis;
+  EXPECT_DOUBLE_EQ(std::stod(lis.substr(energy + 20, 10)), 40.0) << lis;
+  // Bρ = p/(Qe) with p·c = m·sqrt(T(T + 2u)) per charge, m the ion mass in u, T = 40 MeV per u.
+  const double u = 931.494043, m = 12.0 - 6.0 * 5.48579909e-4;
+  const double brho = std::sqrt(40.0 * (40.0 + 2.0 * u)) * m / 6.0 / 299.792458;
+  const std::size_t at = lis.find("Magnet. Steifigkeit.");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(lis.substr(at + 20, 10)), brho, 1e-5);
+  // QF1's gradient is K·Bρ with K = 0.0036² mm⁻² = 12.96 m⁻², focusing horizontally.
+  const std::size_t row = lis.find(" QF1 ", lis.find("ENVELOPPE"));
+  ASSERT_NE(row, std::string::npos) << lis;
+  std::istringstream words(lis.substr(row, lis.find('\n', row) - row));
+  std::vector<std::string> w;
+  for (std::string word; words >> word;) w.push_back(word);
+  ASSERT_GE(w.size(), 2u);
+  EXPECT_NEAR(std::stod(w[w.size() - 2]), -12.96 * brho, 1e-4) << lis.substr(row, 200);
+}
+
 TEST_F(BatchRun, AListingThatCannotBeWrittenKeepsTheJobFile) {
   std::filesystem::create_directory(folder.path / "Fini.lis");
   run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nEXIT\n");

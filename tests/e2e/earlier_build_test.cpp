@@ -76,6 +76,9 @@ TEST_F(EarlierBuild, LibraryToolsOfTheEarlierTestNine) {
   EXPECT_NE(r.output.find(" ... fertig damit; alles paletti"), std::string::npos);
   EXPECT_NE(r.output.find("Name: -2D-"), std::string::npos);  // the compressed library still loads
   EXPECT_EQ(count_rules(folder.read("prot")), 2);                // the listing between its two rules
+  // The records of the listed stretch count the elements as the listing does: 26 of "-BB-".
+  EXPECT_NE(folder.read("prot").find("+                     1    26\n"), std::string::npos) << folder.read("prot");
+  EXPECT_EQ(folder.read("prot").find("    27\n"), std::string::npos);
 }
 
 TEST_F(EarlierBuild, TestCommandOnTheTerminalBinary) {
@@ -119,7 +122,7 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"cloud tool 18 without 5", doublet + "test,18,5,126\n", " T126=", "", " T126="},
       {"axis centres of coordinate 8", "LANG,'D'\ntest,19,33,1000,2000\n", " fgt0,fgt1=  1000.000  2000.000 mms",
        " fgt0,fgt1=  1000.000  2000.000 mms", ""},
-      {"status line with the end element itself", doublet, " ganz(   9)", " ganz(  10)", " ganz(   9)"},
+      {"status line with the end element as the listing numbers it", doublet, " ganz(   9)", " ganz(   9)", " ganz(  10)"},
       {"exchange file without a version line", doublet + "EXPORT,'v.jix','M'\n", "$VERSION ", "$ELEMENTE ",
        "$VERSION", "v.jix"},
       {"one element format", doublet + "EXPORT,'v.jix','M'\n", "$ELEMENTE           (3X,a16,3I4,F17.4,",
@@ -130,9 +133,9 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
        "   LANGESLABEL12   ", "   LANGESLA   ", "LANGESLABEL", "l.jix"},
       {"no GICOSY letter", doublet + "EXPORT,'g.txt','G'\n", " gicosy_aus (", "", "gicosy", ""},
       {"MAD-X letters Y and Z with the earlier identifiers", doublet + "EXPORT,'y.madx','Y'\n", "",
-       "BEAMLINE: LINE=(THIN_LENS0001,DRIFT0002,QF1,DRIFT0004,QD1,", "", "y.madx", "BEAMLINE"},
-      {"unlabelled drift named by keyword and number", doublet + "EXPORT,'z.madx','Z'\n", "",
-       "\nDRIFT0004: DRIFT, L=  0.10000000E+00;\n", "", "z.madx", "DRIFT"},
+       "BEAMLINE: LINE=(DRIFT0001,QF1,DRIFT0003,QD1,", "THIN_LENS", "y.madx", "BEAMLINE"},
+      {"unlabelled drift named by keyword and listing number", doublet + "EXPORT,'z.madx','Z'\n", "",
+       "\nDRIFT0003: DRIFT, L=  0.10000000E+00;\n", "", "z.madx", "DRIFT"},
       {"sign factors of tool 17", doublet + "test,17,8,-1,1,1,1\n", " nachher: pg_xvz=-1.00", "", "pg_xvz"},
       {"efficiency of tool 16", doublet + "test,16,3\ntest,16,0\ntest,16,-1\n", " - Effizienz=    0.0000",
        " - Effizienz=0.000\n", "Effizienz=    0.0000"},

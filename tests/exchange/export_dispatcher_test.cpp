@@ -3,6 +3,9 @@
 // writer is missing or given by the test, failing companions and the PostScript embedding.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -164,7 +167,13 @@ TEST_F(Export, FailingCompanionClosesEverythingOfTheCall) {
   w.IGES_REFP = [](Program&, int, int, std::string_view) {};
   std::filesystem::create_directory(t.dir.path / "B.igs.txt");  // cannot be opened as a file
   EXPECT_EQ(EXPORT(p, file("B.igs"), "I", 5, 0, 0), -2);
-  EXPECT_NE(t.output().find("\"punch\"-Datei gibt es nicht"), std::string::npos);
+  // The message names the file that failed; no file of the export is left behind, not even empty.
+  EXPECT_NE(t.output().find("lässt sich nicht zum Schreiben öffnen; Export abgebrochen, nichts verändert:\n    \"" +
+                            file("B.igs.txt") + "\""),
+            std::string::npos)
+      << t.output();
+  EXPECT_EQ(t.output().find("punch"), std::string::npos);
+  for (const char* name : {"B.igs", "B.igs.tab", "B.igs.csv", "B.igs.~tmp", "B.igs.tab.~tmp"}) EXPECT_FALSE(exists(name)) << name;
   for (int unit : {24, 8, 9, 17, 18}) EXPECT_FALSE(EPS_ISOPEN(p, unit)) << unit;
   t.out.str("");
   EXPECT_EQ(EXPORT(p, file("C.igs"), "I", 5, 0, 0), 4);
@@ -172,8 +181,127 @@ TEST_F(Export, FailingCompanionClosesEverythingOfTheCall) {
 
   // A companion that would take the main file's name.
   w.PARMELA = [](Program&, int, int) {};
+  t.out.str("");
   EXPECT_EQ(EXPORT(p, file("beam.ps"), "P", 0, 0, 0), -2);
   EXPECT_FALSE(EPS_ISOPEN(p, 24));
+  // The whole message shows: the name stands on a line of its own.
+  EXPECT_NE(t.output().find("hätte den Namen der Exportdatei; Export abgebrochen:\n    \"" + file("beam.ps") + "\"\n"),
+            std::string::npos)
+      << t.output();
+}
+
+// A disk that takes no more than a few hundred bytes: writes beyond fail as on a full disk.
+struct SmallDisk {
+  rlimit kept{};
+  void (*kept_handler)(int) = nullptr;
+  explicit SmallDisk(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &kept);
+    kept_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~SmallDisk() {
+    setrlimit(RLIMIT_FSIZE, &kept);
+    signal(SIGXFSZ, kept_handler);
+  }
+};
+
+// Every kind writes through temporary files: on a full disk the export fails with the file's name
+// and the old files stay as they were, with no temporary file left.
+TEST_F(Export, EveryKindOnAFullDiskKeepsTheOldFilesAndSaysSo) {
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  const auto lots = [](Program& q, int unit) {
+    for (int k = 0; k < 200; ++k) q.units.write_record(unit, std::string(60, 'x'));
+  };
+  w.XHTMLEXPORT = [lots](Program& q, int unit, int) { lots(q, unit); };
+  w.MADXPORT = [lots](Program& q, int unit, int) { lots(q, unit); };
+  w.MAGTAB = [lots](Program& q, int unit, int, int) { lots(q, unit); };
+  w.IGES = [lots](Program& q, int main, int, int tab, int, int) {
+    q.units.write_record(main, "iges");
+    lots(q, tab);
+  };
+  w.IGES_REFP = [](Program& q, int unit, int, std::string_view) { q.units.write_record(unit, "refp"); };
+  w.GICOSY_AUS = [lots](Program& q, std::string_view, int unit) { lots(q, unit); };
+  w.GICOSY_AUS_ = [](Program&, std::string_view, int) {};
+  struct Case {
+    const char* type;
+    const char* name;
+    const char* failing;  // the file that does not fit
+  };
+  AllTypesProgram a;
+  const Case cases[] = {{"H", "t.html", "t.html"}, {"X", "t.twiss", "t.twiss"}, {"Q", "t.txt", "t.txt"},
+                        {"I", "t.igs", "t.igs.tab"}, {"G", "t.dat", "t.dat"}, {"M", "t.jix", "t.jix"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Program& q = std::string(c.type) == "M" ? a.p : p;
+    TestProgram& tq = std::string(c.type) == "M" ? a.t : t;
+    if (&q == &a.p) select_language(q, 'D');
+    q.EXPORT_STATE.writers = w;
+    tq.dir.write(c.name, "old\n");
+    tq.dir.write(std::string(c.name) + ".tab", "old tab\n");
+    tq.out.str("");
+    int result = 0;
+    {
+      SmallDisk disk(1024);
+      result = EXPORT(q, tq.dir.file(c.name), c.type, 1, 0, 0);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(tq.dir.read(c.name), "old\n");
+    EXPECT_EQ(tq.dir.read(std::string(c.name) + ".tab"), "old tab\n");
+    for (const auto& entry : std::filesystem::directory_iterator(tq.dir.path))
+      EXPECT_EQ(entry.path().string().find(".~tmp"), std::string::npos) << entry.path();
+    EXPECT_NE(tq.output().find("Schreiben fehlgeschlagen; Export abgebrochen, die Datei bleibt unverändert:\n    \"" +
+                               tq.dir.file(c.failing) + "\""),
+              std::string::npos)
+        << tq.output();
+  }
+}
+
+// A writer that refuses the line leaves the old file as it was.
+TEST_F(Export, AWriterThatRefusesTheLineLeavesTheOldFile) {
+  p.EXPORT_STATE.writers.MADXPORT = [](Program& q, int unit, int) {
+    q.units.write_record(unit, "half");
+    q.EXPORT_STATE.writer_refused = true;
+  };
+  t.dir.write("r.seq", "old\n");
+  EXPECT_EQ(EXPORT(p, file("r.seq"), "X", 2, 0, 0), -1);
+  EXPECT_EQ(t.dir.read("r.seq"), "old\n");
+  EXPECT_FALSE(exists("r.seq.~tmp"));
+  EXPECT_FALSE(p.EXPORT_STATE.writer_refused);
+}
+
+// A folder typed alone becomes the folder of the next exports; "\\" separates folders as "/" does;
+// a MAD-X mode without a table is refused before a file is made.
+TEST_F(Export, FolderAloneIsRememberedBackslashSeparatesAndAnUnknownModeMakesNoFile) {
+  p.EXPORT_STATE.writers.MADXPORT = [](Program& q, int unit, int) { q.units.write_record(unit, "seq"); };
+  std::filesystem::create_directory(t.dir.path / "sub");
+  EXPECT_EQ(EXPORT(p, file("sub") + "/", "M", 1, 0, 0), -1);
+  EXPECT_NE(t.output().find("/sub/\""), std::string::npos) << t.output();
+  EXPECT_EQ(EXPORT(p, "rel", "M", 1, 0, 0), 1);
+  EXPECT_TRUE(exists("sub/rel.jix")) << t.output();
+
+  EXPECT_EQ(EXPORT(p, file("sub") + "\\back.jix", "M", 1, 0, 0), 1);
+  EXPECT_TRUE(exists("sub/back.jix"));
+  EXPECT_FALSE(exists("sub\\back.jix"));
+
+  t.out.str("");
+  EXPECT_EQ(EXPORT(p, file("x4"), "X", 4, 0, 0), -1);
+  EXPECT_NE(t.output().find("MADXPORT: unsupported mode=   4"), std::string::npos);
+  EXPECT_FALSE(exists("x4.twiss"));
+  EXPECT_EQ(EXPORT(p, file("x2"), "X", 2, 0, 0), 10);
+  EXPECT_EQ(t.dir.read("x2.seq"), "seq\n");
+}
+
+// The earlier build's letters "Y" and "Z" write sequence files.
+TEST(EarlierExport, SequenceLettersProposeSequenceFiles) {
+  TestProgram t("", BuildVariant::Earlier);
+  Program& p = t.p();
+  p.EXPORT_STATE.writers.MADXPORT = [](Program& q, int unit, int mode) { q.units.write_record(unit, std::to_string(mode)); };
+  EXPECT_EQ(EXPORT(p, t.dir.file("ptc"), "Y", 2, 0, 0), 11);
+  EXPECT_EQ(t.dir.read("ptc.seq"), "1\n");
+  EXPECT_EQ(EXPORT(p, t.dir.file("thin"), "Z", 2, 0, 0), 12);
+  EXPECT_EQ(t.dir.read("thin.seq"), "2\n");
 }
 
 TEST_F(Export, PostScriptEmbeddingNeedsAnOpenFileAndLeavesItOpen) {

@@ -230,7 +230,7 @@ TEST(ElementListProtocol, RecordOfTheRangeWhileProtocolling) {
   a.p.RUN_FLAGS.protocol_switch = 1;
   AELE(a.p, 0, 5, 0, 0, false);
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.front(), "+                     2     5");
+  EXPECT_EQ(records.front(), "+                     1     4");
 }
 
 }  // namespace

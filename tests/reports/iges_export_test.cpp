@@ -94,13 +94,14 @@ TEST_F(IgesExport, FileTableAndListingOfALine) {
   const std::vector<std::string> csv = lines_of(t.dir.read("bb.igs.csv"));
   ASSERT_EQ(csv.size(), rows.size());
   EXPECT_EQ(csv[0], "Name;Pos.;x[mm];y[mm];z[mm];phi[Grad];theta[Grad];alpha[Grad]");
-  // Eight fields a row; the dipole's tangent point has no angles.
-  for (std::size_t k = 1; k < csv.size(); ++k)
-    EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), k == 5 ? 4 : 7) << csv[k];
+  // Eight fields a row, as the header has; the dipole's tangent point has no angles, its angle
+  // fields are empty.
+  for (std::size_t k = 1; k < csv.size(); ++k) EXPECT_EQ(std::count(csv[k].begin(), csv[k].end(), ';'), 7) << csv[k];
   EXPECT_EQ(csv[2].rfind(";M;600,0000;", 0), 0u) << csv[2];
-  // Python's csv module reads the same fields: eight a row, four in the tangent row.
+  EXPECT_EQ(csv[5].substr(csv[5].size() - 3), ";;;") << csv[5];
+  // Python's csv module reads the same fields: eight a row.
   const std::string check = "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1],newline='',"
-                            "encoding='latin-1'),delimiter=';')); sys.exit(0 if [len(r) for r in rows]==[8]*5+[5]+[8]*4"
+                            "encoding='latin-1'),delimiter=';')); sys.exit(0 if [len(r) for r in rows]==[8]*10"
                             " else 1)\" '" + t.dir.file("bb.igs.csv") + "'";
   EXPECT_EQ(std::system(check.c_str()), 0);
 
@@ -114,6 +115,25 @@ TEST_F(IgesExport, FileTableAndListingOfALine) {
   EXPECT_NE(text.find("Systemende:"), std::string::npos);
   EXPECT_NE(text.find("Tangentenschnittpunkt:"), std::string::npos);
   EXPECT_NE(text.find("Orientierung [Grad]"), std::string::npos);
+}
+
+// Labels with the separator or a double quote stay one field of the CSV table, quoted and escaped
+// as the other tables write them.
+TEST_F(IgesExport, LabelsWithSeparatorOrQuoteStayOneField) {
+  drift(500.0);
+  table.label(quad(0.002, 200.0)) = "QD;1";
+  drift(100.0);
+  table.label(add(29)) = "G\"2";
+  VARUS(p);
+  run(5);
+  const std::vector<std::string> csv = lines_of(t.dir.read("bb.igs.csv"));
+  ASSERT_EQ(csv.size(), 6u);
+  EXPECT_EQ(csv[1].rfind("\"QD;1\";A;", 0), 0u) << csv[1];
+  EXPECT_EQ(csv[4].rfind("\"G\"\"2\";;", 0), 0u) << csv[4];
+  const std::string check = "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1],newline='',"
+                            "encoding='latin-1'),delimiter=';')); sys.exit(0 if [len(r) for r in rows]==[8]*6 and "
+                            "rows[1][0]=='QD;1' and rows[4][0]=='G\\\"2' else 1)\" '" + t.dir.file("bb.igs.csv") + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << t.dir.read("bb.igs.csv");
 }
 
 TEST_F(IgesExport, FramesByModeDigit) {

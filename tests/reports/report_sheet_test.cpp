@@ -41,6 +41,14 @@ struct ReportDialog : OpticsLine {
   }
 };
 
+// The file line echoes the name as typed: the padding behind it (blanks or NULs) stays out of the
+// quotes and out of the name.
+TEST_F(ReportDialog, FileLineEchoesTheNameWithoutItsPadding) {
+  line("-f sub\\r3" + std::string(200, '\0'));
+  EXPECT_NE(output().find(" \"sub/r3\"\n"), std::string::npos) << output();
+  EXPECT_EQ(p.REPORT_STATE.REPORT_FILE.substr(p.REPORT_STATE.REPORT_FILE.size() - 9), "sub\\r3.ps");
+}
+
 TEST_F(ReportDialog, PageLineLaysGridFrameAndTitle) {
   drift(1000.0);
   VARUS(p);

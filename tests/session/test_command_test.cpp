@@ -130,5 +130,30 @@ TEST(TestCommand, NumbersOutsideTheTableAreSilent) {
   }
 }
 
+// A value left out reaches the tool as not given, never as the value of an earlier call: the
+// device-mode tool then shows the mode, and the sign-factor tool keeps the factors.
+TEST(TestCommand, ValuesLeftOutAreNotTakenFromTheCallBefore) {
+  DispatcherDriver d("test,17,7,0\ntest,19,33,2\ntest,17,7\ntest,17,8\n");
+  d.no_library();
+  d.start(false);
+  SettingsVariables& s = d.p.SETTINGS_VARIABLES;
+  s.devicemode = 3;
+  s.monitor_polarity_h = -1.0;
+  s.monitor_polarity_v = 1.0;
+  s.steerer_polarity_h = -1.0;
+  s.steerer_polarity_v = 1.0;
+  const std::size_t start = d.output().size();
+  d.run();
+  const std::string out = d.output().substr(start);
+  EXPECT_EQ(s.devicemode, 3) << out;
+  std::size_t shown = 0;
+  for (std::size_t at = out.find(" devicemode = 3"); at != std::string::npos; at = out.find(" devicemode = 3", at + 1)) ++shown;
+  EXPECT_EQ(shown, 2u) << out;
+  EXPECT_EQ(s.monitor_polarity_h, -1.0);
+  EXPECT_EQ(s.monitor_polarity_v, 1.0);
+  EXPECT_EQ(s.steerer_polarity_h, -1.0);
+  EXPECT_EQ(s.steerer_polarity_v, 1.0);
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -16,6 +16,7 @@
 #include "platform/fio/iostat.h"
 #include "platform/fio/list_directed.h"
 #include "platform/fio/unit_state.h"
+#include "platform/system/files.h"
 
 namespace tarvo::fio {
 namespace {
@@ -88,7 +89,7 @@ int open_named(const OpenOptions& options, std::FILE*& file, Action& action) {
   for (const Action a : actions) {
     int flags = open_flags(options.status) | access_flags(a) | O_CLOEXEC;
     if (a == Action::Read) flags &= ~O_TRUNC;
-    fd = ::open(options.file.c_str(), flags, 0666);
+    fd = ::open(sys::host_path(options.file).c_str(), flags, 0666);
     if (fd >= 0) {
       action = a;
       break;
@@ -144,7 +145,7 @@ int UnitTable::open(int unit, const OpenOptions& options) {
   if (scratch != options.file.empty()) return ERR_BAD_OPEN;
   if (!scratch) {
     struct stat st {};
-    if (::stat(options.file.c_str(), &st) == 0) {
+    if (::stat(sys::host_path(options.file).c_str(), &st) == 0) {
       for (int other = 0; other < kUnitCount; ++other) {
         const UnitState* u = connected(other);
         if (other != unit && u != nullptr && same_file(*u, st)) return ERR_FILE_OPEN_ELSEWHERE;
@@ -189,10 +190,13 @@ int UnitTable::close(int unit, CloseMode mode) {
   int status = 0;
   if (u->is_file()) {
     status = finish_open_line(*u);
+    // A write that failed earlier (a full disk) makes the close fail too, so that a caller that
+    // checks only the close learns that the file is not whole.
+    if (std::ferror(u->file) != 0 && status == 0) status = ERR_OS;
     if (std::fclose(u->file) != 0 && status == 0) status = ERR_OS;
     if (mode == CloseMode::Delete && !u->scratch) {
       std::error_code ec;
-      std::filesystem::remove(u->name, ec);
+      std::filesystem::remove(sys::host_path(u->name), ec);
       if (ec && status == 0) status = ERR_OS;
     }
   } else if (!u->pending.empty() && u->sink) {
@@ -216,7 +220,7 @@ UnitInfo UnitTable::inquire_file(std::string_view name) const {
   UnitInfo info;
   info.name = std::string(name);
   struct stat st {};
-  if (::stat(info.name.c_str(), &st) != 0) return info;
+  if (::stat(sys::host_path(info.name).c_str(), &st) != 0) return info;
   info.exists = true;
   for (int unit = 0; unit < kUnitCount; ++unit) {
     const UnitState* u = connected(unit);

@@ -9,26 +9,38 @@ namespace tarvo::sys {
 
 namespace fs = std::filesystem;
 
+std::string host_path(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
 std::string rename_file(const std::string& from, const std::string& to) {
   std::error_code ec;
-  fs::rename(from, to, ec);
+  fs::rename(host_path(from), host_path(to), ec);
   return ec ? ec.message() : std::string();
 }
 
 std::string remove_file(const std::string& path) {
   std::error_code ec;
-  fs::remove(path, ec);
+  fs::remove(host_path(path), ec);
   return ec ? ec.message() : std::string();
 }
 
 bool file_exists(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::is_regular_file(host_path(path), ec);
+}
+
+bool is_folder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(host_path(path), ec);
 }
 
 std::optional<std::int64_t> modification_time(const std::string& path) {
   std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
+  const auto t = fs::last_write_time(host_path(path), ec);
   if (ec) return std::nullopt;
   const auto sys = std::chrono::file_clock::to_sys(t);
   return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
@@ -37,7 +49,7 @@ std::optional<std::int64_t> modification_time(const std::string& path) {
 std::string write_file_atomically(const std::string& path, std::string_view content) {
   const std::string temp = path + ".tmp~";
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream out(host_path(temp), std::ios::binary | std::ios::trunc);
     if (!out) return "cannot write " + temp;
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();

@@ -70,6 +70,21 @@ TEST_F(UnitTableTest, OpenStatusesAndTheirErrors) {
   EXPECT_EQ(units.open(12, options(dir.file("missing/dir/x.txt"))), ERR_FILE_NOT_FOUND);
 }
 
+// "\\" separates folders as "/" does, for every file a unit opens, finds or deletes.
+TEST_F(UnitTableTest, BackslashSeparatesFolders) {
+  std::filesystem::create_directory(dir.file("sub"));
+  const std::string typed = dir.file("sub") + "\\x.txt";
+  EXPECT_EQ(units.open(10, options(typed, FileStatus::Replace)), 0);
+  EXPECT_EQ(units.write_record(10, "in the folder"), 0);
+  EXPECT_EQ(units.close(10), 0);
+  EXPECT_EQ(contents(dir.file("sub/x.txt")), "in the folder\n");
+  EXPECT_FALSE(std::filesystem::exists(typed));
+  EXPECT_TRUE(units.inquire_file(typed).exists);
+  EXPECT_EQ(units.open(10, options(typed, FileStatus::Old)), 0);
+  EXPECT_EQ(units.close(10, CloseMode::Delete), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sub/x.txt")));
+}
+
 TEST_F(UnitTableTest, UnitNumbersOutsideTheTableAndUnopenedUnits) {
   for (const int unit : {-1, 100}) {
     EXPECT_EQ(units.open(unit, options(dir.file("x"))), ERR_UNIT_RANGE);
