@@ -17,14 +17,15 @@ namespace tarvo {
 
 class Program;
 
-inline constexpr int FIT_HISTORY = 18;
+// The chi values of one fit, one per evaluation: the fit's pass limit keeps within them.
+inline constexpr int FIT_HISTORY = 100;
 
 // The iteration of RECH (FIT_ITERATION_STATE).
 struct FitIterationState {
   double chi_threshold = 0.1;           // a pass whose chi is below it has converged (GROB 0.1, FEIN 0.001)
   double previous_threshold = 0.1;      // the threshold before the last change; RECH_LIMIT(0) goes back to it
   double determinant_limit = 1.7e38;    // a derivative determinant beyond ±this stops the fit
-  std::int32_t search_limit = 28;       // trials of one scan of the line search, counted from 0
+  std::int32_t search_limit = 28;       // trials of one pass's step search, counted from 0
   std::int32_t evaluation_count = 0;    // chi values of the last fit (steps + 1)
   std::array<float, FIT_HISTORY> history{};  // entry k (index k − 1): chi of the k-th evaluation, single precision
 };
