@@ -122,6 +122,9 @@ constexpr double DAMPING_RISE = 4.0;
 constexpr double DAMPING_LIMIT = 1e20;  // beyond it the damped step is the gradient's, vanishingly short
 // A gain of chi² below this share of chi² is no gain: the fit stands at a minimum of the sum.
 constexpr double NO_GAIN = 1e-12;
+// A step whose gain is at least this share of the gain the linear model predicted is a very
+// successful one: the model holds along it, and the step length is refined.
+constexpr double MODEL_HOLDS = 0.75;
 
 // What the damping carries from pass to pass within one fit.
 struct Damping {
@@ -200,13 +203,46 @@ double damped_step(Program& p, const WeightedProblem& w, const Damping& d) {
   return before - after;
 }
 
+// Refines the length of a step whose factor 1 gained and factor 2 lost: parabolas through chi²
+// at the three best factors around the least, at most three, each taken while it gains. `f` and
+// `best` hold the factor and chi found; `trial` evaluates a factor, `budget_left` says whether
+// another trial may be made.
+template <typename Trial, typename Budget>
+void refine_step_length(double chi0, double at_one, double at_two, Trial&& trial, Budget&& budget_left, double& f,
+                        double& best) {
+  struct Point {
+    double factor, sum;  // the step factor and chi² there
+  };
+  std::array<Point, 6> points{{{0.0, chi0 * chi0}, {1.0, at_one * at_one}, {2.0, at_two * at_two}}};
+  int count = 3;
+  for (int round = 0; round < 3 && budget_left(); ++round) {
+    std::sort(points.begin(), points.begin() + count, [](const Point& a, const Point& b) { return a.factor < b.factor; });
+    int m = 0;
+    for (int k = 1; k < count; ++k)
+      if (points[k].sum < points[m].sum) m = k;
+    if (m == 0 || m == count - 1) return;
+    const Point &a = points[m - 1], &b = points[m], &c = points[m + 1];
+    const double p = (b.factor - a.factor) * (b.sum - c.sum), q = (b.factor - c.factor) * (b.sum - a.sum);
+    if (p == q) return;
+    const double x =
+        b.factor - 0.5 * ((b.factor - a.factor) * p - (b.factor - c.factor) * q) / (p - q);
+    if (!(x > a.factor && x < c.factor) || std::fabs(x - b.factor) < 0.03 * b.factor) return;
+    const double chi = trial(x);
+    if (!(std::isfinite(chi) && chi < best)) return;
+    f = x;
+    best = chi;
+    points[count++] = {x, chi * chi};
+  }
+}
+
 // The step search of one pass, after FUMA. Returns the status that stops the fit, or −1 with the
 // step in FIT_STEPS and its accepted factor in `accepted`. First the full Newton step of the
 // inverted derivatives, taken when it brings chi below a fifth; otherwise damped steps, from the
 // least damping the fit has reached, each failure raising λ, until one reduces chi: the longest
 // step that gains is taken, which lets the fit leave a shallow dip of the sum. From there a line
-// search doubles the step while chi falls. After a gain λ follows the ratio of the gain to the gain
-// the linear model predicted. A trial whose chi is not a number is never taken.
+// search on the sum of squares doubles the step while chi falls; where the linear model held
+// along the step, it refines the step's length instead. After a gain λ follows the ratio of the
+// gain to the gain the linear model predicted. A trial whose chi is not a number is never taken.
 int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
   const FitIterationState& it = p.FIT_STATE.iteration;
   int trials = 0;
@@ -249,16 +285,23 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
       d.lambda *= DAMPING_RISE;
       continue;
     }
-    double f = 1.0, best = c;
+    double f = 1.0, best = c, beyond = std::nan("");
     while (budget_left()) {
       const double longer = trial(2.0 * f);
       if (quantity_failed(p)) return FIT_GAVE_UP;
-      if (!(std::isfinite(longer) && longer < best)) break;
+      if (!(std::isfinite(longer) && longer < best)) {
+        beyond = longer;
+        break;
+      }
       f *= 2.0;
       best = longer;
     }
     const double gain = (chi0 - c) * (chi0 + c);
     const double rho = gain / predicted;
+    if (f == 1.0 && rho >= MODEL_HOLDS && std::isfinite(beyond)) {
+      refine_step_length(chi0, c, beyond, trial, budget_left, f, best);
+      if (quantity_failed(p)) return FIT_GAVE_UP;
+    }
     d.lambda = std::max(d.lambda * std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3)), LEAST_DAMPING);
     d.stalled = (chi0 - best) * (chi0 + best) <= NO_GAIN * chi0 * chi0;
     accepted = f;

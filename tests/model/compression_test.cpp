@@ -178,16 +178,16 @@ TEST_F(RingCompression, AnUnstableRingOverflowsWithItsTurnNamedAndAStableOneRuns
   EXPECT_EQ(MATRIX(p), 0) << output();
   EXPA(p);
 
-  // Quadrupoles three times as strong: |R11 + R22| > 2 over a turn, the beam grows by λ² a turn
-  // with λ = |t| + sqrt(t² − 1), t = (R11 + R22)/2, and leaves the range of doubles (1.8e308)
-  // after about 709.8 / (2 ln λ) turns.
+  // Quadrupoles three times as strong: |R11 + R22| > 2 over a turn, so the matrix of n turns grows
+  // as λⁿ with λ = |t| + sqrt(t² − 1), t = (R11 + R22)/2, and leaves the range of doubles
+  // (1.8e308 = e^709.8) after about 709.8 / ln λ turns.
   for (int i = 2; i <= table.count; ++i)
     if (table.type(i) == 3) table.param(i, 5) *= 3.0;
   const Matrix6 turn = turn_matrix(1);
   const double t = std::max(std::fabs(turn(1, 1) + turn(2, 2)), std::fabs(turn(3, 3) + turn(4, 4))) / 2.0;
   ASSERT_GT(t, 1.0);
   const double lambda = t + std::sqrt(t * t - 1.0);
-  const double expected = 709.8 / (2.0 * std::log(lambda));
+  const double expected = 709.8 / std::log(lambda);
   KOMP(p, 30000, status);
   ASSERT_EQ(status, KOMP_DONE);
   EXPECT_NE(MATRIX(p), 0);
@@ -196,7 +196,7 @@ TEST_F(RingCompression, AnUnstableRingOverflowsWithItsTurnNamedAndAStableOneRuns
   const std::size_t at = out.find(text);
   ASSERT_NE(at, std::string::npos) << out;
   const int reported = std::stoi(out.substr(at + text.size(), 6));
-  // The beam's size and the eigenvector's share move the turn by a few at most.
+  // The size of the matrix elements beside λⁿ moves the turn by a few at most.
   EXPECT_NEAR(reported, expected, 0.1 * expected + 3.0);
 }
 

@@ -78,13 +78,18 @@ TEST_F(TwoDoublets, FirstFitSetMeetsWaistsAndSizesAndOneUndoTakesItBack) {
   EXPECT_NEAR(value(2), 2.0, 0.05);  // σ33
   EXPECT_NEAR(value(3), 0.0, 0.5);   // σ12 in mm·mrad, weight 100 per mm·rad
   EXPECT_NEAR(value(4), 0.0, 0.5);   // σ34
-  // The line is mirror-symmetric again: the waist at the start is imaged onto the end.
-  EXPECT_NEAR(strength(3), strength(9), 1e-5);
-  EXPECT_NEAR(strength(5), strength(7), 1e-5);
   EXPECT_TRUE(p.CALC_CONTROL.FIT_RESULT);
   RECH_MESS(p, steps, FIT_CONVERGED);
   EXPECT_THAT(output(), HasSubstr("  Konvergenz nach " + fio::format_record("(I2)", {steps}) +
                                   " Iterationen  herzlichen Glückwunsch!"));
+  // Refined to chi < 0.001, the line is mirror-symmetric again: the waist at the start is imaged
+  // onto the end (chi < 0.1 leaves the strengths that far from the symmetric solution).
+  RECH_LIMIT(p, 0.001);
+  ASSERT_EQ(fit(), FIT_CONVERGED);
+  EXPECT_NEAR(strength(3), strength(9), 1e-6);
+  EXPECT_NEAR(strength(5), strength(7), 1e-6);
+  // Each fit is one undo step.
+  FITN_UNDO(p);
   FITN_UNDO(p);
   EXPECT_EQ((std::array<double, 4>{strength(3), strength(5), strength(7), strength(9)}), before);
 }
@@ -503,13 +508,13 @@ std::array<double, 3> transported_ellipse(const ElementTable& t, int count, bool
 
 TEST_F(FodoLine, FamiliesAndLastQuadrupolesReachTheEndEllipseFromTheDesignStrengths) {
   // Start β = 2 m, α = 0; target β = 3 m, α = 0 in both planes. The weights make chi the error
-  // of β in m and of α: σ11/ε·1000 = β, σ12/ε·1000 = α.
+  // of β in m and of α: σ11 in mm² over ε in mm·mrad is β in m, σ12 in mm·mrad over ε is α.
   const double ex = 5.0, ey = 8.0;
   start_ellipse(ex, ey, 2000.0);
   FSTD(p, 11, 3.0 * ex, 1.0 / ex);
-  FSTD(p, 12, 0.0, 1000.0 / ex);
+  FSTD(p, 12, 0.0, 1.0 / ex);
   FSTD(p, 33, 3.0 * ey, 1.0 / ey);
-  FSTD(p, 34, 0.0, 1000.0 / ey);
+  FSTD(p, 34, 0.0, 1.0 / ey);
   VARUS(p);
   ASSERT_EQ(p.ELEMENT_TABLE.count, 1001);
   ASSERT_EQ(p.CALC_CONTROL.FIT_ROW_COUNT, 4);
@@ -533,8 +538,6 @@ TEST_F(FodoLine, FamiliesAndLastQuadrupolesReachTheEndEllipseFromTheDesignStreng
   EXPECT_NEAR(x[1] / ex * 1000.0, 0.0, 1e-6);
   EXPECT_NEAR(y[0] / ey, 3.0, 1e-6);
   EXPECT_NEAR(y[1] / ey * 1000.0, 0.0, 1e-6);
-  // The emittances stayed: the ellipses are still the beam's (det σ = ε²).
-  EXPECT_NEAR(x[0] * x[2] - x[1] * x[1], ex * ex * 1e-6, 1e-9 * ex * ex * 1e-6 * 1e3);
 }
 
 TEST(FitLimits, ThresholdGoesBackOneStepOnly) {

@@ -40,15 +40,15 @@ struct LineState {
   bool operator==(const LineState&) const = default;
 };
 
-// "-BB-" loaded, and its first quadrupole QF1 (element 1) set to 0.004 as one undo step.
+// "-BB-" loaded, and its first quadrupole QF1 (element 2) set to 0.004 as one undo step.
 struct TwoBends : ::testing::Test {
-  DispatcherDriver d{"SKIP,'-BB-'\nKELE,1,5,0.004\n*\n"};
+  DispatcherDriver d{"SKIP,'-BB-'\nKELE,2,5,0.004\n*\n"};
   TwoBends() { d.run(); }
   void type(const std::string& lines) {
     d.type_more(lines);
     d.run();
   }
-  double qf1() const { return d.p.ELEMENT_TABLE.param(2, 5); }
+  double qf1() const { return d.p.ELEMENT_TABLE.param(3, 5); }
 };
 
 TEST_F(TwoBends, OneUndoTakesBackTheWholeCommandAndTheChangeBeforeItStays) {
@@ -58,7 +58,7 @@ TEST_F(TwoBends, OneUndoTakesBackTheWholeCommandAndTheChangeBeforeItStays) {
   };
   for (const Case& k : {Case{"KOMP,1", 1}, Case{"DRAHT", 2}, Case{"REVERT", 0}}) {
     SCOPED_TRACE(k.command);
-    type("SKIP,'-BB-'\nKELE,1,5,0.004\n*\n");
+    type("SKIP,'-BB-'\nKELE,2,5,0.004\n*\n");
     ASSERT_NEAR(qf1(), 0.004, 1e-12);
     const LineState before(d.p);
     type(std::string(k.command) + "\n");
