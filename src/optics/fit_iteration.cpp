@@ -122,6 +122,9 @@ constexpr double DAMPING_RISE = 4.0;
 constexpr double DAMPING_LIMIT = 1e20;  // beyond it the damped step is the gradient's, vanishingly short
 // A gain of chi² below this share of chi² is no gain: the fit stands at a minimum of the sum.
 constexpr double NO_GAIN = 1e-12;
+// A trial that would move a variable by more than this many times its size is not made: a line so
+// far off computes at best to numbers without meaning, at worst to no numbers at all.
+constexpr double STEP_LIMIT = 100.0;
 // A step whose gain is at least this share of the gain the linear model predicted is a very
 // successful one: the model holds along it, and the step length is refined.
 constexpr double MODEL_HOLDS = 0.75;
@@ -203,6 +206,20 @@ double damped_step(Program& p, const WeightedProblem& w, const Damping& d) {
   return before - after;
 }
 
+// Whether the trial of factor f moves any variable (a non-zero one) by more than STEP_LIMIT times
+// its size.
+bool beyond_step_limit(Program& p, int n, double f) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int r = 1; r <= n; ++r) {
+    const int e = row(p, r).variable_element, slot = row(p, r).variable_slot;
+    if (e < 1 || e > MAX_ELEMENTS || slot < 1 || slot > 5) continue;
+    const double value = t.slot(e, slot);
+    const double move = f * fit_matrix(p, FitMatrix::Steps, 1, r) * p.ELEMENT_RECORD2[e].scale;
+    if (value != 0.0 && !(std::fabs(move) <= STEP_LIMIT * std::fabs(value))) return true;
+  }
+  return false;
+}
+
 // Refines the length of a step whose factor 1 gained and factor 2 lost: parabolas through chi²
 // at the three best factors around the least, at most three, each taken while it gains. `f` and
 // `best` hold the factor and chi found; `trial` evaluates a factor, `budget_left` says whether
@@ -249,6 +266,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
   const auto trial = [&](double f) {
     ++trials;
     search(p, SEARCH_FACTOR) = f;
+    if (beyond_step_limit(p, n, f)) return std::nan("");
     WICHT(p);
     const double c = search(p, SEARCH_CHI);
     if (std::isfinite(c) && c < search(p, SEARCH_BEST_CHI)) {
