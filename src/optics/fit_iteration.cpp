@@ -462,7 +462,7 @@ void RECH(Program& p, int& steps, int& status) {
     }
     for (int r = 1; r <= n; ++r) KORR(p, r, f * fit_matrix(p, FitMatrix::Steps, 1, r), 0);
   }
-  // A fit that gives up in a line search reports the best chi that search found (the variables
+  // A fit that gives up in a step search reports the best chi that search found (the variables
   // stay at the last evaluation); every other stop reports the chi of the last evaluation.
   if (!searched) search(p, SEARCH_BEST_CHI) = chi;
   it.evaluation_count = k + 1;
