@@ -223,7 +223,7 @@ int compress(Program& p, int turns) {
   const int parked = s.parked_count, highmat = s.highmat_count;
   s = CompressionStore{};
   s.parked_count = parked;
-  s.highmat_count = highmat;
+  s.highmat_count = highmat;  // form_end_before is 0: KOMP acts only on a line in no other form
   s.count_before = t.count;
   s.end_before = c.END_ELEMENT;
   if (p.RUN_FLAGS.normal_period) {
@@ -384,6 +384,14 @@ void KOMP_SAVE_START(Program& p, int k) {
 }
 
 void KOMP_RESTORE_START(Program& p) { common_tail(p); }
+
+int form_period_end(Program& p) {
+  CompressionStore& s = p.COMPRESSION_STORE;
+  const int count = p.ELEMENT_TABLE.count;
+  const int end = s.form_end_before >= 1 && s.form_end_before <= count ? s.form_end_before : count;
+  s.form_end_before = 0;
+  return end;
+}
 
 void rotate_stretch(Program& p, int first, int middle, int last) { rotate_elements(p, first, middle, last); }
 

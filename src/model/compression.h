@@ -56,4 +56,9 @@ void rotate_stretch(Program& p, int first, int middle, int last);
 // elements would overwrite it.
 bool line_parked(const Program& p);
 
+// The period end to give back when the wire or the higher-order element is taken away: the user's
+// end before the form (kept in the compression store, which forgets it here), or the last element
+// when it is not known or lies beyond the restored line.
+int form_period_end(Program& p);
+
 }  // namespace tarvo

@@ -35,6 +35,10 @@ struct CompressionStore {
   std::int32_t parked_count = 0;  // element count of the user's list while it is parked
   // --- the higher-order element (HIGHMAT) ---
   std::int32_t highmat_count = 0;  // element count at the end of the last compression, parked line included
+  // --- the wire (DRAHT) and the higher-order element ---
+  // The user's period end (TEIL) before the form in force, given back by its expansion; 0 when it is
+  // not known (a system stored in that form), and the expansion ends the line at its last element.
+  std::int32_t form_end_before = 0;
 };
 
 }  // namespace tarvo

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/compression.h"
+#include "model/element_queries.h"
 #include "model/element_stretches.h"
 #include "model/preparation_pass.h"
 #include "optics/higher_order_coefficients.h"
@@ -49,9 +50,15 @@ void compress(Program& p, int order, int s) {
     if (ax < t.param(e, 6)) ax = static_cast<float>(t.param(e, 6));
     if (ay < t.param(e, 7)) ay = static_cast<float>(t.param(e, 7));
   }
-  const double length = static_cast<double>(p.TIME_STATE.LINE_LENGTH_SP);
+  // The path length of the stretch the element maps: the line up to its end (TEIL), in single
+  // precision as the preparation pass keeps the length of the whole line.
+  double length = 0.0, bend = 0.0;
+  ELLANG(p, 1, c.END_ELEMENT, length, bend);
+  length = static_cast<double>(static_cast<float>(length));
+  const int user_end = c.END_ELEMENT;
   COPELE(p, t.count - 1, t.count, 1);
   p.COMPRESSION_STORE.highmat_count = t.count;
+  p.COMPRESSION_STORE.form_end_before = user_end;
   const int i = 2;
   t.label(i) = "T-Matrix 1";
   t.type(i) = 32;
@@ -85,6 +92,7 @@ void expand(Program& p) {
   c.END_ELEMENT = t.count;
   c.COMPRESSION_STATE = 0;
   COPELE_DELETE(p, 2, 3, 0, 0, -1);
+  c.END_ELEMENT = form_period_end(p);
   c.RESULTS_STALE = c.MATRICES_STALE = true;
   c.START_ELEMENT = 1;
   VARUS(p);

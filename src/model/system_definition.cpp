@@ -41,6 +41,7 @@ int start(Program& p, SysdefState& s) {
   c.SUPERPERIODS = 1;
   c.COMPRESSION_STATE = 0;
   p.COMPRESSION_STORE.valid = false;
+  p.COMPRESSION_STORE.form_end_before = 0;
   RPMOD(p, 0);
   t.type(1) = 1;
   t.subtype(1) = 1;

@@ -110,7 +110,7 @@ void remove(Program& p) {
   const int k = c.COMPRESSED_END;
   BUSLAZ(p, k + 1, t.count, RESTORE_SAVED, 0, 0, false);
   COPELE_DELETE(p, 2, k, 0, 0, -1);
-  c.END_ELEMENT = t.count;
+  c.END_ELEMENT = form_period_end(p);
   c.COMPRESSION_STATE = 0;
   mark_for_recalculation(c);
   c.START_ELEMENT = 1;
@@ -122,9 +122,15 @@ void remove(Program& p) {
 int DRAHT(Program& p, int mode) {
   CalcControl& c = p.CALC_CONTROL;
   if (mode == 1 && c.COMPRESSION_STATE == 0) {
+    const int user_end = c.END_ELEMENT;
     c.END_ELEMENT = p.ELEMENT_TABLE.count;
     build(p);
-    return c.COMPRESSION_STATE == 2 ? 0 : 145;
+    if (c.COMPRESSION_STATE != 2) {
+      c.END_ELEMENT = user_end;  // nothing was built: the user's end stays
+      return 145;
+    }
+    p.COMPRESSION_STORE.form_end_before = user_end;
+    return 0;
   }
   if (mode == 0 && c.COMPRESSION_STATE == 2) remove(p);
   return 0;

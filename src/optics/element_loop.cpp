@@ -10,6 +10,7 @@
 #include "optics/beam_transport.h"
 #include "optics/element_listing.h"
 #include "optics/elements/element_handlers.h"
+#include "interp/output_path.h"
 #include "optics/engine_messages.h"
 #include "optics/matrix_algebra.h"
 #include "optics/transport_maps.h"
@@ -18,6 +19,8 @@
 namespace tarvo {
 
 namespace {
+
+constexpr int TEXT_COMPRESSED_OVERFLOW = 1204;  // the matrix of a compressed line overflows (turn)
 
 enum class Stage { LoopHead, PeriodEnd, ElementEntry, SliceLoop, SliceOutput, AfterElement, EndOfRun, Abort, Return };
 
@@ -99,11 +102,25 @@ Stage loop_head(Program& p) {
   return Stage::AfterElement;
 }
 
+bool matrix_finite(const Matrix6& m) {
+  for (double v : m.a)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 Stage period_end(Program& p) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   const CalcControl& c = p.CALC_CONTROL;
   e.current_element = 1;
   e.turn_offset += c.END_ELEMENT;
+  // A line compressed for many turns multiplies its one-turn matrix that often: on an unstable line
+  // the product leaves the range of the numbers. The run stops at the turn where it does.
+  const TransferMatrices& m = p.TRANSFER_MATRICES;
+  if (c.COMPRESSION_STATE == 1 && !(matrix_finite(m.CUMULATIVE_MATRIX) && matrix_finite(m.CURRENT_BEAM))) {
+    show_message(p, TEXT_COMPRESSED_OVERFLOW, {e.turn_offset / std::max(c.END_ELEMENT, 1)}, 0);
+    e.status = ENGINE_STOPPED;
+    return Stage::Abort;
+  }
   if (static_cast<long long>(e.turn_offset) > static_cast<long long>(c.PERIOD_COUNT) * c.END_ELEMENT - 1)
     return Stage::EndOfRun;
   e.end_reached = false;

@@ -1,6 +1,7 @@
-// The least-squares fit: RECH drives the fit quantities of the rows to their targets by damped
-// Newton steps (numerical derivatives from FUMA, steps applied by KORR) with a line search on
-// chi = sqrt(Σ (weight·(target − value))²); WICHT evaluates chi for a trial step.
+// The least-squares fit: RECH drives the fit quantities of the rows to their targets by Newton
+// steps, damped where the full step fails (numerical derivatives from FUMA, steps applied by KORR),
+// with a line search on chi = sqrt(Σ (weight·(target − value))²); WICHT evaluates chi for a trial
+// step.
 #pragma once
 
 #include <span>
@@ -14,8 +15,8 @@ enum FitStatus : int {
   FIT_CONVERGED = 0,     // chi fell below the threshold
   FIT_NO_ROWS = 1,       // no fit variables
   FIT_BAD_CODES = 2,     // a row's quantity cannot be evaluated, or two rows name the same quantity
-  FIT_GAVE_UP = 3,       // pass limit, stagnation, singular derivatives, exhausted line search, failed quantity
-  FIT_NO_REDUCTION = 4,  // no step factor reduced chi
+  FIT_GAVE_UP = 3,       // no step reduces chi any more, the pass limit, or a failed quantity
+  FIT_NO_REDUCTION = 4,  // no step factor reduced chi (RECH_MESS's "divergence"; RECH itself gives 3)
 };
 
 // Runs the fit of the active rows. steps: Newton steps applied (not written for statuses 1 and 2).

@@ -17,14 +17,15 @@ namespace tarvo {
 
 class Program;
 
-inline constexpr int FIT_HISTORY = 18;
+// The chi values of one fit, one per evaluation: the fit's pass limit keeps within them.
+inline constexpr int FIT_HISTORY = 100;
 
 // The iteration of RECH (FIT_ITERATION_STATE).
 struct FitIterationState {
   double chi_threshold = 0.1;           // a pass whose chi is below it has converged (GROB 0.1, FEIN 0.001)
   double previous_threshold = 0.1;      // the threshold before the last change; RECH_LIMIT(0) goes back to it
-  double determinant_limit = 1.7e38;    // a derivative determinant beyond ±this stops the fit
-  std::int32_t search_limit = 28;       // trials of one scan of the line search, counted from 0
+  double determinant_limit = 1.7e38;    // beyond ±this derivative determinant a pass takes no full Newton step
+  std::int32_t search_limit = 28;       // trials of one pass's step search, counted from 0
   std::int32_t evaluation_count = 0;    // chi values of the last fit (steps + 1)
   std::array<float, FIT_HISTORY> history{};  // entry k (index k − 1): chi of the k-th evaluation, single precision
 };
@@ -88,7 +89,7 @@ struct FitState {
 // (i − 1) + 6·(j − 1) of its block.
 enum class FitMatrix : int {
   Derivatives = 0,  // FIT_DERIVATIVES: (j, k) d(quantity k)/d(variable j); identity beyond the rows; then its inverse
-  Steps = 1,        // FIT_STEPS: (1, r) the Newton step of variable r (the base values while FUMA runs)
+  Steps = 1,        // FIT_STEPS: (1, r) the step (Newton or damped) of variable r (the base values while FUMA runs)
   Inverse = 2,      // FIT_INVERSE: copy of the inverted derivative matrix
   Residuals = 3,    // FIT_RESIDUALS: (1, r) TARGET(r) − value(r) of the latest evaluation
 };
@@ -96,7 +97,7 @@ enum class FitMatrix : int {
 // Words of FIT_SEARCH_STATE in BEAM_STATE.fit_values (index 0..5).
 enum FitSearchWord : int {
   SEARCH_FACTOR = 0,      // step factor f of the current trial
-  SEARCH_GROWTH = 1,      // growth factor g of the scan
+  SEARCH_GROWTH = 1,      // growth factor of the damping after a step that fails
   SEARCH_BEST_FACTOR = 2, // factor of the best trial
   SEARCH_CHI0 = 3,        // chi at the start of the pass
   SEARCH_CHI = 4,         // chi of the latest evaluation

@@ -22,7 +22,63 @@ bool tracing(const Program& p) { return !p.earlier_build() && p.RUN_FLAGS.trace_
 
 std::string_view sv(const char* s) { return std::string_view(s); }
 
-TableTail read_tail(const Program& p, int first) {
+LineForm read_form(const Program& p, int first) {
+  const CalcControl& c = p.CALC_CONTROL;
+  LineForm f;
+  f.compression_state = c.COMPRESSION_STATE;
+  f.compressed_end = c.COMPRESSED_END;
+  f.superperiods = c.SUPERPERIODS;
+  f.saved_period_count = c.SAVED_PERIOD_COUNT;
+  f.period_count = c.PERIOD_COUNT;
+  f.space_charge = c.SPACE_CHARGE;
+  for (int i = first; i <= p.ELEMENT_TABLE.count; ++i) f.remembered_types.push_back(p.ELEMENT_AUX.REMEMBERED_TYPE[i]);
+  f.store = p.COMPRESSION_STORE;
+  f.beam = p.BEAM_STATE;
+  f.start_beam = p.TRANSFER_MATRICES.START_BEAM;
+  return f;
+}
+
+// The start beam, its emittances and current and the particle as they were; what the runs compute
+// is computed again.
+void write_start_beam(BeamState& b, const BeamState& kept) {
+  b.start_trajectory = kept.start_trajectory;
+  b.BEAM_MATRIX = kept.BEAM_MATRIX;
+  b.horizontal_emittance = kept.horizontal_emittance;
+  b.vertical_emittance = kept.vertical_emittance;
+  b.BEAM_CURRENT = kept.BEAM_CURRENT;
+  b.space_charge_factor = kept.space_charge_factor;
+  b.charge_state = kept.charge_state;
+  b.mass_number = kept.mass_number;
+  b.momentum_per_charge = kept.momentum_per_charge;
+  b.velocity = kept.velocity;
+  b.reference_record = kept.reference_record;
+  b.beam_particle_record = kept.beam_particle_record;
+  b.SEPARATE_PARTICLE = kept.SEPARATE_PARTICLE;
+  b.start_half_widths = kept.start_half_widths;
+  b.start_time = kept.start_time;
+  b.start_dispersion = kept.start_dispersion;
+  b.dispersion_scale = kept.dispersion_scale;
+}
+
+void write_form(Program& p, int first, const LineForm& f) {
+  CalcControl& c = p.CALC_CONTROL;
+  c.COMPRESSION_STATE = f.compression_state;
+  c.COMPRESSED_END = f.compressed_end;
+  c.SUPERPERIODS = f.superperiods;
+  c.SAVED_PERIOD_COUNT = f.saved_period_count;
+  c.PERIOD_COUNT = f.period_count;
+  c.SPACE_CHARGE = f.space_charge;
+  for (std::size_t k = 0; k < f.remembered_types.size(); ++k)
+    p.ELEMENT_AUX.REMEMBERED_TYPE[first + static_cast<int>(k)] = f.remembered_types[k];
+  p.COMPRESSION_STORE = f.store;
+  write_start_beam(p.BEAM_STATE, f.beam);
+  p.TRANSFER_MATRICES.START_BEAM = f.start_beam;
+  mark_for_recalculation(c);
+  c.START_ELEMENT = 1;
+  p.RUN_FLAGS.status_refresh = true;
+}
+
+TableTail read_tail(const Program& p, int first, bool with_form) {
   const ElementTable& t = p.ELEMENT_TABLE;
   TableTail tail;
   tail.count = t.count;
@@ -33,6 +89,7 @@ TableTail read_tail(const Program& p, int first) {
     tail.texts.push_back(t.ELEMENT_TEXT[i]);
     tail.nomen.push_back(t.ELEMENT_NOMEN[i]);
   }
+  if (with_form) tail.form = read_form(p, first);
   return tail;
 }
 
@@ -47,6 +104,7 @@ void write_tail(Program& p, int first, const TableTail& tail) {
   }
   t.count = tail.count;
   p.CALC_CONTROL.END_ELEMENT = tail.end_element;
+  if (tail.form) write_form(p, first, *tail.form);
 }
 
 // Reads the current state of record j's target into `slot` (0 old, 1 new).
@@ -66,7 +124,7 @@ void read_target(Program& p, int j, int slot) {
         r.VALUE[static_cast<std::size_t>(slot)] = p.BEAM_STATE.S(r.IN1, r.IN2);
       break;
     case UNDO_TABLE_TAIL:
-      p.UNDO_JOURNAL.TABLE_TAILS[j][static_cast<std::size_t>(slot)] = read_tail(p, r.IN2);
+      p.UNDO_JOURNAL.TABLE_TAILS[j][static_cast<std::size_t>(slot)] = read_tail(p, r.IN2, r.IN1 == 1);
       break;
     default:
       break;
@@ -234,16 +292,27 @@ UndoSuspension::~UndoSuspension() { --p_.UNDO_JOURNAL.suspended; }
 
 // While recording is suspended the step records nothing, and the structural edits inside it clear
 // the journal as they always do (the suspension outlives the step, so its end sees it too).
-UndoTableStep::UndoTableStep(Program& p, int first) : p_(p) {
-  if (p.UNDO_JOURNAL.suspended > 0) return;
-  UNDO_REDO(p);
-  UNDO_MERK(p, UNDO_TABLE_TAIL, 0, first);
-  ++p.UNDO_JOURNAL.table_steps;
+UndoTableStep::UndoTableStep(Program& p, int first, TableStepKind kind) : p_(p) {
+  UndoJournal& u = p.UNDO_JOURNAL;
+  if (u.suspended > 0) return;
+  active_ = true;
+  if (kind == TableStepKind::LineForm) {
+    UNDO_CLOSE(p);  // a set left open before belongs to what came before
+    UNDO_MERK(p, UNDO_TABLE_TAIL, 1, first);
+    suspending_ = true;
+    ++u.suspended;
+  } else {
+    UNDO_REDO(p);
+    UNDO_MERK(p, UNDO_TABLE_TAIL, 0, first);
+  }
+  ++u.table_steps;
 }
 
 UndoTableStep::~UndoTableStep() {
-  if (p_.UNDO_JOURNAL.suspended > 0) return;
-  --p_.UNDO_JOURNAL.table_steps;
+  if (!active_) return;
+  UndoJournal& u = p_.UNDO_JOURNAL;
+  if (suspending_) --u.suspended;
+  --u.table_steps;
   UNDO_CLOSE(p_);
 }
 
@@ -265,7 +334,7 @@ int UNDO_MERK(Program& p, int mode, int in1, int in2) {
 }
 
 void UNDO_CLOSE(Program& p) {
-  if (!p.UNDO_JOURNAL.SET_OPEN) return;
+  if (!p.UNDO_JOURNAL.SET_OPEN || p.UNDO_JOURNAL.table_steps > 0) return;
   MERK_DIR_DAS_(p);
   if (p.UNDO_JOURNAL.DIAG_LEVEL > 0) show_list(p, {sv(" ----- merk_dir_das -----")}, 1);
 }

@@ -72,6 +72,7 @@ int after_load(Program& p, int slot) {
   ElementTable& t = p.ELEMENT_TABLE;
   CalcControl& c = p.CALC_CONTROL;
   p.COMPRESSION_STORE.valid = false;  // the store belonged to the system compressed before
+  p.COMPRESSION_STORE.form_end_before = 0;
   if (c.COMPRESSION_STATE == 3 || c.COMPRESSION_STATE == 4) {
     // The parked line lay beyond the element count and was not stored: what came is the working list.
     show_message(p, 1202, {}, 0);

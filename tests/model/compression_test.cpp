@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "compressed_line.h"
 #include "model/preparation_pass.h"
@@ -164,6 +165,39 @@ TEST_F(RingCompression, TheExpansionGivesTheLineBackWithTheKickStrengthsOfTheCop
   expected.table->param(first_sextupole, 5) = 0.123;
   expected.table->param(buncher_element, 5) = 0.456;
   expect_same_line(expected);
+}
+
+TEST_F(RingCompression, AnUnstableRingOverflowsWithItsTurnNamedAndAStableOneRunsThrough) {
+  ring(8, false, false);
+  for (int i = 2; i <= table.count; ++i)
+    if (table.type(i) == 21) table.param(i, 5) = 0.0;
+  VARUS(p);
+  int status = -1;
+  KOMP(p, 30000, status);
+  ASSERT_EQ(status, KOMP_DONE);
+  EXPECT_EQ(MATRIX(p), 0) << output();
+  EXPA(p);
+
+  // Quadrupoles three times as strong: |R11 + R22| > 2 over a turn, so the matrix of n turns grows
+  // as λⁿ with λ = |t| + sqrt(t² − 1), t = (R11 + R22)/2, and leaves the range of doubles
+  // (1.8e308 = e^709.8) after about 709.8 / ln λ turns.
+  for (int i = 2; i <= table.count; ++i)
+    if (table.type(i) == 3) table.param(i, 5) *= 3.0;
+  const Matrix6 turn = turn_matrix(1);
+  const double t = std::max(std::fabs(turn(1, 1) + turn(2, 2)), std::fabs(turn(3, 3) + turn(4, 4))) / 2.0;
+  ASSERT_GT(t, 1.0);
+  const double lambda = t + std::sqrt(t * t - 1.0);
+  const double expected = 709.8 / std::log(lambda);
+  KOMP(p, 30000, status);
+  ASSERT_EQ(status, KOMP_DONE);
+  EXPECT_NE(MATRIX(p), 0);
+  const std::string out = output();
+  const std::string text = "Matrix der komprimierten Struktur läuft im Umlauf";
+  const std::size_t at = out.find(text);
+  ASSERT_NE(at, std::string::npos) << out;
+  const int reported = std::stoi(out.substr(at + text.size(), 6));
+  // The size of the matrix elements beside λⁿ moves the turn by a few at most.
+  EXPECT_NEAR(reported, expected, 0.1 * expected + 3.0);
 }
 
 TEST_F(RingCompression, KompWithTurnsOnlySetsTheTurnsAndAnotherKindIsLeftAlone) {

@@ -78,13 +78,18 @@ TEST_F(TwoDoublets, FirstFitSetMeetsWaistsAndSizesAndOneUndoTakesItBack) {
   EXPECT_NEAR(value(2), 2.0, 0.05);  // σ33
   EXPECT_NEAR(value(3), 0.0, 0.5);   // σ12 in mm·mrad, weight 100 per mm·rad
   EXPECT_NEAR(value(4), 0.0, 0.5);   // σ34
-  // The line is mirror-symmetric again: the waist at the start is imaged onto the end.
-  EXPECT_NEAR(strength(3), strength(9), 1e-5);
-  EXPECT_NEAR(strength(5), strength(7), 1e-5);
   EXPECT_TRUE(p.CALC_CONTROL.FIT_RESULT);
   RECH_MESS(p, steps, FIT_CONVERGED);
   EXPECT_THAT(output(), HasSubstr("  Konvergenz nach " + fio::format_record("(I2)", {steps}) +
                                   " Iterationen  herzlichen Glückwunsch!"));
+  // Refined to chi < 0.001, the line is mirror-symmetric again: the waist at the start is imaged
+  // onto the end (chi < 0.1 leaves the strengths that far from the symmetric solution).
+  RECH_LIMIT(p, 0.001);
+  ASSERT_EQ(fit(), FIT_CONVERGED);
+  EXPECT_NEAR(strength(3), strength(9), 1e-6);
+  EXPECT_NEAR(strength(5), strength(7), 1e-6);
+  // Each fit is one undo step.
+  FITN_UNDO(p);
   FITN_UNDO(p);
   EXPECT_EQ((std::array<double, 4>{strength(3), strength(5), strength(7), strength(9)}), before);
 }
@@ -414,6 +419,125 @@ TEST_F(QuadrupoleLine, FitSetSwitchCarriesCodesTargetsWeightsAndSettings) {
   FITN(p, 2);
   EXPECT_EQ(c.CALC_DIMENSION, 4);
   EXPECT_EQ(c.END_ELEMENT, 9);
+}
+
+// --- the fit on a long line ---
+
+// 124 FODO cells (QF 200 mm, drift 500, dipole 500 mm of 0.01 rad, drift 500, QD, drift, dipole,
+// drift) and a last cell with quadrupoles of their own: 1000 elements behind the start. The QF and
+// the QD of the cells form one family each; the two last quadrupoles are single variables.
+struct FodoLine : OpticsLine {
+  static constexpr int CELLS = 124;
+  static constexpr double RHO = 50000.0, THETA = 0.01;  // dipole radius (mm) and angle (rad)
+  std::array<int, 4> quads{};  // one QF and one QD of the cells, the last QF, the last QD
+
+  FodoLine() {
+    const double q = 0.0012;  // k = ±1.44 m⁻² in 1/mm
+    for (int cell = 0; cell <= CELLS; ++cell) {
+      const bool last = cell == CELLS;
+      const int qf = quad(-q, 200.0);
+      table.coupling(qf) = last ? 1 : 11;
+      drift(500.0);
+      dipole(THETA / DEGREE, RHO);
+      drift(500.0);
+      const int qd = quad(q, 200.0);
+      table.coupling(qd) = last ? 1 : 21;
+      drift(500.0);
+      dipole(THETA / DEGREE, RHO);
+      drift(500.0);
+      if (cell == 0 || last) {
+        quads[last ? 2 : 0] = qf;
+        quads[last ? 3 : 1] = qd;
+      }
+    }
+    c.CALC_DIMENSION = 4;
+  }
+
+  // The start ellipse β = beta (mm), α = 0 in both planes, without momentum spread.
+  void start_ellipse(double ex, double ey, double beta) {
+    b.horizontal_emittance = ex;
+    b.vertical_emittance = ey;
+    b.S(1, 7) = beta * ex / 1000.0;  // σ11 in mm²
+    b.S(2, 7) = 0.0;                 // σ12 in mm·rad
+    b.S(3, 7) = beta * ey / 1000.0;
+    b.S(4, 7) = 0.0;
+    b.S(5, 7) = b.S(6, 7) = b.S(7, 7) = 0.0;
+    EKEL(p);
+    EKEL_START(p);
+  }
+};
+
+// The 2x2 matrices of one plane written out from the element table, applied to the start ellipse
+// (σ11, σ12, σ22): the end ellipse of that plane, for a check independent of the engine.
+std::array<double, 3> transported_ellipse(const ElementTable& t, int count, bool horizontal, std::array<double, 3> s) {
+  for (int i = 2; i <= count; ++i) {
+    double m11 = 1.0, m12 = 0.0, m21 = 0.0, m22 = 1.0;
+    const double L = t.param(i, 4);
+    if (t.type(i) == 2) {
+      m12 = L;
+    } else if (t.type(i) == 3) {
+      const double q = t.param(i, 5);
+      const double K = (horizontal ? -1.0 : 1.0) * q * std::fabs(q);  // q < 0 focuses x
+      const double w = std::sqrt(std::fabs(K));
+      if (K > 0.0) {
+        m11 = m22 = std::cos(w * L);
+        m12 = std::sin(w * L) / w;
+        m21 = -w * std::sin(w * L);
+      } else {
+        m11 = m22 = std::cosh(w * L);
+        m12 = std::sinh(w * L) / w;
+        m21 = w * std::sinh(w * L);
+      }
+    } else if (t.type(i) == 5) {
+      const double rho = t.param(i, 5), theta = t.param(i, 4) * DEGREE;
+      if (horizontal) {
+        m11 = m22 = std::cos(theta);
+        m12 = rho * std::sin(theta);
+        m21 = -std::sin(theta) / rho;
+      } else {
+        m12 = rho * theta;
+      }
+    }
+    const double s11 = m11 * m11 * s[0] + 2.0 * m11 * m12 * s[1] + m12 * m12 * s[2];
+    const double s12 = m11 * m21 * s[0] + (m11 * m22 + m12 * m21) * s[1] + m12 * m22 * s[2];
+    const double s22 = m21 * m21 * s[0] + 2.0 * m21 * m22 * s[1] + m22 * m22 * s[2];
+    s = {s11, s12, s22};
+  }
+  return s;
+}
+
+TEST_F(FodoLine, FamiliesAndLastQuadrupolesReachTheEndEllipseFromTheDesignStrengths) {
+  // Start β = 2 m, α = 0; target β = 3 m, α = 0 in both planes. The weights make chi the error
+  // of β in m and of α: σ11 in mm² over ε in mm·mrad is β in m, σ12 in mm·mrad over ε is α.
+  const double ex = 5.0, ey = 8.0;
+  start_ellipse(ex, ey, 2000.0);
+  FSTD(p, 11, 3.0 * ex, 1.0 / ex);
+  FSTD(p, 12, 0.0, 1.0 / ex);
+  FSTD(p, 33, 3.0 * ey, 1.0 / ey);
+  FSTD(p, 34, 0.0, 1.0 / ey);
+  VARUS(p);
+  ASSERT_EQ(p.ELEMENT_TABLE.count, 1001);
+  ASSERT_EQ(p.CALC_CONTROL.FIT_ROW_COUNT, 4);
+  RECH_LIMIT(p, 1e-7);
+  int steps = 0, status = -1;
+  RECH(p, steps, status);
+  ASSERT_EQ(status, FIT_CONVERGED) << "chi " << p.BEAM_STATE.fit_values[SEARCH_BEST_CHI] << " after " << steps;
+  RECH_MESS(p, steps, status);
+  EXPECT_THAT(output(), HasSubstr("  Konvergenz nach "));
+
+  // Every member of a family moved with it.
+  const ElementTable& t = table;
+  for (int i = 2; i <= 8 * CELLS; i += 8) {
+    EXPECT_EQ(t.param(i, 5), t.param(quads[0], 5)) << i;
+    EXPECT_EQ(t.param(i + 4, 5), t.param(quads[1], 5)) << i;
+  }
+  // The end ellipse from the fitted strengths, transported by the test's own matrices.
+  const auto x = transported_ellipse(t, t.count, true, {2.0 * ex, 0.0, ex * ex * 1e-6 / (2.0 * ex)});
+  const auto y = transported_ellipse(t, t.count, false, {2.0 * ey, 0.0, ey * ey * 1e-6 / (2.0 * ey)});
+  EXPECT_NEAR(x[0] / ex, 3.0, 1e-6);  // β in m
+  EXPECT_NEAR(x[1] / ex * 1000.0, 0.0, 1e-6);
+  EXPECT_NEAR(y[0] / ey, 3.0, 1e-6);
+  EXPECT_NEAR(y[1] / ey * 1000.0, 0.0, 1e-6);
 }
 
 TEST(FitLimits, ThresholdGoesBackOneStepOnly) {

@@ -1,6 +1,7 @@
 // The normal period of a ring (NPER) and the compressed forms of the line: KOMP folds a turn into
 // matrices and kicks, DRAHT makes the wire, MKOMP one higher-order element, EXPA undoes any of them.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "interp/output_path.h"
@@ -8,6 +9,7 @@
 #include "model/compression.h"
 #include "model/constants.h"
 #include "model/preparation_pass.h"
+#include "optics/undo_journal.h"
 #include "plots/phase_display.h"
 #include "program/program.h"
 #include "session/commands/compression_refusals.h"
@@ -16,6 +18,13 @@
 #include "session/dispatcher.h"
 
 namespace tarvo::commands {
+
+namespace {
+
+constexpr int TEXT_TOO_MANY_TURNS = 1203;  // the turns of KOMP are a 16-bit count
+constexpr int MAX_TURNS = 32767;
+
+}  // namespace
 
 bool refused_when_parked(Program& p) { return line_parked(p) && refuse_compressed(p); }
 
@@ -44,10 +53,20 @@ int KOMP(Program& p) {
   if (a.ARG_GIVEN_COUNT <= 0) return END_COMMAND(p);
   const int turns = whole(a.ARG_VALUE[1]);
   const int planes = whole(a.ARG_VALUE[2]);
+  if (turns > MAX_TURNS) {
+    show_message(p, TEXT_TOO_MANY_TURNS, {turns}, 0);
+    return END_COMMAND(p);
+  }
   protocol_formatted(p, "('+',16X,2I6)", {turns, planes});
   RPMOD_PLANES(p, planes / 100, (planes / 10) % 10, planes % 10);
   int status = 0;
-  tarvo::KOMP(p, turns, status);
+  {
+    // Compressing, expanding or changing the turns is one undo step (KOMP acts in no other form).
+    const int state = p.CALC_CONTROL.COMPRESSION_STATE;
+    std::optional<UndoTableStep> step;
+    if (state == 1 || (state == 0 && turns >= 1)) step.emplace(p, 2, TableStepKind::LineForm);
+    tarvo::KOMP(p, turns, status);
+  }
   switch (status) {
     case KOMP_NO_MATRIX_ROOM: show_message(p, 144, {}, 0); return END_COMMAND(p);
     case KOMP_TABLE_FULL: show_message(p, 145, {}, 0); return END_COMMAND(p);
@@ -64,7 +83,13 @@ int EXPA(Program& p) {
 }
 
 int DRAHT(Program& p) {
-  if (tarvo::DRAHT(p, 1) != 0) show_message(p, 145, {}, 0);
+  int refusal = 0;
+  {
+    std::optional<UndoTableStep> step;  // building the wire is one undo step
+    if (p.CALC_CONTROL.COMPRESSION_STATE == 0) step.emplace(p, 2, TableStepKind::LineForm);
+    refusal = tarvo::DRAHT(p, 1);
+  }
+  if (refusal != 0) show_message(p, 145, {}, 0);
   p.RUN_FLAGS.status_refresh = true;
   return END_COMMAND(p);
 }

@@ -15,6 +15,7 @@
 #include "optics/fit_listings.h"
 #include "optics/matrix_engine.h"
 #include "optics/start_beam.h"
+#include "optics/undo_journal.h"
 #include "plots/phase_space_plot.h"
 #include "plots/player.h"
 #include "plots/resonance_chart.h"
@@ -110,8 +111,11 @@ int REVERT(Program& p) {
   if (p.CALC_CONTROL.MATRICES_STALE) MATRIX(p);
   KeptBeam store;
   SAVLES(p, 1, store);
-  SPIGEL(p, 2, p.CALC_CONTROL.END_ELEMENT);
-  SAVLES(p, 3, store);
+  {
+    const UndoTableStep step(p, 2, TableStepKind::LineForm);  // the line and its beam, one undo step
+    SPIGEL(p, 2, p.CALC_CONTROL.END_ELEMENT);
+    SAVLES(p, 3, store);
+  }
   return END_RECALC(p);
 }
 
