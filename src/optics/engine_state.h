@@ -72,6 +72,15 @@ struct DipoleExit {
   double path = 0.0;             // the ray's l at the exit face, mm
 };
 
+// The ends of an exact dipole's map where the ray crosses the dipole's own square faces: the common
+// step puts `entry` before the first slice and `exit` after the last while `pending` is set.
+struct ExactDipoleEnds {
+  bool pending = false;          // set by the dipole handler for its visit; cleared with the last slice
+  Matrix6 entry = Matrix6::identity();  // entrance end (the identity where a pole face element stands)
+  Matrix6 exit = Matrix6::identity();   // exit end (the identity where a pole face element stands)
+  Matrix6 body;                  // the slice matrix of the body as the handler left it
+};
+
 // The start state that MATRIX_SETSTART freezes (START_STATE).
 struct StartState {
   bool valid = false;            // a new run starts from the frozen state
@@ -142,6 +151,7 @@ struct EngineRunState {
   bool dp_restore = false;          // after the last slice dp/p := dp_restore_value in every dimension
   double dp_restore_value = 0.0;
   std::int32_t stored_matrix_number = 0;  // subtype of a type-12 or type-32 element for the common step
+  ExactDipoleEnds exact_ends;       // the square faces of an exact dipole visit
 
   // --- blocks and listings ---
   bool single_element_call = false;  // the next listed line shows the calling reference's label
