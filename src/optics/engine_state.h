@@ -67,7 +67,7 @@ struct DipoleExit {
   std::int32_t from_dipole = 0;  // the dipole that computed them; 0 = none (cleared after use)
   double offset = 0.0;           // Xe: offset in the reference exit plane, mm (positive-bend frame)
   double slope = 0.0;            // t1 = tan θ1
-  double angle = 0.0;            // θ1, exit angle against the face normal, rad
+  double angle = 0.0;            // θ1, the ray's exit angle against the reference direction, rad
   double face_path = 0.0;        // Z1: straight path from the exit face to the reference exit plane, mm
   double path = 0.0;             // the ray's l at the exit face, mm
 };

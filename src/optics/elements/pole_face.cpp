@@ -103,8 +103,7 @@ HandlerExit pole_face_handler(Program& p) {
     }
     return HandlerExit::AfterElement;
   }
-  const int bp = e.dispatch_code == 7 ? 1 : 3;
-  pole_face_matrix(p.TRANSFER_MATRICES.SLICE_MATRIX, kx, ky, ell * cos_angle, drift_first, cos_angle, bp,
+  pole_face_matrix(p.TRANSFER_MATRICES.SLICE_MATRIX, kx, ky, ell * cos_angle, drift_first, cos_angle, e.first_plane,
                    e.inv_gamma_sq, n);
   return HandlerExit::CommonZeroSlices;
 }
