@@ -348,7 +348,7 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
     }
     double X[6];
     load_ray(b, j, X);
-    double ell = 0.0, psi = s.psi;
+    double ell = 0.0, psi = s.psi, cos_angle = 1.0;
     bool mask = false;
     double end[6] = {};
     if (entrance) {
@@ -357,13 +357,15 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
         continue;
       }
       b.entrance[j].for_dipole = s.element + 1;
-      psi += X[bp];
+      psi += std::atan(X[bp]);
+      cos_angle = b.entrance[j].cos_alpha;
     } else {
       DipoleExit& e = b.exit[j];
       if (e.from_dipole == s.element - 1) {
         mask = true;
         end[bp - 1] = s.sigma * e.offset;
         end[bp] = s.sigma * e.slope;
+        cos_angle = std::cos(e.angle);
         ell = e.face_path;
         end[4] = e.path - e.face_path;
         psi -= s.sigma * e.angle;
@@ -376,7 +378,7 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       continue;
     }
     Matrix6 R = Matrix6::identity();
-    pole_face_matrix(R, kx, ky, ell, entrance ? 1 : 0, b.g[j], n);
+    pole_face_matrix(R, kx, ky, ell * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j], n);
     apply_slice(X, R, n);
     if (mask)
       for (int k : {bp - 1, bp, 4})
@@ -397,17 +399,21 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     }
     double X[6];
     load_ray(b, j, X);
+    const int q = 4 - bp;
     DipoleEntrance in;
     double fe = s.f;
-    if (s.face_before && b.entrance[j].for_dipole == s.element) {
+    const bool face_in = s.face_before && b.entrance[j].for_dipole == s.element;
+    if (face_in) {
       in = b.entrance[j];
     } else {
       in = square_entrance(X[bp - 1], X[bp], X[4], sg);
       fe = 1.0;
     }
     const double delta = (1.0 / fe + X[5]) - 1.0;
+    const double q0 = b.factor[j];
+    const double cos_pitch = exact_dipole_cos_pitch(in, X[q - 1], X[q], !face_in, sg * ((s.rho / (q0 * q0)) / fe));
     const ExactDipoleResult e =
-        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.theta, 1, delta, fe, b.factor[j], b.g[j]);
+        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.theta, 1, delta, fe, q0, b.g[j], cos_pitch);
     if (!e.hit) {
       // The particle leaves the dipole without reaching its exit face: it is lost here.
       const auto i = static_cast<std::size_t>(b.index[j]);
@@ -426,8 +432,13 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     const double theta = (e.phi * sg) / 1;
     const double rho = e.rho;
     const double L = theta * rho;
-    Matrix6 R = Matrix6::identity();
-    if (theta != 0.0) dipole_slice(R, bp, 4 - bp, s.field_index, rho, theta, L, b.g[j], rc.six);
+    Matrix6 body = Matrix6::identity();
+    if (theta != 0.0) dipole_slice(body, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six);
+    Matrix6 entry = Matrix6::identity(), exit = Matrix6::identity();
+    if (!face_in) exact_dipole_entry_end(entry, bp, q, in, e);
+    if (!s.face_after) exact_dipole_exit_end(exit, bp, q, e);
+    Matrix6 R;
+    exact_dipole_slice(R, body, &entry, &exit, n);
     apply_slice(X, R, n);
     if (!s.face_after) {
       X[bp - 1] = end_bp[0];

@@ -64,6 +64,7 @@ Stage loop_head(Program& p) {
   }
   const int n = dimension(p);
   MATIDN(p.TRANSFER_MATRICES.SLICE_MATRIX, n);
+  e.exact_ends.pending = false;
   for (int k = 0; k < n; ++k) b.offset_vector[static_cast<std::size_t>(k)] = 0.0;
 
   // Dispatch code and plane pair.
@@ -173,6 +174,16 @@ void apply_slice(Program& p, bool last) {
   }
 }
 
+// The slice of an exact dipole with its ends: the first slice begins with the entrance end and
+// the last ends with the exit end; the inner slices are the body alone.
+void slice_with_ends(Program& p, bool first, bool last) {
+  ExactDipoleEnds& x = p.ENGINE_RUN_STATE.exact_ends;
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  if (first) x.body = R;
+  exact_dipole_slice(R, x.body, first ? &x.entry : nullptr, last ? &x.exit : nullptr, dimension(p));
+  if (last) x.pending = false;
+}
+
 bool trajectory_finite(const Program& p) {
   for (double x : p.BEAM_STATE.running_trajectory)
     if (!std::isfinite(x)) return false;
@@ -186,6 +197,7 @@ Stage slice_loop(Program& p) {
     e.slice_index += 1;
     if (e.slice_index > e.slice_total) break;
     const bool last = e.slice_index == e.slice_total;
+    if (e.exact_ends.pending) slice_with_ends(p, e.slice_index == 1, last);
     apply_slice(p, last);
     if (last && !trajectory_finite(p)) {
       engine_message(p, EngineText::NotFinite, p.ELEMENT_TABLE.label(e.current_element).view(), e.current_element - 1);

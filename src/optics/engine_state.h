@@ -67,9 +67,18 @@ struct DipoleExit {
   std::int32_t from_dipole = 0;  // the dipole that computed them; 0 = none (cleared after use)
   double offset = 0.0;           // Xe: offset in the reference exit plane, mm (positive-bend frame)
   double slope = 0.0;            // t1 = tan θ1
-  double angle = 0.0;            // θ1, exit angle against the face normal, rad
+  double angle = 0.0;            // θ1, the ray's exit angle against the reference direction, rad
   double face_path = 0.0;        // Z1: straight path from the exit face to the reference exit plane, mm
   double path = 0.0;             // the ray's l at the exit face, mm
+};
+
+// The ends of an exact dipole's map where the ray crosses the dipole's own square faces: the common
+// step puts `entry` before the first slice and `exit` after the last while `pending` is set.
+struct ExactDipoleEnds {
+  bool pending = false;          // set by the dipole handler for its visit; cleared with the last slice
+  Matrix6 entry = Matrix6::identity();  // entrance end (the identity where a pole face element stands)
+  Matrix6 exit = Matrix6::identity();   // exit end (the identity where a pole face element stands)
+  Matrix6 body;                  // the slice matrix of the body as the handler left it
 };
 
 // The start state that MATRIX_SETSTART freezes (START_STATE).
@@ -142,6 +151,7 @@ struct EngineRunState {
   bool dp_restore = false;          // after the last slice dp/p := dp_restore_value in every dimension
   double dp_restore_value = 0.0;
   std::int32_t stored_matrix_number = 0;  // subtype of a type-12 or type-32 element for the common step
+  ExactDipoleEnds exact_ends;       // the square faces of an exact dipole visit
 
   // --- blocks and listings ---
   bool single_element_call = false;  // the next listed line shows the calling reference's label

@@ -144,6 +144,7 @@ bool run_setup(Program& p) {
   e.fringe_k2 = b.FRINGE_INTEGRALS[1];
   e.highest_external_matrix = c.COMPRESSION_STATE == 1 ? 1000 : 10;
   e.exact_mask.fill(false);
+  e.exact_ends.pending = false;
   e.dp_restore = false;
   e.listing_not_begun = true;
   e.pending_pole_face = 0;

@@ -2,11 +2,15 @@
 // matrix of one slice: the bending plane focuses with K = 1 − n, the other plane with K = n; in
 // dimension 6 the dispersion column and the path-length row with the 1/γ² term. With the exact
 // switch on and the trajectory off the reference, the trajectory is followed exactly along
-// circular arcs between the entrance and exit faces.
+// circular arcs between the entrance and exit faces (a ray with a slope in the other plane runs on
+// a helix whose projection has the smaller radius ρ·cos λ, λ its pitch), and the matrix is the
+// linear map about that trajectory: the body on the ray's own circle and, at a face without a pole
+// face element, the thin end that the ray meets crossing the face at its angle to the normal.
 #include <algorithm>
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
+#include "optics/matrix_algebra.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -16,10 +20,12 @@ namespace {
 }  // namespace
 
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
-                                          int N, double delta, double f, double q0, double g) {
+                                          int N, double delta, double f, double q0, double g, double cos_pitch) {
   ExactDipoleResult r;
   const double R0 = s * rho0;
-  const double rho = (rho0 / (q0 * q0)) / f;
+  const double rho_p = (rho0 / (q0 * q0)) / f;  // the radius of the ray's helix in space
+  // The circle of the ray's projection onto the bending plane.
+  const double rho = rho_p * cos_pitch;
   const double R1 = s * rho;
   const double Theta = N * (theta * s);
   const double sT = std::sin(Theta), cT = std::cos(Theta);
@@ -30,7 +36,11 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
   const double u = (sa * cb + ca * sb) * (xe / D);
   const double v = std::sqrt(std::max(0.0, 1.0 - u * u));
   const double G = (v * ca - u * sa) * D;
-  double C2 = (R0 * R0 + D * D) - 2.0 * R0 * G;
+  // C² = R0² + D² − 2·R0·G, written as (R0 − G)² + D² − G² with D² − G² = (D·(u cos α + v sin α))²:
+  // the two centres lie close together for a ray near the reference, and the difference of the
+  // squares of the radii would lose the digits of their distance.
+  const double Dn = D * (u * ca + v * sa);
+  double C2 = (R0 - G) * (R0 - G) + Dn * Dn;
   if (C2 < 0.0) C2 = 0.0;
   const double C = C2 > 0.0 ? std::sqrt(C2) : 0.0;
   double w1 = C > 0.0 ? (u * ca + v * sa) * (D / C) : 0.0;
@@ -61,8 +71,11 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
   r.exit_slope = se / ce;
   r.exit_angle = eps;
   r.phi = (std::atan(in.slope) + Theta) - eps;
-  r.path = (in.path + delta * (r.phi * R1 * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
+  // The path along the helix: φ·ρ/cos λ.
+  r.path = (in.path + delta * (r.phi * (s * rho_p) * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
   r.rho = rho;
+  r.radius = R1;
+  r.helix_radius = s * rho_p;
   r.hit = std::isfinite(r.exit_offset) && std::isfinite(r.exit_slope) && std::isfinite(r.path) && std::isfinite(r.phi);
   return r;
 }
@@ -152,9 +165,11 @@ HandlerExit dipole_handler(Program& p) {
     const double s = theta > 0.0 ? 1.0 : -1.0;
     const auto& X = b.running_trajectory;
     const int bp = e.first_plane;
+    const int q = e.second_plane;
     DipoleEntrance in;
     double fe = f;
-    if (face_before && e.entrance.for_dipole == i) {
+    const bool face_in = face_before && e.entrance.for_dipole == i;
+    if (face_in) {
       in = e.entrance;
     } else {
       in = square_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], s);
@@ -162,9 +177,20 @@ HandlerExit dipole_handler(Program& p) {
     }
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
     const double delta = (1.0 / fe + X[5]) - 1.0;
+    const double q0 = e.chromatic_factor;
+    const double cos_pitch = exact_dipole_cos_pitch(in, X[static_cast<std::size_t>(q - 1)],
+                                                    X[static_cast<std::size_t>(q)], !face_in, s * ((rho0 / (q0 * q0)) / fe));
     const ExactDipoleResult r =
-        exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, e.chromatic_factor, e.inv_gamma_sq);
+        exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, q0, e.inv_gamma_sq, cos_pitch);
     if (r.hit) {
+      // The ends that no pole face element gives: the first slice begins and the last ends with them.
+      Matrix6& entry = e.exact_ends.entry;
+      Matrix6& exit = e.exact_ends.exit;
+      MATIDN(entry, 6);
+      MATIDN(exit, 6);
+      if (!face_in) exact_dipole_entry_end(entry, bp, q, in, r);
+      if (!face_after) exact_dipole_exit_end(exit, bp, q, r);
+      e.exact_ends.pending = true;
       c.EXACT_BRANCH = true;
       shift_dp(p, fe);
       e.exact_mask[static_cast<std::size_t>(bp - 1)] = !face_after;
@@ -198,6 +224,50 @@ HandlerExit dipole_handler(Program& p) {
   dipole_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, n, rho, theta, L, e.inv_gamma_sq,
                c.CALC_DIMENSION != 4);
   return HandlerExit::Common;
+}
+
+double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, bool square_face, double rho_helix) {
+  // The slope of the other plane along the ray (dy/dσ, σ the path of the projection) behind the face.
+  const double slope = square_face ? yp * in.cos_alpha - (in.sin_alpha / in.cos_alpha) / rho_helix * y : yp;
+  return 1.0 / std::sqrt(1.0 + slope * slope);
+}
+
+// The ends in the positive-bend frame; for a dipole bending to the negative side the bending
+// plane's coordinates change sign on both sides of the map, which leaves it as it is. In the
+// bending plane the coordinates on the face (x, x' = tan α) become those across the ray
+// (x·cos α, the angle α) and the ray's own edge focusing tan α/ρ acts; in the other plane the
+// slope along the ray is y'·cos α and the face focuses with −tan α/ρ (ρ of the helix).
+void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in, const ExactDipoleResult& r) {
+  const double c = in.cos_alpha;
+  const double t = in.sin_alpha / in.cos_alpha;
+  const double k = t / r.radius;
+  M(bp, bp) = c;
+  M(bp + 1, bp) = k * c;
+  M(bp + 1, bp + 1) = c * c;
+  M(q + 1, q) = -(t / r.helix_radius);
+  M(q + 1, q + 1) = c;
+}
+
+// Leaving, the ray crosses the square exit face at ε to its normal, which is the reference's
+// direction there: the edge focusing −tan ε/ρ, then the coordinates on the face (÷ cos ε, ÷ cos² ε).
+void exact_dipole_exit_end(Matrix6& M, int bp, int q, const ExactDipoleResult& r) {
+  const double c = std::cos(r.exit_angle);
+  const double t = r.exit_slope;
+  const double k = -(t / r.radius);
+  M(bp, bp) = 1.0 / c;
+  M(bp + 1, bp) = k / (c * c);
+  M(bp + 1, bp + 1) = 1.0 / (c * c);
+  M(q + 1, q) = (t / r.helix_radius) / c;
+  M(q + 1, q + 1) = 1.0 / c;
+}
+
+void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n) {
+  Matrix6 A = body;
+  if (entry != nullptr) GMULT(A, body, *entry, n);
+  if (exit != nullptr)
+    GMULT(R, *exit, A, n);
+  else
+    R = A;
 }
 
 double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six) {

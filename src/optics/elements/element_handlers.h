@@ -132,13 +132,27 @@ struct ExactDipoleResult {
   double phi = 0.0;         // the ray's bend over the visit, rad
   double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
   double path = 0.0;        // the ray's l at the exit face
+  double radius = 0.0;      // radius of the ray's projected circle in the positive-bend frame, mm
+  double helix_radius = 0.0;  // radius of the ray's helix (the projection's over cos λ), positive-bend frame, mm
 };
 // The exact trajectory along circular arcs (positive-bend frame: inputs and outputs multiplied by
 // s = ±1). `in` is the entrance state, psi the exit face angle, rho0 the dipole's radius, theta its
-// bend per slice over N slices, delta the shifted dp/p, f the field ratio, q0 the chromatic factor
-// and g = 1/γ².
+// bend per slice over N slices, delta the shifted dp/p, f the field ratio, q0 the chromatic factor,
+// g = 1/γ² and cos_pitch the cosine of the ray's pitch λ out of the bending plane.
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
-                                          int N, double delta, double f, double q0, double g);
+                                          int N, double delta, double f, double q0, double g, double cos_pitch);
+// cos λ of a ray with offset y and slope yp in the other plane entering on `in`. square_face: the
+// dipole's own square face (no pole face element), where yp is the slope against the reference and
+// the face's focusing −tan α/ρ acts on it first (rho_helix the radius of the helix in the
+// positive-bend frame); behind a pole face element yp is already the slope across the ray.
+double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, bool square_face, double rho_helix);
+// The thin ends of the exact trajectory's linear map at the dipole's own square faces (no pole face
+// element there), into M (which holds the identity): bending plane bp, other plane q.
+void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in, const ExactDipoleResult& r);
+void exact_dipole_exit_end(Matrix6& M, int bp, int q, const ExactDipoleResult& r);
+// One slice of an exact dipole: R := exit·body·entry over the run dimension n, an end left out
+// where it is null (the inner slices have neither).
+void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n);
 // The entrance state of the exact trajectory where no pole face prepared one: the ray's offset x,
 // slope xp and path z in the bending plane, on a face square to the reference (positive-bend frame:
 // x and xp multiplied by s = ±1).
@@ -152,8 +166,13 @@ bool pole_face_entrance(double x, double xp, double z, double sigma, double psi,
 // the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
 bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
 // The slice of a pole face into R (which holds the identity): the kicks kx, ky and the straight
-// path ell before (drift_first 1) or after (0) them; R(5,6) = g·ell in dimension n = 6.
-void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double g, int n);
+// path ell (along the reference) before (drift_first 1) or after (0) them; R(5,6) = g·ell in
+// dimension n = 6. On the exact trajectory c is the cosine of the ray's angle to the reference and
+// bp the bending plane: entering, the coordinates on the reference plane become those across the
+// ray (position·c and slope·c² in the bending plane, slope·c in the other) before the kicks;
+// leaving, they go back after them. c = 1 is the plain face.
+void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double c, int bp, double g,
+                      int n);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K

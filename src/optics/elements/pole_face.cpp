@@ -3,7 +3,8 @@
 // the bending plane and −tan(ψ − ψc)/ρ in the other, ψc the fringe-field correction
 // k1·(g/ρ)·(1 + sin²ψ)/cos ψ·(1 − k1·k2·(g/ρ)·tan ψ) with the full gap g. It announces itself to
 // the dipole behind it and, with the exact trajectory, hands the entrance state to the dipole or
-// applies the dipole's exit results.
+// applies the dipole's exit results; there its matrix also turns the coordinates on the reference
+// plane into those across the ray (entering) and back (leaving), which the dipole's body uses.
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +40,8 @@ HandlerExit pole_face_handler(Program& p) {
   if (t.subtype(i) < 0) return HandlerExit::AfterElement;
   double psi = b.degree_factor * t.param(i, 4);
   const double rho_face = t.param(std::clamp(t.subtype(i), 1, MAX_ELEMENTS), 5);
-  double ell = 0.0;
+  double ell = 0.0;        // the ray's straight stretch between the face and the reference plane
+  double cos_angle = 1.0;  // cos of the ray's angle to the reference on the exact trajectory
   int drift_first = 0;
   const int d = std::clamp(e.step, -1, 1);
   const int dipole_type = e.dispatch_code - 2;
@@ -60,7 +62,8 @@ HandlerExit pole_face_handler(Program& p) {
                               ell))
         return refuse_element(p, EngineText::PoleFaceSingular, i);
       in.for_dipole = i + d;
-      psi += X[static_cast<std::size_t>(bp)];
+      psi += std::atan(X[static_cast<std::size_t>(bp)]);  // the ray crosses the face at ψ + α
+      cos_angle = in.cos_alpha;
       drift_first = 1;
     } else if (dipole_before) {
       // The exit results apply only when the dipole before computed them in this walk; otherwise
@@ -72,6 +75,7 @@ HandlerExit pole_face_handler(Program& p) {
         e.exact_mask[4] = true;
         e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = sigma * e.exit.offset;
         e.exact_end_ray[static_cast<std::size_t>(bp)] = sigma * e.exit.slope;
+        cos_angle = std::cos(e.exit.angle);
         ell = e.exit.face_path;
         e.exact_end_ray[4] = e.exit.path - e.exit.face_path;
         psi -= sigma * e.exit.angle;
@@ -99,7 +103,8 @@ HandlerExit pole_face_handler(Program& p) {
     }
     return HandlerExit::AfterElement;
   }
-  pole_face_matrix(p.TRANSFER_MATRICES.SLICE_MATRIX, kx, ky, ell, drift_first, e.inv_gamma_sq, n);
+  pole_face_matrix(p.TRANSFER_MATRICES.SLICE_MATRIX, kx, ky, ell * cos_angle, drift_first, cos_angle, e.first_plane,
+                   e.inv_gamma_sq, n);
   return HandlerExit::CommonZeroSlices;
 }
 
@@ -144,13 +149,24 @@ bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, dou
   return true;
 }
 
-void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double g, int n) {
-  R(2, 1) = kx;
-  R(1, 2) = ell;
-  R(1 + drift_first, 1 + drift_first) = 1.0 + ell * kx;
-  R(4, 3) = ky;
-  R(3, 4) = ell;
-  R(3 + drift_first, 3 + drift_first) = 1.0 + ell * ky;
+void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double c, int bp, double g, int n) {
+  for (const int j : {1, 3}) {
+    const double k = j == 1 ? kx : ky;
+    // The coordinates across the ray: position·a, slope·b.
+    const double a = j == bp ? c : 1.0;
+    const double b = j == bp ? c * c : c;
+    if (drift_first == 1) {
+      R(j, j) = a;
+      R(j, j + 1) = a * ell;
+      R(j + 1, j) = k * a;
+      R(j + 1, j + 1) = k * a * ell + b;
+    } else {
+      R(j, j) = 1.0 / a + ell * k / b;
+      R(j, j + 1) = ell / b;
+      R(j + 1, j) = k / b;
+      R(j + 1, j + 1) = 1.0 / b;
+    }
+  }
   if (n == 6) R(5, 6) = g * ell;
 }
 
