@@ -7,9 +7,20 @@
 #include <span>
 #include <string_view>
 
+#include "optics/transfer_matrices.h"
+
 namespace tarvo {
 
 class Program;
+
+// The phase advance μ (rad, in [0, 2π)) of plane i (1 horizontal, 3 vertical) of the one-period
+// matrix R as the periodic solution takes it: the arccosine of the half trace, 2π minus that when
+// R(i, i+1) < 0. False for a plane without a phase advance: |cos μ| > 1 (unstable) or
+// |sin μ| < 1e-14 (degenerate).
+bool period_phase(const Matrix6& R, int i, double& mu);
+// Runs the ordinary line once and keeps its full tunes (0 for a plane without one) as the tunes
+// from which the compressed forms of the line choose theirs. Called before a compression.
+void note_uncompressed_tunes(Program& p);
 
 // Periodic solution of the line: mode "S" uses the matrices as they stand (running the engine only
 // when a recalculation is pending), "K" runs the engine once with the compaction coefficients, any

@@ -78,13 +78,14 @@ TEST(RingCommands, MomentumScanListing) {
   fodo_ring(d, -2.2e-3, 2.2e-3);
   d.run();
   EXPECT_EQ(d.count("   dp/p        Qh        Qv        gammat   (delta)\n"), 2);
-  // 41 steps and one step; the gamma-t difference is 0 on the line of dp/p = 0.
+  // 41 steps and one step. A ring without dipoles has no transition gamma: it and its
+  // difference are listed as not available.
   EXPECT_EQ(d.count("\n    0.00000   "), 2) << d.output();
   const std::string out = d.output();
   const std::size_t at = out.find("\n    0.00000   ");
   const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
   EXPECT_EQ(line.size(), 51u);
-  EXPECT_EQ(line.substr(41), "   0.00000");
+  EXPECT_EQ(line.substr(31), "      n.v.      n.v.");
   EXPECT_EQ(d.count("\n   -0.01000   "), 1);
   EXPECT_EQ(d.count("\n    0.01000   "), 1);
   // The heading and 41 lines of 51 columns, dp/p rising by the step.
