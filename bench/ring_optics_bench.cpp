@@ -10,8 +10,6 @@
 #include "program/program.h"
 #include "ring/ring_parameters.h"
 #include "ring/tune_fit.h"
-#include "optics/matrix_engine.h"
-#include "optics/matrix_cache.h"
 
 namespace tarvo {
 namespace {
@@ -68,22 +66,3 @@ BENCHMARK(BM_TuneFitOfAThousandElements)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvo
-namespace tarvo { namespace {
-void BM_TmpOneRun(benchmark::State& state) {
-  ThousandElementRing r;
-  for (auto _ : state) { mark_for_recalculation(r.p.CALC_CONTROL); int s=0; MATRIX_TRACK(r.p, 0, s); }
-}
-BENCHMARK(BM_TmpOneRun)->Unit(benchmark::kMicrosecond);
-void BM_TmpMatrix(benchmark::State& state) {
-  ThousandElementRing r;
-  for (auto _ : state) { mark_for_recalculation(r.p.CALC_CONTROL); MATRIX(r.p); }
-}
-BENCHMARK(BM_TmpMatrix)->Unit(benchmark::kMicrosecond);
-}}
-namespace tarvo { namespace {
-void BM_TmpMatrose(benchmark::State& state) {
-  ThousandElementRing r;
-  for (auto _ : state) { mark_for_recalculation(r.p.CALC_CONTROL); MATROSE(r.p); }
-}
-BENCHMARK(BM_TmpMatrose)->Unit(benchmark::kMicrosecond);
-}}

@@ -321,6 +321,25 @@ TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
   EXPECT_NEAR(b.S(1, 1), beta_F() * 10.0 / 1000.0, 1e-9);
 }
 
+// A ring without stable motion (L/2f > 1) has no tunes, chromaticities, momentum compaction or
+// transition gamma: the summary shows them as not available, not as numbers made up from its
+// marks.
+TEST_F(RingParameters, SummaryOfAnUnstableRingShowsWhatDoesNotExistAsNotAvailable) {
+  f = 400.0;
+  build(5.0);
+  SYNPAR(p);
+  const std::string out = output();
+  EXPECT_NE(out.find(",Qh=   n.v.,M.C.Fact.=     n.v."), std::string::npos) << out;
+  EXPECT_NE(out.find(",Qv=   n.v.,Gamma-Tr.=     n.v."), std::string::npos) << out;
+  EXPECT_NE(out.find("xih =    n.v.   xiv =    n.v."), std::string::npos) << out;
+  const auto& w = p.RING_STATE.synpar.summary;
+  EXPECT_EQ(w[35], NO_VALUE);
+  EXPECT_EQ(w[36], NO_VALUE);
+  select_language(p, 'E');
+  SYNPAR(p);
+  EXPECT_NE(output().find(",qh=    n/a,m.c.fact.=      n/a"), std::string::npos) << output();
+}
+
 TEST_F(RingParameters, MomentumScanRecordsTunesAndChromaticities) {
   build(360.0 / 16.0);
   c.CALC_DIMENSION = 4;

@@ -12,58 +12,10 @@
 #include "ring/ring_line.h"
 #include "ring/ring_services.h"
 #include "ring/tune_fit.h"
+#include "support/textbook_tunes.h"
 
 namespace tarvo::testing {
 namespace {
-
-// A 2×2 transfer matrix of one plane.
-struct M2 {
-  double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
-  M2 after(const M2& a) const {  // this matrix, then a
-    return {a.m11 * m11 + a.m12 * m21, a.m11 * m12 + a.m12 * m22, a.m21 * m11 + a.m22 * m21, a.m21 * m12 + a.m22 * m22};
-  }
-};
-
-// The textbook matrix of one element of the test rings in plane 1 (x) or 2 (y): a drift, a thick
-// quadrupole of strength k (1/mm; k < 0 focuses in x), a sector dipole (angle in degrees, radius
-// in mm) that focuses in x only.
-M2 element_matrix(const ElementTable& t, int i, int plane) {
-  const double L = t.param(i, 4);
-  if (t.type(i) == 2) return {1, L, 0, 1};
-  if (t.type(i) == 5) {
-    const double theta = t.param(i, 4) * PI / 180.0, rho = t.param(i, 5);
-    if (plane == 2) return {1, rho * theta, 0, 1};
-    return {std::cos(theta), rho * std::sin(theta), -std::sin(theta) / rho, std::cos(theta)};
-  }
-  const double k = std::fabs(t.param(i, 5)), phi = k * L;
-  if (k == 0.0) return {1, L, 0, 1};
-  const bool focusing = (t.param(i, 5) < 0.0) == (plane == 1);
-  if (focusing) return {std::cos(phi), std::sin(phi) / k, -k * std::sin(phi), std::cos(phi)};
-  return {std::cosh(phi), std::sinh(phi) / k, k * std::sinh(phi), std::cosh(phi)};
-}
-
-// The full tune of one plane of the ring (elements 2 to the last), found by hand: the periodic β
-// and α of the one-turn matrix, carried element by element, with each element's phase advance
-// atan2(m12, m11·β − m12·α) summed. NaN for a plane without stable motion.
-double textbook_tune(const ElementTable& t, int plane) {
-  M2 M;
-  for (int i = 2; i <= t.count; ++i) M = M.after(element_matrix(t, i, plane));
-  const double c = (M.m11 + M.m22) / 2.0;
-  if (!(std::fabs(c) < 1.0)) return std::nan("");
-  const double s = (M.m12 > 0.0 ? 1.0 : -1.0) * std::sqrt(1.0 - c * c);
-  double beta = M.m12 / s, alpha = (M.m11 - M.m22) / (2.0 * s);
-  double mu = 0.0;
-  for (int i = 2; i <= t.count; ++i) {
-    const M2 m = element_matrix(t, i, plane);
-    const double gamma = (1.0 + alpha * alpha) / beta;
-    mu += std::atan2(m.m12, m.m11 * beta - m.m12 * alpha);
-    const double b1 = m.m11 * m.m11 * beta - 2.0 * m.m11 * m.m12 * alpha + m.m12 * m.m12 * gamma;
-    const double a1 = -m.m11 * m.m21 * beta + (m.m11 * m.m22 + m.m12 * m.m21) * alpha - m.m12 * m.m22 * gamma;
-    beta = b1;
-    alpha = a1;
-  }
-  return mu / (2.0 * PI);
-}
 
 struct TuneFit : RingLine {
   // 16 cells of QF, drift, QD, drift with quadrupoles of 200 mm; with `period` the first cell is
@@ -104,8 +56,8 @@ struct TuneFit : RingLine {
   void expect_reached(double qh, double qv, int status) {
     EXPECT_EQ(status % 10, 0) << status;
     EXPECT_GE(status, 10);
-    EXPECT_NEAR(textbook_tune(table, 1), qh, 1e-5);
-    EXPECT_NEAR(textbook_tune(table, 2), qv, 1e-5);
+    EXPECT_NEAR(textbook_tune(ring_of(table), 1), qh, 1e-5);
+    EXPECT_NEAR(textbook_tune(ring_of(table), 2), qv, 1e-5);
   }
 };
 
@@ -129,7 +81,7 @@ TEST_F(TuneFit, TwoFamiliesReachTheRequestedTunes) {
 // the same start.
 TEST_F(TuneFit, ReachesTargetsAcrossTheStableTuneDiagramWithoutAPeriod) {
   thick_ring(-2.2e-3, 2.2e-3, false);
-  ASSERT_NEAR(textbook_tune(table, 1), 2.3801, 1e-4);
+  ASSERT_NEAR(textbook_tune(ring_of(table), 1), 2.3801, 1e-4);
   const std::array<double, 2> targets[] = {{3.2, 2.3}, {2.6, 2.1}, {4.55, 3.95}, {1.3, 1.2}, {0.6, 0.7},
                                            {6.8, 5.4}, {7.6, 7.4}, {7.9, 7.9}, {2.2, 4.8}, {5.3, 1.7},
                                            {1.2, 6.5}, {6.5, 1.2}};
@@ -220,8 +172,8 @@ TEST_F(TuneFit, QmatGivesTheDerivativesOfKlByTheTunes) {
   double kl = 0.0, dh = 0.0, dv = 0.0;
   EXPECT_EQ(QMAT(p, 3.2, 2.3, qf, kl, dh, dv), 0);
   // The ring is left at the requested tunes.
-  EXPECT_NEAR(textbook_tune(table, 1), 3.2, 1e-6);
-  EXPECT_NEAR(textbook_tune(table, 2), 2.3, 1e-6);
+  EXPECT_NEAR(textbook_tune(ring_of(table), 1), 3.2, 1e-6);
+  EXPECT_NEAR(textbook_tune(ring_of(table), 2), 2.3, 1e-6);
   // dQ/dk of the families by central differences of the textbook tunes, inverted.
   const double kf = table.param(qf, 5), kd = table.param(qf + 2, 5);
   double J[2][2];
@@ -229,7 +181,7 @@ TEST_F(TuneFit, QmatGivesTheDerivativesOfKlByTheTunes) {
     const double h = 1e-7;
     auto tunes_at = [&](double dk) {
       strengths(kf + (j == 0 ? dk : 0.0), kd + (j == 1 ? dk : 0.0));
-      return std::array<double, 2>{textbook_tune(table, 1), textbook_tune(table, 2)};
+      return std::array<double, 2>{textbook_tune(ring_of(table), 1), textbook_tune(ring_of(table), 2)};
     };
     const auto up = tunes_at(h), down = tunes_at(-h);
     for (int i = 0; i < 2; ++i) J[i][j] = (up[static_cast<std::size_t>(i)] - down[static_cast<std::size_t>(i)]) / (2.0 * h);
