@@ -50,19 +50,21 @@ void BM_RingSummaryOfAThousandElements(benchmark::State& state) {
 }
 BENCHMARK(BM_RingSummaryOfAThousandElements)->Unit(benchmark::kMillisecond);
 
-// From the starting strengths to the tunes 9.90 / 9.80.
+// From the starting strengths to the tunes given in hundredths: 9.90 / 9.80 close by, 10.60 / 9.10
+// across an integer and a half-integer.
 void BM_TuneFitOfAThousandElements(benchmark::State& state) {
   ThousandElementRing r;
+  const double qh = static_cast<double>(state.range(0)) / 100.0, qv = static_cast<double>(state.range(1)) / 100.0;
   int status = 0;
   for (auto _ : state) {
     state.PauseTiming();
     r.reset_strengths();
     state.ResumeTiming();
-    TUNE(r.p, 9.90, 9.80, status);
+    TUNE(r.p, qh, qv, status);
   }
   state.counters["status"] = status;
 }
-BENCHMARK(BM_TuneFitOfAThousandElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TuneFitOfAThousandElements)->Args({990, 980})->Args({1060, 910})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvo

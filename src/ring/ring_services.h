@@ -26,8 +26,10 @@ void note_uncompressed_tunes(Program& p);
 // when a recalculation is pending), "K" runs the engine once with the compaction coefficients, any
 // other letter runs it once more in the ordinary way. Writes slots 1..20 of the ring vector into
 // `results` (slot s at index s − 1; 1..16 preset to NO_VALUE, 17..20 to 0) and sets `offset` to 12.
-// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise. Returns 0;
-// 1 (nothing written) when fewer than 20 slots are given.
+// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise. The whole
+// periods of a tune are those the last run of the engine counted on the ordinary line; a compressed
+// form takes the tune nearest to the ring's before the compression. Returns 0; 1 (nothing written)
+// when fewer than 20 slots are given.
 int COSM(Program& p, std::string_view mode, std::span<double> results, int& offset, int& stable_h, int& stable_v,
          int capacity);
 // Closed orbit for the momentum offset of the start ray, written into the start ray. status: minus

@@ -196,9 +196,28 @@ bool TuneModel::build(Program& p, const TuneFamilies& f, const TunePair& t, Tune
       }
     return m;
   };
-  auto inverse = [](Matrix6 A, bool& ok) {
-    ok = ok && invert_block(A, 4) != 0.0;
-    return A;
+  // The inverse of a transverse matrix: the symplectic one, −J·Aᵀ·J (the adjugates of its 2×2
+  // blocks, the off-diagonal blocks swapped), where it is exact; otherwise by elimination.
+  auto inverse = [](const Matrix6& A, bool& ok) {
+    Matrix6 S = Matrix6::identity();
+    for (int a = 0; a < 4; a += 2)
+      for (int b = 0; b < 4; b += 2) {
+        S(b + 1, a + 1) = A(a + 2, b + 2);
+        S(b + 1, a + 2) = -A(a + 1, b + 2);
+        S(b + 2, a + 1) = -A(a + 2, b + 1);
+        S(b + 2, a + 2) = A(a + 1, b + 1);
+      }
+    double off = 0.0;
+    for (int a = 1; a <= 4; ++a)
+      for (int b = 1; b <= 4; ++b) {
+        double s = 0.0;
+        for (int k = 1; k <= 4; ++k) s += S(a, k) * A(k, b);
+        off = std::max(off, std::fabs(s - (a == b ? 1.0 : 0.0)));
+      }
+    if (off < 1e-13) return S;
+    Matrix6 E = A;
+    ok = ok && invert_block(E, 4) != 0.0;
+    return E;
   };
 
   segments_.clear();
@@ -228,6 +247,11 @@ bool TuneModel::build(Program& p, const TuneFamilies& f, const TunePair& t, Tune
   for (int a = 1; a <= 4; ++a)
     for (int b = 1; b <= 4; ++b) end_matrix(a, b) = R(a, b);
   segments_.push_back(product(end_matrix, after_previous_inverse));
+  // Without a matrix that couples the planes each plane's 2×2 blocks multiply on their own.
+  auto plane_blocks = [](const Matrix4& m) { return m[2] == 0.0 && m[3] == 0.0 && m[6] == 0.0 && m[7] == 0.0 &&
+                                                    m[8] == 0.0 && m[9] == 0.0 && m[12] == 0.0 && m[13] == 0.0; };
+  uncoupled_ = std::all_of(segments_.begin(), segments_.end(), plane_blocks) &&
+               std::all_of(lenses_.begin(), lenses_.end(), [&](const Lens& l) { return plane_blocks(l.engine); });
   return ok;
 }
 
@@ -240,6 +264,26 @@ TuneEvaluation TuneModel::evaluate(const TunePair& t, const TunePair& reference)
     const Planes from = quadrupole(G.base, G.length, scaled_, chromatic_), to = quadrupole(s, G.length, scaled_, chromatic_);
     change[g].x = unit_left_divide(from.x, to.x);
     change[g].y = unit_left_divide(from.y, to.y);
+  }
+  Matrix6 R = Matrix6::identity();
+  if (uncoupled_) {
+    using Block = std::array<double, 4>;
+    auto block = [](const Matrix4& m, int o) {
+      return Block{m[static_cast<std::size_t>(5 * o)], m[static_cast<std::size_t>(5 * o + 1)],
+                   m[static_cast<std::size_t>(5 * o + 4)], m[static_cast<std::size_t>(5 * o + 5)]};
+    };
+    auto times = [](const Block& a, const Block& b) {
+      return Block{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
+    };
+    for (int o : {0, 2}) {
+      Block M = block(segments_.front(), o);
+      for (std::size_t k = 0; k < lenses_.size(); ++k) {
+        const Planes& d = change[static_cast<std::size_t>(lenses_[k].group)];
+        M = times(block(segments_[k + 1], o), times(times(block(lenses_[k].engine, o), o == 0 ? d.x : d.y), M));
+      }
+      R(o + 1, o + 1) = M[0], R(o + 1, o + 2) = M[1], R(o + 2, o + 1) = M[2], R(o + 2, o + 2) = M[3];
+    }
+    return tunes_of(R, reference);
   }
   auto multiply = [](const Matrix4& A, const Matrix4& B) {
     Matrix4 m{};
@@ -259,9 +303,12 @@ TuneEvaluation TuneModel::evaluate(const TunePair& t, const TunePair& reference)
     D[10] = d.y[0], D[11] = d.y[1], D[14] = d.y[2], D[15] = d.y[3];
     M = multiply(segments_[k + 1], multiply(multiply(lenses_[k].engine, D), M));
   }
-  Matrix6 R = Matrix6::identity();
   for (int a = 1; a <= 4; ++a)
     for (int b = 1; b <= 4; ++b) R(a, b) = M[static_cast<std::size_t>(4 * (a - 1) + (b - 1))];
+  return tunes_of(R, reference);
+}
+
+TuneEvaluation TuneModel::tunes_of(const Matrix6& R, const TunePair& reference) const {
   TuneEvaluation r;
   r.stable = true;
   for (int plane = 0; plane < 2; ++plane) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "optics/transfer_matrices.h"
+
 namespace tarvo {
 
 class Program;
@@ -64,6 +66,8 @@ public:
 
 private:
   using Matrix4 = std::array<double, 16>;  // row-major 4×4
+  // The tunes of the one-period matrix R, their whole periods nearest to `reference`.
+  TuneEvaluation tunes_of(const Matrix6& R, const TunePair& reference) const;
   struct Lens {
     int family = 0;
     int group = 0;       // lenses of one group share length, strength and factor
@@ -80,6 +84,7 @@ private:
   double periods_ = 1.0;
   double chromatic_ = 1.0;  // the engine's strength factor for the momentum of the run
   bool scaled_ = false;     // the engine scales the strengths with the momentum
+  bool uncoupled_ = false;  // no matrix couples the planes: each plane multiplies its 2×2 blocks
 };
 
 }  // namespace tarvo
