@@ -119,6 +119,23 @@ bool stabilise(Program& p, TuneFamilies& f, TuneEvaluation& now) {
   return false;
 }
 
+// The engine checks the model's proposal: where they differ, the step from `now` is halved back
+// until the engine finds the ring stable and nearer the target. False (and `now` as it was) when no
+// step helps.
+bool checked_step(Program& p, const TuneFamilies& f, const TunePair& proposal, const TunePair& target, Solution& now) {
+  const double before = squares(now.at, target);
+  for (int h = 0; h < HALVINGS; ++h) {
+    const double lambda = std::ldexp(1.0, -h);
+    const TunePair trial{now.t[0] + lambda * (proposal[0] - now.t[0]), now.t[1] + lambda * (proposal[1] - now.t[1])};
+    f.set(p, trial);
+    const TuneEvaluation e = engine_tunes(p);
+    if (!e.stable || !(squares(e, target) < before)) continue;
+    now = {trial, e};
+    return true;
+  }
+  return false;
+}
+
 // The fit proper: true when the tunes reached the target; `solves` counts the cycles that
 // stepped the strengths. The strengths are left at the last step.
 bool fit(Program& p, TuneFamilies& f, const TunePair& target, int& solves) {
@@ -162,21 +179,8 @@ bool fit(Program& p, TuneFamilies& f, const TunePair& target, int& solves) {
     }
     auto in_model = [&](const TunePair& at, const TunePair& expected) { return model.evaluate(at, expected); };
     const Solution proposal = newton(in_model, f, {t, model.evaluate(t, now.at.Q)}, target, periods);
-    // The engine checks the model's proposal; where they differ the step is halved back towards
-    // the start of the cycle until the engine finds the ring stable and nearer the target.
-    const double before = squares(now.at, target);
-    bool moved = false;
-    for (int h = 0; h < HALVINGS && !moved; ++h) {
-      const double lambda = std::ldexp(1.0, -h);
-      const TunePair trial{t[0] + lambda * (proposal.t[0] - t[0]), t[1] + lambda * (proposal.t[1] - t[1])};
-      f.set(p, trial);
-      const TuneEvaluation e = engine_tunes(p);
-      if (!e.stable || !(squares(e, target) < before)) continue;
-      t = trial;
-      now.at = e;
-      moved = true;
-    }
-    if (!moved) break;
+    if (!checked_step(p, f, proposal.t, target, now)) break;
+    t = now.t;
     if (!nonlinear && miss(now.at, target) < TOLERANCE) return true;
   }
   f.set(p, t);

@@ -76,6 +76,110 @@ std::array<double, 4> unit_left_divide(const std::array<double, 4>& a, const std
   return {i11 * b[0] + i12 * b[2], i11 * b[1] + i12 * b[3], i21 * b[0] + i22 * b[2], i21 * b[1] + i22 * b[3]};
 }
 
+// The line is one the model can stand for: ordinary, one pass, from its start element, without
+// a frozen start and without block references (every element passed once, in table order).
+bool modelled_line(const Program& p, int end) {
+  const CalcControl& c = p.CALC_CONTROL;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  if (c.COMPRESSION_STATE != 0 || c.PERIOD_COUNT > 1 || c.START_ELEMENT != 1 || end < 2) return false;
+  if (p.ENGINE_RUN_STATE.start_state.valid || std::abs(t.type(1)) != 16) return false;
+  for (int i = 1; i <= end; ++i)
+    if (t.type(i) == 13 || t.type(i) == 14) return false;
+  return true;
+}
+
+// A family quadrupole in the line.
+struct PlacedLens {
+  int element = 0, family = 0;
+  double factor = 0.0;
+};
+
+// The switched-on members inside the line, in its order; false when one is not a quadrupole varied
+// in its strength or an element belongs to both families.
+bool lenses_in_line(const Program& p, const TuneFamilies& f, int end, std::vector<PlacedLens>& order) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int j = 0; j < 2; ++j)
+    for (const FamilyMember& m : f.members[static_cast<std::size_t>(j)]) {
+      if (m.element < 2 || m.element > end || t.type(m.element) <= 0) continue;
+      if (t.type(m.element) != 3 || m.slot != 1) return false;
+      order.push_back({m.element, j, m.factor});
+    }
+  std::sort(order.begin(), order.end(), [](const PlacedLens& a, const PlacedLens& b) { return a.element < b.element; });
+  for (std::size_t k = 1; k < order.size(); ++k)
+    if (order[k].element == order[k - 1].element) return false;
+  return true;
+}
+
+using Record = std::array<double, 42>;  // a record of the matrix cache: R(i, j) at (i − 1) + 6·(j − 1)
+
+// The transverse 4×4 blocks of the cumulative matrices multiply on their own only when no matrix
+// maps z into the transverse plane and none maps the transverse plane into dp/p; and every value
+// must be finite.
+bool transverse_records(const std::vector<Record>& records, int end) {
+  for (int i = 2; i <= end; ++i) {
+    const Record& r = records[static_cast<std::size_t>(i - 1)];
+    for (double v : r)
+      if (!std::isfinite(v)) return false;
+    for (int k = 1; k <= 4; ++k)
+      if (r[static_cast<std::size_t>((k - 1) + 6 * 4)] != 0.0 || r[static_cast<std::size_t>(5 + 6 * (k - 1))] != 0.0)
+        return false;
+  }
+  return true;
+}
+
+// The transverse block of the cumulative matrix after element i (identity before element 2).
+Matrix6 cumulative_after(const std::vector<Record>& records, int i) {
+  Matrix6 C = Matrix6::identity();
+  if (i < 2) return C;
+  const Record& r = records[static_cast<std::size_t>(i - 1)];
+  for (int a = 1; a <= 4; ++a)
+    for (int b = 1; b <= 4; ++b) C(a, b) = r[static_cast<std::size_t>((a - 1) + 6 * (b - 1))];
+  return C;
+}
+
+// A·B over the transverse block, row-major.
+std::array<double, 16> product(const Matrix6& A, const Matrix6& B) {
+  std::array<double, 16> m{};
+  for (int a = 1; a <= 4; ++a)
+    for (int b = 1; b <= 4; ++b) {
+      double s = 0.0;
+      for (int k = 1; k <= 4; ++k) s += A(a, k) * B(k, b);
+      m[static_cast<std::size_t>(4 * (a - 1) + (b - 1))] = s;
+    }
+  return m;
+}
+
+// The inverse of a transverse matrix: the symplectic one, −J·Aᵀ·J (the adjugates of its 2×2
+// blocks, the off-diagonal blocks swapped), where it is exact; otherwise by elimination (`ok`
+// false when A is singular).
+Matrix6 transverse_inverse(const Matrix6& A, bool& ok) {
+  Matrix6 S = Matrix6::identity();
+  for (int a = 0; a < 4; a += 2)
+    for (int b = 0; b < 4; b += 2) {
+      S(b + 1, a + 1) = A(a + 2, b + 2);
+      S(b + 1, a + 2) = -A(a + 1, b + 2);
+      S(b + 2, a + 1) = -A(a + 2, b + 1);
+      S(b + 2, a + 2) = A(a + 1, b + 1);
+    }
+  double off = 0.0;
+  for (int a = 1; a <= 4; ++a)
+    for (int b = 1; b <= 4; ++b) {
+      double s = 0.0;
+      for (int k = 1; k <= 4; ++k) s += S(a, k) * A(k, b);
+      off = std::max(off, std::fabs(s - (a == b ? 1.0 : 0.0)));
+    }
+  if (off < 1e-13) return S;
+  Matrix6 E = A;
+  ok = ok && invert_block(E, 4) != 0.0;
+  return E;
+}
+
+// A row-major 4×4 matrix with no elements coupling x and y.
+bool plane_blocks(const std::array<double, 16>& m) {
+  return m[2] == 0.0 && m[3] == 0.0 && m[6] == 0.0 && m[7] == 0.0 && m[8] == 0.0 && m[9] == 0.0 && m[12] == 0.0 &&
+         m[13] == 0.0;
+}
+
 }  // namespace
 
 TuneFamilies::TuneFamilies(Program& p) {
@@ -135,40 +239,13 @@ bool TuneModel::build(Program& p, const TuneFamilies& f, const TunePair& t, Tune
   const CalcControl& c = p.CALC_CONTROL;
   const ElementTable& table = p.ELEMENT_TABLE;
   const int end = std::min(c.END_ELEMENT, table.count);
-  if (c.COMPRESSION_STATE != 0 || c.PERIOD_COUNT > 1 || c.START_ELEMENT != 1 || end < 2) return false;
-  if (p.ENGINE_RUN_STATE.start_state.valid || std::abs(table.type(1)) != 16) return false;
-  for (int i = 1; i <= end; ++i)
-    if (table.type(i) == 13 || table.type(i) == 14) return false;
-
-  // The lenses in the order of the line: the switched-on members inside it.
-  struct Placed {
-    int element, family;
-    double factor;
-  };
-  std::vector<Placed> order;
-  for (int j = 0; j < 2; ++j)
-    for (const FamilyMember& m : f.members[static_cast<std::size_t>(j)]) {
-      if (m.element < 2 || m.element > end || table.type(m.element) <= 0) continue;
-      if (table.type(m.element) != 3 || m.slot != 1) return false;
-      order.push_back({m.element, j, m.factor});
-    }
-  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.element < b.element; });
-  for (std::size_t k = 1; k < order.size(); ++k)
-    if (order[k].element == order[k - 1].element) return false;
-
+  if (!modelled_line(p, end)) return false;
+  std::vector<PlacedLens> order;
+  if (!lenses_in_line(p, f, end, order)) return false;
   f.set(p, t);
   if (MATROSE(p) != 0) return false;
   const auto& records = p.MATRIX_CACHE.records;
-  // The transverse 4×4 blocks of the matrices multiply on their own only when no matrix maps z
-  // into the transverse plane and none maps it into dp/p.
-  for (int i = 2; i <= end; ++i) {
-    const auto& r = records[static_cast<std::size_t>(i - 1)];
-    for (double v : r)
-      if (!std::isfinite(v)) return false;
-    for (int k = 1; k <= 4; ++k)
-      if (r[static_cast<std::size_t>((k - 1) + 6 * 4)] != 0.0 || r[static_cast<std::size_t>(5 + 6 * (k - 1))] != 0.0)
-        return false;
-  }
+  if (!transverse_records(records, end)) return false;
   const EngineRunState& e = p.ENGINE_RUN_STATE;
   scaled_ = e.chromatic_scaling;
   chromatic_ = e.chromatic_factor;
@@ -177,62 +254,19 @@ bool TuneModel::build(Program& p, const TuneFamilies& f, const TunePair& t, Tune
   const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   at_base = tunes_of_last_run(p, R);
 
-  // The cumulative matrix after element i (identity before element 2) and its inverse.
-  auto cumulative = [&](int i) {
-    Matrix6 C = Matrix6::identity();
-    if (i < 2) return C;
-    const auto& r = records[static_cast<std::size_t>(i - 1)];
-    for (int a = 1; a <= 4; ++a)
-      for (int b = 1; b <= 4; ++b) C(a, b) = r[static_cast<std::size_t>((a - 1) + 6 * (b - 1))];
-    return C;
-  };
-  auto product = [](const Matrix6& A, const Matrix6& B) {
-    Matrix4 m{};
-    for (int a = 1; a <= 4; ++a)
-      for (int b = 1; b <= 4; ++b) {
-        double s = 0.0;
-        for (int k = 1; k <= 4; ++k) s += A(a, k) * B(k, b);
-        m[static_cast<std::size_t>(4 * (a - 1) + (b - 1))] = s;
-      }
-    return m;
-  };
-  // The inverse of a transverse matrix: the symplectic one, −J·Aᵀ·J (the adjugates of its 2×2
-  // blocks, the off-diagonal blocks swapped), where it is exact; otherwise by elimination.
-  auto inverse = [](const Matrix6& A, bool& ok) {
-    Matrix6 S = Matrix6::identity();
-    for (int a = 0; a < 4; a += 2)
-      for (int b = 0; b < 4; b += 2) {
-        S(b + 1, a + 1) = A(a + 2, b + 2);
-        S(b + 1, a + 2) = -A(a + 1, b + 2);
-        S(b + 2, a + 1) = -A(a + 2, b + 1);
-        S(b + 2, a + 2) = A(a + 1, b + 1);
-      }
-    double off = 0.0;
-    for (int a = 1; a <= 4; ++a)
-      for (int b = 1; b <= 4; ++b) {
-        double s = 0.0;
-        for (int k = 1; k <= 4; ++k) s += S(a, k) * A(k, b);
-        off = std::max(off, std::fabs(s - (a == b ? 1.0 : 0.0)));
-      }
-    if (off < 1e-13) return S;
-    Matrix6 E = A;
-    ok = ok && invert_block(E, 4) != 0.0;
-    return E;
-  };
-
   segments_.clear();
   lenses_.clear();
   groups_.clear();
   bool ok = true;
   Matrix6 after_previous_inverse = Matrix6::identity();  // inverse of the cumulative matrix after the last lens
-  for (const Placed& placed : order) {
+  for (const PlacedLens& placed : order) {
     const int element = placed.element, family = placed.family;
     const double factor = placed.factor;
-    const Matrix6 before = cumulative(element - 1), after = cumulative(element);
+    const Matrix6 before = cumulative_after(records, element - 1), after = cumulative_after(records, element);
     segments_.push_back(product(before, after_previous_inverse));
     Lens lens;
     lens.family = family;
-    lens.engine = product(after, inverse(before, ok));
+    lens.engine = product(after, transverse_inverse(before, ok));
     const double length = table.param(element, 4), strength = table.param(element, 5);
     auto same = [&](const Group& g) {
       return g.family == family && g.length == length && g.base == strength && g.factor == factor;
@@ -241,17 +275,15 @@ bool TuneModel::build(Program& p, const TuneFamilies& f, const TunePair& t, Tune
     lens.group = static_cast<int>(found - groups_.begin());
     if (found == groups_.end()) groups_.push_back({family, length, strength, factor});
     lenses_.push_back(lens);
-    after_previous_inverse = inverse(after, ok);
+    after_previous_inverse = transverse_inverse(after, ok);
   }
   Matrix6 end_matrix = Matrix6::identity();
   for (int a = 1; a <= 4; ++a)
     for (int b = 1; b <= 4; ++b) end_matrix(a, b) = R(a, b);
   segments_.push_back(product(end_matrix, after_previous_inverse));
   // Without a matrix that couples the planes each plane's 2×2 blocks multiply on their own.
-  auto plane_blocks = [](const Matrix4& m) { return m[2] == 0.0 && m[3] == 0.0 && m[6] == 0.0 && m[7] == 0.0 &&
-                                                    m[8] == 0.0 && m[9] == 0.0 && m[12] == 0.0 && m[13] == 0.0; };
   uncoupled_ = std::all_of(segments_.begin(), segments_.end(), plane_blocks) &&
-               std::all_of(lenses_.begin(), lenses_.end(), [&](const Lens& l) { return plane_blocks(l.engine); });
+               std::all_of(lenses_.begin(), lenses_.end(), [](const Lens& l) { return plane_blocks(l.engine); });
   return ok;
 }
 

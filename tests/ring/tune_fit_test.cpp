@@ -94,6 +94,21 @@ TEST_F(TuneFit, ReachesTargetsAcrossTheStableTuneDiagramWithoutAPeriod) {
   }
 }
 
+// Where the model of the ring cannot stand for the line (here its first element is a thin lens of
+// strength 0, not the start element) the engine evaluates every step: the same targets are reached.
+TEST_F(TuneFit, LinesOutsideTheModelAreFittedByTheEngineAlone) {
+  thick_ring(-2.2e-3, 2.2e-3, false);
+  table.type(1) = 1;
+  VARUS(p);
+  for (const auto& [qh, qv] : {std::array<double, 2>{2.6, 2.1}, {6.8, 5.4}}) {
+    SCOPED_TRACE(::testing::Message() << qh << ", " << qv);
+    strengths(-2.2e-3, 2.2e-3);
+    int status = -1;
+    TUNE(p, qh, qv, status);
+    expect_reached(qh, qv, status);
+  }
+}
+
 // A request beyond the stable region (no cell passes 180°) cannot be reached: the fit says so and
 // leaves every strength and the undo journal as they were.
 TEST_F(TuneFit, UnreachableTargetLeavesTheStrengthsAsTheyWere) {
