@@ -2,6 +2,7 @@
 // earlier one), the column and format lines and one row per switched-on element that the optics
 // engine's step run (request mode 7) reports, with the optical functions at its exit.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "optics/matrix_engine.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
+#include "model/constants.h"
 #include "ring/ring_parameters.h"
 
 namespace tarvo {
@@ -53,7 +55,11 @@ struct StepValues {
   ElementOptics o;
   double half_width_x = 0.0, half_width_y = 0.0;  // √|s11|, √|s33| in mm
   double x = 0.0, y = 0.0;                         // trajectory in m
+  double alfx = 0.0, alfy = 0.0;                   // the usual (MAD-X) alpha: −σ12/ε, −σ34/ε
 };
+
+// −σ12/ε with σ12 in mm·rad and ε in mm·mrad, that is −1000·s12/ε; 0 without an emittance.
+double usual_alpha(double s12, double emittance) { return emittance > 0.0 ? -1000.0 * s12 / emittance : 0.0; }
 
 StepValues step_values(const Program& p) {
   StepValues s;
@@ -61,6 +67,8 @@ StepValues step_values(const Program& p) {
   const Matrix6& S = p.TRANSFER_MATRICES.CURRENT_BEAM;
   s.half_width_x = std::sqrt(std::fabs(S(1, 1)));
   s.half_width_y = std::sqrt(std::fabs(S(3, 3)));
+  s.alfx = usual_alpha(S(1, 2), p.BEAM_STATE.horizontal_emittance);
+  s.alfy = usual_alpha(S(3, 4), p.BEAM_STATE.vertical_emittance);
   s.x = p.BEAM_STATE.running_trajectory[0] / 1000.0;
   s.y = p.BEAM_STATE.running_trajectory[2] / 1000.0;
   return s;
@@ -102,7 +110,7 @@ std::string data_row(const Program& p, const ElementView& v, double s, const Ste
   place(line, 25, quoted(v.label.trimmed()));
   place(line, 50, v.parent.view());
   const double numbers[] = {v.length, v.k0l, v.k1l, v.k2l, v.k3l, s, std::fabs(w.o.betx), std::fabs(w.o.bety),
-                            w.half_width_x, w.half_width_y, w.x, w.y, w.o.alfx, w.o.alfy,
+                            w.half_width_x, w.half_width_y, w.x, w.y, w.alfx, w.alfy,
                             static_cast<double>(w.o.mux / 360.0f), static_cast<double>(w.o.muy / 360.0f),
                             w.o.dpx, w.o.dpy, w.o.dx, w.o.dy};
   std::size_t col = 75;
@@ -135,6 +143,32 @@ Statistics first_pass(Program& p) {
   return st;
 }
 
+// The ring values of the header, from one periodic solution with its momentum scan. A value that
+// does not exist is left out of the header: the tunes of an unstable plane, the chromaticities
+// without tunes, momentum compaction and transition gamma unless the ring is stable in both planes
+// (or without a length).
+struct RingValues {
+  bool stable = false;
+  double Q1 = NO_VALUE, Q2 = NO_VALUE, xi1 = NO_VALUE, xi2 = NO_VALUE, alfa = NO_VALUE, gammatr = NO_VALUE;
+};
+
+RingValues ring_values(Program& p) {
+  std::array<double, 69> w{};
+  int count = 0, fx = 0, fy = 0;
+  SYNPAR_CHROM(p, w, count, fx, fy);
+  RingValues r;
+  r.stable = fx == 1 && fy == 1;
+  r.Q1 = w[4];
+  r.Q2 = w[10];
+  r.xi1 = w[35];
+  r.xi2 = w[36];
+  if (r.stable) {
+    r.alfa = w[5];
+    r.gammatr = w[11];
+  }
+  return r;
+}
+
 void write_header(Program& p, int unit, const Statistics& st) {
   const sys::LocalDateTime now = p.clock.local();
   const BeamState& b = p.BEAM_STATE;
@@ -163,16 +197,27 @@ void write_header(Program& p, int unit, const Statistics& st) {
   real("@ EX", b.horizontal_emittance / 3.1415926536);
   real("@ EY", b.vertical_emittance / 3.1415926536);
   if (earlier) real("@ ET", 0.0);
+  const auto existing = [&](std::string_view name, double value) {
+    if (available(value)) real(name, value);
+  };
+  const RingValues ring = ring_values(p);
+  if (!ring.stable) {
+    show_message(p, 1509, {}, 0);
+    p.units.write_record(unit, header_line("@ STABILITY", "%08s", quoted("UNSTABLE")));
+  }
   real("@ LENGTH", st.length);
-  real("@ ALFA", GETEDGTQVALUE(p));
+  existing("@ ALFA", ring.alfa);
   if (earlier) real("@ ORBIT5", 0.0);
-  real("@ GAMMATR", earlier ? 0.0 : GETGAMMATRANSITION(p));
-  real("@ Q1", GETHORIZONTALQVALUE(p));
-  real("@ Q2", GETVERTICALQVALUE(p));
-  const double dq1 = GETHORIZONTALCHROMATICITY(p);
-  real("@ DQ1", beta != 0.0 ? dq1 * GETHORIZONTALQVALUE(p) / beta : 0.0);
-  const double dq2 = GETVERTICALCHROMATICITY(p);
-  real("@ DQ2", beta != 0.0 ? dq2 * GETVERTICALQVALUE(p) / beta : 0.0);
+  if (earlier)
+    real("@ GAMMATR", 0.0);
+  else
+    existing("@ GAMMATR", ring.gammatr);
+  existing("@ Q1", ring.Q1);
+  existing("@ Q2", ring.Q2);
+  // The relative chromaticities as MAD-X's dQ/dδ: ξ·Q/β.
+  const auto dq = [&](double xi, double Q) { return beta != 0.0 && available(xi) && available(Q) ? xi * Q / beta : NO_VALUE; };
+  existing("@ DQ1", dq(ring.xi1, ring.Q1));
+  existing("@ DQ2", dq(ring.xi2, ring.Q2));
   real("@ DXMAX", st.dx);
   real("@ DYMAX", st.dy);
   if (earlier) real("@ XCOMAX", 0.0), real("@ YCOMAX", 0.0);

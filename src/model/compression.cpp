@@ -19,6 +19,7 @@
 #include "interp/status_step.h"
 #include "program/program.h"
 #include "ring/ring_parameters.h"
+#include "ring/ring_services.h"
 
 namespace tarvo {
 
@@ -236,6 +237,7 @@ int compress(Program& p, int turns) {
     c.CALC_ORDER = order;
     c.CALC_DIMENSION = dimension;
   }
+  note_uncompressed_tunes(p);
   s.saved_beam = p.TRANSFER_MATRICES.START_BEAM;
   s.saved_start = p.BEAM_STATE.start_trajectory;
   s.saved_beam_matrix = p.BEAM_STATE.BEAM_MATRIX;

@@ -10,6 +10,7 @@
 #include "optics/higher_order_coefficients.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
+#include "ring/ring_services.h"
 
 namespace tarvo {
 
@@ -42,6 +43,7 @@ void compress(Program& p, int order, int s) {
   ElementTable& t = p.ELEMENT_TABLE;
   CalcControl& c = p.CALC_CONTROL;
   VARUS(p);
+  note_uncompressed_tunes(p);
   fill_slots(p, order, s);
   float ax = 0.0f, ay = 0.0f;
   for (int e = 2; e <= c.END_ELEMENT; ++e) {

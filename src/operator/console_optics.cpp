@@ -3,6 +3,7 @@
 // of two quadrupoles at a profile grid ("-fokus") and a closed-orbit bump ("-bump"). Every option
 // checks its words before it reads or sends anything.
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "diagnostics/orbit_bumps.h"
@@ -86,6 +87,12 @@ void console_qmat(Program& p) {
   c.qv = FGETFLOATVALUE(p, qv_name.trimmed(), 0, c.qv);
   if (QMAT(p, c.qh, c.qv, c.qmat_element, c.kl, c.dkl_dqh, c.dkl_dqv) != 0) {
     show_formatted(p, "(A)", {std::string_view(" +++ Fehler bei der Berechnung; nix gemacht")}, 0);
+    return;
+  }
+  // The machine gets no derivative that the fit could not resolve.
+  const auto sound = [](double d) { return std::isfinite(d) && d != 0.0; };
+  if (!std::isfinite(c.kl) || !sound(c.dkl_dqh) || !sound(c.dkl_dqv)) {
+    show_message(p, 1510, {}, 0);
     return;
   }
   const std::array<double, 5> values{c.qh, c.qv, c.kl, c.dkl_dqh, c.dkl_dqv};

@@ -93,9 +93,12 @@ struct BeamState {
   std::array<double, 6> orbit_invariants{};
   double LINE_LENGTH = 0.0;    // path length of the line in mm (pass)
   double LINE_BEND = 0.0;      // total bend of the line in degrees, signed (pass)
-  // The ring tunes (horizontal, vertical): a tracking run with turn counting sets them to the whole
-  // betatron periods counted; the periodic solution writes the full tunes back.
+  // The full ring tunes (horizontal, vertical) of the last periodic solution.
   std::array<double, 2> TUNE_COUNTS{};
+  // The whole betatron periods of each plane that the last run of the engine counted from the start
+  // of the line, times the number of periods: every return of the cumulative R(1,2) (R(3,4)) from a
+  // negative value to one ≥ 0 adds the number of periods.
+  std::array<double, 2> TURNS_COUNTED{};
   // Periodic βx, αx, βy, αy of the last periodic solution (β in mm, α the program's alpha).
   std::array<double, 4> PERIODIC_TWISS{};
   // Dipole fringe-field integrals K1 and K2 of the line (command KRND), kept with the system.

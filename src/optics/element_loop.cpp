@@ -223,11 +223,11 @@ Stage slice_loop(Program& p) {
 void count_turns(Program& p) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   BeamState& b = p.BEAM_STATE;
-  if (!e.turn_counting || b.slice_length == 0.0 || b.path_position < e.last_count_position) return;
+  if (b.slice_length == 0.0 || b.path_position < e.last_count_position) return;
   const Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   const double superperiods = std::max<int>(p.CALC_CONTROL.SUPERPERIODS, 1);
-  if (e.r12_negative && C(1, 2) >= 0.0) b.TUNE_COUNTS[0] += superperiods;
-  if (e.r34_negative && C(3, 4) >= 0.0) b.TUNE_COUNTS[1] += superperiods;
+  if (e.r12_negative && C(1, 2) >= 0.0) b.TURNS_COUNTED[0] += superperiods;
+  if (e.r34_negative && C(3, 4) >= 0.0) b.TURNS_COUNTED[1] += superperiods;
   e.r12_negative = C(1, 2) < 0.0;
   e.r34_negative = C(3, 4) < 0.0;
   e.last_count_position = b.path_position;

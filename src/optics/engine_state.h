@@ -89,6 +89,9 @@ struct StartState {
   std::array<double, 6> FROZEN_OFFSET{};        // trajectory there − FROZEN_MATRIX × start trajectory
   Matrix6 FROZEN_BEAM;           // start beam that runs from the freeze point use
   bool frozen_uncoupled = true;  // uncoupled flag at the freeze point
+  std::array<double, 2> frozen_turns{};  // TURNS_COUNTED at the freeze point
+  bool frozen_r12_negative = false;      // cumulative R(1,2) was negative at the freeze point
+  bool frozen_r34_negative = false;      // cumulative R(3,4) was negative at the freeze point
 };
 
 // What TRANS keeps from call to call (3.415): three pairs with several roles each.
@@ -111,8 +114,7 @@ struct EngineRunState {
   bool no_beam = false;          // the run leaves the current beam matrix alone (RAY_ONLY)
   std::int32_t status = ENGINE_DONE;  // outcome of the run for the entry that returns
 
-  // --- turn counting (tracking runs with mode 1) ---
-  bool turn_counting = false;
+  // --- turn counting (every run, into BEAM_STATE.TURNS_COUNTED) ---
   bool r12_negative = false;     // cumulative R(1,2) was negative at the last count
   bool r34_negative = false;     // cumulative R(3,4) was negative at the last count
   double last_count_position = 0.0;  // z (mm) at the last count

@@ -169,8 +169,13 @@ bool run_setup(Program& p) {
     w.WALK_DEPTH = 0;
   }
 
-  // Step 2: the start state and the particles.
+  // Step 2: the start state, the turn count from there, and the particles.
   load_start_state(p);
+  const StartState& start = e.start_state;
+  b.TURNS_COUNTED = start.valid ? start.frozen_turns : std::array<double, 2>{};
+  e.r12_negative = start.valid && start.frozen_r12_negative;
+  e.r34_negative = start.valid && start.frozen_r34_negative;
+  e.last_count_position = 0.0;
   load_particles(p);
 
   // Step 3: run constants from the start trajectory.
@@ -212,7 +217,6 @@ int MATRIX(Program& p) {
   if (e.RESUME_STATE == RESUME_NEW_RUN) {
     e.element_run = false;
     e.no_beam = false;
-    e.turn_counting = false;
     e.tracking = false;
     if (p.CALC_CONTROL.REQUEST_MODE == 2) ZEILIM_SETPAGE(p, 0, 1);
   }
@@ -245,27 +249,19 @@ int MATRIX_RUN(Program& p, int element, int mode) {
   if (e.RESUME_STATE == RESUME_NEW_RUN) {
     e.element_run = true;
     e.no_beam = false;
-    e.turn_counting = false;
     e.tracking = false;
     if (c.REQUEST_MODE == 2) ZEILIM_SETPAGE(p, 0, 1);
   }
   return enter(p);
 }
 
-int MATRIX_TRACK(Program& p, int mode, int& status) {
+int MATRIX_TRACK(Program& p, [[maybe_unused]] int mode, int& status) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   e.tracking_status = &status;
   if (e.RESUME_STATE == RESUME_NEW_RUN) {
     e.tracking = true;
     e.no_beam = !p.CALC_CONTROL.SPACE_CHARGE;
     e.element_run = false;
-    e.turn_counting = (mode == 1);
-    if (e.turn_counting) {
-      e.r12_negative = e.start_state.FROZEN_MATRIX(1, 2) < 0.0;
-      e.r34_negative = e.start_state.FROZEN_MATRIX(3, 4) < 0.0;
-      p.BEAM_STATE.TUNE_COUNTS = {0.0, 0.0};
-      e.last_count_position = 0.0;
-    }
     status = 0;
   }
   const int result = enter(p);
@@ -319,6 +315,9 @@ void MATRIX_SETSTART(Program& p, int mode) {
   s.valid = true;
   s.saved_valid = true;
   s.frozen_uncoupled = c.UNCOUPLED;
+  s.frozen_turns = b.TURNS_COUNTED;
+  s.frozen_r12_negative = p.ENGINE_RUN_STATE.r12_negative;
+  s.frozen_r34_negative = p.ENGINE_RUN_STATE.r34_negative;
 }
 
 void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind) {

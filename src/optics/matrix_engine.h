@@ -21,8 +21,10 @@ int MATRIX(Program& p);
 // after one element, end element 20000; mode 2: run to `element` and end there; mode 3: no run
 // limit. The end element stays as the mode left it.
 int MATRIX_RUN(Program& p, int element, int mode);
-// A tracking run: the beam matrix is carried only with space charge; mode 1 counts betatron
-// turns. `status` is set to 0 when a new run starts and to 1 when the tracked particle is lost.
+// A tracking run: the beam matrix is carried only with space charge. The callers pass mode 1 for
+// an ordinary line and 1 − the compression state otherwise; every run of the engine counts the
+// betatron turns (BEAM_STATE.TURNS_COUNTED), whatever the mode. `status` is set to 0 when a new run
+// starts and to 1 when the tracked particle is lost.
 int MATRIX_TRACK(Program& p, int mode, int& status);
 // Start-state control (MATRIX_START_STATE): 1 (and every value but 2, 3, 4) freezes the state
 // reached as the start of later runs; 2 discards it; 3 switches it off; 4 switches it back.

@@ -1,4 +1,7 @@
 // DYNAPERT: a bisection along the ray from each set's centre between stable and lost start points.
+// A particle is lost where the tracking gives it up: at a slit's aperture (the slit test is armed
+// for every pass) or far outside the phase-space ranges at a multipole kick; a particle that
+// survives every pass of its search is stable and keeps its point.
 #include "ring/dynamic_aperture.h"
 
 #include <algorithm>
@@ -17,7 +20,7 @@ namespace tarvo {
 void DYNAPERT(Program& p, int nturn) {
   show_formatted(p, "(A,I4,A,I2,A)",
                  {std::string_view(" Start dynapert - Entscheidung stabil/instabil nach"), nturn,
-                  std::string_view(" Uml\xE4ufe - "), 10, std::string_view(" Schrittweitenhalbierungen")},
+                  std::string_view(" Uml\xE4ufen - "), 10, std::string_view(" Schrittweitenhalbierungen")},
                  1);
   ParticleSetArea area(p.RESULT_BUFFER);
   if (area.fill() <= 0) return;
@@ -27,6 +30,16 @@ void DYNAPERT(Program& p, int nturn) {
   const std::int16_t kept_periods = c.PERIOD_COUNT;
   const int kept_current = area.current();
   c.PERIOD_COUNT = static_cast<std::int16_t>(std::clamp(nturn, 0, 32767));
+  // The passes of the search are no losses of a beam: the slit test and the loss counts are put
+  // back afterwards.
+  const std::int32_t kept_loss_element = c.LOSS_ELEMENT;
+  const auto kept_loss_counts = p.ELEMENT_AUX.LOSS_COUNT;
+  auto track = [&] {
+    c.LOSS_ELEMENT = -1;
+    int s = 0;
+    MATRIK(p, s);
+    return s;
+  };
   ApertureResult& r = p.RING_STATE.aperture;
   auto coordinate_at = [&](int pos) { return static_cast<int>(d.shown_coord[static_cast<std::size_t>(pos)]); };
 
@@ -68,9 +81,10 @@ void DYNAPERT(Program& p, int nturn) {
       double d1 = b.start_trajectory[0] - centre[0], d2 = b.start_trajectory[1] - centre[1];
       if (d.z_plane_absent) b.start_trajectory[4] = 0.0;
       int halvings = 0, since = 0, s0 = 0;
+      bool survived = true;  // every pass so far completed its turns
       while (halvings < 10 && since < 101) {
-        int s = 0;
-        MATRIK(p, s);
+        const int s = track();
+        survived = survived && s == TRACK_DONE;
         if (s != s0) {
           d1 = -d1 / 2.0;
           d2 = -d2 / 2.0;
@@ -87,6 +101,8 @@ void DYNAPERT(Program& p, int nturn) {
           const int k = coordinate_at(pos);
           if (k >= 1 && k <= 6) area.set_value(slot + pos - 1, static_cast<float>(b.start_trajectory[static_cast<std::size_t>(k - 1)]));
         }
+        ++r.stable;
+      } else if (survived) {
         ++r.stable;
       } else {
         for (int pos = 1; pos <= positions; ++pos) area.set_value(slot + pos - 1, 0.0f);
@@ -121,6 +137,8 @@ void DYNAPERT(Program& p, int nturn) {
   }
   area.set_current(kept_current);
   c.PERIOD_COUNT = kept_periods;
+  c.LOSS_ELEMENT = kept_loss_element;
+  p.ELEMENT_AUX.LOSS_COUNT = kept_loss_counts;
   show_formatted(p, "(A,I4,A,I4,A,3P,F8.2,A,F8.2,A)",
                  {std::string_view(" dynamische Apertur - "), r.stable, std::string_view(" Teilchen stabil,"), r.unstable,
                   std::string_view(" instabil - ex="), r.ex, std::string_view(" ey="), r.ey, std::string_view(" pi mm*mrad")},

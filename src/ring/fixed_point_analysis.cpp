@@ -191,9 +191,11 @@ struct Analysis {
       r.open = false;
       return 0;
     }
-    resonance_tunes();
+    // The resonance tunes come from the tunes of the line as it now stands, not from whatever an
+    // earlier command left.
     int j = 0, k = 0;
     const std::array<double, 2> q0 = tunes(0, j, k);
+    resonance_tunes();
     for (std::size_t i = 0; i < 2; ++i) r.Q0[i] = q0[i] == NO_VALUE ? b.TUNE_COUNTS[i] : q0[i];
     ParticleSetArea(p.RESULT_BUFFER).set_fill(0);
     PELPUN(p, title(), f.xs, -1);

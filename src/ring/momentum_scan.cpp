@@ -16,18 +16,28 @@ namespace {
 
 constexpr int SCAN_TOO_LONG = 1500;  // " +++ error: the scan of N points needs more than ... slots"
 
-// The chromaticities of every record (fields 9 and 10) from the tunes of their neighbours.
+// The chromaticities of every record (fields 9 and 10) from the tunes of their neighbours; a
+// chromaticity needs all the tunes it is formed of (NO_VALUE otherwise).
 void chromaticities(std::span<double> W, int n, double step) {
   auto field = [&](int r, int f) -> double& { return W[static_cast<std::size_t>(7 + 11 * (r - 1) + f - 1)]; };
+  auto tune = [](double q) { return q < NO_VALUE; };
+  auto ratio = [&](double a, double b, double d) { return tune(a) && tune(b) ? (b - a) / d : NO_VALUE; };
   for (int plane = 1; plane <= 2; ++plane) {
     const double Q1 = field(1, plane), Q2 = field(2, plane);
-    field(1, 8 + plane) = (Q2 - Q1) / ((Q1 + Q2) * step * 0.5);
-    for (int r = 2; r <= n - 1; ++r)
-      field(r, 8 + plane) = (field(r + 1, plane) - field(r - 1, plane)) / (2.0 * step * field(r, plane));
+    field(1, 8 + plane) = ratio(Q1, Q2, (Q1 + Q2) * step * 0.5);
+    for (int r = 2; r <= n - 1; ++r) {
+      const double Q = field(r, plane);
+      field(r, 8 + plane) = tune(Q) ? ratio(field(r - 1, plane), field(r + 1, plane), 2.0 * step * Q) : NO_VALUE;
+    }
     const double Qa = field(n - 1, plane), Qb = field(n, plane);
-    field(n, 8 + plane) = (Qb - Qa) / ((Qa + Qb) * step * 0.5);
+    field(n, 8 + plane) = ratio(Qa, Qb, (Qa + Qb) * step * 0.5);
   }
 }
+
+// The scan. `fresh_compaction`: every point computes the compaction coefficients of its transition
+// gamma at its own momentum, also in a scan of at most two points, which otherwise takes them from
+// an earlier periodic solution.
+int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool fresh_compaction);
 
 }  // namespace
 
@@ -44,10 +54,16 @@ int QDIA(Program& p, double dp0, double step, int n, std::span<double> W) {
     if (W.size() >= 17) W[15] = W[16] = NO_VALUE;
     return 0;
   }
-  return momentum_scan(p, dp0, step, n, W);
+  return scan(p, dp0, step, n, W, false);
 }
 
 int momentum_scan(Program& p, double dp0, double step, int n, std::span<double> W) {
+  return scan(p, dp0, step, n, W, true);
+}
+
+namespace {
+
+int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool fresh_compaction) {
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;
   MomentumScanStore& s = p.RING_STATE.scan;
@@ -82,13 +98,14 @@ int momentum_scan(Program& p, double dp0, double step, int n, std::span<double> 
     X[5] = s.deviation;
     m += 11;
     CLORB(p, s.orbit_status);
-    COSM(p, n <= 2 ? "S" : "K", W.subspan(static_cast<std::size_t>(m)), count, s.stable_h, s.stable_v,
+    COSM(p, n <= 2 && !fresh_compaction ? "S" : "K", W.subspan(static_cast<std::size_t>(m)), count, s.stable_h, s.stable_v,
          static_cast<int>(W.size()) - m);
     slot(m - 10) = slot(m + 5);
     slot(m - 9) = slot(m + 11);
     for (int k = 0; k < 4; ++k) slot(m - 8 + k) = X[static_cast<std::size_t>(k)];
     slot(m - 4) = X[5];
-    slot(m - 3) = slot(m + 12);
+    // Transition gamma exists only for a ring that is stable in both planes.
+    slot(m - 3) = s.stable_h == 1 && s.stable_v == 1 ? slot(m + 12) : NO_VALUE;
     slot(m) = b.running_trajectory[4];
     s.deviation += step;
   }
@@ -101,5 +118,7 @@ int momentum_scan(Program& p, double dp0, double step, int n, std::span<double> 
   MATRIX(p);
   return 0;
 }
+
+}  // namespace
 
 }  // namespace tarvo

@@ -16,7 +16,8 @@ class Program;
 // For n = 2 on a line compressed into matrices (states 1 and 2), the ring parameters' shortcut:
 // only slots 16 and 17 become NO_VALUE, nothing is scanned.
 int QDIA(Program& p, double dp0, double step, int n, std::span<double> W);
-// The same scan without that shortcut, for the command, which scans two points like any row.
+// The same scan without that shortcut, for the command, which scans two points like any row; a
+// scan of at most two points computes the compaction coefficients at each point, as a longer one.
 int momentum_scan(Program& p, double dp0, double step, int n, std::span<double> W);
 
 // Number of points of the command's row from first to last in steps of `step`: the truncated

@@ -46,6 +46,29 @@ void engine_runs(Program& p, char mode) {
 
 }  // namespace
 
+bool period_phase(const Matrix6& R, int i, double& mu) {
+  const double cmu = (R(i, i) + R(i + 1, i + 1)) / 2.0;
+  if (std::fabs(cmu) > 1.0) return false;
+  mu = std::acos(cmu);
+  if (R(i, i + 1) < 0.0) mu = 2.0 * PI - mu;
+  return std::fabs(std::sin(mu)) >= 1e-14;
+}
+
+void note_uncompressed_tunes(Program& p) {
+  auto& seed = p.RING_STATE.uncompressed_tunes;
+  seed = {0.0, 0.0};
+  int status = 0;
+  if (MATRIX_TRACK(p, 1, status) != ENGINE_DONE) return;
+  const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  const double P = std::max<int>(p.CALC_CONTROL.SUPERPERIODS, 1);
+  for (int plane = 0; plane < 2; ++plane) {
+    double mu = 0.0;
+    if (!period_phase(R, 2 * plane + 1, mu)) continue;
+    const double counted = p.BEAM_STATE.TURNS_COUNTED[static_cast<std::size_t>(plane)];
+    seed[static_cast<std::size_t>(plane)] = P * std::trunc(counted / P) + P * mu / (2.0 * PI);
+  }
+}
+
 int COSM(Program& p, std::string_view mode, std::span<double> results, int& offset, int& stable_h, int& stable_v,
          int capacity) {
   CalcControl& c = p.CALC_CONTROL;
@@ -85,15 +108,13 @@ int COSM(Program& p, std::string_view mode, std::span<double> results, int& offs
     slot(s0 + 1) = cmu;
     const bool unstable = std::fabs(cmu) > 1.0;
     double mu = 0.0, s = 0.0;
+    const bool degenerate = !period_phase(R, i, mu) && !unstable;
     if (unstable) {
       s = std::sqrt(cmu * cmu - 1.0);
       if (R(i, i + 1) > 0.0) s = -s;
     } else {
-      mu = std::acos(cmu);
-      if (R(i, i + 1) < 0.0) mu = 2.0 * PI - mu;
       s = std::sin(mu);
     }
-    const bool degenerate = !unstable && std::fabs(s) < 1e-14;
     if (!degenerate) {
       const double beta = R(i, i + 1) / s;
       const double alpha = (cmu - R(i, i)) / s;
@@ -120,10 +141,14 @@ int COSM(Program& p, std::string_view mode, std::span<double> results, int& offs
       continue;
     }
     const double f = P * mu / (2.0 * PI);
+    // The whole periods: on the ordinary line those the run of the engine counted; a compressed form
+    // takes, among the values its multi-turn matrix allows, the one nearest to the tune of the ring
+    // before the compression (or, without that, to the tune of the previous call).
+    const double seed = p.RING_STATE.uncompressed_tunes[static_cast<std::size_t>(plane)];
     if (ordinary)
-      q = P * std::trunc(q / P) + f;
+      q = P * std::trunc(b.TURNS_COUNTED[static_cast<std::size_t>(plane)] / P) + f;
     else
-      q = (std::trunc(passes * q - f + 0.5) + f) / passes;
+      q = (std::trunc(passes * (seed > 0.0 ? seed : q) - f + 0.5) + f) / passes;
     slot(s0 + 2) = q * 360.0 / P;
     slot(s0 + 4) = q * 360.0 / Nc;
     slot(s0 + 5) = q;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "interp/language.h"
+#include "platform/fio/internal_file.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
@@ -59,13 +60,23 @@ double space_charge_limit(Program& p) {
   return ((ev <= eh ? ev : eh) + root) * c * 0.25;
 }
 
-void protocol_table(Program& p, const std::array<double, 100>& w) {
+// The summary's values as its listings show them: momentum compaction and transition gamma exist
+// only for a ring that is stable in both planes.
+std::array<double, 100> shown_values(const Program& p, const std::array<double, 100>& w) {
+  std::array<double, 100> v = w;
+  const RingParameterStore& s = p.RING_STATE.synpar;
+  if (s.stable_h != 1 || s.stable_v != 1) v[5] = v[11] = NO_VALUE;
+  return v;
+}
+
+void protocol_table(Program& p, const std::array<double, 100>& w, std::string_view na) {
   const double brho = p.RING_STATE.synpar.rigidity;
   protocol_formatted(p, "('! Qh=',F7.4,' Qv=',F7.4,' xih=',F7.3,' xiv=',F7.3,' gamma-t=',F7.3)",
-                     {w[4], w[10], w[35], w[36], w[11]});
+                     {listed(w[4], na), listed(w[10], na), listed(w[35], na), listed(w[36], na), listed(w[11], na)});
   protocol_formatted(p, message_text(p, 261),
-                     {w[4], w[35], 0.0, w[12], w[13], w[16], w[17], w[5], w[11], w[10], w[36], 0.0, w[14], w[15],
-                      w[18], w[19], 0.0, brho});
+                     {listed(w[4], na), listed(w[35], na), 0.0, listed(w[12], na), listed(w[13], na), w[16], w[17],
+                      listed(w[5], na), listed(w[11], na), listed(w[10], na), listed(w[36], na), 0.0, listed(w[14], na),
+                      listed(w[15], na), w[18], w[19], 0.0, brho});
 }
 
 void orbit_report(Program& p) {
@@ -95,6 +106,15 @@ void eigenvalue_report(Program& p) {
 
 }  // namespace
 
+bool available(double value) { return std::isfinite(value) && std::fabs(value) < NO_VALUE; }
+
+std::string not_available_mark(const Program& p) { return fio::format_record(message_text(p, 1508), {}); }
+
+fio::OutItem listed(double value, std::string_view mark) {
+  if (available(value)) return value;
+  return mark;
+}
+
 void SYNPAR(Program& p) {
   CalcControl& c = p.CALC_CONTROL;
   RingParameterStore& s = p.RING_STATE.synpar;
@@ -105,12 +125,15 @@ void SYNPAR(Program& p) {
   eigen_analysis(p);
   chromaticity_scan(p, w, s.summary_count, 92 - s.summary_count);
   s.rigidity = p.BEAM_STATE.momentum_per_charge * RIGIDITY_FACTOR;
-  protocol_table(p, w);
+  const std::string na = not_available_mark(p);
+  const std::array<double, 100> v = shown_values(p, w);
+  protocol_table(p, v, na);
   s.space_charge_limit = space_charge_limit(p);
-  const int k = s.summary_count;
+  const std::size_t k = static_cast<std::size_t>(s.summary_count);
   show_message(p, 262,
-               {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11],
-                w[static_cast<std::size_t>(k + 23)], w[static_cast<std::size_t>(k + 24)], s.space_charge_limit});
+               {listed(v[0], na), listed(v[1], na), v[2], listed(v[3], na), listed(v[4], na), listed(v[5], na),
+                listed(v[6], na), listed(v[7], na), v[8], listed(v[9], na), listed(v[10], na), listed(v[11], na),
+                listed(v[k + 23], na), listed(v[k + 24], na), s.space_charge_limit});
   orbit_report(p);
   if (s.stable_h == 1 && s.stable_v == 1) ELSA_DISP(p, s.matched_beam);
   eigenvalue_report(p);

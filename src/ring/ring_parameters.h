@@ -4,13 +4,27 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/fio/items.h"
 
 namespace tarvo {
 
 class Program;
 
+// A ring value exists when it is finite and below NO_VALUE (the mark of the program's records).
+bool available(double value);
+// The mark that a listing or a file shows for a value that does not exist ("n/a"), in the dialog
+// language.
+std::string not_available_mark(const Program& p);
+// A ring value as a listing item: the value, or `mark` where it does not exist.
+fio::OutItem listed(double value, std::string_view mark);
+
 // The ring summary, printed into the command window; installs the matched beam when both planes
-// are stable. Leaves the optics six-dimensional and marks a recalculation.
+// are stable. Values that do not exist (the tunes of an unstable plane, the chromaticities without
+// tunes, momentum compaction and transition gamma of a ring that is not stable in both planes)
+// are shown as not available. Leaves the optics six-dimensional and marks a recalculation.
 void SYNPAR(Program& p);
 // Closed orbit, periodic solution into W (at least 69 slots, slot s at index s − 1) and
 // eigen-analysis; installs the matched beam when fx = fy = 1. Prints nothing.

@@ -7,16 +7,29 @@
 #include <span>
 #include <string_view>
 
+#include "optics/transfer_matrices.h"
+
 namespace tarvo {
 
 class Program;
+
+// The phase advance μ (rad, in [0, 2π)) of plane i (1 horizontal, 3 vertical) of the one-period
+// matrix R as the periodic solution takes it: the arccosine of the half trace, 2π minus that when
+// R(i, i+1) < 0. False for a plane without a phase advance: |cos μ| > 1 (unstable) or
+// |sin μ| < 1e-14 (degenerate).
+bool period_phase(const Matrix6& R, int i, double& mu);
+// Runs the ordinary line once and keeps its full tunes (0 for a plane without one) as the tunes
+// from which the compressed forms of the line choose theirs. Called before a compression.
+void note_uncompressed_tunes(Program& p);
 
 // Periodic solution of the line: mode "S" uses the matrices as they stand (running the engine only
 // when a recalculation is pending), "K" runs the engine once with the compaction coefficients, any
 // other letter runs it once more in the ordinary way. Writes slots 1..20 of the ring vector into
 // `results` (slot s at index s − 1; 1..16 preset to NO_VALUE, 17..20 to 0) and sets `offset` to 12.
-// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise. Returns 0;
-// 1 (nothing written) when fewer than 20 slots are given.
+// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise. The whole
+// periods of a tune are those the last run of the engine counted on the ordinary line; a compressed
+// form takes the tune nearest to the ring's before the compression. Returns 0; 1 (nothing written)
+// when fewer than 20 slots are given.
 int COSM(Program& p, std::string_view mode, std::span<double> results, int& offset, int& stable_h, int& stable_v,
          int capacity);
 // Closed orbit for the momentum offset of the start ray, written into the start ray. status: minus

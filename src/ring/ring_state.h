@@ -94,6 +94,9 @@ struct ApertureResult {
 struct RingState {
   std::array<double, 6> W{};        // compaction coefficients W1..W6 = R(5, j)/(passes·L) of the periodic solution
   double QHT = 0.0, QVT = 0.0;      // remembered requested tunes of the tune fit (0: never requested)
+  // The full tunes of the ring before KOMP or MKOMP compressed it (0: not known); the periodic
+  // solution of a compressed form takes the tune nearest to them.
+  std::array<double, 2> uncompressed_tunes{};
   RingParameterStore synpar;
   std::array<double, 2> resonance{};  // the last resonance coefficient of RKOF (real, imaginary part)
   double dele = 0.0;                  // its width-like value

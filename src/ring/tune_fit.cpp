@@ -1,4 +1,8 @@
-// TUNE, QMAT and QSCAN.
+// TUNE, QMAT and QSCAN. The tune fit steps the two quadrupole families by Newton steps on the full
+// tunes (the whole periods counted, the fraction from the one-period matrix): every step is limited
+// so that the ring stays stable, and a fit that cannot reach the request gives the strengths back.
+// Where a model of the ring can stand for the line, the steps are taken in the model and the engine
+// checks them; elsewhere the engine evaluates every step.
 #include "ring/tune_fit.h"
 
 #include <algorithm>
@@ -16,113 +20,171 @@
 #include "optics/fit_sets.h"
 #include "optics/fit_table.h"
 #include "program/program.h"
+#include "optics/undo_journal.h"
 #include "ring/ring_services.h"
+#include "ring/tune_model.h"
 
 namespace tarvo {
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
-using RingVector = std::array<double, 100>;
-
-struct Periodic {
-  RingVector w{};
-  int count = 0, fx = 0, fy = 0;
-  double Qh() const { return w[4]; }
-  double Qv() const { return w[10]; }
-  double cell_phase(int plane) const { return w[plane == 1 ? 3 : 9]; }  // degrees
-};
-
-Periodic periodic(Program& p, const char* mode = " ") {
-  Periodic r;
-  COSM(p, mode, r.w, r.count, r.fx, r.fy, static_cast<int>(r.w.size()));
-  return r;
-}
-
-double& variable(Program& p, int row) {
-  const FitRow& r = p.FIT_CONSTRAINTS.row[static_cast<std::size_t>(row)];
-  return p.ELEMENT_TABLE.slot(r.variable_element, r.variable_slot);
-}
+constexpr double TOLERANCE = 1e-9;       // tune: the fit has reached the request
+constexpr double CLOSE_ENOUGH = 1e-7;    // tune: what a fit that ran out of steps still counts as reached
+constexpr int CYCLES = 10;               // closed orbit, model and check
+constexpr int NEWTON_STEPS = 40;
+constexpr int HALVINGS = 16;
+constexpr double STRENGTH_STEP = 0.5;    // largest relative change of a family's strength in one step
+constexpr double TUNE_STEP = 0.2;        // largest predicted change of a tune in one step, per period
+constexpr double SHRINK = 0.8;           // strengths of an unstable start are scaled by powers of it
+constexpr int SHRINKS = 25;
 
 bool is_tune_row(const Program& p, int row, int code) {
   const FitRow& r = p.FIT_CONSTRAINTS.row[static_cast<std::size_t>(row)];
   return r.CODE_I == -code && r.CODE_J == code;
 }
 
-struct Estimate {
-  double FH = 1.0, SH = 0.0, SV = 0.0, SGN = 1.0;
-};
-
-// One cycle of the estimate (step 7a); false when it is to be left.
-bool estimate_cycle(Program& p, const Estimate& e) {
-  RingState& ring = p.RING_STATE;
-  const double deg = PI / 180.0;
-  Periodic now = periodic(p);
-  // An unstable plane has no phase advance per cell to estimate from: the fit takes over.
-  if (now.fx != 1 || now.fy != 1) return false;
-  if (std::fabs(now.Qh() - ring.QHT) + std::fabs(now.Qv() - ring.QVT) < 0.2) return false;
-  const double Sh0 = std::sin(e.FH * now.cell_phase(1) * deg / 2.0);
-  const double Sv0 = std::sin(e.FH * now.cell_phase(2) * deg / 2.0);
-  double C[3][3] = {};  // C[j][1] horizontal, C[j][2] vertical
-  for (int j = 1; j <= 2; ++j) {
-    const double K0 = variable(p, j) * variable(p, j);
-    const double delta = -0.001 * variable(p, j);
-    KORR(p, j, delta, 0);
-    Periodic stepped = periodic(p);
-    const double K1 = variable(p, j) * variable(p, j);
-    const double Shj = std::sin(e.FH * stepped.cell_phase(1) * deg / 2.0);
-    const double Svj = std::sin(e.FH * stepped.cell_phase(2) * deg / 2.0);
-    const int other = 3 - j;
-    C[j][j] = 1.1 * K0 / (j == 1 ? e.SH : e.SV);
-    C[j][other] = 0.0;
-    const double own = j == 1 ? Sh0 : Sv0;
-    if (own > 0.0) C[j][j] = K0 / own;
-    const double D = Sv0 * Shj - Sh0 * Svj;
-    if (D != 0.0 && Sh0 != 0.0) {
-      C[j][2] = (K0 * Shj - Sh0 * K1) / D;
-      C[j][1] = (K0 - Sv0 * C[j][2]) / Sh0;
-    }
-    KORR(p, j, -delta, 0);
-  }
-  const double X1 = C[1][1] * e.SH + C[1][2] * e.SV;
-  const double X2 = C[2][1] * e.SH + C[2][2] * e.SV;
-  if (!(X1 > 0.0) || !(X2 > 0.0)) return false;
-  KORR(p, 1, -(variable(p, 1) + e.SGN * std::sqrt(X1)), 0);
-  KORR(p, 2, e.SGN * std::sqrt(X2) - variable(p, 2), 0);
-  return true;
+double miss(const TuneEvaluation& e, const TunePair& target) {
+  return std::max(std::fabs(e.Q[0] - target[0]), std::fabs(e.Q[1] - target[1]));
 }
 
-// One attempt (steps 7a to 7c): true when the tunes came within 0.1 (status set).
-bool attempt(Program& p, const Estimate& e, int& status, bool& give_up) {
-  RingState& ring = p.RING_STATE;
-  const CalcControl& c = p.CALC_CONTROL;
-  for (int cycle = 0; cycle < 3; ++cycle)
-    if (!estimate_cycle(p, e)) break;
-  int cycles = 0;
-  for (;;) {
-    if (cycles == 10) {
-      status = 2;
-      give_up = true;
-      return false;
+double squares(const TuneEvaluation& e, const TunePair& target) {
+  const double a = e.Q[0] - target[0], b = e.Q[1] - target[1];
+  return a * a + b * b;
+}
+
+struct Solution {
+  TunePair t{};
+  TuneEvaluation at;
+};
+
+// Newton steps on the two family steps t towards the target tunes, with the derivatives from
+// differences. Each step is limited in the strengths and in the predicted tunes, and halved until
+// the ring stays stable and comes nearer the target; `evaluate(t, expected)` gives the tunes at t,
+// their whole periods nearest to `expected`. Stops at the target, or where no step helps.
+template <class Evaluate>
+Solution newton(Evaluate&& evaluate, const TuneFamilies& f, Solution now, const TunePair& target, double periods) {
+  for (int iteration = 0; iteration < NEWTON_STEPS && miss(now.at, target) >= TOLERANCE; ++iteration) {
+    double J[2][2] = {};
+    for (int j = 0; j < 2; ++j) {
+      const double size = std::max(std::fabs(f.value(j, now.t)), 1e-9);
+      double h = 1e-7 * size / std::fabs(f.factor(j));
+      if (!std::isfinite(h) || h == 0.0) return now;
+      TunePair t = now.t;
+      t[static_cast<std::size_t>(j)] += h;
+      TuneEvaluation e = evaluate(t, now.at.Q);
+      if (!e.stable) {
+        h = -h;
+        t[static_cast<std::size_t>(j)] = now.t[static_cast<std::size_t>(j)] + h;
+        e = evaluate(t, now.at.Q);
+        if (!e.stable) return now;
+      }
+      for (int i = 0; i < 2; ++i) J[i][j] = (e.Q[static_cast<std::size_t>(i)] - now.at.Q[static_cast<std::size_t>(i)]) / h;
     }
-    ++cycles;
-    int orbit = 0;
-    CLORB(p, orbit);
-    if (orbit > 0) {
-      status = 2;
-      give_up = true;
-      return false;
+    const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+    if (!std::isfinite(det) || det == 0.0) return now;
+    const double r0 = target[0] - now.at.Q[0], r1 = target[1] - now.at.Q[1];
+    const TunePair step{(J[1][1] * r0 - J[0][1] * r1) / det, (J[0][0] * r1 - J[1][0] * r0) / det};
+    double lambda = 1.0;
+    for (int j = 0; j < 2; ++j) {
+      const double change = std::fabs(f.factor(j) * step[static_cast<std::size_t>(j)]);
+      const double size = std::fabs(f.value(j, now.t));
+      if (size > 0.0 && change > STRENGTH_STEP * size) lambda = std::min(lambda, STRENGTH_STEP * size / change);
     }
-    int passes = 0;
-    RECH(p, passes, status);
-    if (status != 0 || passes == 0 || (!c.HIGH_MULTIPOLE && !c.SPACE_CHARGE)) break;
+    for (double r : {r0, r1})
+      if (std::fabs(r) > TUNE_STEP * periods) lambda = std::min(lambda, TUNE_STEP * periods / std::fabs(r));
+    const double before = squares(now.at, target);
+    bool moved = false;
+    for (int h = 0; h < HALVINGS && !moved; ++h, lambda /= 2.0) {
+      const TunePair t{now.t[0] + lambda * step[0], now.t[1] + lambda * step[1]};
+      const TunePair expected{now.at.Q[0] + lambda * r0, now.at.Q[1] + lambda * r1};
+      const TuneEvaluation e = evaluate(t, expected);
+      if (!e.stable || !(squares(e, target) < before)) continue;
+      now = {t, e};
+      moved = true;
+    }
+    if (!moved) return now;
   }
-  Periodic now = periodic(p);
-  if (std::fabs(now.Qh() - ring.QHT) + std::fabs(now.Qv() - ring.QVT) < 0.1) {
-    if (status == 0) status = 10 * cycles;
+  return now;
+}
+
+// An unstable start: every family strength is scaled down until both planes are stable. False
+// (strengths as they were) when no scale makes the ring stable.
+bool stabilise(Program& p, TuneFamilies& f, TuneEvaluation& now) {
+  for (int k = 0; k < SHRINKS; ++k) {
+    f.scale_bases(p, SHRINK);
+    now = engine_tunes(p);
+    if (now.stable) return true;
+  }
+  return false;
+}
+
+// The engine checks the model's proposal: where they differ, the step from `now` is halved back
+// until the engine finds the ring stable and nearer the target. False (and `now` as it was) when no
+// step helps.
+bool checked_step(Program& p, const TuneFamilies& f, const TunePair& proposal, const TunePair& target, Solution& now) {
+  const double before = squares(now.at, target);
+  for (int h = 0; h < HALVINGS; ++h) {
+    const double lambda = std::ldexp(1.0, -h);
+    const TunePair trial{now.t[0] + lambda * (proposal[0] - now.t[0]), now.t[1] + lambda * (proposal[1] - now.t[1])};
+    f.set(p, trial);
+    const TuneEvaluation e = engine_tunes(p);
+    if (!e.stable || !(squares(e, target) < before)) continue;
+    now = {trial, e};
     return true;
   }
   return false;
+}
+
+// The fit proper: true when the tunes reached the target; `solves` counts the cycles that
+// stepped the strengths. The strengths are left at the last step.
+bool fit(Program& p, TuneFamilies& f, const TunePair& target, int& solves) {
+  const CalcControl& c = p.CALC_CONTROL;
+  const bool nonlinear = c.HIGH_MULTIPOLE || c.SPACE_CHARGE;
+  const double periods = std::max<int>(c.SUPERPERIODS, 1);
+  TunePair t{};
+  for (int cycle = 0; cycle < CYCLES; ++cycle) {
+    if (cycle == 0 || nonlinear) {
+      int orbit = 0;
+      f.set(p, t);
+      CLORB(p, orbit);
+      if (orbit > 0) return false;
+    }
+    TuneModel model;
+    Solution now{t, {}};
+    const bool modelled = model.build(p, f, t, now.at);
+    if (!modelled) {
+      f.set(p, t);
+      now.at = engine_tunes(p);
+    }
+    if (!now.at.stable) {
+      if (cycle > 0 || !stabilise(p, f, now.at)) return false;
+      t = {};
+      continue;
+    }
+    if (miss(now.at, target) < TOLERANCE) return true;
+    ++solves;
+    if (!modelled) {
+      auto engine = [&](const TunePair& at, const TunePair&) {
+        f.set(p, at);
+        return engine_tunes(p);
+      };
+      const double before = squares(now.at, target);
+      now = newton(engine, f, now, target, periods);
+      t = now.t;
+      f.set(p, t);
+      if (!nonlinear && miss(now.at, target) < TOLERANCE) return true;
+      if (!(squares(now.at, target) < before)) break;
+      continue;
+    }
+    auto in_model = [&](const TunePair& at, const TunePair& expected) { return model.evaluate(at, expected); };
+    const Solution proposal = newton(in_model, f, {t, model.evaluate(t, now.at.Q)}, target, periods);
+    if (!checked_step(p, f, proposal.t, target, now)) break;
+    t = now.t;
+    if (!nonlinear && miss(now.at, target) < TOLERANCE) return true;
+  }
+  f.set(p, t);
+  return miss(engine_tunes(p), target) < CLOSE_ENOUGH;
 }
 
 }  // namespace
@@ -133,18 +195,20 @@ int TUNE(Program& p, double qh, double qv, int& status) {
   if (qh != 0.0) ring.QHT = std::fabs(qh);
   if (qv != 0.0) ring.QVT = std::fabs(qv);
   if (ring.QHT == 0.0 && ring.QVT == 0.0) {
-    Periodic now = periodic(p);
-    if (now.fx == 1) ring.QHT = now.Qh();
-    if (now.fy == 1) ring.QVT = now.Qv();
+    std::array<double, 20> w{};
+    int count = 0, fx = 0, fy = 0;
+    COSM(p, " ", w, count, fx, fy, static_cast<int>(w.size()));
+    if (fx == 1) ring.QHT = w[4];
+    if (fy == 1) ring.QVT = w[10];
   }
   const double P = std::max<int>(c.SUPERPERIODS, 1);
   const double passes = std::max<int>(c.PERIOD_COUNT, 1);
   const double TH = 2.0 * std::cos(2.0 * PI * ring.QHT * passes / P);
   const double TV = 2.0 * std::cos(2.0 * PI * ring.QVT * passes / P);
-  FitConstraints& f = p.FIT_CONSTRAINTS;
+  FitConstraints& fc = p.FIT_CONSTRAINTS;
   if (is_tune_row(p, 1, 12) && is_tune_row(p, 2, 34)) {
-    f.TARGET[1] = TH;
-    f.TARGET[2] = TV;
+    fc.TARGET[1] = TH;
+    fc.TARGET[2] = TV;
   } else {
     FSTD(p, 7, TH, TV);
   }
@@ -155,26 +219,37 @@ int TUNE(Program& p, double qh, double qv, int& status) {
     p.FIT_STATE.vstd.current = 0;
   }
   VARUS(p);
-  FITN_RECORD(p);
+  {
+    UndoSuspension values_only(p);
+    FITN_RECORD(p);
+  }
   FITN_RECORD_ON(p, 0);
   const int variables = c.FIT_ROW_COUNT;
-  if (variables != 2) {
+  TuneFamilies f(p);
+  if (variables != 2 || f.members[0].empty() || f.members[1].empty()) {
     status = 1;
     FITN_RECORD_ON(p, 1);
     return variables;
   }
-  Estimate e;
-  e.SGN = variable(p, 1) > 0.0 ? -1.0 : 1.0;
-  const double Nc = std::max<int>(c.RING_PERIODS, 1);
-  e.FH = (ring.QHT / Nc < 0.5 && ring.QVT / Nc < 0.5) ? 1.0 : 0.5;
-  e.SH = std::sin(PI * e.FH * ring.QHT / Nc);
-  e.SV = std::sin(PI * e.FH * ring.QVT / Nc);
-  status = 2;
-  for (int k = 0; k < 3; ++k) {
-    bool give_up = false;
-    if (attempt(p, e, status, give_up)) break;
+  int solves = 0;
+  if (fit(p, f, {ring.QHT, ring.QVT}, solves)) {
+    // The whole fit is one undo step, from the strengths before it to the strengths after it.
+    std::vector<double> fitted;
+    for (const auto& family : f.members)
+      for (const FamilyMember& m : family) fitted.push_back(p.ELEMENT_TABLE.slot(m.element, m.slot));
+    f.restore(p);
+    FITN_RECORD(p);
+    std::size_t k = 0;
+    for (const auto& family : f.members)
+      for (const FamilyMember& m : family) p.ELEMENT_TABLE.slot(m.element, m.slot) = fitted[k++];
+    mark_for_recalculation(c);
+    UNDO_CLOSE(p);
+    if (solves > 0) c.FIT_RESULT = true;
+    status = 10 * std::clamp(solves, 1, CYCLES);
+  } else {
+    // A fit that does not reach the request leaves the strengths as they were.
+    f.restore(p);
     status = 2;
-    if (give_up) break;
   }
   FITN_RECORD_ON(p, 1);
   return variables;

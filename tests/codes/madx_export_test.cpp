@@ -16,6 +16,7 @@
 #include "madx_checker.h"
 #include "optics/optics_line.h"
 #include "platform/fio/unit_table.h"
+#include "ring/ring_parameters.h"
 
 namespace tarvo {
 namespace {
@@ -417,7 +418,12 @@ TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
   const Matrix6 before = R();
   const std::string text = written("line.twiss", [&] { MADXPORT(p, UNIT, 1); });
   const Tfs tfs(text);
-  EXPECT_EQ(lines_of(text).size(), 25u + 2u + 6u);
+  // As a ring the line is unstable in y: the header says so and leaves out what does not exist
+  // (the vertical tune and chromaticity, momentum compaction and transition gamma).
+  EXPECT_EQ(lines_of(text).size(), 25u - 4u + 1u + 2u + 6u) << text;
+  EXPECT_EQ(tfs.parameter.at("STABILITY"), "\"UNSTABLE\"");
+  for (const char* name : {"Q2", "DQ2", "ALFA", "GAMMATR"}) EXPECT_EQ(tfs.parameter.count(name), 0u) << name;
+  EXPECT_EQ(tfs.parameter.count("Q1"), 1u);
   EXPECT_EQ(tfs.parameter.at("TYPE"), "\"TWISS\"");
   EXPECT_EQ(tfs.parameter.at("PARTICLE"), "\"012??06\"");
   EXPECT_EQ(tfs.parameter.at("TITLE").size(), 82u);
@@ -450,6 +456,53 @@ TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
     for (int j = 1; j <= 6; ++j) EXPECT_EQ(R()(i, j), before(i, j));
 }
 
+// The twiss table of a ring: the FODO ring of the tests of the ring optics (thin quadrupoles of
+// focal length 1 m at 1 m, 8 cells with sector dipoles of 22.5°) started with its matched beam.
+// ALFX and ALFY hold the usual alpha, −σ12/ε, as MAD-X computes it; the header holds the ring's
+// tunes, and the transition gamma of a ring without length is left out.
+TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
+  const double L = 1000.0, F = 1000.0, theta = 22.5 * M_PI / 180.0;
+  for (int n = 0; n < 8; ++n) {
+    add(3, 0.0, -1.0 / (2.0 * F));
+    add(5, 22.5, L / theta);
+    add(3, 0.0, 1.0 / F);
+    add(5, 22.5, L / theta);
+    add(3, 0.0, -1.0 / (2.0 * F));
+  }
+  VARUS(p);
+  SYNPAR(p);  // installs the matched beam
+  run();
+  const std::string text = written("ring.twiss", [&] { MADXPORT(p, UNIT, 1); });
+  const Tfs tfs(text);
+  EXPECT_EQ(tfs.parameter.count("STABILITY"), 0u) << text;
+  for (const char* name : {"Q1", "Q2", "DQ1", "DQ2", "ALFA", "GAMMATR"}) EXPECT_EQ(tfs.parameter.count(name), 1u) << name;
+  // The textbook vertical tune (the dipoles bend in x only): 8 cells of μ with cos μ =
+  // 1 − L²/(2F²) in the thin FODO with drifts of L.
+  const double mu = 2.0 * std::asin(L / (2.0 * F));
+  EXPECT_NEAR(std::stod(tfs.parameter.at("Q2")), 8.0 * mu / (2.0 * M_PI), 1e-7);
+  // The usual alpha of the periodic beam: 0 in the middle of QF (the start, by symmetry); in y
+  // carried by hand from β0 = 2L(1 − sin(μ/2))/sin μ and α0 = 0 through the half lens
+  // (y' += y/(2F)) and the dipole (a drift of L in y): α = −(β0·m11·m21 + m12·m22/β0).
+  const double beta0_y = 2.0 * L * (1.0 - std::sin(mu / 2.0)) / std::sin(mu);
+  const double k = 1.0 / (2.0 * F);
+  const double m11 = 1.0 + L * k, m12 = L, m21 = k, m22 = 1.0;
+  const double alpha_y = -(beta0_y * m11 * m21 + m12 * m22 / beta0_y);
+  ASSERT_NEAR(alpha_y, -std::sqrt(3.0), 1e-9);
+  EXPECT_NEAR(tfs.number(2, "ALFY"), alpha_y, 1e-5) << text;
+  EXPECT_NEAR(tfs.number(0, "ALFX"), 0.0, 1e-6);
+  EXPECT_NEAR(tfs.number(0, "ALFY"), 0.0, 1e-6);
+
+  // A ring of length zero has no transition gamma.
+  table.count = 1;
+  add(3, 0.0, -1.0 / (2.0 * F));
+  add(3, 0.0, 1.0 / (2.0 * F));
+  VARUS(p);
+  run();
+  const Tfs empty(written("empty.twiss", [&] { MADXPORT(p, UNIT, 1); }));
+  EXPECT_EQ(empty.parameter.count("GAMMATR"), 0u);
+  EXPECT_EQ(empty.parameter.count("ALFA"), 0u);
+}
+
 struct EarlierMadxExport : MadxExport {
   EarlierMadxExport() : MadxExport(BuildVariant::Earlier) {}
 };
@@ -461,9 +514,12 @@ TEST_F(EarlierMadxExport, TwissTableHasTheLongerHeaderAndStopsAtAnUnknownType) {
   labelled(2, 500, 0, 0, "D2");
   run();
   std::string text = written("line.twiss", [&] { TWISSEXPORT(p, UNIT); });
-  // The earlier header: 45 parameter lines, the column lines, one row per element.
+  // The earlier header: 45 parameter lines, the column lines, one row per element; as a ring the
+  // line is unstable in x, so the horizontal tune, its chromaticity and the momentum compaction
+  // give way to the line that says so.
   const Tfs tfs(text);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 45) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 45 - 3 + 1) << text;
+  EXPECT_EQ(tfs.parameter.at("STABILITY"), "\"UNSTABLE\"");
   for (const char* name : {"PC", "KBUNCH", "ET", "ORBIT5", "XCOMAX", "SYNCH_5"}) EXPECT_EQ(tfs.parameter.count(name), 1u) << name;
   EXPECT_EQ(std::stod(tfs.parameter.at("GAMMATR")), 0.0);
   ASSERT_EQ(tfs.rows.size(), 4u);

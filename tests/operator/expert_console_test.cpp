@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "interp/symbols.h"
 #include "online/machine_fixture.h"
+#include "ring/tune_fit.h"
 
 namespace tarvo {
 namespace {
@@ -137,6 +139,33 @@ TEST_F(Console, QmatForAnUnknownQuadrupoleSendsNothing) {
   EXPECT_THAT(out, HasSubstr("kein Element \"NOPE\""));
   EXPECT_EQ(machine_value("SIM_SET_COUNT"), sets);
   EXPECT_THAT(run("-qmat QH QV"), HasSubstr("-QMAT braucht  8 Angaben"));
+}
+
+// On a FODO ring at the tunes 3.2 / 2.3 (the two families fitted once), -qmat sends kl and its
+// derivatives by the tunes of a family quadrupole; for a quadrupole outside the families kl does
+// not move with the tunes, and a derivative of 0 is not sent.
+TEST_F(Console, QmatSendsOnlyDerivativesThatTheFitResolves) {
+  for (int n = 0; n < 16; ++n) {
+    table.label(quad(-2.2e-3, 200.0)) = n == 0 ? "QF1" : "QF";
+    drift(800.0);
+    table.label(quad(2.2e-3, 200.0)) = "QD";
+    drift(800.0);
+  }
+  table.label(quad(0.0, 200.0)) = "QX";
+  VARUS(p);
+  connect("PARAM QH 3.2\nPARAM QV 2.3\n");
+  int status = -1;
+  TUNE(p, 3.2, 2.3, status);
+  ASSERT_EQ(status % 10, 0);
+  run("-qmat QH QV QF1 QH0 QV0 KL0 DKQH DKQV");
+  for (const char* name : {"KL0", "DKQH", "DKQV"}) {
+    const double v = machine_value(name);
+    EXPECT_TRUE(std::isfinite(v) && v != 0.0) << name << " = " << v;
+  }
+  const double sets = machine_value("SIM_SET_COUNT");
+  const std::string out = run("-qmat QH QV QX QH0 QV0 KL0 DKQH DKQV");
+  EXPECT_THAT(out, HasSubstr(" +++ Fehler: die Ableitung von kl nach den Arbeitspunkten ist nicht endlich oder null"));
+  EXPECT_EQ(machine_value("SIM_SET_COUNT"), sets);
 }
 
 }  // namespace

@@ -169,6 +169,48 @@ TEST_F(FixedPoints, DynamicApertureLiesBetweenTheInscribedAndTheCircumscribedCir
   EXPECT_NE(output().find(" dynamische Apertur -   12 Teilchen stabil,   0 instabil - ex="), std::string::npos) << output();
 }
 
+// The Hénon ring without its sextupole is linear: no particle is ever lost, every point of the
+// circle is stable and stays where it was. A slit behind the turn (half-opening a) then limits the
+// aperture: a point at phase φ0 and normalised radius r meets it after turn n at x = √β·r·cos(φ0 +
+// n·μ), so the boundary of N turns lies at r = a / (√β·max|cos(φ0 + n·μ)|), n = 1..N.
+TEST_F(FixedPoints, DynamicApertureOfALinearRingIsLimitedByItsSlits) {
+  table.type(3) = -21;  // the sextupole switched off
+  PUNGEN(p, 0, 1, 2, 7, 12, 1, 0.0f, 0.0f, 5.0f, 0.0f);
+  ASSERT_EQ(PURZEL(p), 12);
+  std::array<float, 48> circle{};
+  for (int i = 0; i < 48; ++i) circle[static_cast<std::size_t>(i)] = area.value(5 + i);
+  DYNAPERT(p, 100);
+  const ApertureResult& r = p.RING_STATE.aperture;
+  EXPECT_EQ(r.stable, 12);
+  EXPECT_EQ(r.unstable, 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(area.value(5 + i), circle[static_cast<std::size_t>(i)]) << i;
+  EXPECT_GT(r.ex, 0.0);
+  EXPECT_NE(output().find(" dynamische Apertur -   12 Teilchen stabil,   0 instabil"), std::string::npos) << output();
+  EXPECT_NE(output().find(" 100 Uml"), std::string::npos);
+  EXPECT_NE(output().find("ufen - 10 Schrittweitenhalbierungen"), std::string::npos) << output();
+
+  const double a = 20.0;  // mm
+  const int slit = add(17, 0.0, 0.0, 0, "SLIT");
+  table.param(slit, 6) = table.param(slit, 7) = a;
+  VARUS(p);
+  c.LOSS_ELEMENT = 0;
+  for (int i = 0; i < 48; ++i) area.set_value(5 + i, circle[static_cast<std::size_t>(i)]);
+  const int turns = 100;
+  DYNAPERT(p, turns);
+  EXPECT_EQ(r.stable, 12);
+  const double mu = 2.0 * PI * (1.0 + 1.0 / 3.0 + delta);
+  for (int i = 0; i < 12; ++i) {
+    const double x = area.value(5 + 4 * i), xp = area.value(6 + 4 * i);
+    const double phi0 = std::atan2(-xp * std::sqrt(beta), x / std::sqrt(beta));
+    double largest = 0.0;
+    for (int n = 1; n <= turns; ++n) largest = std::max(largest, std::fabs(std::cos(phi0 + n * mu)));
+    EXPECT_NEAR(radius(x, xp), a / (std::sqrt(beta) * largest), 5e-4) << "point " << i;
+  }
+  // The search's losses are no losses of a beam.
+  EXPECT_EQ(c.LOSS_ELEMENT, 0);
+  EXPECT_EQ(p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(slit)], 0);
+}
+
 // A set without points has no centre and is passed over: the counts are those of the set before
 // it. Without x and x' on display the area ex is 0.
 TEST_F(FixedPoints, DynamicAperturePassesOverEmptySetsAndNeedsXAndXpForTheArea) {

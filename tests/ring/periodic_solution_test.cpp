@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "interp/file_slots.h"
+#include "model/compression.h"
 #include "model/constants.h"
 #include "online/device_access.h"
 #include "ring/ring_line.h"
 #include "ring/momentum_scan.h"
+#include "ring/resonance_coefficients.h"
 #include "ring/ring_parameters.h"
 #include "ring/ring_services.h"
 
@@ -151,6 +153,50 @@ TEST_F(PeriodicSolution, ModeSWithoutPendingRecalculationAnalysesTheMatricesAsTh
   EXPECT_NEAR(slot(11), Q, 1e-9);
 }
 
+// Every routine that needs the tunes gets the whole tune of the thin FODO ring (8 cells of 80°,
+// Q = 8·80°/360° = 1.78), whatever an earlier call left behind: here a made-up tune of 7.3 and
+// a pending recalculation before each.
+TEST_F(PeriodicSolution, EveryRoutineGetsTheWholeTuneWhateverRanBefore) {
+  f = L / (2.0 * std::sin(40.0 * PI / 180.0));
+  build();
+  const double Q = cells * mu() / (2.0 * PI);
+  ASSERT_NEAR(Q, 1.7778, 1e-4);
+  auto forget = [&] {
+    b.TUNE_COUNTS = {7.3, 7.3};
+    mark_for_recalculation(c);
+  };
+  forget();
+  solve("S");  // the analysis of the matrices as they stand, as the momentum scan starts
+  EXPECT_NEAR(slot(5), Q, 1e-9);
+  EXPECT_NEAR(slot(11), Q, 1e-9);
+
+  forget();
+  std::array<double, 2> k{};
+  double dele = 0.0;
+  ASSERT_EQ(RESKOF(p, 3, 0, 5, k, dele, 0), 0);
+  EXPECT_NEAR(b.TUNE_COUNTS[0], Q, 1e-9) << "the tunes the resonance coefficient lists";
+
+  forget();
+  std::vector<double> W(27 + 11 * 2);
+  ASSERT_EQ(momentum_scan(p, 0.0, 0.001, 2, W), 0);
+  EXPECT_NEAR(W[7], Q, 1e-9);
+  EXPECT_NEAR(W[8], Q, 1e-9);
+
+  // The line compressed for one, two and three turns: the tune nearest to the ring's before the
+  // compression among those the multi-turn matrix allows.
+  for (int turns : {1, 2, 3}) {
+    SCOPED_TRACE(turns);
+    int status = -1;
+    KOMP(p, turns, status);
+    ASSERT_EQ(status, KOMP_DONE);
+    ASSERT_EQ(c.COMPRESSION_STATE, 1);
+    forget();
+    solve();
+    EXPECT_NEAR(slot(5), Q, 1e-9);
+    EXPECT_NEAR(slot(11), Q, 1e-9);
+  }
+}
+
 struct ClosedOrbit : RingLine {};
 
 TEST_F(ClosedOrbit, SteeringKickGivesTheTextbookOrbitAtTheMonitors) {
@@ -273,6 +319,25 @@ TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
   EXPECT_NE(out.find("Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), std::string::npos) << out;
   // The matched beam is installed: σ11 = β·ε/1000.
   EXPECT_NEAR(b.S(1, 1), beta_F() * 10.0 / 1000.0, 1e-9);
+}
+
+// A ring without stable motion (L/2f > 1) has no tunes, chromaticities, momentum compaction or
+// transition gamma: the summary shows them as not available, not as numbers made up from its
+// marks.
+TEST_F(RingParameters, SummaryOfAnUnstableRingShowsWhatDoesNotExistAsNotAvailable) {
+  f = 400.0;
+  build(5.0);
+  SYNPAR(p);
+  const std::string out = output();
+  EXPECT_NE(out.find(",Qh=   n.v.,M.C.Fact.=     n.v."), std::string::npos) << out;
+  EXPECT_NE(out.find(",Qv=   n.v.,Gamma-Tr.=     n.v."), std::string::npos) << out;
+  EXPECT_NE(out.find("xih =    n.v.   xiv =    n.v."), std::string::npos) << out;
+  const auto& w = p.RING_STATE.synpar.summary;
+  EXPECT_EQ(w[35], NO_VALUE);
+  EXPECT_EQ(w[36], NO_VALUE);
+  select_language(p, 'E');
+  SYNPAR(p);
+  EXPECT_NE(output().find(",qh=    n/a,m.c.fact.=      n/a"), std::string::npos) << output();
 }
 
 TEST_F(RingParameters, MomentumScanRecordsTunesAndChromaticities) {

@@ -1,30 +1,44 @@
-// The tune fit on a thick-lens FODO ring: the two quadrupole families reach the requested tunes;
-// quadrupoles of one sign give one family only and are refused.
+// The tune fit on thick-lens FODO rings, with and without sector dipoles: the two quadrupole
+// families reach the requested tunes, as the textbook matrices of the fitted strengths give them;
+// a request beyond reach leaves the strengths as they were; quadrupoles of one sign give one
+// family only and are refused.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "optics/undo_journal.h"
 #include "ring/ring_line.h"
 #include "ring/ring_services.h"
 #include "ring/tune_fit.h"
+#include "support/textbook_tunes.h"
 
 namespace tarvo::testing {
 namespace {
 
 struct TuneFit : RingLine {
-  // 16 cells of QF, drift, QD, drift with quadrupoles of 200 mm; the first cell is the normal period.
-  void thick_ring(double kf, double kd) {
+  // 16 cells of QF, drift, QD, drift with quadrupoles of 200 mm; with `period` the first cell is
+  // the normal period.
+  void thick_ring(double kf, double kd, bool period = true) {
     for (int n = 0; n < 16; ++n) {
       quad(kf, 200.0);
       drift(800.0);
       quad(kd, 200.0);
       drift(800.0);
     }
-    c.PERIOD_FIRST = 2;
-    c.PERIOD_LAST = 5;
+    if (period) {
+      c.PERIOD_FIRST = 2;
+      c.PERIOD_LAST = 5;
+    }
     VARUS(p);
-    ASSERT_EQ(c.RING_PERIODS, 16);
+    ASSERT_EQ(c.RING_PERIODS, period ? 16 : 1);
+  }
+  // Every quadrupole back to the strength of its family.
+  void strengths(double kf, double kd) {
+    for (int i = 2; i <= table.count; ++i)
+      if (table.type(i) == 3) table.param(i, 5) = table.param(i, 5) < 0.0 ? kf : kd;
+    VARUS(p);
   }
   std::array<double, 2> tunes() {
     std::array<double, 100> w{};
@@ -32,22 +46,127 @@ struct TuneFit : RingLine {
     COSM(p, " ", w, count, fx, fy, 100);
     return {w[4], w[10]};
   }
+  std::vector<double> quadrupoles() const {
+    std::vector<double> k;
+    for (int i = 2; i <= table.count; ++i)
+      if (table.type(i) == 3) k.push_back(table.param(i, 5));
+    return k;
+  }
+  // The fit reaches (qh, qv), as the textbook tunes of the fitted strengths tell.
+  void expect_reached(double qh, double qv, int status) {
+    EXPECT_EQ(status % 10, 0) << status;
+    EXPECT_GE(status, 10);
+    EXPECT_NEAR(textbook_tune(ring_of(table), 1), qh, 1e-5);
+    EXPECT_NEAR(textbook_tune(ring_of(table), 2), qv, 1e-5);
+  }
 };
 
 TEST_F(TuneFit, TwoFamiliesReachTheRequestedTunes) {
   thick_ring(-2.2e-3, 2.2e-3);
   int status = -1;
   EXPECT_EQ(TUNE(p, 3.2, 2.3, status), 2);
-  EXPECT_EQ(status % 10, 0) << status;
-  EXPECT_GE(status, 10);
+  expect_reached(3.2, 2.3, status);
   const auto q = tunes();
-  EXPECT_NEAR(q[0], 3.2, 0.1);
-  EXPECT_NEAR(q[1], 2.3, 0.1);
+  EXPECT_NEAR(q[0], 3.2, 1e-8);
+  EXPECT_NEAR(q[1], 2.3, 1e-8);
   // A second request keeps the remembered vertical tune.
   TUNE(p, 3.1, 0.0, status);
   EXPECT_EQ(p.RING_STATE.QVT, 2.3);
   EXPECT_EQ(p.RING_STATE.QHT, 3.1);
-  EXPECT_EQ(status % 10, 0) << status;
+  expect_reached(3.1, 2.3, status);
+}
+
+// Without a normal period the ring is one period of 16 cells: the fit reaches targets all over
+// the stable tune diagram (every cell below 180°), across integer and half-integer tunes, from
+// the same start.
+TEST_F(TuneFit, ReachesTargetsAcrossTheStableTuneDiagramWithoutAPeriod) {
+  thick_ring(-2.2e-3, 2.2e-3, false);
+  ASSERT_NEAR(textbook_tune(ring_of(table), 1), 2.3801, 1e-4);
+  const std::array<double, 2> targets[] = {{3.2, 2.3}, {2.6, 2.1}, {4.55, 3.95}, {1.3, 1.2}, {0.6, 0.7},
+                                           {6.8, 5.4}, {7.6, 7.4}, {7.9, 7.9}, {2.2, 4.8}, {5.3, 1.7},
+                                           {1.2, 6.5}, {6.5, 1.2}};
+  for (const auto& [qh, qv] : targets) {
+    SCOPED_TRACE(::testing::Message() << qh << ", " << qv);
+    strengths(-2.2e-3, 2.2e-3);
+    int status = -1;
+    TUNE(p, qh, qv, status);
+    expect_reached(qh, qv, status);
+  }
+}
+
+// Where the model of the ring cannot stand for the line (here its first element is a thin lens of
+// strength 0, not the start element) the engine evaluates every step: the same targets are reached.
+TEST_F(TuneFit, LinesOutsideTheModelAreFittedByTheEngineAlone) {
+  thick_ring(-2.2e-3, 2.2e-3, false);
+  table.type(1) = 1;
+  VARUS(p);
+  for (const auto& [qh, qv] : {std::array<double, 2>{2.6, 2.1}, {6.8, 5.4}}) {
+    SCOPED_TRACE(::testing::Message() << qh << ", " << qv);
+    strengths(-2.2e-3, 2.2e-3);
+    int status = -1;
+    TUNE(p, qh, qv, status);
+    expect_reached(qh, qv, status);
+  }
+}
+
+// A request beyond the stable region (no cell passes 180°) cannot be reached: the fit says so and
+// leaves every strength and the undo journal as they were.
+TEST_F(TuneFit, UnreachableTargetLeavesTheStrengthsAsTheyWere) {
+  thick_ring(-2.2e-3, 2.2e-3, false);
+  const std::vector<double> before = quadrupoles();
+  const int JZ = p.UNDO_JOURNAL.JZ, JE = p.UNDO_JOURNAL.JE, undo = UNDO_STATE(p);
+  int status = -1;
+  EXPECT_EQ(TUNE(p, 9.0, 2.3, status), 2);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(quadrupoles(), before);
+  EXPECT_EQ(p.UNDO_JOURNAL.JZ, JZ);
+  EXPECT_EQ(p.UNDO_JOURNAL.JE, JE);
+  EXPECT_EQ(UNDO_STATE(p), undo);
+}
+
+// A fit that succeeds is one undo step: one undo gives the strengths before it back.
+TEST_F(TuneFit, AFitIsOneUndoStep) {
+  thick_ring(-2.2e-3, 2.2e-3, false);
+  const std::vector<double> before = quadrupoles();
+  int status = -1;
+  TUNE(p, 4.55, 3.95, status);
+  ASSERT_EQ(status % 10, 0);
+  ASSERT_NE(quadrupoles(), before);
+  EXPECT_GT(UNDO_BACK(p, 0), 0);
+  EXPECT_EQ(quadrupoles(), before);
+}
+
+// Rings with sector dipoles: 40 dipoles of 9° in 20 cells (tunes 2.49 / 1.99 to start), and a
+// weakly bending ring of 16 dipoles of 22.5°. The targets lie across the integer and the
+// half-integer from the start, and near their mirror tunes.
+TEST_F(TuneFit, RingsWithDipolesReachTargetsAcrossIntegerAndHalfInteger) {
+  struct Case {
+    int cells;
+    double degrees, rho, start_h, start_v, qh, qv;
+  };
+  const Case cases[] = {{20, 9.0, 6366.0, 2.49, 1.99, 2.6, 2.1},
+                        {20, 9.0, 6366.0, 2.49, 1.99, 2.2, 1.8},
+                        {8, 22.5, 3000.0, 1.45, 1.55, 1.62, 1.43}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.qh << ", " << k.qv);
+    table.count = 1;
+    for (int n = 0; n < k.cells; ++n) {
+      quad(-1.2e-3, 200.0);
+      drift(300.0);
+      dipole(k.degrees, k.rho);
+      drift(300.0);
+      quad(1.2e-3, 200.0);
+      drift(300.0);
+      dipole(k.degrees, k.rho);
+      drift(300.0);
+    }
+    VARUS(p);
+    int status = -1;
+    TUNE(p, k.start_h, k.start_v, status);
+    expect_reached(k.start_h, k.start_v, status);
+    TUNE(p, k.qh, k.qv, status);
+    expect_reached(k.qh, k.qv, status);
+  }
 }
 
 TEST_F(TuneFit, QuadrupolesOfOneSignFormOneFamilyOnly) {
@@ -57,6 +176,8 @@ TEST_F(TuneFit, QuadrupolesOfOneSignFormOneFamilyOnly) {
   EXPECT_EQ(status, 1);
 }
 
+// QMAT's derivatives against the inverse of the textbook tunes' derivatives by the two family
+// strengths: kl ∝ k·|k|, so dkl/dQ = kl·(2/k)·dk/dQ.
 TEST_F(TuneFit, QmatGivesTheDerivativesOfKlByTheTunes) {
   thick_ring(-2.2e-3, 2.2e-3);
   int status = 0;
@@ -65,35 +186,38 @@ TEST_F(TuneFit, QmatGivesTheDerivativesOfKlByTheTunes) {
   const int qf = 2;
   double kl = 0.0, dh = 0.0, dv = 0.0;
   EXPECT_EQ(QMAT(p, 3.2, 2.3, qf, kl, dh, dv), 0);
-  EXPECT_NE(kl, 0.0);
-  EXPECT_NE(dh, 0.0);
   // The ring is left at the requested tunes.
-  const auto q = tunes();
-  EXPECT_NEAR(q[0], 3.2, 0.1);
-  EXPECT_NEAR(q[1], 2.3, 0.1);
+  EXPECT_NEAR(textbook_tune(ring_of(table), 1), 3.2, 1e-6);
+  EXPECT_NEAR(textbook_tune(ring_of(table), 2), 2.3, 1e-6);
+  // dQ/dk of the families by central differences of the textbook tunes, inverted.
+  const double kf = table.param(qf, 5), kd = table.param(qf + 2, 5);
+  double J[2][2];
+  for (int j = 0; j < 2; ++j) {
+    const double h = 1e-7;
+    auto tunes_at = [&](double dk) {
+      strengths(kf + (j == 0 ? dk : 0.0), kd + (j == 1 ? dk : 0.0));
+      return std::array<double, 2>{textbook_tune(ring_of(table), 1), textbook_tune(ring_of(table), 2)};
+    };
+    const auto up = tunes_at(h), down = tunes_at(-h);
+    for (int i = 0; i < 2; ++i) J[i][j] = (up[static_cast<std::size_t>(i)] - down[static_cast<std::size_t>(i)]) / (2.0 * h);
+  }
+  strengths(kf, kd);
+  const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+  const double dkf_dqh = J[1][1] / det, dkf_dqv = -J[0][1] / det;
+  EXPECT_NEAR(dh, kl * 2.0 / kf * dkf_dqh, 1e-3 * std::fabs(kl * 2.0 / kf * dkf_dqh));
+  EXPECT_NEAR(dv, kl * 2.0 / kf * dkf_dqv, 1e-3 * std::fabs(kl * 2.0 / kf * dkf_dqv));
+  EXPECT_GT(std::fabs(dh), 0.0);
 }
 
-// Started with both planes unstable there is no phase advance per cell to estimate from: the fit
-// itself brings the ring to the requested tunes.
-TEST_F(TuneFit, UnstableStartIsLeftToTheFit) {
+// Started with both planes unstable there is no phase advance per cell: the strengths are scaled
+// down until the ring is stable, and the fit goes on from there.
+TEST_F(TuneFit, UnstableStartIsBroughtIntoTheStableRegion) {
   thick_ring(-4.0e-3, 4.0e-3);
   ASSERT_EQ(tunes()[0], NO_VALUE);
   int status = -1;
   TUNE(p, 3.2, 2.3, status);
-  EXPECT_EQ(status % 10, 0) << status;
-  const auto q = tunes();
-  EXPECT_NEAR(q[0], 3.2, 0.1);
-  EXPECT_NEAR(q[1], 2.3, 0.1);
+  expect_reached(3.2, 2.3, status);
 }
-
-// The one-turn matrix of one plane of the thin-lens ring, from the textbook 2×2 matrices of its
-// lenses (x' += k·x, k in 1/mm; the vertical plane sees −k) and drifts.
-struct Turn2 {
-  double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
-  void then(double a11, double a12, double a21, double a22) {
-    *this = {a11 * m11 + a12 * m21, a11 * m12 + a12 * m22, a21 * m11 + a22 * m21, a21 * m12 + a22 * m22};
-  }
-};
 
 struct TuneScan : RingLine {};
 
@@ -115,16 +239,18 @@ TEST_F(TuneScan, RecordsFollowTheLoweredGradients) {
     const double theta = PI / 2.0 * (1.0 - (k - 1.0) / NS);
     // One cell (elements 2 to 6; all cells are alike): μ per cell from cos μ = (M11 + M22)/2,
     // Q = cells·μ/2π, β at the start = M12/sin μ.
-    Turn2 h, v;
+    // The textbook 2×2 matrices of its lenses (x' += k·x, k in 1/mm; the vertical plane sees −k)
+    // and drifts.
+    M2 h, v;
     for (int i = 2; i <= 6; ++i) {
       if (table.type(i) == 2) {
-        h.then(1, table.param(i, 4), 0, 1);
-        v.then(1, table.param(i, 4), 0, 1);
+        h = h.after({1, table.param(i, 4), 0, 1});
+        v = v.after({1, table.param(i, 4), 0, 1});
         continue;
       }
       const double kl = table.param(i, 5) / last * std::sqrt(std::sin(theta));
-      h.then(1, 0, kl, 1);
-      v.then(1, 0, -kl, 1);
+      h = h.after({1, 0, kl, 1});
+      v = v.after({1, 0, -kl, 1});
     }
     const double muh = std::acos((h.m11 + h.m22) / 2.0), muv = std::acos((v.m11 + v.m22) / 2.0);
     EXPECT_NEAR(record(k, 1), cells * muh / (2.0 * PI), 1e-6);

@@ -11,6 +11,7 @@
 #include "interp/file_slots.h"
 #include "model/preparation_pass.h"
 #include "plots/phase_display.h"
+#include "support/textbook_tunes.h"
 
 namespace tarvo {
 namespace {
@@ -78,13 +79,14 @@ TEST(RingCommands, MomentumScanListing) {
   fodo_ring(d, -2.2e-3, 2.2e-3);
   d.run();
   EXPECT_EQ(d.count("   dp/p        Qh        Qv        gammat   (delta)\n"), 2);
-  // 41 steps and one step; the gamma-t difference is 0 on the line of dp/p = 0.
+  // 41 steps and one step. A ring without dipoles has no transition gamma: it and its
+  // difference are listed as not available.
   EXPECT_EQ(d.count("\n    0.00000   "), 2) << d.output();
   const std::string out = d.output();
   const std::size_t at = out.find("\n    0.00000   ");
   const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
   EXPECT_EQ(line.size(), 51u);
-  EXPECT_EQ(line.substr(41), "   0.00000");
+  EXPECT_EQ(line.substr(31), "      n.v.      n.v.");
   EXPECT_EQ(d.count("\n   -0.01000   "), 1);
   EXPECT_EQ(d.count("\n    0.01000   "), 1);
   // The heading and 41 lines of 51 columns, dp/p rising by the step.
@@ -216,6 +218,27 @@ TEST(RingCommands, FixedPointAnalysisWaitsForClicks) {
   EXPECT_TRUE(d.shows_line(" --- Start fixi,   100,  1,  50")) << d.output();
   EXPECT_TRUE(d.p.RING_STATE.run.open) << "the input ended while the analysis waited for a click";
   EXPECT_EQ(d.p.RING_STATE.run.state, 1);
+}
+
+// The fixed-point analysis compresses the ring for three turns and takes its tunes and the
+// resonance tunes from the compressed line: the whole tunes of the ring (2.3801 in both planes, as
+// the textbook matrices give them) and the nearest third-integer 7/3, whatever tune an earlier
+// command left behind.
+TEST(RingCommands, FixedPointAnalysisTakesTheWholeTunesOfTheRing) {
+  DispatcherDriver d("FIXI,100,1,50\n");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  int unit = 0;
+  INIT_SETNAME(d.p, 18, d.t.dir.file("fixi.lis"), unit);
+  const double Q = testing::textbook_tune(testing::ring_of(d.p.ELEMENT_TABLE), 1);
+  ASSERT_NEAR(Q, 2.3801, 1e-4);
+  d.p.BEAM_STATE.TUNE_COUNTS = {7.9, 0.4};
+  d.run();
+  const FixiRun& r = d.p.RING_STATE.run;
+  ASSERT_TRUE(r.open) << d.output();
+  for (std::size_t plane = 0; plane < 2; ++plane) {
+    EXPECT_NEAR(r.Q0[plane], Q, 1e-8) << plane;
+    EXPECT_NEAR(r.QR[plane], 7.0 / 3.0, 1e-12) << plane;
+  }
 }
 
 TEST(RingCommands, BinsKeepTheirProduct) {

@@ -284,6 +284,12 @@ int edit_output(const FormatItem& item, const OutItem& value, const EditState& s
   const auto real = real_value(value);
   const bool* logical = std::get_if<bool>(&value);
   const std::string_view* text = std::get_if<std::string_view>(&value);
+  const bool numeric = item.kind == EditKind::I || item.kind == EditKind::F || item.kind == EditKind::E ||
+                       item.kind == EditKind::ES || item.kind == EditKind::D;
+  if (text != nullptr && numeric) {
+    field = text_field(*text, item.w == 0 ? -1 : item.w);
+    return 0;
+  }
   switch (item.kind) {
     case EditKind::I:
       if (!integer) return ERR_ITEM_TYPE;

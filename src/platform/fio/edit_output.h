@@ -19,7 +19,9 @@ struct EditState {
 };
 
 // Edits `value` by the data edit descriptor `item` into `field`. Returns 0, ERR_ITEM_TYPE when
-// the descriptor does not suit the value, or ERR_FORMAT for a scale factor out of range.
+// the descriptor does not suit the value, or ERR_FORMAT for a scale factor out of range. A text
+// in place of a number (I, F, E, ES, D) fills the number's field, right-justified: the listings
+// write a value that does not exist as such a mark.
 int edit_output(const FormatItem& item, const OutItem& value, const EditState& state,
                 std::string& field);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "interp/file_slots.h"
@@ -90,11 +91,16 @@ int QDIA(Program& p) {
     if (gamma_t > largest) largest = gamma_t;
   }
   show_formatted(p, "(A)", {SCAN_HEADING}, 1);
+  // A tune or transition gamma that a point does not have is listed as not available.
+  const std::string na = not_available_mark(p);
   for (int k = 1; k <= m; ++k) {
     const int r = 8 + 11 * (k - 1);
     const double gamma_t = value(r + 7);
-    value(r + 7) = gamma_t - reference;
-    show_formatted(p, "(1X,F10.5,2F10.5,2F10.5)", {value(r + 6), value(r), value(r + 1), gamma_t, value(r + 7)}, 1);
+    value(r + 7) = available(gamma_t) && available(reference) ? gamma_t - reference : NO_VALUE;
+    show_formatted(p, "(1X,F10.5,2F10.5,2F10.5)",
+                   {value(r + 6), listed(value(r), na), listed(value(r + 1), na), listed(gamma_t, na),
+                    listed(value(r + 7), na)},
+                   1);
   }
   // Before the phase-space window has drawn its first frame, the tune diagram and the isochronism
   // diagram are set up, the latter over the scanned dp/p (values 1 to 3: first, last, step) and the

@@ -127,6 +127,14 @@ TEST(FormattedOutput, ReportsErrorsAsStatuses) {
   EXPECT_EQ(records, (std::vector<std::string>{" 1", " 2"}));  // records before the error stay
 }
 
+// The listings mark a value that does not exist with a text in the number's field.
+TEST(FormattedOutput, ATextFillsTheFieldOfANumber) {
+  int status = -1;
+  EXPECT_EQ(format_record("(F8.3,I4,1PE10.2,F0.2,F3.1)", {"n/a"sv, "-"sv, "n/a"sv, "x"sv, "long"sv}, &status),
+            "     n/a   -       n/axlon");
+  EXPECT_EQ(status, 0);
+}
+
 TEST(ListDirectedOutput, LaysOutItemsLikeGfortran) {
   struct ListCase {
     std::vector<OutItem> values;
