@@ -28,13 +28,6 @@ struct Box {
   }
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // A drawing line "x y m", "x y l" or "x y p" of the PostScript file.
 bool drawing_point(const std::string& line, Point& q) {
   std::istringstream in(line);
