@@ -122,12 +122,15 @@ void tick_pass(Program& p, int n, bool along_y, float& last_lo, float& last_a) {
 
 }  // namespace
 
-void LOESCHEN(Program& p, int n) {
+namespace {
+
+// Fills the frame of diagram n white, with the margins of its axis numbers and texts or without.
+void clear_frame(Program& p, int n, bool margins) {
   if (!in_table(n)) return;
   const HpboxState& h = p.HPBOX_STATE;
   const PlotDeviceState& d = p.PLOT_DEVICE;
-  const float below = d.AXIS_WORD_X[at(n)] != 0 ? h.X_NUMBER_DROP : 0.0f;
-  const float left = d.AXIS_WORD_Y[at(n)] != 0 ? h.PSCH + h.Y_NUMBER_GAP : 0.0f;
+  const float below = margins && d.AXIS_WORD_X[at(n)] != 0 ? h.X_NUMBER_DROP : 0.0f;
+  const float left = margins && d.AXIS_WORD_Y[at(n)] != 0 ? h.PSCH + h.Y_NUMBER_GAP : 0.0f;
   SETGRATTX(p, FRAME_ATTR);
   PLDIAG(p, 0);
   PLOTS_DUMMY(p, 0);
@@ -139,6 +142,10 @@ void LOESCHEN(Program& p, int n) {
   PLOTX(p, x0 - left, y0 - below, 2);
   FILLAREAX(p, 2);
 }
+
+}  // namespace
+
+void LOESCHEN(Program& p, int n) { clear_frame(p, n, true); }
 
 void BESCHRIFTUNG(Program& p, int n, std::string_view xtext, std::string_view ytext) {
   HpboxState& h = p.HPBOX_STATE;
@@ -344,6 +351,11 @@ void HPBOX_GET_FRAME(Program& p, int n, float& psx, float& psw, float& psy, floa
 
 void HPBOX_CLEAR(Program& p, int n) {
   LOESCHEN(p, n);
+  RAHMEN(p, n, 2);
+}
+
+void HPBOX_CLEAR_INSIDE(Program& p, int n) {
+  clear_frame(p, n, false);
   RAHMEN(p, n, 2);
 }
 

@@ -28,6 +28,9 @@ void HPBOX_GET_FRAME(Program& p, int n, float& psx, float& psw, float& psy, floa
                      float& psrx, float& psry);
 // Clears diagram n and redraws its zero lines, frame and ticks.
 void HPBOX_CLEAR(Program& p, int n);
+// As HPBOX_CLEAR, but only the inside of the frame is cleared: the axis numbers and texts around
+// it stay.
+void HPBOX_CLEAR_INSIDE(Program& p, int n);
 
 // Paints diagram n's page rectangle, widened by the label margins, white.
 void LOESCHEN(Program& p, int n);

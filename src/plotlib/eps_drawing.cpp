@@ -7,6 +7,7 @@
 #include "platform/fio/internal_file.h"
 #include "plotlib/eps_file.h"
 #include "plotlib/plot_text.h"
+#include "plotlib/screen_driver_records.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -15,11 +16,16 @@ namespace {
 
 bool page_open(const Program& p) { return p.PLOT_EPS.EPS_FILE_STATE == 2; }
 
-// Colour procedure name of an index limited to 0..255: "c0".."c15", blanks beyond (the file's
-// colour stays as it was).
-std::string colour_name(int k) {
+// The colour of an index limited to 0..255: the procedures "c0".."c15" of the prolog, and beyond
+// them the screen's colour of that number (the colour scale of the density pictures) as an RGB
+// triple; numbers past the screen's last colour take that one, as on the screen.
+std::string colour_name(const Program& p, int k) {
   if (k < 16) return "c" + std::to_string(k);
-  return std::string(k < 100 ? 3 : 4, ' ');
+  const RgbColour c = p.PLOT_SCREEN.SCREEN_PALETTE[static_cast<std::size_t>(std::min(k, SCREEN_COLOURS - 1))];
+  std::string rgb;
+  for (const int shift : {0, 8, 16})
+    rgb += quetsch(fio::format_record("(F6.3)", {static_cast<float>((c >> shift) & 0xFFu) / 255.0f})) + " ";
+  return rgb + "c";
 }
 
 int colour_attribute(const PlotEpsState& e, int element) { return std::clamp(e.EPS_ATTRIBUTES[static_cast<std::size_t>(element)], 0, 255); }
@@ -56,7 +62,7 @@ void outline(Program& p) {
     return;
   }
   e.EPS_LAST_COLOUR = colour;
-  eps_line(p, colour_name(colour) + " s");
+  eps_line(p, colour_name(p, colour) + " s");
 }
 
 std::string font_line(int family, int style, float size_cm) {
@@ -99,10 +105,10 @@ void EPS_FILL(Program& p, int mode) {
       eps_line(p, "f");
     } else {
       e.EPS_LAST_COLOUR = fill;
-      eps_line(p, colour_name(fill) + " f");
+      eps_line(p, colour_name(p, fill) + " f");
     }
   } else if (mode == 3) {
-    eps_line(p, "gs " + colour_name(fill) + " f gr");
+    eps_line(p, "gs " + colour_name(p, fill) + " f gr");
     outline(p);
   }
   e.EPS_PATH_OPEN = false;
@@ -118,7 +124,7 @@ void EPS_SYMBOL(Program& p, float x, float y, float height, std::string_view tex
   const int colour = colour_attribute(e, 4);
   if (colour != e.EPS_LAST_COLOUR) {
     e.EPS_LAST_COLOUR = colour;
-    eps_line(p, colour_name(colour));
+    eps_line(p, colour_name(p, colour));
   }
   eps_line(p, "(" + chosen_text(text, n) + ") " + point_number(x) + " " + point_number(y) + " " +
                   point_number(angle) + by_alignment(n, " sy", " syr", " syc"));

@@ -154,10 +154,12 @@ void EPS_GRAPHX(Program& p, std::string_view device) {
   if (e.EPS_FILE_STATE != 0) return;
   if (names.EPS_FILE_NAME.is_blank()) EPS_SET_FILE_NAME(p, " ");
   const int status = EPS_OPEN(p, names.EPS_UNIT, names.EPS_FILE_NAME.trimmed());
+  e.EPS_OPEN_STATUS = status;
   if (status != 0) {
+    const std::string name = names.EPS_FILE_NAME.trimmed();
     const std::string line = fio::format_record(
         "(A,I6,A,A,A)", {std::string_view(" +++ EPS_OPEN-Fehler="), status, std::string_view(" \""),
-                         names.EPS_FILE_NAME.view(), std::string_view("\"")});
+                         std::string_view(name), std::string_view("\"")});
     p.frame.write_text(COMMAND_WINDOW_UNIT, line, true);
     return;
   }

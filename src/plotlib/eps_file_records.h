@@ -35,6 +35,7 @@ struct PlotEpsState {
   float EPS_SYMBOL_SIZE = 0.0f;     // cm of the drawing-text font last set; 0 none
   bool EPS_TEXT_FONT_SET = false;   // the text-page font is in force
   int EPS_PAGE_NUMBER = 0;          // current page of a text document
+  int EPS_OPEN_STATUS = 0;          // status of the last attempt to open a file (0 opened)
 };
 
 }  // namespace tarvo

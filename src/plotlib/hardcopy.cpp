@@ -2,6 +2,8 @@
 #include "plotlib/hardcopy.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "exchange/export_dispatcher.h"
 #include "interp/file_dialogs.h"
@@ -32,6 +34,11 @@ constexpr int TEXT_DATE_LINE = 156;
 constexpr int TEXT_FOLDER_LINE = 298;
 constexpr int TEXT_FILE_LINE = 299;
 constexpr int TEXT_NO_PICTURE = 1301;
+constexpr int TEXT_NOT_WRITTEN = 1302;
+constexpr int TEXT_NO_FOLDER = 1303;
+constexpr int TEXT_BRACKET_NAME = 1304;
+constexpr int TEXT_NAME_TOO_LONG = 1305;
+constexpr int TEXT_NO_FOLDER_KEPT = 1306;
 
 // Device words by kind digit 1..6: with diagram frames, and for the four-square layout. Kind
 // digits without an entry (0, 7..9, negative) take the words of digit 1.
@@ -39,6 +46,17 @@ constexpr const char* DEVICE_WORDS[6][2] = {{"PS4Q", "PS4P"}, {"PS4Q", "PS4P"}, 
                                              {"PSLQ", "PSLL"}, {"PSLQ", "PSLL"}, {"PS4W", "PS4W"}};
 
 std::string trimmed(std::string_view text) { return std::string(used_part(text)); }
+
+bool is_folder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::path(path), error);
+}
+
+// The folder part of a full file name ("." when it has none).
+std::string folder_of(const std::string& full) {
+  const std::string parent = std::filesystem::path(full).parent_path().string();
+  return parent.empty() ? std::string(".") : parent;
+}
 
 int HCOPA(Program& p, std::string_view file, int kind) {
   HcopState& h = p.HCOP_STATE;
@@ -63,11 +81,31 @@ int HCOPA(Program& p, std::string_view file, int kind) {
     std::string remembered;
     int n = 0;
     INQ_FILE_GETDIR(p, remembered, n);
+    // A folder that does not exist would make every later hardcopy fail: it is not taken.
+    if (!remembered.empty() && !is_folder(remembered)) {
+      INQ_FILE_SETDIR(p, folder.empty() ? " " : folder, folder.empty() ? 1 : static_cast<int>(folder.size()));
+      show_message(p, TEXT_NO_FOLDER_KEPT, {std::string_view(remembered)});
+      return -1;
+    }
     p.PATH_NAMES.slot[PATH_POSTSCRIPT_FOLDER] = remembered;
     PF_PROT(p, TEXT_FOLDER_LINE, "PS-Hardcopy", trimmed(remembered), 1);
     return -1;
   }
-  if (s == 3) return -2;
+  if (s == 3) {
+    show_message(p, TEXT_BRACKET_NAME, {std::string_view(trimmed(name))});
+    return -2;
+  }
+  // A name that the writer cannot hold or whose folder is missing is refused before anything is
+  // drawn, with the file it names.
+  constexpr std::size_t longest = decltype(p.EPS_FILE_NAMES.EPS_FILE_NAME)::width;
+  if (full.size() > longest) {
+    show_message(p, TEXT_NAME_TOO_LONG, {static_cast<std::int32_t>(longest), std::string_view(full).substr(0, 40)});
+    return -1;
+  }
+  if (!is_folder(folder_of(full))) {
+    show_message(p, TEXT_NO_FOLDER, {std::string_view(folder_of(full))});
+    return -1;
+  }
   p.PATH_NAMES.slot[PATH_POSTSCRIPT_FILE] = full;
   EPS_SET_FILE_NAME(p, full);
   PF_PROT(p, TEXT_FILE_LINE, "PS-Hardcopy", trimmed(full), 1);
@@ -116,8 +154,9 @@ int HCOPE(Program& p, int mode) {
     P_TEXT(p, line, static_cast<int>(used_part(line).size()));
     const std::string name = "File: " + trimmed(EPS_GET_FILE_NAME(p));
     P_TEXT_AT(p, x_name, 0.1f, 2, 1, 0.211667f, name, -static_cast<int>(name.size()));
+    // The name of the plot that drew the picture, left-aligned; none when no plot named itself.
     const std::string picture = trimmed(p.PLOT_SETTINGS.PICTURE_NAME.view());
-    P_TEXT_AT(p, 1.9f, 0.1f, 2, 1, 0.211667f, picture, static_cast<int>(picture.size()));
+    if (!picture.empty()) P_TEXT_AT(p, 1.9f, 0.1f, 2, 1, 0.211667f, picture, static_cast<int>(picture.size()));
   }
   HPBOX(p, "    ", 0, " ");
   GRAPH_OPEN(p, p.PLOT_SETTINGS.picture_tag.view());
@@ -134,12 +173,22 @@ int HCOP(Program& p, std::string_view file, int kind, int mode) {
   if (result < 0) return result;
   // The picture-begin record of the replay opens the PostScript file. A window without a recorded
   // picture opens none: that is no hardcopy, and it is said so.
+  p.PLOT_EPS.EPS_OPEN_STATUS = 0;
   SPLOT_REPLAY(p, 0, p.HCOP_STATE.HCOP_DEVICE.view(), mode == -1 ? 2 : 1, 0);
   int open = 0;
   EPS_STATUS(p, open);
   if (open == 0) {
     COLPAT(p, p.PLOT_SETTINGS.saved_pattern);
-    show_message(p, TEXT_NO_PICTURE, {});
+    // The picture's first record tried to open the file and could not: that is said with the file.
+    if (p.PLOT_EPS.EPS_OPEN_STATUS == 0) {
+      show_message(p, TEXT_NO_PICTURE, {});
+      return -1;
+    }
+    const std::string file_name = trimmed(EPS_GET_FILE_NAME(p));
+    show_message(p, TEXT_NOT_WRITTEN, {std::string_view(file_name)});
+    // The window shows its picture again with its own colours.
+    GRAPH_OPEN(p, p.PLOT_SETTINGS.picture_tag.view());
+    SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);
     return -1;
   }
   EXPORT(p, " ", " ", -1, 0, 0);

@@ -144,4 +144,21 @@ void TAUSCH(ZoomRectangle& r) {
   r.yhi = r.y1 < r.y2 ? r.y2 : r.y1;
 }
 
+float estimated_text_width(std::string_view text, float height) {
+  // Helvetica's widths in thousandths of the font size, characters 32 to 126.
+  static constexpr short WIDTHS[95] = {
+      278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // space to /
+      556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 0 to ?
+      1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // @ to O
+      667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // P to _
+      333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // ` to o
+      556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // p to ~
+  int sum = 0;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    sum += u >= 32 && u <= 126 ? WIDTHS[u - 32] : 556;  // Latin-1 letters: an average letter
+  }
+  return 1.2f * height * static_cast<float>(sum) / 1000.0f;
+}
+
 }  // namespace tarvo

@@ -30,6 +30,10 @@ std::string TEXT_BEREINIGUNG(std::string_view in, std::size_t length);
 void EPS_QUETSCH(std::string_view text, int& first, int& last);
 // The shortened text itself.
 std::string quetsch(std::string_view text);
+// The width in cm that `text` takes in the plot font `height` cm high, estimated from the
+// character widths of Helvetica (the PostScript font; the screen's sans-serif font is up to a
+// fifth wider, which the estimate adds). For placing texts that must not run into each other.
+float estimated_text_width(std::string_view text, float height);
 
 // A zoom rectangle as PLDIAG_ZOOM receives it, with its ordered limits.
 struct ZoomRectangle {

@@ -191,6 +191,7 @@ void PLAPER(Program& p, int first, int last, int diagram, int display_mode, int 
       std::string t28(title.substr(0, std::min<std::size_t>(28, title.size())));
       t28.resize(28, ' ');
       SPLOT_BEGIN(p, std::string_view(ps.picture_tag.view()), 102, t28);
+      ps.PICTURE_NAME = "penv";
       p.DISPLAY_LIST.frame_flag.fill(false);
     }
     SPLOT_ATTR(p, 0);

@@ -30,6 +30,7 @@
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/icon_bar.h"
+#include "plots/status_line.h"
 #include "plots/window_decorations.h"
 #include "program/program.h"
 #include "ring/ring_parameters.h"
@@ -42,6 +43,7 @@ namespace {
 
 constexpr int LENGTH_SLOT = 2;    // slot of ELEMENT_PARAMS holding the length (the angle of dipoles)
 constexpr int STRENGTH_SLOT = 1;  // slot of the strength (parameter 5)
+constexpr int REFRESH_ICON = 25;  // the icon that the refresh before a command line presses
 
 // Fit codes of the quick fit per display kind: first and second code.
 constexpr int FIT_CODES[9][2] = {{0, 0}, {11, 33}, {101, 1}, {101, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
@@ -597,7 +599,7 @@ int carry_out(Program& p, int id, bool request, int c) {
     case 7: return close_window(p, false);
     case 10: HELPMI(p, 11, 2, 0); break;
     case 19: break;
-    case 25: refresh(p, request, c); break;
+    case REFRESH_ICON: refresh(p, request, c); break;
     case 33: toggle_view(p); break;
     case 38:
       w.envelope_variant = 3 - w.envelope_variant;
@@ -753,6 +755,14 @@ int finish(Program& p, int result) {
 
 int CURS(Program& p, int mode, int a, int b, int c) {
   EnvelopeWindowState& w = p.ENVELOPE_WINDOW_STATE;
+  // The refresh before a command line (icon 25 that no click asked for) cannot draw a cloud of
+  // more than 100 particles and would switch it back to ellipses: the mode the user chose since
+  // the picture was drawn stays, and only the status strip follows it.
+  if (mode == 2 && a == REFRESH_ICON && c == 0 && cloud_above_100(p)) {
+    if (p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]) STATUP(p, 0);
+    HPTEXF_FLUSH(p);
+    return 1;
+  }
   w.y_factor = YFAKTOR(p, display_kind(p));
   if (p.SETTINGS_VARIABLES.autoupdate == 1 && cloud_above_100(p)) ELLI(p);
   int internal = mode;
@@ -775,6 +785,14 @@ int CURS(Program& p, int mode, int a, int b, int c) {
   if (!open_window(p)) return 0;
   if (internal == 0) return finish(p, 1);
   return finish(p, handle_click(p, false, c));
+}
+
+void CURS_TAKE_RANGE(Program& p, int first, int last) {
+  EnvelopeWindowState& w = p.ENVELOPE_WINDOW_STATE;
+  w.first_element = first;
+  w.last_element = last;
+  // The picture is new: the refresh redraws the envelope over it rather than the whole window.
+  w.refresh_end_element = p.CALC_CONTROL.END_ELEMENT;
 }
 
 }  // namespace tarvo

@@ -12,5 +12,8 @@ class Program;
 // icon 25, c = 0 lets the refresh be skipped). Returns 1, or 0 when the window was closed or its
 // element range is empty.
 int CURS(Program& p, int mode, int a, int b, int c);
+// The window takes the element range first..last of an envelope picture drawn without it (PENV),
+// so that its refresh before a command line and the clicks on that picture keep the range.
+void CURS_TAKE_RANGE(Program& p, int first, int last);
 
 }  // namespace tarvo

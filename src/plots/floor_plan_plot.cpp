@@ -83,7 +83,11 @@ std::string system_comment(const Program& p, std::string_view head, std::string_
                  std::string(tail));
 }
 
-// Step 4: the frame width, and the start offsets of a frame fitted to the line.
+// Step 4: the frame width, and the start offsets of a frame fitted to the line. The extent is
+// taken in the pose the drawing gives the line: without a reference point the walk starts turned
+// by the start angle, after a reference point the line lies turned back by its angle and the start
+// angle. With a y range left to the frame's proportions (y-max 0) the width also makes the line's
+// height fit, the line centred both ways.
 double frame_width(Program& p) {
   const PlanOptions& o = p.PLAN_OPTIONS;
   PlanState& s = p.PLAN_STATE;
@@ -95,22 +99,30 @@ double frame_width(Program& p) {
   const double deg = p.BEAM_STATE.degree_factor;
   double sum = o.start_angle * deg;
   int ref = 1;
+  bool reference = false;
   NEXTEL_START(p, 1, t.count, 1, 1);
   for (int i = NEXTEL(p); i != 0; i = NEXTEL(p)) {
     if (t.type(i) != 16 || t.subtype(i) != 4) continue;
     sum += t.param(i, 6) * deg;
     ref = i;
+    reference = true;
   }
-  ELBOBO(p, ref, t.count, -sum, s.x_lo, s.x_hi, s.y_lo, s.y_hi);
+  ELBOBO(p, ref, t.count, reference ? -sum : sum, s.x_lo, s.x_hi, s.y_lo, s.y_hi);
   double sx = 0.0, sy = 0.0;
   if (ref > 1) {
     const double p4 = t.param(ref, 4), p5 = t.param(ref, 5);
     sx = p4 * std::cos(sum) - p5 * std::sin(sum);
     sy = p4 * std::sin(sum) + p5 * std::cos(sum);
   }
-  s.start_dx = sx - s.x_lo;
+  const double length = s.x_hi - s.x_lo;
+  double W = length + 2 * o.start_x;
+  float x0 = 0.0f, xlen = 0.0f, y0 = 0.0f, ylen = 0.0f;
+  PLDIAG_GET_FRAME(p, 4, x0, xlen, y0, ylen);
+  if (o.y_max <= 0.0 && xlen > 0.0f && ylen > 0.0f)
+    W = std::max(W, ((s.y_hi - s.y_lo) + 2 * o.start_x) * static_cast<double>(xlen) / static_cast<double>(ylen));
+  s.start_dx = sx - s.x_lo + (W - length) / 2 - o.start_x;
   s.start_dy = sy - (s.y_lo + s.y_hi) / 2;
-  return (s.x_hi - s.x_lo) + 2 * o.start_x;
+  return W;
 }
 
 void new_frame(Program& p, std::string_view title) {
@@ -128,6 +140,7 @@ void new_frame(Program& p, std::string_view title) {
   const int report = p.RUN_FLAGS.REPORT_WORD;
   if (report == 0) {
     SPLOT_BEGIN(p, ps.picture_tag.view(), 103, title);
+    ps.PICTURE_NAME = "psur";
     p.DISPLAY_LIST.frame_flag.fill(false);
     SPLOT_ATTR(p, 0);
   }

@@ -199,6 +199,7 @@ void QUAGRA(Program& p, double full_scale, double spacing, float height, int mod
     ps.picture_flag[APERTURE_PICTURE] = false;
     ps.picture_flag[WINDOW_IN_USE] = true;
     SPLOT_BEGIN(p, ps.picture_tag.view(), 104, std::string(28, ' '));
+    ps.PICTURE_NAME = "qpgrad";
     p.DISPLAY_LIST.frame_flag.fill(false);
     SPLOT_ATTR(p, 0);
     SPLOT_DIAGRAM(p, 3, 0.0f, static_cast<float>(E), 0, x_axis_text(p), 20, 10, static_cast<float>(-s.lower_extent),

@@ -11,6 +11,7 @@
 
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_table.h"
+#include "plotlib/plot_text.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
 #include "program/program.h"
@@ -60,11 +61,16 @@ int bin_index(float v) {
 
 std::string count_text(int count) { return fio::format_record("(A,I5)", {std::string_view(" n="), static_cast<std::int32_t>(count)}); }
 
-// The label in the text strip above diagram d, drawn from the top left corner of the diagram.
+// The label in the text strip above diagram d, drawn from the top left corner of the diagram; a
+// label wider than the diagram is set smaller, so that it ends above the diagram's right edge.
 void strip_label(Program& p, int d, float xmin, float ymax, const std::string& text, int n) {
   LOESCH(p, d + 4);
   SPLOT_SELECT(p, d, 1);
-  SPLOT_TEXT(p, xmin, ymax, 0.34f, text, 0.0f, n);
+  float x0 = 0.0f, width = 0.0f, y0 = 0.0f, height = 0.0f;
+  PLDIAG_GET_FRAME(p, d, x0, width, y0, height);
+  const float per_cm = estimated_text_width(std::string_view(text).substr(0, static_cast<std::size_t>(std::max(n, 0))), 1.0f);
+  const float size = width > 0.0f && per_cm * 0.34f > width ? std::max(0.2f, width / per_cm) : 0.34f;
+  SPLOT_TEXT(p, xmin, ymax, size, text, 0.0f, n);
 }
 
 void rectangle(Program& p, float x, float y, float w, float h) {

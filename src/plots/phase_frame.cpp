@@ -220,6 +220,7 @@ void PELL_BOX(Program& p, std::string_view title, int kind) {
   s.opened = true;
   if (!report) {
     SPLOT_BEGIN(p, ps.picture_tag.view(), 101, title);
+    ps.PICTURE_NAME = "pell";
     p.DISPLAY_LIST.frame_flag.fill(false);
   }
   phase_comment(p, "% ----- \"" + std::string(p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()) + "\" pell " +

@@ -29,7 +29,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int BAR_DIAGRAM = 5;
 constexpr std::array<int, 12> BAR_ICONS{0, 7, 42, 40, 41, 43, 19, 45, 24, 10, 0, 44};  // slots 1..11
 constexpr float SLIDER_X = 11.1f;
 constexpr float SLIDER_WIDTH = 2.8f;
@@ -57,7 +56,8 @@ void draw_picture(Program& p, int cell) {
     PELL(p, s.title.view(), cell, cell, 0);
 }
 
-// What is cleared before a new picture is drawn.
+// What is cleared before a new picture is drawn: in this build the inside of the window, so that
+// the axis numbers of the frame drawn with the first picture stay.
 void clear_for_picture(Program& p) {
   const int code = p.PLAYER_STATE.clear_code;
   if (code == 0) return;
@@ -65,8 +65,8 @@ void clear_for_picture(Program& p) {
     LOESCH(p, code);
     return;
   }
-  if (code == -1 || code == 1) LOESCH(p, player_window(p, 1));
-  if (code == -1 || code == 2) LOESCH(p, player_window(p, 2));
+  if (code == -1 || code == 1) HPBOX_CLEAR_INSIDE(p, player_window(p, 1));
+  if (code == -1 || code == 2) HPBOX_CLEAR_INSIDE(p, player_window(p, 2));
 }
 
 void set_plot_attributes(Program& p) { SETGRATTX(p, p.PLOT_SETTINGS.active_attributes[0]); }
@@ -105,7 +105,7 @@ void header(Program& p, int frame) {
   EL_INFO_PHASE(p, s.turns_per_transfer, s.particle_count, s.time, u);
 }
 
-void slider(Program& p, float fraction) { SLIDER(p, BAR_DIAGRAM, SLIDER_X, 0.1f, SLIDER_WIDTH, 0.2f, fraction, 1); }
+void slider(Program& p, float fraction) { SLIDER(p, player_bar_diagram(p), SLIDER_X, 0.1f, SLIDER_WIDTH, 0.2f, fraction, 1); }
 
 // Draws the segment after the current position as picture `frame`.
 void show_next_segment(Program& p, int frame) {
@@ -276,7 +276,7 @@ int start_run(Program& p, double a1, double a2, double a3, int layout) {
 
 int click(Program& p) {
   PlayerState& s = p.PLAYER_STATE;
-  if (p.CLICK_STATE.diagram_number != BAR_DIAGRAM) return 1;
+  if (p.CLICK_STATE.diagram_number != player_bar_diagram(p)) return 1;
   const float x = p.CLICK_STATE.x;
   const int slot = static_cast<int>(std::trunc(x));
   s.pressed_slot = slot;
@@ -305,6 +305,10 @@ int click(Program& p) {
 
 int player_window(const Program& p, int k) { return p.earlier_build() ? k : k + 2; }
 
+// The icon-bar frame of the phase-space layout, above the four windows; the earlier build, whose
+// windows are 1 to 4, draws its bar as diagram 5.
+int player_bar_diagram(const Program& p) { return p.earlier_build() ? 5 : 2; }
+
 int KOYANNISQATSI(Program& p, int mode, double a1, double a2, double a3, int layout) {
   if (mode == 0) return start_run(p, a1, a2, a3, layout);
   return click(p);
@@ -329,8 +333,9 @@ void SPUL(Program& p, int k) {
 
 void ICONLEISTE_PENV2(Program& p) {
   const PlayerState& s = p.PLAYER_STATE;
-  HPBOX_DIAGRAM(p, BAR_DIAGRAM, 1.0f, 25.0f, 0, " ", 0, 0, 0.0f, 1.0f, 0, " ", 0, 0);
-  HPBOX_SUBDIAGRAM(p, BAR_DIAGRAM, 1);
+  const int bar = player_bar_diagram(p);
+  HPBOX_DIAGRAM(p, bar, 1.0f, 25.0f, 0, " ", 0, 0, 0.0f, 1.0f, 0, " ", 0, 0);
+  HPBOX_SUBDIAGRAM(p, bar, 1);
   for (int slot = 1; slot <= 11; ++slot) {
     const int id = BAR_ICONS[static_cast<std::size_t>(slot)];
     if (id > 0) PROV_ICON(p, id, static_cast<float>(slot), s.slot_usable[static_cast<std::size_t>(slot)] ? 2 : 1);

@@ -20,5 +20,7 @@ void ICONLEISTE_PENV2(Program& p);
 
 // The two phase-space windows the run addresses (3 and 4; the earlier build 1 and 2).
 int player_window(const Program& p, int k);
+// The diagram of the run's icon bar and slider (the layout's icon-bar frame; 5 in the earlier build).
+int player_bar_diagram(const Program& p);
 
 }  // namespace tarvo

@@ -16,7 +16,9 @@
 #include "optics/fit_and_defaults.h"
 #include "plotlib/eps_file.h"
 #include "plotlib/screen_driver.h"
+#include "plots/display_list.h"
 #include "plots/plot_services.h"
+#include "plots/plot_settings.h"
 #include "program/program.h"
 #include "reports/report_sheet.h"
 #include "reports/report_texts.h"
@@ -136,8 +138,15 @@ int envelope_plot(Program& p) {
   MAUSESPECK(p, 1);
   protocol_formatted(p, "('+',16X,3I6)", {whole(a.ARG_VALUE[1]), whole(a.ARG_VALUE[2]), whole(a.ARG_VALUE[3])});
   s.PENV_OPTION = whole(a.ARG_VALUE[3]);
-  PLAPER(p, element_number(a.ARG_VALUE[1]), element_number(a.ARG_VALUE[2]), 3, s.PENV_OPTION, 1, 0, 1,
-         p.PROGRAM_TITLE.text.view());
+  const int first = element_number(a.ARG_VALUE[1]);
+  const int last = element_number(a.ARG_VALUE[2]);
+  // A picture of another element range is not drawn over: the new range gets a picture of its own.
+  PlotSettings& ps = p.PLOT_SETTINGS;
+  if (ps.picture_flag[APERTURE_PICTURE] &&
+      ((first > 0 && first != ps.requested_first) || (last > 0 && last != ps.requested_last)))
+    LOESCH(p, 0);
+  PLAPER(p, first, last, 3, s.PENV_OPTION, 1, 0, 1, p.PROGRAM_TITLE.text.view());
+  CURS_TAKE_RANGE(p, ps.requested_first, ps.requested_last);
   if (p.CALC_CONTROL.CALCULATION_MODE != 2) PLENV(p, 3, s.PENV_OPTION, 0, -1, 0);
   PLOTS_FOCUS_TEXT(p, 0);
   return END_COMMAND(p);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/run_tarvo.h"
 #include "plotlib/ghostscript.h"
@@ -52,6 +53,46 @@ TEST(HardcopyCommand, TheMenuItemsCopyTheWindowAndWriteTheScene) {
   EXPECT_EQ(testing::slurp((folder.path / "m.PS").string()).rfind("%!PS-Adobe-2.0", 0), 0u);
   EXPECT_NE(r.output.find(" The scene file \"POV-Ray.pov\" was generated."), std::string::npos) << r.output;
   EXPECT_TRUE(std::filesystem::exists(folder.path / "POV-Ray.pov"));
+}
+
+// Names that cannot be used are refused before anything is drawn, each with what failed and the
+// file or folder: a missing folder, a "]", a name too long for the writer, a file that cannot be
+// opened (here: a folder of that name). A missing hardcopy folder is not taken, so the next
+// hardcopy still lands in the folder that was in force.
+TEST(HardcopyCommand, FailuresSayWhatFailedAndWithWhichFile) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path / "taken.PS");
+  const std::string longest(240, 'n');
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'E'\nSKIP,'-2D-'\nPENV,0,8,1\nHCOP,'nix/a',16\nHCOP,'x]y',16\nHCOP,'" + longest +
+                                    "',16\nHCOP,'taken',16\nHCOP,'nodir/',16\nHCOP,'next',16\nEXIT\n",
+                                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  const std::string out = r.output;
+  const std::string here = folder.path.string() + "/";
+  EXPECT_NE(out.find(" +++ Hardcopy: this folder does not exist: \"" + here + "nix\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" +++ Hardcopy: a name with \"]\" cannot name a file: \"x]y\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" +++ Hardcopy: file name longer than 255 characters: \"" +
+                     (here + longest).substr(0, 40) + "...\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" +++ Hardcopy: this file cannot be written: \"" + here + "taken.PS\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" +++ Hardcopy: no such folder, the hardcopy folder stays: \"" + here + "nodir/\""),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("the window holds no picture"), std::string::npos) << out;
+  EXPECT_EQ(out.find("PS-Hardcopy path"), std::string::npos) << out;
+  // Only the last hardcopy was written, in the program folder.
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path))
+    if (e.path().extension() == ".PS" && e.is_regular_file()) written.push_back(e.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"next.PS"});
 }
 
 }  // namespace

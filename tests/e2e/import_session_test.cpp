@@ -13,7 +13,7 @@
 namespace tarvo::e2e {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& content) {
+std::vector<std::string> trimmed_lines_of(const std::string& content) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < content.size()) {
@@ -76,7 +76,7 @@ TEST(ImportSession, UpdateWritesTheChangedStrengthAndKeepsTheOldFile) {
   EXPECT_NE(r.output.find("export file was updated"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("export file remains unchanged"), std::string::npos) << r.output;
   EXPECT_EQ(folder.read("d.jix.bak"), old);
-  const std::vector<std::string> a = lines_of(old), b = lines_of(folder.read("d.jix"));
+  const std::vector<std::string> a = trimmed_lines_of(old), b = trimmed_lines_of(folder.read("d.jix"));
   ASSERT_EQ(a.size(), b.size());
   int changed = 0;
   for (std::size_t n = 0; n < a.size(); ++n) {

@@ -28,6 +28,9 @@ struct ScratchFolder {
 // The content of file `name` of the end-to-end test data.
 std::string e2e_data(const std::string& name);
 
+// The lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
 // How often `piece` stands in `text`.
 int occurrences(const std::string& text, const std::string& piece);
 

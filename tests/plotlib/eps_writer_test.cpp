@@ -145,6 +145,8 @@ TEST(EpsDrawing, PathsFillsAttributesAndText) {
   EPS_SYMBOL(p, 10, 20, 0.3f, "ABCDEFG", 0, 3);
   EPS_SYMBOL(p, 10, 20, 0.3f, "ABCDEFG", 90, -5);
   EPS_SYMBOL(p, 10, 20, 0.3f, "ABC", 0, 0);
+  // Colours beyond the 16 of the prolog are the screen's colours of their numbers, as RGB.
+  p.PLOT_SCREEN.SCREEN_PALETTE[20] = rgb(255, 128, 0);
   const int colour20[] = {4, -1, -1, -1, 20};
   EPS_SET_ATTRIBUTES(p, colour20);
   EPS_SYMBOL(p, 10, 20, 0.3f, "f(x) a\\b", 0, 8);
@@ -159,7 +161,7 @@ TEST(EpsDrawing, PathsFillsAttributesAndText) {
       "1 1 m", "5 1 l", "c14 f", "1 1 m", "1 1 l", "f", "1 1 m", "gs c14 f gr", "c1 s",
       "1 1 m", "[18 3] 0 setdash", "10 slw", "s", "1 1 m", "s",
       "/Helvetica 8.5 sf", "(ABC) 10 20 0 sy", "(ABCDE) 10 20 90 syr", "() 10 20 0 syc",
-      "   ", "(f\\(x\\) a/b) 10 20 0 sy", "% line  end",
+      "1 0.502 0 c", "(f\\(x\\) a/b) 10 20 0 sy", "% line  end",
       "cp 28.35 -14.17 rmoveto /Times-BoldItalic 14.17 sf", "(AT) show m", "tf", "(L) tx",
       "/tf {/Courier 9.92 sf} def", "/lf {0 -11.91 rmoveto} def", "/ln {-11.91 mul 0 exch rmoveto} def",
       "56.69 0 rmoveto", "999 ln", " showpage", "%%Page: 2 2"};

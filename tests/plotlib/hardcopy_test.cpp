@@ -1,6 +1,8 @@
 // The hardcopy: device word and file, the text block at the foot of the page, the refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ghostscript.h"
 #include "interp/path_names.h"
 #include "plot_fixture.h"
@@ -90,6 +92,7 @@ TEST(Hardcopy, NamesThatGiveNoHardcopy) {
   EXPECT_EQ(p.PATH_NAMES.slot[PATH_POSTSCRIPT_FILE].trimmed(), h.t.dir.file("TEST.PS"));
   device = "";
   // A folder: remembered as the hardcopy folder, the path line, −1, the earlier device word.
+  std::filesystem::create_directory(h.t.dir.path / "sub");
   const std::string folder = h.t.dir.path.string() + "/sub/";
   EXPECT_EQ(HCOP_OPEN(p, folder, 3, device), -1);
   EXPECT_EQ(device, "PS4P");

@@ -188,7 +188,7 @@ TEST_F(Plan, LabelsAppearOnlyAfterAGraphicsElementSwitchesThemOn) {
       ++texts;
       seen.append(reinterpret_cast<const char*>(&r.w[5]), 2);
     }
-  EXPECT_EQ(texts, 1 + 3);  // the label of Q1 and the three texts of the status strip
+  EXPECT_EQ(texts, 1 + 2);  // the label of Q1 and the status strip's two texts (the title is blank)
   EXPECT_NE(seen.find("Q1"), std::string::npos);
 }
 

@@ -53,13 +53,13 @@ struct Shared {
   std::atomic<bool> ended{false};
 };
 
-// A pixel of the canvas in the middle of slot `slot` of the bar (diagram 5), found through the
-// diagram's own conversion from pixels to world coordinates.
+// A pixel of the canvas in the middle of slot `slot` of the bar, found through the diagram's own
+// conversion from pixels to world coordinates.
 bool slot_pixel(Program& p, int slot, int& px, int& py) {
   for (int y = 0; y < HEIGHT; ++y)
     for (int x = 0; x < WIDTH; ++x) {
       float wx = 0, wy = 0, sx = 0, sy = 0;
-      PLDIAG_PIXEL_TO_WORLD(p, 5, static_cast<float>(x), static_cast<float>(y), wx, wy, sx, sy);
+      PLDIAG_PIXEL_TO_WORLD(p, player_bar_diagram(p), static_cast<float>(x), static_cast<float>(y), wx, wy, sx, sy);
       if (wx > slot + 0.4f && wx < slot + 0.6f && wy > 0.4f && wy < 0.6f) {
         px = x, py = y;
         return true;
@@ -93,7 +93,7 @@ void run(Frame& frame, Shared& s) {
   // gives would cover the bar: only the bar is a diagram to click in.
   auto only_the_bar = [&p] {
     for (int n = 1; n < DIAGRAM_COUNT; ++n)
-      if (n != 5) p.PLOT_DEVICE.DIAGRAM_ACTIVE[static_cast<std::size_t>(n)] = false;
+      if (n != player_bar_diagram(p)) p.PLOT_DEVICE.DIAGRAM_ACTIVE[static_cast<std::size_t>(n)] = false;
   };
   only_the_bar();
   int x = 0, y = 0;

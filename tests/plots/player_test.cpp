@@ -34,7 +34,7 @@ struct Player : testing::OpticsLine {
     };
   }
   int click(float x) {
-    p.CLICK_STATE.diagram_number = 5;
+    p.CLICK_STATE.diagram_number = player_bar_diagram(p);
     p.CLICK_STATE.x = x;
     return KOYANNISQATSI(p, 1, 0, 0, 0, 0);
   }

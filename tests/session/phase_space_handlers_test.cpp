@@ -13,6 +13,7 @@
 #include "optics/undo_journal.h"
 #include "plots/display_list.h"
 #include "plots/envelope_window.h"
+#include "plots/player.h"
 
 namespace tarvo {
 namespace {
@@ -105,7 +106,7 @@ TEST(PhaseSpaceCommands, PlayerWaitsForClicksUntilTheExitIcon) {
   EXPECT_EQ(d.run(), 303);
   EXPECT_EQ(drawn, 6);
   Program& p = d.p;
-  p.CLICK_STATE.diagram_number = 5;
+  p.CLICK_STATE.diagram_number = player_bar_diagram(p);
   p.CLICK_STATE.x = 2.5f;
   EXPECT_EQ(TARVO(p, 303), 303);
   EXPECT_EQ(p.PLAYER_STATE.current_frame, 1);

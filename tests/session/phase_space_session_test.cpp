@@ -21,6 +21,7 @@
 #include "interp/file_slots.h"
 #include "plots/acceptance_plots.h"
 #include "plots/coefficient_squares.h"
+#include "plots/player.h"
 #include "plots/recorded_list.h"
 
 namespace tarvo {
@@ -396,14 +397,16 @@ TEST(PhaseSpaceSession, AnimatedRunWindsThroughItsPictures) {
   auto picture = [&](std::size_t k) { return Curves(drawn[k - 1].begin(), drawn[k - 1].begin() + 2); };
   ASSERT_FALSE(same(picture(1), picture(6)));
 
-  // A click on the bar at x; the picture it leaves on the screen (the last one it drew).
+  // A click on the bar at x; the picture it leaves in the run's two windows (the last one it drew).
   auto click = [&](float x) {
     const std::size_t before = d.t.frame.drawing(GRAPHICS).size();
-    p.CLICK_STATE.diagram_number = 5;
+    p.CLICK_STATE.diagram_number = player_bar_diagram(p);
     p.CLICK_STATE.x = x;
     EXPECT_EQ(TARVO(p, 303), 303);
     const std::vector<Curves> pieces = pictures_on_screen(d, before);
-    return pieces.empty() ? Curves{} : pieces.back();
+    if (pieces.empty()) return Curves{};
+    const Curves& last = pieces.back();
+    return Curves(last.begin(), last.begin() + static_cast<long>(std::min<std::size_t>(last.size(), 2)));
   };
   EXPECT_TRUE(same(click(2.5f), picture(1))) << "slot 2: back to the first picture";
   EXPECT_TRUE(same(click(5.5f), picture(6))) << "slot 5: on to the last picture";
@@ -417,7 +420,9 @@ TEST(PhaseSpaceSession, AnimatedRunWindsThroughItsPictures) {
   click(8.5f);
   const std::vector<Curves> shown = pictures_on_screen(d, 0);
   ASSERT_FALSE(shown.empty());
-  EXPECT_TRUE(same(shown.back(), picture(2))) << "the same picture after the hardcopy";
+  const Curves& after = shown.back();
+  EXPECT_TRUE(same(Curves(after.begin(), after.begin() + static_cast<long>(std::min<std::size_t>(after.size(), 2))), picture(2)))
+      << "the same picture after the hardcopy";
   // The message names the file written.
   const std::string out = d.output();
   const std::size_t named = out.find(" Hardcopy auf \"");

@@ -100,14 +100,16 @@ TEST(RingCommands, MomentumScanListing) {
   }
   EXPECT_EQ(lines, 41);
 
-  // The first scan, before any phase-space frame, set the isochronism diagram (window 4) over the
-  // scanned range with room of a step on each side; the second scan, after the frame, left it.
+  // Every scan sets the isochronism diagram (window 4) over its own range, with room of a step on
+  // each side: the last one scanned dp/p = 0 alone. Without dipoles gamma-t does not change, and
+  // the flat curve gets a band of 0.01 on each side, widened by a tenth of its height.
   const PhaseWindowState& w = d.p.PHASE_WINDOW;
   EXPECT_TRUE(w.opened);
   const auto& r = w.ranges[4];
-  EXPECT_FLOAT_EQ(r[0], -0.0105f);
-  EXPECT_FLOAT_EQ(r[2], 0.021f);
-  EXPECT_FLOAT_EQ(r[1], -r[3] * 0.1f / 1.2f) << "below and above the span of gamma-t (0 without dipoles)";
+  EXPECT_FLOAT_EQ(r[0], -0.001f);
+  EXPECT_FLOAT_EQ(r[2], 0.002f);
+  EXPECT_FLOAT_EQ(r[1], -0.012f);
+  EXPECT_FLOAT_EQ(r[3], 0.024f);
   EXPECT_EQ(d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[4], (std::array<std::int32_t, 2>{7, 6}));
 }
 

@@ -67,6 +67,9 @@ int DELP(Program& p) {
 
 int LOES(Program& p) {
   if (p.PLOT_SETTINGS.picture_flag[WINDOW_IN_USE]) LOESCH(p, 0);
+  // The envelope window's refresh before the next command line would draw the cleared picture
+  // again: a cleared window keeps no envelope mouse handler.
+  if (mouse_mode(p) == PLOT_MOUSE_ENVELOPE) MAUSESPECK(p, PLOT_MOUSE_REMOVE);
   return END_COMMAND(p);
 }
 

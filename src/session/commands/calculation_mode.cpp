@@ -40,6 +40,8 @@ int DIM6(Program& p) { return set_dimension(p, 6); }
 
 int PUMA(Program& p) {
   tarvo::PUMA(p, whole(p.ARG_RECORD.ARG_VALUE[1]));
+  // The cloud marks itself for transport; the status words follow the new mode.
+  p.RUN_FLAGS.status_refresh = true;
   return END_COMMAND(p);
 }
 

@@ -81,14 +81,13 @@ int QDIA(Program& p) {
   }
   const int m = (p.RING_STATE.scan.last_slot + 3) / 11;
   auto value = [&](int s) -> double& { return W[static_cast<std::size_t>(s - 1)]; };
-  double smallest = NO_VALUE, reference = 0.0, largest = 0.0;
+  double smallest = NO_VALUE, reference = 0.0;
   for (int k = 1; k <= m; ++k) {
     const double dp = value(14 + 11 * (k - 1)), gamma_t = value(15 + 11 * (k - 1));
     if (std::fabs(dp) < smallest) {
       smallest = std::fabs(dp);
       reference = gamma_t;
     }
-    if (gamma_t > largest) largest = gamma_t;
   }
   show_formatted(p, "(A)", {SCAN_HEADING}, 1);
   // A tune or transition gamma that a point does not have is listed as not available.
@@ -103,15 +102,29 @@ int QDIA(Program& p) {
                    1);
   }
   // Before the phase-space window has drawn its first frame, the tune diagram and the isochronism
-  // diagram are set up, the latter over the scanned dp/p (values 1 to 3: first, last, step) and the
-  // gamma-t differences.
+  // diagram are set up. While a window shows the isochronism diagram, its axes take the scanned
+  // dp/p (values 1 to 3: first, last, step) and the gamma-t differences as listed, both signs.
   PhaseWindowState& w = p.PHASE_WINDOW;
-  if (!w.opened) {
-    const double span = largest - reference;
-    w.ranges[static_cast<std::size_t>(isochronism_diagram(p))] = {
-        static_cast<float>(value(1) - value(3)), static_cast<float>(-static_cast<double>(0.1f) * span),
-        static_cast<float>((value(2) - value(1)) + 2.0 * value(3)), static_cast<float>(1.2 * span)};
-    RESOK_PRAEP(p);
+  if (!w.opened) RESOK_PRAEP(p);
+  const int d = isochronism_diagram(p);
+  if (p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[static_cast<std::size_t>(d)] == std::array<std::int32_t, 2>{7, 6}) {
+    double lo = NO_VALUE, hi = -NO_VALUE;
+    for (int k = 1; k <= m; ++k) {
+      const double delta = value(15 + 11 * (k - 1));
+      if (!std::isfinite(delta)) continue;
+      lo = std::min(lo, delta);
+      hi = std::max(hi, delta);
+    }
+    if (lo > hi) lo = hi = 0.0;
+    // A flat curve gets a band of its own around it.
+    if (hi - lo == 0.0) {
+      lo -= 0.01;
+      hi += 0.01;
+    }
+    const double span = hi - lo;
+    w.ranges[static_cast<std::size_t>(d)] = {static_cast<float>(value(1) - value(3)), static_cast<float>(lo - 0.1 * span),
+                                             static_cast<float>((value(2) - value(1)) + 2.0 * value(3)),
+                                             static_cast<float>(1.2 * span)};
   }
   PELL(p, p.PROGRAM_TITLE.text.view(), 1, 1, 0);
   MAUSESPECK(p, 2);
