@@ -2,10 +2,11 @@
 // references, the name lists of blocks and of the beam line (the shared walk of the lattice
 // writers: blocks written out as often as they repeat, mirrored blocks forward and then
 // backward), and lines for every block a reference calls, so that each name a line uses is
-// defined. A chain of blocks and references that calls
-// itself or runs deeper than 16 levels is found before anything is written.
+// defined. A chain of blocks and references that calls itself or runs deeper than 16 levels is
+// found before anything is written.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codes/lattice_expansion.h"
