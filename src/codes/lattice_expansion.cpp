@@ -1,6 +1,8 @@
-// The shared walk of the XML and XHTML writers: main pass, block passes and references.
+// The shared walk of the lattice writers: the pieces of a stretch, passes forward and backward,
+// mirrored blocks, references, and the flat expansion that the XML and XHTML writers use.
 #include "codes/lattice_expansion.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "interp/output_path.h"
@@ -10,11 +12,38 @@ namespace tarvo {
 
 namespace {
 
-constexpr int MAX_CHAIN = 16;  // block and reference levels an expansion may open
+constexpr int TEXT_CHAIN_TOO_DEEP = 2100;
 
-bool opens_block(const ElementView& v) { return v.type == 13 && v.subtype > 0; }
+bool tool_box_opens(const ElementView& v) { return v.type == 31 && v.subtype == 1; }
+bool tool_box_closes(const ElementView& v) { return v.type == 31 && v.subtype == 0; }
 
 }  // namespace
+
+bool opens_block(const Program& p, int n) { return p.ELEMENT_TABLE.type(n) == 13 && p.ELEMENT_TABLE.subtype(n) != 0; }
+
+bool closes_block(const Program& p, int n) { return p.ELEMENT_TABLE.type(n) == 13 && p.ELEMENT_TABLE.subtype(n) == 0; }
+
+int block_end_within(const Program& p, int b, int last) {
+  int depth = 0;
+  for (int n = b + 1; n <= std::min(last, p.ELEMENT_TABLE.count); ++n) {
+    if (opens_block(p, n)) ++depth;
+    if (closes_block(p, n) && depth-- == 0) return n;
+  }
+  return 0;
+}
+
+int block_end(const Program& p, int b) { return block_end_within(p, b, p.ELEMENT_TABLE.count); }
+
+int called_element(Program& p, int n) {
+  ElementView r;
+  if (GETELEMENT(p, n, r, 1) != 0 || r.type != 14) return 0;
+  for (int j = 2; j <= p.ELEMENT_TABLE.count; ++j) {
+    ElementView v;
+    if (GETELEMENT(p, j, v, 1) != 0) return 0;
+    if (v.identifier == r.second_text) return j;
+  }
+  return 0;
+}
 
 void show_lookup_failure(Program& p, int status, int number) {
   if (status == 2) {
@@ -24,105 +53,121 @@ void show_lookup_failure(Program& p, int status, int number) {
   }
 }
 
-int block_end(Program& p, int n) {
-  int depth = 0;
-  for (int m = n + 1; m <= p.ELEMENT_TABLE.count; ++m) {
+std::vector<LinePiece> LineWalk::pieces(int first, int last, bool block_body) {
+  std::vector<LinePiece> out;
+  const bool markers = !block_body || tool_boxes_in_blocks_;
+  bool in_tool_box = block_body;
+  for (int n = first; n <= last; ++n) {
     ElementView v;
-    const int status = GETELEMENT(p, m, v, 1);
-    if (status != 0) {
-      show_lookup_failure(p, status, status == 2 ? n : status);
-      return -1;
-    }
-    if (v.type != 13) continue;
-    if (v.subtype == 0) {
-      if (depth == 0) return m;
-      --depth;
-    } else if (v.subtype > 0) {
-      ++depth;
-    }
-  }
-  return 0;
-}
-
-void expand_element(LatticeExpansion& e, int n) {
-  if (e.refused) return;
-  ElementView v;
-  const int status = GETELEMENT(e.p, n, v, 1);
-  if (status != 0) {
-    show_lookup_failure(e.p, status, status == 2 ? n : status);
-    return;
-  }
-  if (v.type != 13 && v.type != 14) {
-    e.write(v);
-    return;
-  }
-  if (e.depth >= MAX_CHAIN) {
-    show_message(e.p, 2100, {n}, 1);
-    e.refused = true;
-    return;
-  }
-  ++e.depth;
-  if (v.type == 13) {
-    if (v.subtype > 0) {
-      const int end = block_end(e.p, n);
-      if (end > 0) expand_block(e, n + 1, end - 1, v.subtype);
-    }
-  } else {
-    for (int j = 2; j <= e.p.ELEMENT_TABLE.count; ++j) {
-      ElementView target;
-      const int found = GETELEMENT(e.p, j, target, 1);
-      if (found != 0) {
-        show_lookup_failure(e.p, found, found == 2 ? n : found);
-        break;
-      }
-      if (target.identifier.view() == v.second_text.view()) {
-        expand_element(e, j);
-        break;
-      }
-    }
-  }
-  --e.depth;
-}
-
-void expand_block(LatticeExpansion& e, int first, int last, int count) {
-  for (int pass = 0; pass < count && !e.refused; ++pass) {
-    for (int m = first; m <= last && !e.refused; ++m) {
-      expand_element(e, m);
-      ElementView v;
-      if (GETELEMENT(e.p, m, v, 1) == 0 && opens_block(v)) {
-        const int end = block_end(e.p, m);
-        if (end > 0) m = end;
-      }
-    }
-  }
-}
-
-void expand_main_pass(LatticeExpansion& e) {
-  bool in_tool_box = false;
-  for (int n = 2; n <= e.p.ELEMENT_TABLE.count; ++n) {
-    ElementView v;
-    const int status = GETELEMENT(e.p, n, v, 1);
-    if (status != 0) {
-      show_lookup_failure(e.p, status, status == 2 ? n : status);
-      return;
-    }
-    if (v.type == 31 && v.subtype == 1) {
+    if (!fetch(n, v)) break;
+    if (markers && tool_box_opens(v)) {
       in_tool_box = true;
-      continue;
-    }
-    if (v.type == 31 && v.subtype == 0) {
+    } else if (markers && tool_box_closes(v)) {
       in_tool_box = false;
+    } else if (markers && in_tool_box != block_body) {
       continue;
-    }
-    if (in_tool_box) continue;
-    e.depth = 0;
-    e.refused = false;
-    expand_element(e, n);
-    if (opens_block(v)) {
-      const int end = block_end(e.p, n);
-      if (end > 0) n = end;
+    } else if (opens_block(p, n)) {
+      const int end = block_end_within(p, n, last);
+      if (end == 0) {
+        unbalanced(n);
+        continue;
+      }
+      out.push_back({LinePiece::Kind::Block, n, end});
+      n = end;
+    } else if (closes_block(p, n)) {
+      unbalanced(n);
+    } else if (v.type == 14) {
+      out.push_back({LinePiece::Kind::Reference, n});
+    } else if (takes(v)) {
+      out.push_back({LinePiece::Kind::Element, n});
     }
   }
+  return out;
+}
+
+void LineWalk::walk(const std::vector<LinePiece>& all, int passes, bool backward, bool in_block) {
+  for (int pass = 0; pass < passes && !refused; ++pass) {
+    if (backward) {
+      for (auto it = all.rbegin(); it != all.rend() && !refused; ++it) walk_piece(*it, true, in_block);
+    } else {
+      for (auto it = all.begin(); it != all.end() && !refused; ++it) walk_piece(*it, false, in_block);
+    }
+  }
+}
+
+void LineWalk::walk_piece(const LinePiece& piece, bool backward, bool in_block) {
+  switch (piece.kind) {
+    case LinePiece::Kind::Element: element(piece.n, backward); return;
+    case LinePiece::Kind::Block: walk_block(piece.n, piece.end, backward); return;
+    case LinePiece::Kind::Reference: reference(piece.n, backward, in_block); return;
+  }
+}
+
+void LineWalk::walk_body(int first, int last, int count, bool backward) {
+  const std::vector<LinePiece> inner = pieces(first, last, true);
+  if (count == -1) {
+    walk(inner, 1, false, true);
+    walk(inner, 1, true, true);
+    return;
+  }
+  walk(inner, std::max(count, 1), backward, true);
+}
+
+void LineWalk::walk_block(int b, int end, bool backward) {
+  if (!enter(b)) return;
+  walk_body(b + 1, end - 1, p.ELEMENT_TABLE.subtype(b), backward);
+  leave();
+}
+
+bool LineWalk::enter(int n) {
+  if (refused) return false;
+  if (depth >= MAX_CHAIN) {
+    show_message(p, TEXT_CHAIN_TOO_DEEP, {n - 1}, 1);
+    refused = true;
+    return false;
+  }
+  ++depth;
+  return true;
+}
+
+void LatticeExpansion::expand_line() {
+  for (const LinePiece& piece : pieces(2, p.ELEMENT_TABLE.count, false)) {
+    depth = 0;
+    refused = false;
+    walk_piece(piece, false, false);
+  }
+}
+
+void LatticeExpansion::expand_element(int n, bool backward) {
+  ElementView v;
+  if (!fetch(n, v)) return;
+  if (v.type == 14) {
+    reference(n, backward, true);
+  } else if (opens_block(p, n)) {
+    const int end = block_end(p, n);
+    if (end > 0) walk_block(n, end, backward);
+  } else if (!closes_block(p, n)) {
+    element(n, backward);
+  }
+}
+
+bool LatticeExpansion::fetch(int n, ElementView& v) {
+  const int status = GETELEMENT(p, n, v, 1);
+  if (status == 0) return true;
+  show_lookup_failure(p, status, status == 2 ? n : status);
+  return false;
+}
+
+void LatticeExpansion::element(int n, bool backward) {
+  ElementView v;
+  if (fetch(n, v)) write_(v, backward);
+}
+
+void LatticeExpansion::reference(int n, bool backward, bool) {
+  if (!enter(n)) return;
+  const int j = called_element(p, n);
+  if (j > 0) expand_element(j, backward);
+  leave();
 }
 
 }  // namespace tarvo

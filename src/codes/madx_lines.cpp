@@ -1,12 +1,15 @@
 // The line sections of the MAD-X sequence file: lines for the blocks of tool boxes and for
-// references, the name lists of blocks and of the beam line (blocks written out as often as they
-// repeat, mirrored blocks forward and then backward), and lines for every block a reference
-// calls, so that each name a line uses is defined. A chain of blocks and references that calls
-// itself or runs deeper than 16 levels is found before anything is written.
+// references, the name lists of blocks and of the beam line (the shared walk of the lattice
+// writers: blocks written out as often as they repeat, mirrored blocks forward and then
+// backward), and lines for every block a reference calls, so that each name a line uses is
+// defined. A chain of blocks and references that calls itself or runs deeper than 16 levels is
+// found before anything is written.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "codes/lattice_expansion.h"
 #include "codes/madx_export.h"
 #include "interp/output_path.h"
 #include "model/element_view.h"
@@ -16,14 +19,10 @@ namespace tarvo {
 
 namespace {
 
-constexpr int MAX_CHAIN = 16;  // block and reference levels a line may open, as the other writers allow
 constexpr int TEXT_CHAIN_TOO_DEEP = 2100;
 
 bool tool_box_opens(const ElementView& v) { return v.type == 31 && v.subtype == 1; }
 bool tool_box_closes(const ElementView& v) { return v.type == 31 && v.subtype == 0; }
-// A block opens with its pass count (−1: mirrored, forward and then backward) and closes with 0.
-bool block_starts(const ElementView& v) { return v.type == 13 && v.subtype != 0; }
-bool block_ends(const ElementView& v) { return v.type == 13 && v.subtype == 0; }
 
 // A block end without its start, or a start without its end: a warning, outside the dry run.
 void unbalanced(SequenceExport& x, int n) {
@@ -32,150 +31,73 @@ void unbalanced(SequenceExport& x, int n) {
 
 const std::string& name_of(const SequenceExport& x, int n) { return x.name[static_cast<std::size_t>(n)]; }
 
-// The element that closes the block opened at b, looked for up to `last`; 0 when there is none.
-int end_within(Program& p, int b, int last) {
-  int depth = 0;
-  for (int n = b + 1; n <= last; ++n) {
-    ElementView v;
-    if (GETELEMENT(p, n, v, 2) != 0) return 0;
-    if (block_starts(v)) ++depth;
-    if (block_ends(v) && depth-- == 0) return n;
-  }
-  return 0;
-}
-
-int matching_end(Program& p, int b) { return end_within(p, b, p.ELEMENT_TABLE.count); }
-
-// Element j that reference n calls (the first from 2 whose identifier is its text): a block start
-// with its end, or an element with a device; 0 otherwise.
+// Element j that reference n calls, when the file can name it: a block start with its end, or an
+// element with a device; 0 otherwise.
 int reference_target(Program& p, int n) {
-  ElementView r;
-  if (GETELEMENT(p, n, r, 2) != 0 || r.type != 14) return 0;
-  const std::string wanted = r.second_text.trimmed();
-  if (wanted.empty()) return 0;
-  for (int j = 2; j <= p.ELEMENT_TABLE.count; ++j) {
-    ElementView v;
-    if (GETELEMENT(p, j, v, 2) != 0) return 0;
-    if (v.identifier.trimmed() != wanted) continue;
-    if (block_starts(v)) return matching_end(p, j) > 0 ? j : 0;
-    return madx_has_device(v) ? j : 0;
-  }
-  return 0;
+  const int j = called_element(p, n);
+  if (j == 0) return 0;
+  if (opens_block(p, j)) return block_end(p, j) > 0 ? j : 0;
+  ElementView v;
+  return GETELEMENT(p, j, v, 2) == 0 && madx_has_device(v) ? j : 0;
 }
 
-// One piece of a stretch of the line: an element with a device, a reference, or a block nested
-// at the top of the stretch.
-struct Piece {
-  enum class Kind { Device, Reference, Block } kind = Kind::Device;
-  int n = 0;        // the element, the reference or the block's start
-  int end = 0;      // a block: its closing element
-  int subtype = 0;  // a block: its pass count (−1 mirrored)
-};
+// The name lists of the file: the shared walk of the line, naming every element with a device.
+// A reference of the main line is named by its own line; one inside a block by what it calls,
+// and when passed backward by what it calls passed backward.
+class NameList : public LineWalk {
+ public:
+  NameList(SequenceExport& x, bool& first_name, std::string_view writer)
+      : LineWalk(x.p, true), x_(x), first_name_(first_name), writer_(writer) {}
 
-// The pieces of first..last in line order. The main line passes over tool boxes; a block list
-// takes only what stands before a tool box closes. A block marker without its partner is reported
-// and passed over, and the line goes on after it.
-std::vector<Piece> pieces(SequenceExport& x, int first, int last, bool in_block_list, std::string_view writer) {
-  std::vector<Piece> out;
-  bool in_tool_box = in_block_list;
-  for (int n = first; n <= last; ++n) {
-    ElementView v;
-    if (!madx_fetch(x.p, n, v, writer)) break;
-    if (tool_box_opens(v)) {
-      in_tool_box = true;
-    } else if (tool_box_closes(v)) {
-      in_tool_box = false;
-    } else if (in_tool_box != in_block_list) {
-      continue;
-    } else if (block_starts(v)) {
-      const int end = end_within(x.p, n, last);
-      if (end == 0) {
-        unbalanced(x, n);
-        continue;
-      }
-      out.push_back({Piece::Kind::Block, n, end, v.subtype});
-      n = end;
-    } else if (block_ends(v)) {
-      unbalanced(x, n);
-    } else if (v.type == 14) {
-      out.push_back({Piece::Kind::Reference, n});
-    } else if (madx_has_device(v)) {
-      out.push_back({Piece::Kind::Device, n});
+ protected:
+  bool fetch(int n, ElementView& v) override { return madx_fetch(p, n, v, writer_); }
+  bool takes(const ElementView& v) const override { return madx_has_device(v); }
+  void unbalanced(int n) override { tarvo::unbalanced(x_, n); }
+  void element(int n, bool backward) override { list_device(n, backward); }
+
+  void reference(int n, bool backward, bool in_block) override {
+    const int j = madx_reference_target(x_, n);
+    if (j == 0) {
+      if (!x_.dry_run) show_message(p, 2105, {n - 1}, 1);
+      return;
     }
-  }
-  return out;
-}
-
-// The name list of a device passed backward. Only a horizontal or vertical dipole differs: its
-// pole faces change places (the derived device of variant 1, the edge devices in the other order
-// in variant 2).
-void list_device(SequenceExport& x, int n, bool backward, bool& first_name) {
-  const std::string& name = name_of(x, n);
-  const int type = x.p.ELEMENT_TABLE.type(n);
-  if (!backward || (type != 5 && type != 6)) {
-    x.list_item(name, first_name);
-    return;
-  }
-  if (x.variant == 1) {
-    x.list_item(madx_dipole_reversed(x, n) ? name + MADX_REVERSED_SUFFIX : name, first_name);
-    return;
-  }
-  if (madx_dipole_is_drift(x.p, n)) {
-    x.list_item(name, first_name);
-    return;
-  }
-  for (const char* part : {"_EDGE2", "_BASE", "_EDGE1"}) x.list_item(name + part, first_name);
-}
-
-void list_pieces(SequenceExport& x, const std::vector<Piece>& all, int passes, bool backward, bool in_block_list,
-                 bool& first_name);
-
-// The interior of block `b` with its passes; backward, the interior is passed backward (a mirrored
-// block reads the same both ways).
-void list_block(SequenceExport& x, int b, int end, int subtype, bool backward, bool& first_name) {
-  const std::vector<Piece> inner = pieces(x, b + 1, end - 1, true, "SEQEXPORT_WRITE_BLOCK_ELEMENT_NAMES");
-  if (subtype == -1) {
-    list_pieces(x, inner, 1, false, true, first_name);
-    list_pieces(x, inner, 1, true, true, first_name);
-    return;
-  }
-  list_pieces(x, inner, std::max(subtype, 1), backward, true, first_name);
-}
-
-void list_piece(SequenceExport& x, const Piece& piece, bool backward, bool in_block_list, bool& first_name) {
-  switch (piece.kind) {
-    case Piece::Kind::Device: list_device(x, piece.n, backward, first_name); return;
-    case Piece::Kind::Block: list_block(x, piece.n, piece.end, piece.subtype, backward, first_name); return;
-    case Piece::Kind::Reference: break;
-  }
-  const int j = madx_reference_target(x, piece.n);
-  if (j == 0) {
-    if (!x.dry_run) show_message(x.p, 2105, {piece.n - 1}, 1);
-    return;
-  }
-  // A reference of the main line is named by its own line; one inside a block by what it calls,
-  // and when passed backward by what it calls passed backward.
-  if (!in_block_list) {
-    x.list_item(name_of(x, piece.n), first_name);
-  } else if (x.p.ELEMENT_TABLE.type(j) != 13) {
-    list_device(x, j, backward, first_name);
-  } else if (backward) {
-    list_block(x, j, matching_end(x.p, j), x.p.ELEMENT_TABLE.subtype(j), true, first_name);
-  } else {
-    x.list_item(name_of(x, j), first_name);
-  }
-}
-
-void list_pieces(SequenceExport& x, const std::vector<Piece>& all, int passes, bool backward, bool in_block_list,
-                 bool& first_name) {
-  for (int pass = 0; pass < passes; ++pass) {
-    if (backward) {
-      for (auto it = all.rbegin(); it != all.rend(); ++it) list_piece(x, *it, true, in_block_list, first_name);
+    if (!in_block) {
+      x_.list_item(name_of(x_, n), first_name_);
+    } else if (p.ELEMENT_TABLE.type(j) != 13) {
+      list_device(j, backward);
+    } else if (backward) {
+      walk_block(j, block_end(p, j), true);
     } else {
-      for (const Piece& piece : all) list_piece(x, piece, false, in_block_list, first_name);
+      x_.list_item(name_of(x_, j), first_name_);
     }
   }
-}
+
+ private:
+  // The name of a device, passed forward or backward. Only a horizontal or vertical dipole
+  // differs backward: its pole faces change places (the derived device of variant 1, the edge
+  // devices in the other order in variant 2).
+  void list_device(int n, bool backward) {
+    const std::string& name = name_of(x_, n);
+    const int type = p.ELEMENT_TABLE.type(n);
+    if (!backward || (type != 5 && type != 6)) {
+      x_.list_item(name, first_name_);
+      return;
+    }
+    if (x_.variant == 1) {
+      x_.list_item(madx_dipole_reversed(x_, n) ? name + MADX_REVERSED_SUFFIX : name, first_name_);
+      return;
+    }
+    if (madx_dipole_is_drift(p, n)) {
+      x_.list_item(name, first_name_);
+      return;
+    }
+    for (const char* part : {"_EDGE2", "_BASE", "_EDGE1"}) x_.list_item(name + part, first_name_);
+  }
+
+  SequenceExport& x_;
+  bool& first_name_;
+  std::string_view writer_;
+};
 
 // The line "id: LINE=(target);" of a reference.
 void write_reference_line(SequenceExport& x, int n) {
@@ -229,7 +151,7 @@ class ChainCheck {
     if (state_[k] == State::Open) return CYCLE;
     if (state_[k] == State::Done) return levels_[k];
     state_[k] = State::Open;
-    const int end = matching_end(p_, b);
+    const int end = block_end(p_, b);
     levels_[k] = std::min(CYCLE, 1 + (end > 0 ? stretch(b + 1, end - 1) : 0));
     state_[k] = State::Done;
     return levels_[k];
@@ -245,9 +167,9 @@ class ChainCheck {
     int most = 0;
     for (int n = first; n <= last && most < CYCLE; ++n) {
       const ElementTable& t = p_.ELEMENT_TABLE;
-      if (t.type(n) == 13 && t.subtype(n) != 0) {
+      if (opens_block(p_, n)) {
         most = std::max(most, block(n));
-        const int end = end_within(p_, n, last);
+        const int end = block_end_within(p_, n, last);
         if (end > 0) n = end;
       } else if (t.type(n) == 14) {
         most = std::max(most, reference(n));
@@ -277,18 +199,12 @@ bool madx_chain_refused(Program& p) {
 }
 
 void SEQEXPORT_WRITE_BLOCK_ELEMENT_NAMES(SequenceExport& x, int first, int last, int repeat, bool& first_name) {
-  const std::vector<Piece> all = pieces(x, first, last, true, "SEQEXPORT_WRITE_BLOCK_ELEMENT_NAMES");
-  if (repeat == -1) {
-    list_pieces(x, all, 1, false, true, first_name);
-    list_pieces(x, all, 1, true, true, first_name);
-    return;
-  }
-  list_pieces(x, all, std::max(repeat, 1), false, true, first_name);
+  NameList(x, first_name, "SEQEXPORT_WRITE_BLOCK_ELEMENT_NAMES").walk_body(first, last, repeat, false);
 }
 
 void SEQEXPORT_WRITE_BEAMLINE(SequenceExport& x, int first, int last, int repeat, bool& first_name) {
-  const std::vector<Piece> all = pieces(x, first, last, false, "SEQEXPORT_WRITE_BEAMLINE");
-  list_pieces(x, all, std::max(repeat, 1), false, false, first_name);
+  NameList list(x, first_name, "SEQEXPORT_WRITE_BEAMLINE");
+  list.walk(list.pieces(first, last, false), std::max(repeat, 1), false, false);
 }
 
 void SEQEXPORT_WRITE_TOOLBOX_BLOCK_DEFINITIONS(SequenceExport& x) {
@@ -305,9 +221,9 @@ void SEQEXPORT_WRITE_TOOLBOX_BLOCK_DEFINITIONS(SequenceExport& x) {
       depth = 0;
     } else if (!in_tool_box) {
       continue;
-    } else if (block_starts(v)) {
+    } else if (opens_block(x.p, n)) {
       if (depth++ == 0) start = n;
-    } else if (block_ends(v)) {
+    } else if (closes_block(x.p, n)) {
       if (depth == 0) {
         unbalanced(x, n);
       } else if (--depth == 0) {
@@ -331,9 +247,9 @@ void SEQEXPORT_WRITE_REFERENCE_DEFINITIONS(SequenceExport& x) {
       in_tool_box = false;
     } else if (in_tool_box) {
       continue;
-    } else if (block_starts(v)) {
+    } else if (opens_block(x.p, n)) {
       ++depth;
-    } else if (block_ends(v)) {
+    } else if (closes_block(x.p, n)) {
       if (depth > 0) --depth;
     } else if (v.type == 14 && depth == 0) {
       write_reference_line(x, n);
@@ -351,7 +267,7 @@ void write_called_block_lines(SequenceExport& x) {
     more = false;
     for (int b : std::set<int>(x.called_blocks)) {
       if (x.defined_blocks.count(b) != 0) continue;
-      write_block_line(x, b, matching_end(x.p, b));
+      write_block_line(x, b, block_end(x.p, b));
       more = true;
     }
   }

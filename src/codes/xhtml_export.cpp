@@ -1,5 +1,7 @@
 // The XHTML element table: a page with a style sheet, the system title with the export time, and
-// one table row per written element, its type cell coloured by type.
+// one table row per element the line passes through (the shared walk of the lattice writers), in
+// the order the beam meets them, numbered as the element listing numbers them and its type cell
+// coloured by type.
 #include <array>
 #include <cmath>
 #include <string>
@@ -87,7 +89,7 @@ std::string angle_cell(const Program& p, const ElementView& v) {
 
 std::string row(const Program& p, const ElementView& v) {
   std::string line = "    <tr class=\"right\">";
-  line += "<td>" + fio::format_record("(I4)", {v.number}) + "</td>";
+  line += "<td>" + fio::format_record("(I4)", {v.number - 1}) + "</td>";
   line += "<td>" + markup_escaped(v.label.view()) + "</td>";
   line += type_cell(v);
   line += "<td class=\"right\">" + fixed(v.length, "(F10.2)") + " m</td>";
@@ -98,11 +100,11 @@ std::string row(const Program& p, const ElementView& v) {
   return line + "</tr>";
 }
 
-LatticeExpansion xhtml_expansion(Program& p, int unit) {
-  return LatticeExpansion{p, [&p, unit](const ElementView& v) {
-                            // Switched-off elements get no row.
-                            if (v.type > 0) p.units.write_record(unit, row(p, v));
-                          }};
+LatticeExpansion::Writer xhtml_writer(Program& p, int unit) {
+  return [&p, unit](const ElementView& v, bool) {
+    // Switched-off elements get no row.
+    if (v.type > 0) p.units.write_record(unit, row(p, v));
+  };
 }
 
 }  // namespace
@@ -136,8 +138,7 @@ void HTMLEXPORT(Program& p, int unit) {
   put("   <table>");
   put("    <tr><th>Nr.</th><th>Id</th><th>Type</th><th>Length</th><th>Width</th><th>Height</th><th>Strength</th>"
       "<th>Angle</th></tr>");
-  LatticeExpansion e = xhtml_expansion(p, unit);
-  expand_main_pass(e);
+  LatticeExpansion(p, xhtml_writer(p, unit)).expand_line();
   put("   </table>");
   put("  </div>");
   put(" </body>");
@@ -147,13 +148,12 @@ void HTMLEXPORT(Program& p, int unit) {
 }
 
 void HTMLEXPORT_ELEMENT(Program& p, int unit, int n) {
-  LatticeExpansion e = xhtml_expansion(p, unit);
-  expand_element(e, n);
+  LatticeExpansion(p, xhtml_writer(p, unit)).expand_element(n, false);
 }
 
 void HTMLEXPORT_BLOCK(Program& p, int unit, int first, int last, int count) {
-  LatticeExpansion e = xhtml_expansion(p, unit);
-  expand_block(e, first, last, count);
+  if (count < 1 && count != -1) return;
+  LatticeExpansion(p, xhtml_writer(p, unit)).walk_body(first, last, count, false);
 }
 
 }  // namespace tarvo

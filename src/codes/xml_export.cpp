@@ -1,5 +1,5 @@
-// The XML save file: the export date, the reference ion and one tag line per written element, with
-// blocks written out and references replaced by the elements they call.
+// The XML save file: the export date, the reference ion and one tag line per element the line
+// passes through (the shared walk of the lattice writers), in the order the beam meets them.
 #include "codes/xml_export.h"
 
 #include <cmath>
@@ -33,9 +33,13 @@ struct Tag {
   Tag& attribute(std::string_view name, double value) { return attribute(name, number(value)); }
 };
 
-// The tag line of one element, empty for the kinds the file leaves out.
-std::string element_line(const ElementView& v) {
-  const std::string name = markup_escaped(v.identifier.trimmed());
+// The tag line of one element, empty for the kinds the file leaves out. Unlabelled elements are
+// named by the numbers the element listing shows. A dipole passed backward (the return half of a
+// mirrored block) meets its exit pole face first.
+std::string element_line(const Program& p, const ElementView& v, bool backward) {
+  const std::string name = markup_escaped(listed_identifier(p, v.number).trimmed());
+  const double edge_in = backward ? v.edge_out : v.edge_in;
+  const double edge_out = backward ? v.edge_in : v.edge_out;
   auto tag = [&](std::string_view t) {
     Tag line(t);
     line.attribute("name", name);
@@ -55,7 +59,7 @@ std::string element_line(const ElementView& v) {
   auto dipole = [&](std::string_view t) {
     Tag line = tag(t);
     line.attribute("angle_rad", v.angle).attribute("length", v.length).attribute("width", v.width);
-    line.attribute("height", v.height).attribute("edge_rad_in", v.edge_in).attribute("edge_rad_out", v.edge_out);
+    line.attribute("height", v.height).attribute("edge_rad_in", edge_in).attribute("edge_rad_out", edge_out);
     return line;
   };
   auto slit = [&](std::string_view t) {
@@ -88,11 +92,11 @@ std::string element_line(const ElementView& v) {
   return line.line + " />";
 }
 
-LatticeExpansion xml_expansion(Program& p, int unit) {
-  return LatticeExpansion{p, [&p, unit](const ElementView& v) {
-                            const std::string line = element_line(v);
-                            if (!line.empty()) p.units.write_record(unit, line);
-                          }};
+LatticeExpansion::Writer xml_writer(Program& p, int unit) {
+  return [&p, unit](const ElementView& v, bool backward) {
+    const std::string line = element_line(p, v, backward);
+    if (!line.empty()) p.units.write_record(unit, line);
+  };
 }
 
 }  // namespace
@@ -120,22 +124,18 @@ void XMLEXPORT(Program& p, int unit) {
                                  number(p.BEAM_STATE.charge_state) + "\" specific_energy=\"" + number(energy) +
                                  "\" />");
   p.units.write_record(unit, " <lattice>");
-  LatticeExpansion e = xml_expansion(p, unit);
-  expand_main_pass(e);
+  LatticeExpansion(p, xml_writer(p, unit)).expand_line();
   p.units.write_record(unit, " </lattice>");
   p.units.write_record(unit, "</tarvo_save>");
   p.LINE_BUFFER.set_line(1, " Export abgeschlossen");
   ZEISIG(p, 1, 0);
 }
 
-void XMLEXPORT_ELEMENT(Program& p, int unit, int n) {
-  LatticeExpansion e = xml_expansion(p, unit);
-  expand_element(e, n);
-}
+void XMLEXPORT_ELEMENT(Program& p, int unit, int n) { LatticeExpansion(p, xml_writer(p, unit)).expand_element(n, false); }
 
 void XMLEXPORT_BLOCK(Program& p, int unit, int first, int last, int count) {
-  LatticeExpansion e = xml_expansion(p, unit);
-  expand_block(e, first, last, count);
+  if (count < 1 && count != -1) return;
+  LatticeExpansion(p, xml_writer(p, unit)).walk_body(first, last, count, false);
 }
 
 }  // namespace tarvo

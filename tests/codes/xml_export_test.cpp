@@ -11,6 +11,7 @@
 
 #include "codes_fixture.h"
 #include "exchange/export_dispatcher.h"
+#include "model/preparation_pass.h"
 #include "session/export_writers.h"
 
 namespace tarvo {
@@ -56,7 +57,7 @@ struct XmlExportTest : CodesFixture {
 };
 
 TEST_F(XmlExportTest, DocumentHeadAndEveryWrittenKind) {
-  drift(1500);                                      // 2, unlabelled
+  drift(1500);                                      // 2 (listed as 1), unlabelled
   add(3, 200, 0.1, 0, "QF");                        // 3
   add(4, 200, -0.1, 0, "QS");                       // 4
   add(7, 10.0, 0, 0, "E1");                         // 5
@@ -84,7 +85,7 @@ TEST_F(XmlExportTest, DocumentHeadAndEveryWrittenKind) {
   EXPECT_EQ(lines[lines.size() - 2], " </lattice>");
   EXPECT_EQ(lines.back(), "</tarvo_save>");
   const std::vector<std::string> expected = {
-      "  <drift name=\"DRIFT0002\" length=\" 0.1500E+01\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
+      "  <drift name=\"DRIFT0001\" length=\" 0.1500E+01\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
       "  <quadrupole name=\"QF\" length=\" 0.2000E+00\" width=\" 0.3000E-01\" height=\" 0.2000E-01\" />",
       "  <skew_quadrupole name=\"QS\" length=\" 0.2000E+00\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" "
       "kl=\"-0.2000E+04\" />",
@@ -97,7 +98,7 @@ TEST_F(XmlExportTest, DocumentHeadAndEveryWrittenKind) {
       "  <solenoid name=\"SOL\" length=\" 0.3000E+00\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" kl=\" "
       "0.0000E+00\" />",
       "  <h_monitor name=\"GRID\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
-      "  <v_monitor name=\"VMONITOR0013\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
+      "  <v_monitor name=\"VMONITOR0012\" width=\" 0.0000E+00\" height=\" 0.0000E+00\" />",
   };
   EXPECT_EQ(element_lines(text), expected);
   EXPECT_NE(output().find(" Export abgeschlossen"), std::string::npos);
@@ -142,6 +143,74 @@ TEST_F(BlockLine, BlocksRepeatToolBoxesHideReferencesCall) {
   EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
 }
 
+// A mirrored block (pass count −1) around an asymmetric stretch: a quadrupole, an unlabelled drift,
+// a dipole between two different pole faces, a nested mirrored block and a reference to a
+// tool-box block. The beam passes it forward and then backward.
+struct MirroredLine : XmlExportTest {
+  MirroredLine() {
+    drift(300, "D0");                          // 2, listed 1
+    add(13, 0, 0, -1, "MIR");                  // 3
+    add(3, 250, -0.002, 0, "QA");              // 4
+    drift(120);                                // 5, unlabelled: DRIFT0004
+    add(7, 15.0, 1500, 0, "E1");               // 6
+    add(5, 20.0, 1500, 0, "BM");               // 7
+    add(7, -5.0, 1500, 0, "E2");               // 8
+    add(13, 0, 0, -1, "NM");                   // 9
+    drift(50, "DN");                           // 10
+    add(3, 150, 0.001, 0, "QN");               // 11
+    add(13, 0, 0, 0);                          // 12
+    table.second_text(add(14, 0, 0, 0, "R")) = "TBL";  // 13
+    add(13, 0, 0, 0);                          // 14
+    drift(400, "DE");                          // 15
+    add(31, 0, 0, 1);                          // 16
+    add(13, 0, 0, 1, "TBL");                   // 17
+    add(3, 100, -0.0012, 0, "QT1");            // 18
+    drift(80, "DT1");                          // 19
+    add(13, 0, 0, 0);                          // 20
+    add(31, 0, 0, 0);                          // 21
+  }
+};
+
+TEST_F(MirroredLine, TheFilesListTheElementsInTheOrderTheBeamPassesThem) {
+  // By hand: D0; forward QA, the drift, E1 BM E2, NM forward and backward, TBL; backward TBL
+  // reversed, NM (the same both ways), E2 BM E1, the drift, QA; then DE. Numbers as the element
+  // listing shows them (table index − 1).
+  const std::vector<std::string> forward = {"3:QA", "4:", "5:E1", "6:BM", "7:E2", "9:DN", "10:QN", "10:QN", "9:DN",
+                                            "17:QT1", "18:DT1"};
+  std::vector<std::string> rows = {"1:D0"};
+  rows.insert(rows.end(), forward.begin(), forward.end());
+  rows.insert(rows.end(), forward.rbegin(), forward.rend());
+  rows.push_back("14:DE");
+  EXPECT_EQ(rows_of(html()), rows);
+  EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+
+  // The XML file leaves out the pole faces; the dipole passed backward meets E2 first.
+  std::vector<std::string> names;
+  std::vector<std::string> dipoles;
+  for (const std::string& line : element_lines(xml())) {
+    const auto at = line.find("name=\"") + 6;
+    names.push_back(line.substr(at, line.find('"', at) - at));
+    if (line.find("<dipole") != std::string::npos) dipoles.push_back(line.substr(line.find("edge_rad_in")));
+  }
+  const std::vector<std::string> half = {"QA", "DRIFT0004", "BM", "DN", "QN", "QN", "DN", "QT1", "DT1"};
+  std::vector<std::string> expected = {"D0"};
+  expected.insert(expected.end(), half.begin(), half.end());
+  expected.insert(expected.end(), half.rbegin(), half.rend());
+  expected.push_back("DE");
+  EXPECT_EQ(names, expected);
+  // 15° = 0.2618 rad, −5° = −0.08727 rad.
+  const std::vector<std::string> edges = {"edge_rad_in=\" 0.2618E+00\" edge_rad_out=\"-0.8727E-01\" />",
+                                          "edge_rad_in=\"-0.8727E-01\" edge_rad_out=\" 0.2618E+00\" />"};
+  EXPECT_EQ(dipoles, edges);
+  EXPECT_EQ(xmllint("--noout --nonet", "line.xml"), 0);
+
+  // The element walk of the engine passes the same elements in the same order.
+  VARUS(p);
+  std::vector<std::string> walked;
+  for (int n : walk(2, 0)) walked.push_back(std::to_string(n - 1) + ":" + table.label(n).trimmed());
+  EXPECT_EQ(walked, rows);
+}
+
 TEST_F(XmlExportTest, ReferenceCycleGivesErrorLineAndTheDocumentCloses) {
   add(13, 0, 0, 2, "LOOP");
   drift(1, "A");
@@ -153,7 +222,9 @@ TEST_F(XmlExportTest, ReferenceCycleGivesErrorLineAndTheDocumentCloses) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("name=\"Z\""), std::string::npos);
   EXPECT_LT(lines.size(), 40u);
-  EXPECT_NE(output().find("Block- und Referenzkette tiefer als 16 Ebenen bei Element"), std::string::npos);
+  // The block is named by the number the element listing shows.
+  EXPECT_NE(output().find("Block- und Referenzkette tiefer als 16 Ebenen bei Element     1"), std::string::npos)
+      << output();
   EXPECT_EQ(xmllint("--noout --nonet", "line.xml"), 0);
 }
 
@@ -185,7 +256,7 @@ TEST_F(XmlExportTest, XhtmlRowsByType) {
   ASSERT_EQ(rows.size(), 6u);
   const std::string pad32(22, ' ');
   EXPECT_EQ(rows[0],
-            "    <tr class=\"right\"><td>   2</td><td>QF              </td><td class=\"blue\">Quadrupole" + pad32 +
+            "    <tr class=\"right\"><td>   1</td><td>QF              </td><td class=\"blue\">Quadrupole" + pad32 +
                 "</td><td class=\"right\">      0.20 m</td><td class=\"right\">      0.00 m</td><td class=\"right\">"
                 "      0.00 m</td><td class=\"right\"> 2000.0000 m^-1</td><td class=\"right\">&#160;</td></tr>");
   EXPECT_NE(rows[1].find("<td class=\"red\">"), std::string::npos);
