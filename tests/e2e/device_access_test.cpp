@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/run_tarvo.h"
@@ -43,6 +44,38 @@ TEST(DeviceAccess, WithoutTheLibraryTheProgramWorksOn) {
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_NE(r.output.find("/nonexistent/KorvalDLL.so"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("no such file"), std::string::npos);
+}
+
+// The default control library is taken only from the folder of the executable: a "KorvalDLL.so" in
+// the folder the program starts in, or beside a link that starts it, is never loaded; beside a copy
+// of the executable it is, and the program says which file it loaded.
+TEST(DeviceAccess, TheDefaultLibraryComesFromTheExecutablesFolderOnly) {
+  namespace fs = std::filesystem;
+  unsetenv("TARVO_CONTROL_LIBRARY");
+  ScratchFolder work, installed;
+  fs::copy_file(TARVO_SIMULATOR, work.path / "KorvalDLL.so");
+  fs::create_symlink(TARVO_BINARY, work.path / "tarvo");
+  fs::copy_file(TARVO_BINARY, installed.path / "tarvo");
+  fs::copy_file(TARVO_SIMULATOR, installed.path / "KorvalDLL.so");
+  work.write("tarvo.inf", "sprache=D\nxversion=2\ndevicemode=1\n");
+  work.write("machine.txt", "DRIFT 1.0\n");
+  setenv("TARVO_SIMULATOR_FILE", (work.path / "machine.txt").c_str(), 1);
+  const std::string beside_build = (fs::path(TARVO_BINARY).parent_path() / "KorvalDLL.so").string();
+  for (const fs::path& binary : {fs::path(TARVO_BINARY), work.path / "tarvo"}) {
+    const RunResult r = run_tarvo(binary.string(), {"--terminal"}, "XEIN,0,99\n", work.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("ohne Steuerungsbibliothek weiter (no such file):\n   " + beside_build + "\n"), std::string::npos)
+        << binary << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Steuerungsbibliothek geladen"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find((work.path / "KorvalDLL.so").string()), std::string::npos) << r.output;
+  }
+  const RunResult r = run_tarvo((installed.path / "tarvo").string(), {"--terminal"}, "XEIN,0,99\n", work.path);
+  unsetenv("TARVO_SIMULATOR_FILE");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find(" Steuerungsbibliothek geladen:\n   " + (installed.path / "KorvalDLL.so").string() + "\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("ohne Steuerungsbibliothek"), std::string::npos) << r.output;
 }
 
 }  // namespace
