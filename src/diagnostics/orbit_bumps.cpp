@@ -29,7 +29,7 @@ namespace tarvo {
 namespace {
 
 constexpr int MASK = 753;
-constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; später ---')";
+constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; sp\xE4ter ---')";
 constexpr std::string_view BUMP_LINE[] = {
     "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
     "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),14X,'x''=',F7.3,' mrad')",

@@ -132,6 +132,14 @@ TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
   EXPECT_EQ(p.BUMP_TABLE.bumps[1].BMODE, 1);  // twice: the bump is back unchanged
   EXPECT_EQ(table.param(s1, 5), t1);
 
+  // A compensating bump is announced, its umlaut converted once for the terminal.
+  ASSERT_EQ(define(3, point, 4, s1, s2, s3), 3);
+  args({3.0, 1.0, 0.0});
+  BUMPI(p);
+  EXPECT_NE(output().find(" --- kompensierender Bump mode=  4; später ---"), std::string::npos) << output();
+  args({-3.0});
+  DEFBUMP(p);
+
   args({-1.0});
   EXPECT_EQ(DEFBUMP(p), -1);
   EXPECT_EQ(p.BUMP_TABLE.steerer_count, 0);
