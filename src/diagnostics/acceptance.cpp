@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "diagnostics/polygon_store.h"
+#include "interp/output_path.h"
 #include "model/apertures.h"
 #include "model/constants.h"
 #include "optics/matrix_algebra.h"
+#include "optics/engine_state.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
 
@@ -17,6 +19,7 @@ namespace tarvo {
 namespace {
 
 constexpr int STEPPING = 5;
+constexpr int TEXT_ACCEPTANCE_RAY_LOST = 1809;
 constexpr int STEP_FACTOR = 6;
 
 bool thick(int type) { return (type >= 3 && type <= 6) || (type >= 23 && type <= 26); }
@@ -70,7 +73,18 @@ void AUGIAS(Program& p, int& status) {
   for (;;) {
     c.RUN_LIMIT = 0;
     const std::array<double, 2> offset = {b.running_trajectory[0], b.running_trajectory[2]};
-    MATRIX_TRACK(p, 0, status);
+    const int engine = MATRIX_TRACK(p, 0, status);
+    // A run the engine refused, stopped or in which it lost the central ray has traced the line
+    // only partly, or not at all: there is no acceptance (and a refused run would be refused at
+    // every further step). The engine names a refusal and a stop itself, a lost ray is named here.
+    if (engine != ENGINE_DONE) {
+      if (engine == ENGINE_PARTICLE_LOST) {
+        const int lost = p.ENGINE_RUN_STATE.current_element;
+        show_message(p, TEXT_ACCEPTANCE_RAY_LOST, {t.label(lost).trimmed(), lost - 1}, 0);
+      }
+      status = ACCEPTANCE_ENGINE_FAILED;
+      break;
+    }
     if (static_cast<long long>(c.RUN_LIMIT) > static_cast<long long>(std::max<int>(c.PERIOD_COUNT, 1)) * end) {
       status = 0;
       break;
@@ -118,7 +132,9 @@ void AUGIAS(Program& p, int& status) {
       MATIDN(C, 6);
     }
   }
-  if (status > 0) {
+  if (status == ACCEPTANCE_ENGINE_FAILED) {
+    c.RUN_LIMIT = RUN_LIMIT_NONE;  // the engine's run is over already
+  } else if (status > 0) {
     c.RUN_LIMIT = RUN_LIMIT_NONE;
     int finishing = 0;
     MATRIX_TRACK(p, 0, finishing);
@@ -127,6 +143,10 @@ void AUGIAS(Program& p, int& status) {
   }
   c.REQUEST_MODE = kept_request;
   scale_steps(p, false);
+  if (status == ACCEPTANCE_ENGINE_FAILED) {
+    // Nothing of the partly cut polygons is an acceptance: whoever reads them finds none.
+    for (int plane = 1; plane <= 2; ++plane) a.VERTEX_COUNT[static_cast<std::size_t>(plane)] = 0;
+  }
   if (status != 0) return;
   const Matrix6& M = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   for (int plane = 1; plane <= 2; ++plane) {

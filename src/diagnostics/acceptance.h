@@ -6,7 +6,14 @@ namespace tarvo {
 
 class Program;
 
-// status: 0 computed; 1 an aperture leaves no opening; 2 the node pool is used up or a chain broke.
+// Status of AUGIAS when the engine refused the line, stopped partway or lost the central ray (a
+// line says why).
+inline constexpr int ACCEPTANCE_ENGINE_FAILED = 3;
+// The text that says so.
+inline constexpr int TEXT_ACCEPTANCE_ENGINE_FAILED = 1807;
+
+// status: 0 computed; 1 an aperture leaves no opening; 2 the node pool is used up or a chain broke;
+// ACCEPTANCE_ENGINE_FAILED the engine did not trace the line (both polygons are left empty).
 void AUGIAS(Program& p, int& status);
 
 }  // namespace tarvo

@@ -135,6 +135,37 @@ void angles_and_offsets(Program& p, int first, int last, int c, const std::array
 
 
 
+// Keeps the present offsets and angles of every misalignment element, unless a study or the
+// stepping holds them already (then the present values are corner points, not the user's).
+void keep_misalignments(Program& p) {
+  AlignmentState& s = p.CORRECTION_DATA.alignment;
+  if (s.misalignments_kept) return;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  s.kept_misalignments.clear();
+  for_misalignments(p, 2, [&](int e, int) { s.kept_misalignments.push_back({e, t.param(e, 4), t.param(e, 5)}); });
+  s.misalignments_kept = true;
+}
+
+// Puts the kept offsets and angles back (on elements that are still misalignments); without kept
+// values every misalignment element goes to 0. `release`: the values are no longer held.
+void put_back_misalignments(Program& p, bool release) {
+  AlignmentState& s = p.CORRECTION_DATA.alignment;
+  ElementTable& t = p.ELEMENT_TABLE;
+  if (!s.misalignments_kept) {
+    for_misalignments(p, 2, [&](int e, int) { set_misalignment(p, e, 0.0); });
+    return;
+  }
+  for (const KeptMisalignment& m : s.kept_misalignments) {
+    const int type = t.type_or_none(m.element);
+    if (type != 19 && type != 20) continue;
+    t.param(m.element, 4) = m.offset;
+    t.param(m.element, 5) = m.angle;
+  }
+  if (!release) return;
+  s.kept_misalignments.clear();
+  s.misalignments_kept = false;
+}
+
 void write_corner_lines(Program& p, int e) {
   const ElementTable& t = p.ELEMENT_TABLE;
   to_protocol_unit(p, "(I5,A,F10.7,A,F10.7)", {e - 1, ",4,", t.param(e, 4), ", ,5,", t.param(e, 5)});
@@ -197,6 +228,7 @@ int JUPOL(Program& p, int mode) {
   if (mode < 1 || mode > 4) return -3;
   CorrectionData& d = p.CORRECTION_DATA;
   const bool both = mode >= 3;
+  keep_misalignments(p);
   int& nx = d.MISAL_COUNT_X;
   int& ny = d.MISAL_COUNT_Y;
   nx = ny = 0;
@@ -364,7 +396,8 @@ int JUKORR(Program& p, int mode, int task) {
       }
     }
   }
-  if (task != 4) for_misalignments(p, 2, [&](int e, int k) { if (counts(k)) set_misalignment(p, e, 0.0); });
+  // The corner points done with, the line gets the misalignments it had before the polygon.
+  if (task != 4) put_back_misalignments(p, false);
   c.CALC_ORDER = kept_order;
   if (task == 1 || task == 2) {
     for (int r = 1; r <= s.nvar; ++r) {
@@ -405,49 +438,15 @@ int ALIGN_STEERER(const Program& p, int plane, int k, std::string& name) {
   return 1;
 }
 
-int ALIGN(Program& p, int mode, int task, int s1, int s2) {
+namespace {
+
+// The study of plane pl (mode 1..4, task 1..3) over the polygon JUPOL made (its result r): the
+// corner-point fits and the drawings. Returns the plane, or the number of the refusal's message.
+int study(Program& p, int mode, int task, int pl, int r) {
   ElementTable& t = p.ELEMENT_TABLE;
   CalcControl& c = p.CALC_CONTROL;
   AlignmentState& s = p.CORRECTION_DATA.alignment;
-  if (mode == -1 || mode == -2 || mode == -4 || mode == -5) {
-    for_misalignments(p, 2, [&](int e, int) {
-      t.coupling(e) = mode == -1 ? 103 : 0;
-      if (mode == -4) t.param(e, 5) = t.param(e, 4) = 0.0;
-    });
-    VARUS(p);
-    c.MATRICES_STALE = true;
-  }
-  if (mode < 0) {
-    if (mode == -6) JUKORR(p, 0, 0);
-    if (mode == -5) {
-      JUPOL(p, 1);
-      JUKORR(p, 1, 4);
-      JUKORR(p, 2, 4);
-    }
-    if (mode == -3) {
-      JUPOL(p, 1);
-      JUKORR(p, 1, 3);
-      JUPOL(p, 2);
-      JUKORR(p, 2, 3);
-    }
-    return 0;
-  }
-  if (mode > 4) return 328;
-  if (task == 0) {
-    if (mode == 1 || mode == 2) {
-      s.STEERER_1[static_cast<std::size_t>(mode - 1)] = s1;
-      s.STEERER_2[static_cast<std::size_t>(mode - 1)] = s2;
-    }
-    return 0;
-  }
-  if (mode == 0) return 328;  // a study needs a plane
-  const int pl = mode <= 2 ? mode : mode - 2;
   const auto ip = static_cast<std::size_t>(pl - 1);
-  if (mode <= 2) {
-    if (s1 > 0) s.STEERER_1[ip] = s1;
-    if (s2 > 0) s.STEERER_2[ip] = s2;
-  }
-  const int r = JUPOL(p, mode);
   if (r < 0) return 327;
   if (r != 3 && r != pl) return 328;
   // Every steerer the study makes a fit variable must be defined.
@@ -509,6 +508,59 @@ int ALIGN(Program& p, int mode, int task, int s1, int s2) {
     MORDS(p, 0, 0);
     c.CALC_ORDER = kept_order;  // the engine's order as before the study
   }
+  return status;
+}
+
+}  // namespace
+
+int ALIGN(Program& p, int mode, int task, int s1, int s2) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  CalcControl& c = p.CALC_CONTROL;
+  AlignmentState& s = p.CORRECTION_DATA.alignment;
+  if (mode == -1 || mode == -2 || mode == -4 || mode == -5) {
+    for_misalignments(p, 2, [&](int e, int) { t.coupling(e) = mode == -1 ? 103 : 0; });
+    // The misalignments found when the study or the stepping began come back (0 without).
+    if (mode == -4) put_back_misalignments(p, true);
+    VARUS(p);
+    c.MATRICES_STALE = true;
+  }
+  if (mode < 0) {
+    if (mode == -6) JUKORR(p, 0, 0);
+    if (mode == -5) {
+      JUPOL(p, 1);
+      JUKORR(p, 1, 4);
+      JUKORR(p, 2, 4);
+    }
+    if (mode == -3) {
+      JUPOL(p, 1);
+      JUKORR(p, 1, 3);
+      JUPOL(p, 2);
+      JUKORR(p, 2, 3);
+      put_back_misalignments(p, true);
+    }
+    return 0;
+  }
+  if (mode > 4) return 328;
+  if (task == 0) {
+    if (mode == 1 || mode == 2) {
+      s.STEERER_1[static_cast<std::size_t>(mode - 1)] = s1;
+      s.STEERER_2[static_cast<std::size_t>(mode - 1)] = s2;
+    }
+    return 0;
+  }
+  if (mode == 0) return 328;  // a study needs a plane
+  const int pl = mode <= 2 ? mode : mode - 2;
+  const auto ip = static_cast<std::size_t>(pl - 1);
+  if (mode <= 2) {
+    if (s1 > 0) s.STEERER_1[ip] = s1;
+    if (s2 > 0) s.STEERER_2[ip] = s2;
+  }
+  const int r = JUPOL(p, mode);
+  const int status = study(p, mode, task, pl, r);
+  // The study ends: the line gets the misalignments it had when the study or the stepping began.
+  put_back_misalignments(p, true);
+  VARUS(p);
+  c.MATRICES_STALE = true;
   return status;
 }
 

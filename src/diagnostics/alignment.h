@@ -24,18 +24,21 @@ double ABSTAND(double a, double b, double x, double y);
 // Builds the polygon of both planes (modes 1, 2: each plane from its own elements; 3, 4: every
 // element in both planes). Returns −3 bad mode, −1 / −2 more than 31 elements in the horizontal /
 // vertical polygon, 0 none (or no cloud for the polygon), else 1 + 2 by the planes that have one.
-// The present offsets and angles of the counted elements are 0 afterwards.
+// The present offsets and angles of the counted elements are 0 afterwards; the values found first
+// are kept (until the study ends or ALIGN −4) to be put back.
 int JUPOL(Program& p, int mode);
 // The deflection (rad) of a steerer element as set: a dipole with its pole face before it, a pole
 // face with its dipole after it, a multipole kick (its parameter 5); 0 for anything else.
 double R2RAD(const Program& p, int i);
 // task 0 resets the stepping; 1 and 2 fit the steerers for every corner point of the plane (mode
 // 1, 2: two steerers; 3, 4: four) and keep the kicks; 3 writes the KELE lines of the corner points
-// to the protocol unit; 4 sets the next corner point. Returns 1 after a fit, 326 when the fit rows
-// are not the steerers, else 0.
+// to the protocol unit; 4 sets the next corner point. After tasks 1..3 the misalignments are those
+// JUPOL kept. Returns 1 after a fit, 326 when the fit rows are not the steerers, else 0.
 int JUKORR(Program& p, int mode, int task);
-// The study (modes 1..4, tasks 0..3) and the service modes −1..−6. Returns 0, the plane of a
-// finished study, or the number of the message that explains a refusal (326, 327, 328).
+// The study (modes 1..4, tasks 0..3) and the service modes −1..−6. A study leaves the misalignments
+// as it found them; −4 puts back those found when the stepping began (0 when none are kept).
+// Returns 0, the plane of a finished study, or the number of the message that explains a refusal
+// (326, 327, 328).
 int ALIGN(Program& p, int mode, int task, int s1, int s2);
 // The label of steerer k (1, 2) of a plane (1, 2), or its default name, cut or filled to the length
 // of name; 1. Otherwise 0 and name unchanged.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/one_based.h"
 
@@ -47,6 +48,13 @@ struct CornerRecord {
   int NEXT = 0;                  // next vertex of the chain; 0 end
 };
 
+// A misalignment element's offset and angle (parameters 4, 5) as the alignment study found them.
+struct KeptMisalignment {
+  int element = 0;
+  double offset = 0.0;  // mm
+  double angle = 0.0;   // rad
+};
+
 // What the alignment routines keep between their calls.
 struct AlignmentState {
   std::array<int, 2> STEERER_1{};  // per plane (x, y) the element of steerer 1; 0 none
@@ -60,6 +68,10 @@ struct AlignmentState {
   int plane = 0;                      // plane of that fit
   std::array<int, 4> el{};            // element of each fit row's variable
   std::array<double, 4> w{};          // its parameter 5 before the fits
+  // The misalignments present when the polygon first cleared them (a study or the stepping began);
+  // put back when the study ends and by ALIGN −4. Empty when none are held.
+  std::vector<KeptMisalignment> kept_misalignments;
+  bool misalignments_kept = false;
 };
 
 inline constexpr int TWO_OPTICS_MAX = 18;   // steerers and positions of the two-optics correction

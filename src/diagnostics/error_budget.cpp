@@ -1,5 +1,6 @@
 // JUFEL (see error_budget.h): one element run of the engine over the line, stopping at the centre
-// of every quadrupole and dipole (its length halved for the first half) to take β there.
+// of every quadrupole and dipole (its length halved for the first half) to take β there; a ring's
+// plane starts with its matched ellipse.
 #include "diagnostics/error_budget.h"
 
 #include <algorithm>
@@ -39,6 +40,17 @@ void plane_results(double N, double Sd, double Sq, double beta_max, double eps, 
   r[static_cast<std::size_t>(first + 2)] = 1000.0 * (total + half_width) * (total + half_width) / beta_max;
 }
 
+// The start beam of a plane with a periodic solution: the matched ellipse of the periodic β and α
+// (β in mm, the program's α) at the plane's emittance, so that the β the walk takes are the ring's
+// own and not those of whatever start beam is installed.
+void matched_start(Matrix6& S, int plane, double beta, double alpha, double eps) {
+  const int i = 2 * plane - 1;
+  for (int k = 1; k <= 6; ++k) S(i, k) = S(k, i) = S(i + 1, k) = S(k, i + 1) = 0.0;
+  S(i, i) = beta * eps / 1000.0;
+  S(i, i + 1) = S(i + 1, i) = alpha * eps / 1000.0;
+  S(i + 1, i + 1) = (1.0 + alpha * alpha) / beta * eps / 1000.0;
+}
+
 }  // namespace
 
 void JUFEL(Program& p, double dBBh, double dx, double dBBv, double dy, double Qh, double Qv, std::array<double, 12>& result) {
@@ -53,6 +65,15 @@ void JUFEL(Program& p, double dBBh, double dx, double dBBv, double dy, double Qh
   c.CALC_DIMENSION = 4;
   c.CALCULATION_MODE = 0;
   if (kept_mode == 1) EKEL_START(p);
+  // A plane with a tune is a ring's: its β come from the periodic solution (β and α of the last
+  // one, which the callers have just run); a plane without one keeps the start beam.
+  const std::array<double, 2> Q = {Qh, Qv}, eps = {b.horizontal_emittance, b.vertical_emittance};
+  for (int plane = 1; plane <= 2; ++plane) {
+    const auto k = static_cast<std::size_t>(plane - 1);
+    const double beta = b.PERIODIC_TWISS[2 * k], alpha = b.PERIODIC_TWISS[2 * k + 1];
+    if (Q[k] != NO_VALUE && beta > 0.0 && std::isfinite(alpha))
+      matched_start(p.TRANSFER_MATRICES.START_BEAM, plane, beta, alpha, eps[k]);
+  }
   c.START_ELEMENT = 1;
   Sums s;
   NEXTEL_START(p, 1, kept_end, 1, 2);

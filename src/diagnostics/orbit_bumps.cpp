@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "common/numbers.h"
 #include "interp/output_path.h"
@@ -14,6 +15,7 @@
 #include "model/element_stretches.h"
 #include "model/element_walk.h"
 #include "model/preparation_pass.h"
+#include "optics/calc_control.h"
 #include "optics/fit_iteration.h"
 #include "optics/fit_sets.h"
 #include "optics/fit_table.h"
@@ -27,7 +29,7 @@ namespace tarvo {
 namespace {
 
 constexpr int MASK = 753;
-constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; später ---')";
+constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; sp\xE4ter ---')";
 constexpr std::string_view BUMP_LINE[] = {
     "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
     "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),14X,'x''=',F7.3,' mrad')",
@@ -178,6 +180,145 @@ void clear_variables(Program& p) {
   VSTD(p, 10000, 0, 3, 0, 0, found);
 }
 
+constexpr int TEXT_BUMP_NOT_REACHABLE = 1808;
+
+// The element whose parameter a steerer's fit varies: the pole face in front of a dipole.
+int varied_element(const Program& p, int e) { return is_dipole(p, e) ? e - 1 : e; }
+
+// A steerer's deflection as the bump sets it: a dipole's extra bend (rad), a kick's parameter 5.
+double steerer_value(const Program& p, int e) { return is_dipole(p, e) ? extra_bend(p, e) : p.ELEMENT_TABLE.param(e, 5); }
+
+void set_steerer(Program& p, int e, double v) {
+  for_twins(p, e, [&](int twin) {
+    if (is_dipole(p, twin))
+      D_KRAD(p, twin, v);
+    else
+      p.ELEMENT_TABLE.param(twin, 5) = v;
+  });
+  mark_for_recalculation(p.CALC_CONTROL);
+}
+
+// The steerers of the fit positions first..4 that were registered, in position order.
+std::vector<int> fit_steerers(const Program& p, int first) {
+  const BumpFitState& s = p.BUMP_FIT_STATE;
+  std::vector<int> steerers;
+  for (int pos = first; pos <= 4; ++pos) {
+    const int e = s.rotated[static_cast<std::size_t>(pos)];
+    if (e >= 2 && e <= p.ELEMENT_TABLE.count) steerers.push_back(e);
+  }
+  return steerers;
+}
+
+// Whether the fit in two steps is exact: every amplitude steerer acts at the bump point (exit of
+// element np) and no closing steerer does, so that closing the bump leaves its amplitude alone.
+bool point_between_amplitude_and_closure(const Program& p, int first, int np) {
+  const BumpFitState& s = p.BUMP_FIT_STATE;
+  for (int pos = first; pos <= 4; ++pos) {
+    const int e = s.rotated[static_cast<std::size_t>(pos)];
+    if (e < 2 || e > p.ELEMENT_TABLE.count) continue;
+    const bool acts = varied_element(p, e) <= np;
+    if (acts != (pos <= 2)) return false;
+  }
+  return true;
+}
+
+// The fitted coordinates of the central ray: at the bump point the position (modes 1, 3) and the
+// angle in mrad (modes 2, 3), at `end` position and angle.
+std::vector<double> bump_conditions(Program& p, int np, int end) {
+  const BumpFitState& s = p.BUMP_FIT_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  const auto& X = p.BEAM_STATE.running_trajectory;
+  const auto x = static_cast<std::size_t>(2 * s.plane - 2);
+  std::vector<double> values;
+  c.END_ELEMENT = np;
+  MATRIX(p);
+  if (s.mode != 2) values.push_back(X[x]);
+  if (s.mode != 1) values.push_back(1000.0 * X[x + 1]);
+  c.END_ELEMENT = end;
+  MATRIX(p);
+  values.push_back(X[x]);
+  values.push_back(1000.0 * X[x + 1]);
+  return values;
+}
+
+// Solves J·d = r in place by elimination with row pivots on the scaled system; false when J is
+// singular (its rows do not fix every steerer).
+bool solve(std::vector<std::vector<double>> J, std::vector<double> r, std::vector<double>& d) {
+  const std::size_t n = r.size();
+  std::vector<double> scale(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t i = 0; i < n; ++i) scale[k] = std::max(scale[k], std::fabs(J[i][k]));
+    if (!(scale[k] > 0.0)) return false;
+    for (std::size_t i = 0; i < n; ++i) J[i][k] /= scale[k];
+  }
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t i = col + 1; i < n; ++i)
+      if (std::fabs(J[i][col]) > std::fabs(J[pivot][col])) pivot = i;
+    if (!(std::fabs(J[pivot][col]) > 1e-9)) return false;
+    std::swap(J[pivot], J[col]);
+    std::swap(r[pivot], r[col]);
+    for (std::size_t i = col + 1; i < n; ++i) {
+      const double f = J[i][col] / J[col][col];
+      for (std::size_t k = col; k < n; ++k) J[i][k] -= f * J[col][k];
+      r[i] -= f * r[col];
+    }
+  }
+  d.assign(n, 0.0);
+  for (std::size_t i = n; i-- > 0;) {
+    double v = r[i];
+    for (std::size_t k = i + 1; k < n; ++k) v -= J[i][k] * d[k];
+    d[i] = v / J[i][i];
+  }
+  for (std::size_t k = 0; k < n; ++k) d[k] /= scale[k];
+  return std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The bump whose point does not lie between its amplitude and its closing steerers: every steerer
+// fitted at once to the amplitude at the point and to the closure at `end` (Newton steps on the
+// engine's central ray). Refused with a message, the steerers as they were, when the steerers
+// cannot do both (the point outside the bump, or steerers that act alike).
+void fit_together(Program& p, int first, int np, int end, double a, double b_mrad) {
+  const BumpFitState& s = p.BUMP_FIT_STATE;
+  const std::vector<int> steerers = fit_steerers(p, first);
+  std::vector<double> v;
+  for (int e : steerers) v.push_back(steerer_value(p, e));
+  const std::vector<double> kept = v;
+  std::vector<double> target = bump_conditions(p, np, end);
+  const std::size_t at_point = target.size() - 2;
+  if (s.mode != 2 && a != NO_VALUE) target[0] = a;
+  if (s.mode != 1 && b_mrad != NO_VALUE) target[at_point - 1] = b_mrad;
+  target[at_point] = target[at_point + 1] = 0.0;
+  const std::size_t n = steerers.size();
+  bool solved = n == target.size();
+  constexpr double STEP = 1e-6;        // rad: the trial deflection of the derivatives
+  constexpr double TOLERANCE = 1e-9;   // mm, mrad
+  for (int iteration = 0; solved && iteration < 8; ++iteration) {
+    const std::vector<double> F = bump_conditions(p, np, end);
+    std::vector<double> r(n);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      r[i] = target[i] - F[i];
+      worst = std::max(worst, std::fabs(r[i]));
+    }
+    if (worst < TOLERANCE) break;
+    std::vector<std::vector<double>> J(n, std::vector<double>(n, 0.0));
+    for (std::size_t k = 0; k < n; ++k) {
+      set_steerer(p, steerers[k], v[k] + STEP);
+      const std::vector<double> G = bump_conditions(p, np, end);
+      set_steerer(p, steerers[k], v[k]);
+      for (std::size_t i = 0; i < n; ++i) J[i][k] = (G[i] - F[i]) / STEP;
+    }
+    std::vector<double> d;
+    solved = solve(J, r, d);
+    if (!solved) break;
+    for (std::size_t k = 0; k < n; ++k) set_steerer(p, steerers[k], v[k] += d[k]);
+  }
+  if (solved) return;
+  for (std::size_t k = 0; k < n; ++k) set_steerer(p, steerers[k], kept[k]);
+  show_message(p, TEXT_BUMP_NOT_REACHABLE, {}, 0);
+}
+
 void run_fit(Program& p, double a, double b) {
   BumpFitState& s = p.BUMP_FIT_STATE;
   CalcControl& c = p.CALC_CONTROL;
@@ -194,21 +335,29 @@ void run_fit(Program& p, double a, double b) {
   MATRIX(p);
   closed_orbit(p);
   const int first = 2 - (s.mode - 1) / 2;
-  mark_variables(p, first, 2);
-  // A negative end element: QFIT keeps the caller's fit definition and variables.
-  const int N = -rotated_index(p, s.N);
-  int status = 0;
-  const int x = 2 * s.plane - 1;
-  if (s.mode == 1) QFIT(p, s.plane + 1, -1, N, 101, a, x, 0.0, status);
+  const int np = rotated_index(p, s.N);
   // The fit compares slopes in mrad.
   const double b_mrad = b == NO_VALUE ? NO_VALUE : 1000.0 * b;
-  if (s.mode == 2) QFIT(p, s.plane + 1, -1, N, 101, b_mrad, x + 1, 0.0, status);
-  if (s.mode == 3) QFIT(p, s.plane + 3, -1, N, 101, a, x, b_mrad, status);
-  clear_variables(p);
-  mark_variables(p, 3, 4);
-  c.END_ELEMENT = nel;
-  VARUS(p);
-  QFIT(p, s.plane + 3, -1, -10000, 101, 0.0, x, 0.0, status);
+  if (point_between_amplitude_and_closure(p, first, np)) {
+    mark_variables(p, first, 2);
+    // A negative end element: QFIT keeps the caller's fit definition and variables.
+    int status = 0;
+    const int x = 2 * s.plane - 1;
+    if (s.mode == 1) QFIT(p, s.plane + 1, -1, -np, 101, a, x, 0.0, status);
+    if (s.mode == 2) QFIT(p, s.plane + 1, -1, -np, 101, b_mrad, x + 1, 0.0, status);
+    if (s.mode == 3) QFIT(p, s.plane + 3, -1, -np, 101, a, x, b_mrad, status);
+    clear_variables(p);
+    mark_variables(p, 3, 4);
+    c.END_ELEMENT = nel;
+    VARUS(p);
+    QFIT(p, s.plane + 3, -1, -10000, 101, 0.0, x, 0.0, status);
+  } else {
+    // A closing steerer acts at the point, or an amplitude steerer does not: fitting the amplitude
+    // first and closing afterwards would move the amplitude again.
+    fit_together(p, first, np, std::min(nel, 10000), a, b_mrad);
+    c.END_ELEMENT = nel;
+    VARUS(p);
+  }
   if (turn) ZYKL(p, nel + s.start - s.k0 + 1, 0.0);
   VARUS(p);
   MATRIX(p);

@@ -154,7 +154,7 @@ double response(Program& p, int j) {
     const double x = R(r + 1, 6) != 0.0 ? R(r, 6) / R(r + 1, 6) : 0.0;
     double L = 0.0, angle = 0.0;
     ELLANG(p, f, l, L, angle);
-    line(p, "(A,F9.3,A,F9.3,2A)", {" Gesamtlänge: ", L, " mm, virtueller Steerer ", x, " mm vor Austritt aus ", label_of(p, l)});
+    line(p, "(A,F9.3,A,F9.3,2A)", {" Gesamtl\xE4nge: ", L, " mm, virtueller Steerer ", x, " mm vor Austritt aus ", label_of(p, l)});
     double sum = 0.0;
     NEXTEL_START(p, f, l, 1, 1);
     for (int e = NEXTEL(p); e != 0; e = NEXTEL(p)) {
@@ -389,7 +389,7 @@ int CORDULA(Program& p, int iel, int code, double& value) {
       return 0;
     case 1:
     case 2:
-      line(p, "(2A)", {" --- cordula: rechnen mit", code == 1 ? " rechenwerten " : " meßwerten    "});
+      line(p, "(2A)", {" --- cordula: rechnen mit", code == 1 ? " rechenwerten " : " me\xDFwerten    "});
       return 0;
     case 3:
       if (s.NPO < 1) return show_message(p, 1804, {code}, 0), 0;

@@ -101,11 +101,34 @@ void refuse_statement(Program& p) {
   p.ARG_RECORD.ARGS_REFUSED = true;
 }
 
+// A word without apostrophes that is the label of an element of the line, where argument `a`
+// takes an element number or its label: taken as that label, as if it stood in apostrophes (a
+// prompt such as "element no. or label" asks for just that). Anything else stays a word.
+bool taken_as_label(Program& p, int c, int a) {
+  ReaderState& s = p.READER_STATE;
+  ItemRecord& item = s.item;
+  if (item.ITEM_KIND != KIND_WORD || a < 1 || a > current_command_record(p).argument_count(c)) return false;
+  const char kind = current_command_record(p).ARG_KINDS[first_slot(p, c) + a - 1];
+  if (kind != 'R' && kind != 'S') return false;
+  const int length = std::max<int>(line_in_use(p).item_length, 0);
+  std::string_view word = item.ITEM_FULL.view().substr(0, static_cast<std::size_t>(length));
+  word = word.substr(0, word.find_last_not_of(' ') + 1);
+  if (word.empty() || word.size() > item.ITEM_TEXT.size() || label_number(p, word) == 0) return false;
+  item.ITEM_KIND = KIND_VALUE;
+  item.ITEM_CLASS = 'C';
+  item.ITEM_TEXT = word;
+  item.ITEM_TEXT_LENGTH = static_cast<std::int32_t>(word.size());
+  item.LABEL_OFFSETS[static_cast<std::size_t>(std::clamp(s.label_position, 0, 10))] = 0;
+  return true;
+}
+
 // A first item that is neither a number nor a keyword (a mistyped number) refuses the statement,
 // on the command line and on an answer line alike: asking for the arguments again would take the
 // following lines as the answers, and dropping the line without a word leaves the user guessing.
+// The label of an element is no mistyped number: it is taken where an element number may stand.
 bool refused_first_word(Program& p, int c) {
   if (p.READER_STATE.item.ITEM_KIND != KIND_WORD || is_keyword(p, c)) return false;
+  if (taken_as_label(p, c, 1)) return false;
   refuse_statement(p);
   return true;
 }
@@ -121,6 +144,7 @@ LoopEnd argument_loop(Program& p, int c, int n) {
       s.label_position = a;
       TESTST(p);
     }
+    if (a > 1 && s.item.ITEM_KIND == KIND_WORD && !is_keyword(p, c)) taken_as_label(p, c, a);
     const std::int16_t kind = s.item.ITEM_KIND;
     if (ends_argument_list(kind)) {
       // A keyword, help word or macro call stays on the line as the next statement.

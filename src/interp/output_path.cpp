@@ -71,6 +71,7 @@ void HPTEXF(Program& p, int /*k1*/, int reserve, std::string_view text, int nmax
   const std::string_view shown = text.substr(0, n);
   if (shown[n - 1] == ':') {
     s.PROMPT_PENDING = 1;
+    s.prompt_answered = false;
     s.OUTPUT_LINE = shown;
     const std::string line = with_leading_blank(shown, true);
     window_text(p, line, false);
@@ -89,7 +90,9 @@ void HPTEXF(Program& p, int /*k1*/, int reserve, std::string_view text, int nmax
 
 void HPTEXF_FLUSH(Program& p) {
   OutputPathState& s = p.OUTPUT_PATH;
-  if (s.PROMPT_PENDING != 0) return;
+  // A prompt that has had its line waits no more: shown again while the command it asked for runs,
+  // it would stand as a stray line, and before the next prompt as a doubled one.
+  if (s.PROMPT_PENDING != 0 || s.prompt_answered) return;
   const std::string_view prompt = trim_right(s.OUTPUT_LINE.view());
   const std::string line = with_leading_blank(prompt, true);
   p.frame.write_text(COMMAND_WINDOW_UNIT, line, false);
@@ -106,6 +109,7 @@ bool HPTINF(Program& p, int /*a*/, int /*b*/, char* text, std::size_t length) {
   } else {
     assign_text(text, length, *line);
   }
+  if (line) p.OUTPUT_PATH.prompt_answered = true;
   // The typed line continues the open prompt's line in the log.
   log_text(p, trim_right(std::string_view(text, length)), true);
   return line.has_value();

@@ -37,7 +37,8 @@ int ZEILIM_SETPAGE(Program& p, int new_length, int new_count);
 // One line to the command window and the run log. A text whose shown last character is ":" is a
 // prompt and its line stays open.
 void HPTEXF(Program& p, int k1, int reserve, std::string_view text, int nmax, char cc = ' ');
-// Shows the last prompt again when other output has been written after it.
+// Shows the last prompt again when other output has been written after it while it still waits
+// for its line (a menu or mouse action during the wait); after its line was typed, nothing.
 void HPTEXF_FLUSH(Program& p);
 // Reads one typed line into `text` (blank-padded to its width; all blanks when the read fails).
 // Returns false when the input has ended.

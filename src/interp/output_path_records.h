@@ -22,6 +22,7 @@ inline constexpr int COMMAND_WINDOW_COLUMNS = 105;
 struct OutputPathState {
   std::int32_t PROMPT_PENDING = 0;        // 1 while the last text shown was a prompt whose line is open
   FixedText<COMMAND_WINDOW_COLUMNS> OUTPUT_LINE;  // the last prompt as shown
+  bool prompt_answered = false;           // the last prompt has had its typed line: it waits no more
   std::int32_t IO_STATUS = 0;             // status of the last write into LINE_BUFFER
   std::int32_t zeisig_mode = 0;           // |MODE| of the last ZEISIG call
   std::string stamp_time = "00:00:00";    // last time stamp taken by ZEISIG

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "interp/output_path.h"
 #include "model/element_walk.h"
@@ -77,27 +78,73 @@ void ELNUM(Program& p, double s, int& i, double& l, double& ds) {
   ds = 0.0;
 }
 
+namespace {
+
+// The pair kind of an element and its side in a pair (0: not pairable): horizontal and vertical
+// slit (17, 18), horizontal and vertical monitor (29, 30), type-16 marks of subtypes 4 and 5.
+struct PairSide {
+  int kind = 0;  // 1 slits, 2 monitors, 3 marks
+  int side = 0;  // 1 or 2
+};
+
+PairSide pair_side(const ElementTable& t, int j) {
+  const int type = std::abs(t.type(j));
+  switch (type) {
+    case 17: case 18: return {1, type - 16};
+    case 29: case 30: return {2, type - 28};
+    case 16: {
+      const int sub = std::abs(t.subtype(j));
+      if (sub == 4 || sub == 5) return {3, sub - 3};
+      return {};
+    }
+    default: return {};
+  }
+}
+
+// The widest partner window any caller asks for: partners lie at most this far apart.
+constexpr int PAIR_REACH = 3;
+// A run of pairable elements longer than this is paired from this far back only (a line of such
+// elements packed closer than PAIR_REACH over hundreds of elements means nothing).
+constexpr int PAIR_LOOKBACK = 200;
+
+}  // namespace
+
 int ELPART(const Program& p, int i, int lo, int hi) {
   const ElementTable& t = p.ELEMENT_TABLE;
   if (i < 1 || i > t.count) return i;
-  const int type = std::abs(t.type(i));
-  const int subtype = t.subtype(i);
-  auto matches = [&](int j) {
-    const int tj = std::abs(t.type(j));
-    switch (type) {
-      case 16: return (subtype == 4 || subtype == 5) && tj == 16 && std::abs(t.subtype(j)) == 9 - subtype;
-      case 17: return tj == 18;
-      case 18: return tj == 17;
-      case 29: return tj == 30;
-      case 30: return tj == 29;
-      default: return false;
+  const PairSide own = pair_side(t, i);
+  if (own.kind == 0) return i;
+  if (own.kind == 3 && t.subtype(i) < 0) return i;  // a switched-off mark has no partner
+  auto same_kind = [&](int j) { return pair_side(t, j).kind == own.kind; };
+  // The pairs form in line order: each element not yet paired takes the nearest unpaired element of
+  // the other side behind it (within PAIR_REACH), so that every element has its own partner and
+  // none is shared. The chain of the kind that reaches i starts where a gap wider than PAIR_REACH is.
+  int start = i;
+  for (bool moved = true; moved && i - start < PAIR_LOOKBACK;) {
+    moved = false;
+    for (int j = std::max(start - PAIR_REACH, 1); j < start; ++j)
+      if (same_kind(j)) {
+        start = j;
+        moved = true;
+        break;
+      }
+  }
+  const int stop = std::min(i + PAIR_REACH, t.count);
+  std::vector<int> partner(static_cast<std::size_t>(stop - start + 1), 0);
+  auto partner_of = [&](int j) -> int& { return partner[static_cast<std::size_t>(j - start)]; };
+  for (int a = start; a <= i; ++a) {
+    if (!same_kind(a) || partner_of(a) != 0) continue;
+    const int side = pair_side(t, a).side;
+    for (int b = a + 1; b <= std::min(a + PAIR_REACH, stop); ++b) {
+      if (partner_of(b) != 0 || !same_kind(b) || pair_side(t, b).side == side) continue;
+      partner_of(a) = b;
+      partner_of(b) = a;
+      break;
     }
-  };
-  const int first = std::max(i + lo, 1);
-  const int last = std::min(i + hi, t.count);
-  for (int j = first; j <= last; ++j)
-    if (matches(j)) return j;
-  return i;
+  }
+  const int j = partner_of(i);
+  if (j == 0 || j < i + lo || j > i + hi) return i;
+  return j;
 }
 
 int D_KWIN(const Program& p, int i, double& dphi) {

@@ -18,14 +18,14 @@ class Program;
 inline constexpr int NO_LIBRARY_STATUS = 99;
 
 // The path of the library: the environment variable TARVO_CONTROL_LIBRARY, else "KorvalDLL.so" in
-// the program folder.
-std::string control_library_path(const Program& p);
+// the folder of the executable (resolved from /proc/self/exe). Only an absolute path is loaded.
+std::string control_library_path();
 // Loads the library and creates the interface instance (editions 2 and 3, at start). A failure is
 // kept in INTERFACE_STATE for the start report and the program works on without it.
 void STARTVARDOKORVALDLL(Program& p);
 // Releases the instance and the library (close-down), whenever it is loaded.
 void STOPVARDOKORVALDLL(Program& p);
-// The line shown after the greeting when the library was to be loaded and is not.
+// The line shown after the greeting in editions 2 and 3: the library loaded, or why it is not.
 void report_control_library(Program& p);
 
 // A device parameter name as the library takes it: 255 characters, cut or filled with blanks.

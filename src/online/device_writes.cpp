@@ -44,9 +44,10 @@ double& gantry_field(GantryQuadrupole& g, int which) {
   }
 }
 
+// The line of a value sent. The prompt waiting for input comes back once, when the action that
+// sends (a command, a panel's button) is over, not after every value.
 void show_set(Program& p, std::string_view name, double value) {
   show_formatted(p, "(3A,F10.5)", {std::string_view(" FSetFloatValue - "), name, std::string_view(":="), value}, 2);
-  HPTEXF_FLUSH(p);
 }
 
 }  // namespace
@@ -98,7 +99,6 @@ double FSETFLOATVALUE(Program& p, std::string_view name, double value, int optio
   s.iDone_Set = word.status;
   if (word.status != 0) {
     trace_list(p, {std::string_view("+++ Fehler (iDone_Set) bei: "), name});
-    HPTEXF_FLUSH(p);
   }
   return word.value;
 }

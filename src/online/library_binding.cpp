@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "interp/file_slots_records.h"
 #include "interp/output_path.h"
 #include "interp/path_names.h"
 #include "online/control_interface.h"
@@ -25,17 +26,21 @@ std::string_view trimmed_name(std::string_view name) {
   return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
 }
 
-std::string control_library_path(const Program& p) {
+std::string control_library_path() {
   const std::optional<std::string> set = sys::environment("TARVO_CONTROL_LIBRARY");
   if (set && !set->empty()) return *set;
-  return (std::filesystem::path(p.program_folder) / "KorvalDLL.so").string();
+  // The default lies beside the executable, never in the folder the program was started in: a
+  // library there would be loaded and called without anybody having named it.
+  const std::string folder = sys::executable_folder();
+  if (folder.empty()) return "KorvalDLL.so";  // not absolute: refused below
+  return (std::filesystem::path(folder) / "KorvalDLL.so").string();
 }
 
 void STARTVARDOKORVALDLL(Program& p) {
   InterfaceState& s = p.INTERFACE_STATE;
   for (GantryQuadrupole& q : s.gantry) q.mode = 4;
   s.load_tried = true;
-  s.library_path = control_library_path(p);
+  s.library_path = control_library_path();
   // Only a library named by its whole path is loaded: the loader's search path must not choose it.
   if (!std::filesystem::path(s.library_path).is_absolute()) {
     s.load_failure = "path is not absolute";
@@ -77,8 +82,13 @@ void STOPVARDOKORVALDLL(Program& p) {
 
 void report_control_library(Program& p) {
   const InterfaceState& s = p.INTERFACE_STATE;
-  if (!s.load_tried || s.loaded()) return;
-  show_message(p, TEXT_NO_CONTROL_LIBRARY, {std::string_view(s.load_failure), std::string_view(s.library_path)}, 0);
+  if (!s.load_tried) return;
+  if (s.loaded())
+    show_message(p, TEXT_CONTROL_LIBRARY_LOADED, {}, 0);
+  else
+    show_message(p, TEXT_NO_CONTROL_LIBRARY, {std::string_view(s.load_failure)}, 0);
+  // The path on a line of its own, whole: a listing line would cut a long one.
+  p.frame.write_text(COMMAND_WINDOW_UNIT, "   " + s.library_path, true);
 }
 
 }  // namespace tarvo

@@ -4,7 +4,7 @@
 namespace tarvo {
 
 enum OnlineText : int {
-  TEXT_NO_CONTROL_LIBRARY = 2300,  // reason, path
+  TEXT_NO_CONTROL_LIBRARY = 2300,  // reason (the path follows on a line of its own)
   TEXT_INVALID_INPUT = 2301,       // a typed value that is no number
   TEXT_SEND_REFUSED = 2302,        // the send of a walk is refused as a whole
   TEXT_SEND_BAD_VALUE = 2303,      // label, value: not finite, no value or too large
@@ -19,6 +19,7 @@ enum OnlineText : int {
   TEXT_INIT_REPORT = 2320,         // start report of a walk in the standard edition
   TEXT_DEVICEMODE_3 = 2321,        // label: read skipped in device mode 3
   TEXT_NO_DEVICE_START = 2322,     // the device layer cannot be started
+  TEXT_CONTROL_LIBRARY_LOADED = 2323,  // the library is loaded (the path follows on a line of its own)
 };
 
 }  // namespace tarvo

@@ -14,13 +14,18 @@
 #include "operator/expert_console.h"
 #include "operator/operator_texts.h"
 #include "optics/fit_iteration.h"
+#include "optics/fit_listings.h"
+#include "optics/fit_sets.h"
 #include "optics/fit_table.h"
+#include "optics/undo_journal.h"
 #include "program/program.h"
 #include "shell/window_services.h"
 
 namespace tarvo {
 
 namespace {
+
+constexpr int TEXT_FIT_UNDONE = 85;  // " --- Fit wurde zurückgenommen"
 
 // Element number of the first element labelled `label` from element 2 on; 0 when none.
 int element_of(const Program& p, std::string_view label) {
@@ -54,9 +59,20 @@ void fit_pair(Program& p, const Pair& pair, std::string_view teil, double t) {
   KELE(p, pair.second, 1, 1.0);
   if (run_command_text(p, teil) < 0) return;
   FSTD(p, 2, t, t);
+  // The fit's changes become a journal set of their own, so that a failed fit gives back exactly
+  // them and leaves the pair's variable codes.
+  UNDO_CLOSE(p);
+  const int journal = p.UNDO_JOURNAL.JZ;
   int passes = 0, status = 0;
   RECH(p, passes, status);
-  if (status == 0) UPDATE(p, 0);
+  RECH_MESS(p, passes, status);
+  if (status == 0) {
+    UPDATE(p, 0);
+    return;
+  }
+  if (p.UNDO_JOURNAL.JZ == journal) return;  // the fit changed nothing
+  FITN_UNDO(p);
+  show_message(p, TEXT_FIT_UNDONE, {}, 0);
 }
 
 bool found(const Pair& pair) { return pair.first != 0 || pair.second != 0; }

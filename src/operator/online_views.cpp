@@ -74,6 +74,10 @@ void M_PAKZ(Program& p) {
     PLOTS_FOCUS_TEXT(p, 3);
     return;
   }
+  if (status == ACCEPTANCE_ENGINE_FAILED) {
+    show_message(p, TEXT_ACCEPTANCE_ENGINE_FAILED, {}, 0);
+    return;
+  }
   show_message(p, status == 1 ? TEXT_ACCEPTANCE_VANISHES : TEXT_ACCEPTANCE_TOO_MANY_CORNERS, {}, 0);
 }
 

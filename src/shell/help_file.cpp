@@ -9,6 +9,7 @@
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "platform/fio/internal_file.h"
+#include "platform/system/environment.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -18,13 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string bare_name(const Program& p) { return std::string("help_") + p.MESSAGE_TABLE.letter + ".dat"; }
-
-// The folder of the running program, empty when it cannot be told.
-fs::path program_binary_folder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path();
-}
 
 bool read_record(const std::string& file, int r, std::string& record) {
   std::ifstream in(file, std::ios::binary);
@@ -77,8 +71,11 @@ std::string help_file_name(const Program& p) {
     const fs::path in_folder = fs::path(folder) / bare_name(p);
     if (fs::exists(in_folder)) return in_folder.string();
   }
-  const fs::path beside = program_binary_folder() / bare_name(p);
-  if (!beside.empty() && fs::exists(beside)) return beside.string();
+  const std::string program_folder = sys::executable_folder();
+  if (!program_folder.empty()) {
+    const fs::path beside = fs::path(program_folder) / bare_name(p);
+    if (fs::exists(beside)) return beside.string();
+  }
   return folder.empty() ? bare_name(p) : (fs::path(folder) / bare_name(p)).string();
 }
 

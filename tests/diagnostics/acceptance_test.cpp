@@ -99,6 +99,37 @@ TEST_F(Acceptance, ASlitWithoutOpeningEndsTheRun) {
   EXPECT_EQ(status, 1);
 }
 
+// A run the engine stops at a steerer of absurd strength, or refuses for a start ray of dp/p −1,
+// gives no acceptance: the status says so, both polygons are empty and the run ends (the refusal
+// once said its line again and again without end).
+TEST_F(Acceptance, AnEngineThatStopsOrRefusesGivesNoAcceptance) {
+  struct Case {
+    double kick, dp;
+    const char* why;
+  };
+  for (const Case& k : {Case{1e6, 0.0, "Zentralstrahl geht bei ST (    3) verloren"},
+                        Case{0.0, -1.0, "dp/p der Startbahn ist -1"}}) {
+    table.count = 1;
+    c.END_ELEMENT = 1;
+    slit(3.0, 3.0);
+    drift(500.0);
+    add(21, 0.0, k.kick, 1, "ST");
+    drift(500.0);
+    slit(3.0, 3.0);
+    VARUS(p);
+    b.start_trajectory = {0.0, 0.0, 0.0, 0.0, 0.0, k.dp};
+    const std::size_t before = output().size();
+    int status = -1;
+    AUGIAS(p, status);
+    EXPECT_EQ(status, ACCEPTANCE_ENGINE_FAILED) << k.kick;
+    EXPECT_EQ(p.ACCEPTANCE_DATA.VERTEX_COUNT[1], 0);
+    EXPECT_EQ(p.ACCEPTANCE_DATA.VERTEX_COUNT[2], 0);
+    EXPECT_EQ(c.REQUEST_MODE, 0);
+    EXPECT_NE(output().find(k.why, before), std::string::npos) << output().substr(before);
+    EXPECT_LT(output().size() - before, 400u) << output().substr(before);
+  }
+}
+
 TEST_F(Acceptance, EllipseSettingAndTargetCoordinates) {
   drift(1000.0);
   dipole(30.0, 2000.0);

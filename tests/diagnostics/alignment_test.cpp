@@ -214,6 +214,26 @@ TEST_F(Study, SteppingSetsOneCornerPointPerCallAndStartsAgain) {
   EXPECT_EQ(table.param(h1, 4), 0.0);
 }
 
+// The misalignments set before a study or a stepping are the line's own: the study leaves them as
+// it found them, and ALIGN −4 gives them back after the stepping has set corner points.
+TEST_F(Study, TheMisalignmentsFoundBeforeComeBack) {
+  table.param(h1, 4) = 0.3;
+  table.param(h2, 5) = 5e-4;
+  ALIGN(p, 1, 0, s1, s2);
+  EXPECT_EQ(ALIGN(p, 1, 1, 0, 0), 1);
+  EXPECT_EQ(table.param(h1, 4), 0.3);
+  EXPECT_EQ(table.param(h2, 5), 5e-4);
+  ALIGN(p, -5, 0, 0, 0);
+  ALIGN(p, -5, 0, 0, 0);
+  EXPECT_EQ(std::fabs(table.param(h1, 4)), 1.0);  // a corner point
+  ALIGN(p, -4, 0, 0, 0);
+  EXPECT_EQ(table.param(h1, 4), 0.3);
+  EXPECT_EQ(table.param(h2, 5), 5e-4);
+  EXPECT_EQ(table.param(h2, 4), 0.0);
+  ALIGN(p, -3, 0, 0, 0);  // the corner lines for the protocol
+  EXPECT_EQ(table.param(h1, 4), 0.3);
+}
+
 TEST_F(Alignment, SteererHelpers) {
   const int face = add(7, 0.0, 1000.0);
   const int dipole = add(5, 10.0, 1200.0, 0, "BEND");

@@ -2,6 +2,7 @@
 // quadrupole centres computed from the textbook matrices.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "diagnostics/error_budget.h"
 #include "model/constants.h"
 #include "optics/optics_line.h"
+#include "ring/ring_services.h"
 
 namespace tarvo::testing {
 namespace {
@@ -97,6 +99,33 @@ TEST_F(Budget, AmplitudesFollowTheFormulaAndScaleWithTheTolerances) {
   std::array<double, 12> twice{};
   JUFEL(p, 2e-3, 2 * dx, 4e-3, 2 * dy, Qh, Qv, twice);
   for (int v : {5, 6, 9, 10}) EXPECT_NEAR(twice[static_cast<std::size_t>(v)], 2.0 * r[static_cast<std::size_t>(v)], 1e-9) << v;
+}
+
+// MISAL's way: the periodic solution first, then the budget. The β come from the ring's periodic
+// solution whatever start beam is installed: a beam far from the matched one gives the amplitudes
+// of the matched beam.
+TEST_F(Budget, TheRingsPeriodicBetaCountsNotTheStartBeam) {
+  const auto [bx0, Qh] = periodic(+1);
+  const auto [by0, Qv] = periodic(-1);
+  start_beam(eps, eps, 9.0 * bx0 * eps / 1000.0, 0.04 * by0 * eps / 1000.0);  // σ11, σ33 far from matched
+  const Matrix6 installed = p.TRANSFER_MATRICES.START_BEAM;
+  std::array<double, 20> ring{};
+  int offset = 0, stable_h = 0, stable_v = 0;
+  COSM(p, " ", ring, offset, stable_h, stable_v, 20);
+  ASSERT_EQ(stable_h + stable_v, 2);
+  std::array<double, 12> r{};
+  const double dx = 0.1, dy = 0.2;
+  JUFEL(p, 0.0, dx, 0.0, dy, ring[4], ring[10], r);
+  const auto [bxmax, Sx] = sums(+1, bx0);
+  const auto [bymax, Sy] = sums(-1, by0);
+  const double ax = std::sqrt(Sx * dx * dx * bxmax) / (std::sqrt(2.0) * std::fabs(std::sin(std::numbers::pi * Qh)));
+  const double ay = std::sqrt(Sy * dy * dy * bymax) / (std::sqrt(2.0) * std::fabs(std::sin(std::numbers::pi * Qv)));
+  EXPECT_NEAR(r[6], ax, 1e-6 * ax);
+  EXPECT_NEAR(r[10], ay, 1e-6 * ay);
+  EXPECT_NEAR(r[7], 1000.0 * std::pow(ax + std::sqrt(0.001 * bxmax * eps), 2) / bxmax, 1e-6);
+  // The installed start beam is untouched.
+  EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(1, 1), installed(1, 1));
+  EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(3, 4), installed(3, 4));
 }
 
 TEST_F(Budget, MissingTunesAndDegenerateRingsGiveNoValue) {

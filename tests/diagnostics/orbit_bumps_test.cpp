@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/orbit_bumps.h"
@@ -67,6 +69,52 @@ TEST_F(Bumps, ThreeSteererBumpReachesItsAmplitudeAndClosesWithTextbookKicks) {
   EXPECT_EQ(table.type(s1), 21);
 }
 
+// The central ray through the line as the thin-lens optics moves it (drift x += L·x', thin
+// quadrupole x' += k·x, steering kick x' += θ), from a ray of 0 at the start: position (mm) and
+// angle (rad) at the entrance of element `at` (at the end of the line for 0).
+std::pair<double, double> hand_orbit(const ElementTable& table, int at) {
+  double x = 0.0, xp = 0.0;
+  for (int e = 2; e <= table.count && e != at; ++e) {
+    switch (table.type(e)) {
+      case 2: x += table.param(e, 4) * xp; break;
+      case 3: xp += table.param(e, 5) * x; break;
+      case 21: xp += table.param(e, 5); break;
+      default: break;
+    }
+  }
+  return {x, xp};
+}
+
+// A point behind the second steerer: the closing steerers act there too, so height (or angle) and
+// closure are fitted together; the kicks give the asked value at the point by the hand-made orbit
+// and close the bump. A point behind the last steerer, where a closed bump has no amplitude, is
+// refused with a message and leaves the steerers at 0.
+TEST_F(Bumps, APointBehindTheSecondSteererGetsItsAmplitudeAndAPointOutsideIsRefused) {
+  struct Case {
+    int mode;
+    double x, xp;
+  };
+  const int point4 = monitors[3];  // end of cell 4: between steerer 2 (cell 3) and steerer 3 (cell 6)
+  for (const Case& k : {Case{1, 5.0, 0.0}, Case{2, 0.0, 4e-4}, Case{1, -2.5, 0.0}}) {
+    ASSERT_EQ(define(1, point4, k.mode, s1, s2, s3), 1);
+    args({1.0, k.x, k.xp});
+    BUMPI(p);
+    const auto [x, xp] = hand_orbit(table, point4);
+    if (k.mode == 1) EXPECT_NEAR(x, k.x, 1e-6) << output();
+    if (k.mode == 2) EXPECT_NEAR(xp, k.xp, 1e-9) << output();
+    const auto [xe, xpe] = hand_orbit(table, 0);
+    EXPECT_NEAR(xe, 0.0, 1e-6);
+    EXPECT_NEAR(xpe, 0.0, 1e-9);
+    EXPECT_NE(table.param(s3, 5), 0.0);
+  }
+  const std::size_t before = output().size();
+  ASSERT_EQ(define(1, monitors[6], 1, s1, s2, s3), 1);
+  args({1.0, 5.0, 0.0});
+  BUMPI(p);
+  EXPECT_NE(output().find("Bumps gehen mit diesen Steerern nicht; nicht gefittet", before), std::string::npos) << output().substr(before);
+  for (int s : {s1, s2, s3}) EXPECT_EQ(table.param(s, 5), 0.0) << s;
+}
+
 TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
   EXPECT_EQ(define(2, point, 7, s1, s2, s3), 0);  // mode outside 1..6
   EXPECT_EQ(p.BUMP_TABLE.bumps[2].BMODE, 0);
@@ -83,6 +131,14 @@ TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
   BUMPI(p);
   EXPECT_EQ(p.BUMP_TABLE.bumps[1].BMODE, 1);  // twice: the bump is back unchanged
   EXPECT_EQ(table.param(s1, 5), t1);
+
+  // A compensating bump is announced, its umlaut converted once for the terminal.
+  ASSERT_EQ(define(3, point, 4, s1, s2, s3), 3);
+  args({3.0, 1.0, 0.0});
+  BUMPI(p);
+  EXPECT_NE(output().find(" --- kompensierender Bump mode=  4; später ---"), std::string::npos) << output();
+  args({-3.0});
+  DEFBUMP(p);
 
   args({-1.0});
   EXPECT_EQ(DEFBUMP(p), -1);

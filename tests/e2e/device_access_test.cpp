@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/run_tarvo.h"
@@ -43,6 +44,60 @@ TEST(DeviceAccess, WithoutTheLibraryTheProgramWorksOn) {
   EXPECT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_NE(r.output.find("/nonexistent/KorvalDLL.so"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("no such file"), std::string::npos);
+}
+
+// On the simulated machine: INQU takes a label typed at its prompt "Element-Nr. bzw. Label";
+// XAUS and XEIN show each value line once, with no prompt between them and none doubled after.
+TEST(DeviceAccess, LabelsAtThePromptAndNoStrayPrompts) {
+  ScratchFolder folder;
+  folder.write("tarvo.inf", "sprache=D\nxversion=2\ndevicemode=1\n");
+  folder.write("machine.txt", "DRIFT 1.2\nQUAD kL_QF1 0.2 0.5\nDRIFT 0.1\nQUAD kL_QD1 0.2 -0.5\nPARAM BRHO_HEBT 1.2\n");
+  setenv("TARVO_CONTROL_LIBRARY", TARVO_SIMULATOR, 1);
+  setenv("TARVO_SIMULATOR_FILE", (folder.path / "machine.txt").c_str(), 1);
+  const RunResult r =
+      run_tarvo(TARVO_BINARY, {"--terminal"}, "INQU\nQD1\n\nXAUS,1,4\nXEIN,1,4\n", folder.path);
+  unsetenv("TARVO_CONTROL_LIBRARY");
+  unsetenv("TARVO_SIMULATOR_FILE");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.output.find("ist weder Zahl noch Anweisung"), std::string::npos) << r.output;
+  EXPECT_NE(folder.read("punch").find("QD1"), std::string::npos) << folder.read("punch");
+  EXPECT_EQ(occurrences(r.output, " FSetFloatValue - kL_QF1:="), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, " Ausgelesener Wert:"), 2);
+  // A prompt on a line of its own: only the last one, which the end of the input ends.
+  EXPECT_EQ(occurrences(r.output, "Gib Anweisungen: \n"), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, "Gib Anweisungen:  Gib Anweisungen:"), 0);
+}
+
+// The default control library is taken only from the folder of the executable: a "KorvalDLL.so" in
+// the folder the program starts in, or beside a link that starts it, is never loaded; beside a copy
+// of the executable it is, and the program says which file it loaded.
+TEST(DeviceAccess, TheDefaultLibraryComesFromTheExecutablesFolderOnly) {
+  namespace fs = std::filesystem;
+  unsetenv("TARVO_CONTROL_LIBRARY");
+  ScratchFolder work, installed;
+  fs::copy_file(TARVO_SIMULATOR, work.path / "KorvalDLL.so");
+  fs::create_symlink(TARVO_BINARY, work.path / "tarvo");
+  fs::copy_file(TARVO_BINARY, installed.path / "tarvo");
+  fs::copy_file(TARVO_SIMULATOR, installed.path / "KorvalDLL.so");
+  work.write("tarvo.inf", "sprache=D\nxversion=2\ndevicemode=1\n");
+  work.write("machine.txt", "DRIFT 1.0\n");
+  setenv("TARVO_SIMULATOR_FILE", (work.path / "machine.txt").c_str(), 1);
+  const std::string beside_build = (fs::path(TARVO_BINARY).parent_path() / "KorvalDLL.so").string();
+  for (const fs::path& binary : {fs::path(TARVO_BINARY), work.path / "tarvo"}) {
+    const RunResult r = run_tarvo(binary.string(), {"--terminal"}, "XEIN,0,99\n", work.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("ohne Steuerungsbibliothek weiter (no such file):\n   " + beside_build + "\n"), std::string::npos)
+        << binary << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Steuerungsbibliothek geladen"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find((work.path / "KorvalDLL.so").string()), std::string::npos) << r.output;
+  }
+  const RunResult r = run_tarvo((installed.path / "tarvo").string(), {"--terminal"}, "XEIN,0,99\n", work.path);
+  unsetenv("TARVO_SIMULATOR_FILE");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find(" Steuerungsbibliothek geladen:\n   " + (installed.path / "KorvalDLL.so").string() + "\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("ohne Steuerungsbibliothek"), std::string::npos) << r.output;
 }
 
 }  // namespace

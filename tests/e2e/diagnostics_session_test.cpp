@@ -84,5 +84,24 @@ TEST_F(DiagnosticsSession, InEnglish) {
   EXPECT_NE(r.output.find(h2), std::string::npos) << h2;
 }
 
+// A start ray of dp/p −1, and a separate particle made from it (the nonsense beam of a random
+// session), leave the engine nothing to compute: PAKZ says so once and gives no acceptance, and
+// the program reads the next line (it once repeated the engine's refusal without end).
+TEST(AcceptanceSession, ANonsenseBeamGivesNoAcceptanceAndTheSessionGoesOn) {
+  struct Case {
+    const char* input;
+    const char* refusal;
+  };
+  const Case cases[] = {{"SOLB,0,0,0,0,0,-1\n", "dp/p der Startbahn ist -1 oder kleiner"},
+                        {"PREL\nSOLB,0,0,0,0,0,-1\n", "kein Strahlteilchen definiert"}};
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo_killed(TARVO_BINARY, {"--terminal"}, std::string("LANG,'D'\n") + c.input + "PAKZ\nAELE,2,2\n",
+                                         folder.path, "    2: QF1");
+    EXPECT_EQ(occurrences(r.output, " +++ Fehler: die Rechnung brach ab, keine Akzeptanz berechnet"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, c.refusal), 1) << r.output;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

@@ -126,6 +126,24 @@ TEST_F(OutputPathTest, FlushShowsTheLastPromptAgain) {
   EXPECT_EQ(t.output(), "   Gib Anweisungen: \n  --- note\n Gib Anweisungen: ");
 }
 
+// Once its line is typed the prompt waits no more: a refresh while the command runs (a device
+// read, a value sent) shows no stray prompt, and the next prompt stands once.
+TEST(OutputPathFlush, AnAnsweredPromptIsNotShownAgain) {
+  TestProgram u("XEIN,1,4\n");
+  Program& q = u.p();
+  HPTEXF(q, 0, 0, "Gib Anweisungen:", 16, ' ');
+  char line[64];
+  ASSERT_TRUE(HPTINF(q, 0, 0, line, sizeof line));
+  HPTEXF(q, 0, 0, " FSetFloatValue - kL_QF1:=  -2.59200", 36, ' ');
+  HPTEXF_FLUSH(q);
+  HPTEXF(q, 0, 0, " FSetFloatValue - kL_QD1:=   2.59200", 36, ' ');
+  HPTEXF_FLUSH(q);
+  HPTEXF(q, 0, 0, "Gib Anweisungen:", 16, ' ');
+  EXPECT_EQ(u.output().find("Gib Anweisungen:  Gib"), std::string::npos) << u.output();
+  EXPECT_EQ(u.output().find("Gib Anweisungen: \n  FSetFloatValue"), std::string::npos) << u.output();
+  EXPECT_EQ(u.output().rfind(" Gib Anweisungen: "), u.output().size() - 18) << u.output();
+}
+
 TEST_F(OutputPathTest, ErrmessPrintsTextInModeOne) {
   p.MESSAGE_TABLE.text[285] = "(' +++ Fehler: File konnte leider nicht ge\xF6" "ffnet werden.')";
   EXPECT_EQ(ERRMESS(p, 0), 0);

@@ -80,6 +80,25 @@ TEST_F(QueriesTest, PartnersOfSlitsMonitorsAndPositionMarks) {
   EXPECT_EQ(ELPART(p, 5, -1, 2), 6);
 }
 
+// Two grids, each a horizontal monitor with its vertical monitor right behind it, four elements
+// apart: every monitor is paired with its own partner, in every window, and never with the other
+// grid's; a third horizontal monitor right after a pair finds no free partner.
+TEST_F(QueriesTest, EveryMonitorHasItsOwnPartnerAndNoneIsShared) {
+  for (int k = 2; k <= 12; ++k) drift(1);
+  const int h1 = 3, v1 = 4, h2 = 7, v2 = 8, h3 = 9;
+  for (int m : {h1, h2, h3}) table.type(m) = 29;
+  for (int m : {v1, v2}) table.type(m) = 30;
+  struct Case {
+    int element, lo, hi, partner;
+  };
+  const Case cases[] = {{h1, -3, 2, v1}, {v1, -3, 2, h1}, {h2, -3, 2, v2}, {v2, -3, 2, h2}, {h2, -1, 2, v2},
+                        {v1, -2, 2, h1}, {h3, -3, 2, h3}, {v2, -1, 2, h2}, {h1, -1, 0, h1}};
+  for (const Case& c : cases) EXPECT_EQ(ELPART(p, c.element, c.lo, c.hi), c.partner) << c.element << " " << c.lo;
+  table.type(v1) = -30;  // a switched-off monitor still pairs
+  EXPECT_EQ(ELPART(p, h2, -3, 2), v2);
+  EXPECT_EQ(ELPART(p, h1, -1, 2), v1);
+}
+
 TEST_F(QueriesTest, PoleFaceRadiusAndExtraDeflectionAreInverse) {
   const int face = add(7, 0, 1000);
   const int dipole = add(5, 20, 2000);

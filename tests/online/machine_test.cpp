@@ -6,6 +6,8 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "model/parameter_command.h"
@@ -18,8 +20,9 @@ namespace {
 struct Machine : MachineFixture {
   int q1 = 0, q2 = 0, steerer = 0, g1 = 0, g1v = 0, g2 = 0, g2v = 0;
 
-  // drift, quadrupole HQ1, drift, steerer HST1, drift, grid HG1, quadrupole HQ2, drift, grid HG2.
-  void build(const std::string& hq2_options = "") {
+  // drift, quadrupole HQ1, drift, steerer HST1, drift, grid HG1, quadrupole HQ2, drift (split in
+  // two, or one), grid HG2.
+  void build(const std::string& hq2_options = "", bool split_drift = true) {
     add(2, 500.0);
     q1 = add(3, 200.0, 0.0, 0, "HQ1");
     add(2, 300.0);
@@ -28,8 +31,12 @@ struct Machine : MachineFixture {
     g1 = add(29, 0.0, 0.0, 0, "HG1");
     g1v = add(30);
     q2 = add(3, 200.0, 0.0, 0, "HQ2");
-    add(2, 300.0);
-    add(2, 300.0);
+    if (split_drift) {
+      add(2, 300.0);
+      add(2, 300.0);
+    } else {
+      add(2, 600.0);
+    }
     g2 = add(29, 0.0, 0.0, 0, "HG2");
     g2v = add(30);
     for (int m : {g1, g1v, g2, g2v}) table.param(m, 8) = 1.0;
@@ -40,7 +47,8 @@ struct Machine : MachineFixture {
     // The program's angles are in rad, the simulator's in mrad.
     file << "BEAM " << S(1, 1) << " " << S(2, 2) * 1e6 << " " << S(3, 3) << " " << S(4, 4) * 1e6 << " 0 0 0 0\n"
          << "DRIFT 0.5\nQUAD kL_HQ1 0.2 0.9\nDRIFT 0.3\nHSTEER ax_HST1 0.001\nDRIFT 0.4\nGRID HG1\n"
-         << "QUAD kL_HQ2 0.2 -0.7 " << hq2_options << "\nDRIFT 0.3\nDRIFT 0.3\nGRID HG2\n"
+         << "QUAD kL_HQ2 0.2 -0.7 " << hq2_options << (split_drift ? "\nDRIFT 0.3\nDRIFT 0.3" : "\nDRIFT 0.6")
+         << "\nGRID HG2\n"
          << "PARAM A0_PRESTRIP 12\nPARAM A0_POSTSTRIP 12\nPARAM Q_PRESTRIP 6\nPARAM Q_POSTSTRIP 6\n"
          << "PARAM BRHO_HEBT 1.2\n";
     connect(file.str());
@@ -58,6 +66,48 @@ TEST_F(Machine, ReadingTheMachineGivesTheProgramItsOptics) {
     EXPECT_NEAR(table.param(v, 6), wy, 1e-6) << v;
   }
   EXPECT_NE(t.output().find(" BRho-Bereich:   1.200000 Tm"), std::string::npos) << t.output();
+}
+
+// Grid 2 stands four elements behind grid 1's unlabelled vertical monitor: each monitor still gets
+// its own grid's reading, the one the beam matrix of the line gives there.
+TEST_F(Machine, EachGridsVerticalMonitorGetsItsOwnGridsReading) {
+  build("", false);
+  const Matrix6& S0 = p.TRANSFER_MATRICES.START_BEAM;
+  // Textbook blocks of the machine (lengths in mm, K in 1/mm²; K1L > 0 focuses horizontally).
+  auto plane_block = [](int j, double K, double L) {
+    Matrix6 R = Matrix6::identity();
+    textbook_block(R, j, K, L);
+    return R;
+  };
+  const double K1 = 0.9 / 0.2 * 1e-6, K2 = -0.7 / 0.2 * 1e-6;
+  auto through = [&](const std::vector<std::pair<double, double>>& steps) {
+    std::array<double, 2> width{};
+    for (int plane = 0; plane < 2; ++plane) {
+      const int j = 2 * plane + 1;
+      const double sign = plane == 0 ? 1.0 : -1.0;
+      double s11 = S0(j, j), s12 = S0(j, j + 1), s22 = S0(j + 1, j + 1);
+      for (auto [K, L] : steps) {
+        const Matrix6 R = plane_block(j, sign * K, L);
+        const double a = R(j, j), b = R(j, j + 1), c = R(j + 1, j), d = R(j + 1, j + 1);
+        const double n11 = a * a * s11 + 2 * a * b * s12 + b * b * s22;
+        const double n12 = a * c * s11 + (a * d + b * c) * s12 + b * d * s22;
+        const double n22 = c * c * s11 + 2 * c * d * s12 + d * d * s22;
+        s11 = n11, s12 = n12, s22 = n22;
+      }
+      width[static_cast<std::size_t>(plane)] = std::sqrt(s11);
+    }
+    return width;
+  };
+  const std::vector<std::pair<double, double>> to_g1 = {{0.0, 500.0}, {K1, 200.0}, {0.0, 300.0}, {0.0, 400.0}};
+  std::vector<std::pair<double, double>> to_g2 = to_g1;
+  to_g2.insert(to_g2.end(), {{K2, 200.0}, {0.0, 600.0}});
+  const std::array<double, 2> w1 = through(to_g1), w2 = through(to_g2);
+  ASSERT_GT(std::fabs(w1[1] - w2[1]), 0.1);
+  VAZUVA(p, 2, table.count, 0, 1, 1);
+  EXPECT_NEAR(table.param(g1, 6), w1[0], 1e-6);
+  EXPECT_NEAR(table.param(g1v, 6), w1[1], 1e-6);
+  EXPECT_NEAR(table.param(g2, 6), w2[0], 1e-6);
+  EXPECT_NEAR(table.param(g2v, 6), w2[1], 1e-6);
 }
 
 TEST_F(Machine, AQuadrupoleSentMovesTheSimulatedBeam) {

@@ -92,6 +92,20 @@ TEST_F(FocusFit, PairConstraintAndSendFollowTheMachinesFocus) {
   EXPECT_NEAR(wy, 3.0, 0.03);
 }
 
+// A focus the pair cannot make: the fit's own lines are shown and the quadrupoles get their
+// strengths back.
+TEST_F(FocusFit, AFocusOutOfReachShowsTheFitsLinesAndGivesTheStrengthsBack) {
+  build(200.0);
+  const double k1 = table.param(q1, 5), k2 = table.param(q2, 5);
+  M_FOKUS_FIT(p);
+  EXPECT_THAT(t.output(), HasSubstr(" Foki... (x,y): ****"));
+  EXPECT_THAT(t.output(), ::testing::AnyOf(HasSubstr(" Divergenz nach"), HasSubstr(" Abbruch nach")));
+  EXPECT_THAT(t.output(), HasSubstr(" --- Fit wurde zur"));
+  EXPECT_EQ(table.param(q1, 5), k1);
+  EXPECT_EQ(table.param(q2, 5), k2);
+  EXPECT_EQ(table.coupling(q1), 1);  // the pair stays the fit's variables
+}
+
 TEST_F(FocusFit, AFailedReadOrAnIncompletePairFitsNothing) {
   build(3.0, false);  // no machine setting selected: the simulator refuses the read
   const double k1 = table.param(q1, 5);

@@ -1,7 +1,8 @@
-// Environment variables through the C library.
+// Environment variables through the C library; the executable's folder through /proc.
 #include "platform/system/environment.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace tarvo::sys {
 
@@ -15,6 +16,13 @@ std::string temp_folder() {
   if (auto temp = environment("TEMP"); temp && !temp->empty()) return *temp;
   if (auto tmp = environment("TMP"); tmp && !tmp->empty()) return *tmp;
   return {};
+}
+
+std::string executable_folder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !self.is_absolute()) return {};
+  return self.parent_path().string();
 }
 
 }  // namespace tarvo::sys

@@ -88,6 +88,8 @@ int PAKZ(Program& p) {
   c.MATRICES_STALE = true;  // the acceptance ran the engine with its own settings
   if (status == 0) {
     draw_acceptance_polygons(p);
+  } else if (status == ACCEPTANCE_ENGINE_FAILED) {
+    ERRMESS(p, TEXT_ACCEPTANCE_ENGINE_FAILED);
   } else {
     ERRMESS(p, status == 1 ? 142 : 143);
   }
