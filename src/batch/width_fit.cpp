@@ -173,7 +173,7 @@ void evaluate(Program& p) {
                   {std::string_view(" x="), e[0], std::string_view(" mm   y="), e[1], std::string_view(" mm")});
   }
   ZEISIG(p, 5, 1);
-  protocol_line(p, 1, "(A,I2)", {std::string_view(" am besten paßt Lösung"), w.chosen_solution});
+  protocol_line(p, 1, "(A,I2)", {std::string_view(" am besten pa\xDFt L\xF6sung"), w.chosen_solution});
   ZEISIG(p, 1, 1);
   if (w.chosen_solution != w.current_solution) {
     variable_strength(p, 1) = w.saved_strengths[0];

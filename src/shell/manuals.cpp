@@ -14,6 +14,7 @@
 #include "interp/small_utilities.h"
 #include "interp/version_banner.h"
 #include "platform/fio/internal_file.h"
+#include "platform/text/latin1.h"
 #include "plotlib/eps_file_names.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/plot_device.h"
@@ -31,7 +32,8 @@ constexpr int MISSING_HELP = 26;
 constexpr int TEXT_PAGE_NOT_MADE = 1701;
 constexpr std::string_view SHEET = "PS4P";
 
-// The title-page notice: release remarks printed unchanged (line 1 stays blank).
+// The title-page notice: release remarks printed unchanged (line 1 stays blank); written here in
+// UTF-8 and turned into the program's Latin-1 when drawn.
 constexpr std::array<std::string_view, 8> NOTICE = {
     "",
     "Ausgabe für den Gebrauch im Haus; Anregungen bitte an die Autoren.",
@@ -106,7 +108,7 @@ void title_page(Program& p, const std::array<std::string, 16>& texts) {
   at(15.0f, 2.6f);
   text(texts[8]);
   at(7.0f, 15.0f);
-  for (std::size_t i = 1; i < NOTICE.size(); ++i) text(NOTICE[i].empty() ? std::string_view(" ") : NOTICE[i]);
+  for (std::size_t i = 1; i < NOTICE.size(); ++i) text(NOTICE[i].empty() ? std::string(" ") : utf8_to_latin1(NOTICE[i]));
 }
 
 // The subject line of every command, from the chapters (and the tutorial start): the first
