@@ -151,13 +151,30 @@ void QDIA_PLOT(Program& p, int diagram, std::span<const double> table, int ix, i
     return k >= 1 && k <= static_cast<std::int64_t>(table.size()) ? static_cast<float>(table[static_cast<std::size_t>(k - 1)])
                                                                    : 0.0f;
   };
+  // A scan point without a value (a tune or gamma-t the ring does not have) is not drawn, and the
+  // curve starts anew after it.
+  auto has_value = [&](int i) {
+    for (const std::int64_t k : {ix + std::int64_t{stride} * i, iy + std::int64_t{stride} * i}) {
+      const double v = k >= 1 && k <= static_cast<std::int64_t>(table.size()) ? table[static_cast<std::size_t>(k - 1)] : 0.0;
+      if (!std::isfinite(v) || std::fabs(v) >= NO_VALUE) return false;
+    }
+    return true;
+  };
   auto point = [&](int i, int pen) {
-    SPLOT(p, at(ix + std::int64_t{stride} * i), at(iy + std::int64_t{stride} * i), pen);
+    if (has_value(i)) SPLOT(p, at(ix + std::int64_t{stride} * i), at(iy + std::int64_t{stride} * i), pen);
   };
   SPLOT_SELECT(p, diagram, 1);
   SPLOT_ATTR(p, 0);
-  point(0, 3);
-  for (int i = 0; i < count; ++i) point(i, 2);
+  bool pen_down = false;
+  for (int i = 0; i < count; ++i) {
+    if (!has_value(i)) {
+      pen_down = false;
+      continue;
+    }
+    if (!pen_down) point(i, 3);
+    point(i, 2);
+    pen_down = true;
+  }
   SPLOT_FILL(p, 1);
   SPLOT_ATTR(p, 11);
   for (int i = 0; i < count; ++i) point(i, 1);

@@ -3,6 +3,7 @@
 // points of a compressed ring.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -111,6 +112,8 @@ TEST(RingCommands, MomentumScanListing) {
   EXPECT_FLOAT_EQ(r[1], -0.012f);
   EXPECT_FLOAT_EQ(r[3], 0.024f);
   EXPECT_EQ(d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord[4], (std::array<std::int32_t, 2>{7, 6}));
+  // The points without a gamma-t are not drawn: no word of the picture holds the "no value" mark.
+  for (const std::int32_t word : d.p.DISPLAY_LIST.page) EXPECT_NE(word, std::bit_cast<std::int32_t>(3.33e33f));
 }
 
 // A row that does not fit into the result buffer is refused with an error line; step 0 scans one

@@ -111,7 +111,7 @@ int QDIA(Program& p) {
     double lo = NO_VALUE, hi = -NO_VALUE;
     for (int k = 1; k <= m; ++k) {
       const double delta = value(15 + 11 * (k - 1));
-      if (!std::isfinite(delta)) continue;
+      if (!available(delta)) continue;
       lo = std::min(lo, delta);
       hi = std::max(hi, delta);
     }
