@@ -92,13 +92,14 @@ TEST_F(FocusFit, PairConstraintAndSendFollowTheMachinesFocus) {
   EXPECT_NEAR(wy, 3.0, 0.03);
 }
 
-// A focus the pair cannot make: the fit's own lines are shown and the quadrupoles get their
-// strengths back.
+// A focus the pair cannot make: a beam of finite emittance has a finite size everywhere (its
+// squared width is the emittance times a positive beta), so a point focus in both planes is out of
+// reach. The fit's own lines are shown and the quadrupoles get their strengths back.
 TEST_F(FocusFit, AFocusOutOfReachShowsTheFitsLinesAndGivesTheStrengthsBack) {
-  build(200.0);
+  build(0.0);
   const double k1 = table.param(q1, 5), k2 = table.param(q2, 5);
   M_FOKUS_FIT(p);
-  EXPECT_THAT(t.output(), HasSubstr(" Foki... (x,y): ****"));
+  EXPECT_THAT(t.output(), HasSubstr(" Foki... (x,y):  0.00 0.00\n"));
   EXPECT_THAT(t.output(), ::testing::AnyOf(HasSubstr(" Divergenz nach"), HasSubstr(" Abbruch nach")));
   EXPECT_THAT(t.output(), HasSubstr(" --- Fit wurde zur"));
   EXPECT_EQ(table.param(q1, 5), k1);
