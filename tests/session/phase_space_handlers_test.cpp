@@ -14,6 +14,7 @@
 #include "plots/display_list.h"
 #include "plots/envelope_window.h"
 #include "plots/player.h"
+#include "plots/resonance_chart.h"
 
 namespace tarvo {
 namespace {
@@ -32,6 +33,34 @@ TEST(PhaseSpaceCommands, ResokStoresTheChartAndPreparesTheTuneWindows) {
   const auto& w = d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord;
   EXPECT_EQ(w[3], (std::array<std::int32_t, 2>{7, 0}));
   EXPECT_EQ(w[4], (std::array<std::int32_t, 2>{7, 6}));
+}
+
+TEST(PhaseSpaceCommands, ResokRefusesChartsBeyondWhatTheyCanShow) {
+  // Orders above 9 in either family, or more lines than the chart holds: refused with a message,
+  // the chart kept. The structure order is not looked at without a superperiod.
+  struct Case {
+    const char* line;
+    bool refused;
+  };
+  for (const Case c : {Case{"RESOK,4,3,0.6,10,5,12", true}, Case{"RESOK,4,3,0.6,-3,-12,12", true},
+                       Case{"RESOK,19,20,,-349.632", true}, Case{"RESOK,0,0,30000,1,0,0", true},
+                       Case{"RESOK,0,0,9000,1,0,0", false}, Case{"RESOK,4,3,0.6,-9,40,0", false}}) {
+    SCOPED_TRACE(c.line);
+    DispatcherDriver d(std::string(c.line) + "\n");
+    d.build_line();
+    d.run();
+    const ResonanceChart& chart = d.p.PLOT_SETTINGS.RESONANCE_CHART;
+    EXPECT_EQ(d.shows_line(" +++ Fehler: die Resonanzkarte zeigt Ordnungen bis 9 und bis zu 20000 Linien - RESOK nicht "
+                           "ausgef\xC3\xBChrt"),
+              c.refused)
+        << d.output();
+    EXPECT_EQ(chart.tune_span == ResonanceChart{}.tune_span && chart.order_limit == ResonanceChart{}.order_limit, c.refused);
+  }
+  ResonanceChart wide;
+  for (const float span : {1.0e10f, 3.4e38f}) {
+    wide.tune_span = span;
+    EXPECT_FALSE(chart_fits(wide)) << span;
+  }
 }
 
 TEST(PhaseSpaceCommands, MatrixTermsAreChosenOnlyInTheLaterBuild) {
