@@ -145,6 +145,49 @@ TEST(PhaseSpaceCommands, PlayerWaitsForClicksUntilTheExitIcon) {
   EXPECT_EQ(p.SESSION_LOOP_STATE.ANIMATION_STATE, 0);
 }
 
+TEST(PhaseSpaceCommands, PlayerRefusesRunsThePictureCannotShow) {
+  // The info box shows the turns of a transfer in four digits and the turn reached in six; a count
+  // that is no integer at all is refused as well. The last case would run about 10^9 turns.
+  struct Case {
+    const char* line;
+    bool refused;
+  };
+  for (const Case c : {Case{"PLAYER,0,3.4e38,5,11", true}, Case{"PLAYER,3.4e38,1,5,11", true},
+                       Case{"PLAYER,0,10000,0,11", true}, Case{"PLAYER,0,-10000,0,11", true},
+                       Case{"PLAYER,0,9999,0,11", false}, Case{"PLAYER,14,32767,32768,11", true}}) {
+    SCOPED_TRACE(c.line);
+    DispatcherDriver d(std::string(c.line) + "\n");
+    d.build_line();
+    d.start();
+    int drawn = 0;
+    d.p.PLAYER_STATE.draw_picture = [&drawn](Program& q, std::string_view, int, int, int) {
+      ++drawn;
+      SPLOT_SEGMENT(q);
+    };
+    d.run();
+    EXPECT_EQ(d.shows_line(" +++ Fehler: das Bild zeigt bis zu 9999 Uml\xC3\xA4ufe je Transfer und bis zum 999999. Umlauf - "
+                           "PLAYER nicht ausgef\xC3\xBChrt"),
+              c.refused)
+        << d.output();
+    EXPECT_EQ(drawn, c.refused ? 0 : 1);
+  }
+}
+
+TEST(PhaseSpaceCommands, LongPlayerRunStopsWhenTheInputHasEnded) {
+  // 5000 turns per transfer: the third transfer would pass 10000 turns with nobody left to watch.
+  DispatcherDriver d("PLAYER,0,5000,3,11\n");
+  d.build_line();
+  d.start();
+  int drawn = 0;
+  d.p.PLAYER_STATE.draw_picture = [&drawn](Program& q, std::string_view, int, int, int) {
+    ++drawn;
+    SPLOT_SEGMENT(q);
+  };
+  d.run();
+  EXPECT_EQ(drawn, 3) << d.output();
+  EXPECT_TRUE(d.shows_line(" +++ Warnung: Eingabe zu Ende - PLAYER nach     2 Transfers abgebrochen")) << d.output();
+}
+
 // The envelope window over the example doublet line, driven as the main loop drives it without a
 // mouse callback: state 301 after the window opened, each click recorded and handed over.
 TEST(PhaseSpaceCommands, EnvelopeWindowStepsAQuadrupoleOfTheExampleLine) {
