@@ -13,6 +13,7 @@
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "platform/fio/iostat.h"
+#include "platform/text/fixed_text.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -142,7 +143,8 @@ void open_library(Program& p, int mode, int& status) {
   bool fresh = st == SLOT_CREATED || mode < 0;
   if (!fresh) {
     read_index(p);
-    const long long bytes = file_bytes(name);
+    const std::string file(used_part(name));
+    const long long bytes = file_bytes(file);
     bool damaged = false;
     if (x.words[1] == 0) {
       // Only an empty file is a new library; anything else without an index is damaged.
@@ -153,7 +155,7 @@ void open_library(Program& p, int mode, int& status) {
     }
     if (damaged) {
       // A library that did not open cleanly is read as far as it goes and never written.
-      show_message(p, TEXT_LIBRARY_DAMAGED, {std::string_view(name)}, 0);
+      show_message(p, TEXT_LIBRARY_DAMAGED, {std::string_view(file)}, 0);
       if (x.words[1] <= 0) fresh_index(x);
       x.state = LIBRARY_READ_ONLY;
       x.cached_record = 0;

@@ -48,13 +48,15 @@ TEST(PhaseSpaceCommands, ResokRefusesChartsBeyondWhatTheyCanShow) {
     SCOPED_TRACE(c.line);
     DispatcherDriver d(std::string(c.line) + "\n");
     d.build_line();
-    d.run();
+    d.start();
     const ResonanceChart& chart = d.p.PLOT_SETTINGS.RESONANCE_CHART;
+    const ResonanceChart before = chart;
+    d.run();
     EXPECT_EQ(d.shows_line(" +++ Fehler: die Resonanzkarte zeigt Ordnungen bis 9 und bis zu 20000 Linien - RESOK nicht "
                            "ausgef\xC3\xBChrt"),
               c.refused)
         << d.output();
-    EXPECT_EQ(chart.tune_span == ResonanceChart{}.tune_span && chart.order_limit == ResonanceChart{}.order_limit, c.refused);
+    EXPECT_EQ(chart.tune_span == before.tune_span && chart.order_limit == before.order_limit, c.refused);
   }
   ResonanceChart wide;
   for (const float span : {1.0e10f, 3.4e38f}) {
@@ -165,8 +167,8 @@ TEST(PhaseSpaceCommands, PlayerRefusesRunsThePictureCannotShow) {
       SPLOT_SEGMENT(q);
     };
     d.run();
-    EXPECT_EQ(d.shows_line(" +++ Fehler: das Bild zeigt bis zu 9999 Uml\xC3\xA4ufe je Transfer und bis zum 999999. Umlauf - "
-                           "PLAYER nicht ausgef\xC3\xBChrt"),
+    EXPECT_EQ(d.shows_line(" +++ Fehler: PLAYER nicht ausgef\xC3\xBChrt - h\xC3\xB6" "chstens 9999 Uml\xC3\xA4ufe je Transfer, "
+                           "bis Umlauf 999999"),
               c.refused)
         << d.output();
     EXPECT_EQ(drawn, c.refused ? 0 : 1);

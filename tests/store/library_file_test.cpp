@@ -201,7 +201,7 @@ TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
     select_language(again.p, 'D');
     EXPECT_EQ(again.open(), 0);
     EXPECT_EQ(library_state(again.p), LIBRARY_READ_ONLY);
-    EXPECT_NE(again.t.output().find("ist besch\xC3\xA4" "digt; sie wird nur gelesen und nicht geschrieben"), std::string::npos)
+    EXPECT_NE(again.t.output().find("Systembibliothek besch\xC3\xA4" "digt - sie wird nur gelesen, nicht geschrieben:"), std::string::npos)
         << again.t.output();
     EXPECT_EQ(again.put(103, counting(3)), LIB_NOT_OPEN);
     EXPECT_EQ(again.flush(), -1);
