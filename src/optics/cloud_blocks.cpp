@@ -35,6 +35,13 @@ namespace {
 
 using namespace cloud_blocks;
 
+// What a dipole's exact trajectory leaves for the exit face behind it (the engine's DipoleExit
+// without the angle, which the face takes from the slope).
+struct ExitResults {
+  int from_dipole = 0;
+  double offset = 0.0, slope = 0.0, face_path = 0.0, path = 0.0;
+};
+
 // A block of particles as coordinate arrays, with what each particle's momentum gives.
 struct Block {
   int n = 0;
@@ -46,7 +53,7 @@ struct Block {
   alignas(64) double qq[BLOCK];       // q·q
   alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
   DipoleEntrance entrance[BLOCK];     // the exact trajectory's entrance and exit records
-  DipoleExit exit[BLOCK];
+  ExitResults exit[BLOCK];
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
   alignas(64) double ky[BLOCK];
@@ -335,6 +342,46 @@ void hand_back(Block& b, int j, BlockTransport& r) {
   r.done[static_cast<std::size_t>(b.index[j])] = 0;
 }
 
+bool all_finite(const double* v, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k)
+    if (!std::isfinite(v[k])) return false;
+  return true;
+}
+
+// X := R·X for a pole face's slice R (pole_face_entries: the 2x2 blocks of planes 1 and 3 and
+// R(5,6) besides the identity), each row summed from +0 over its non-zero entries in column order
+// as the engine's slice does it over all. Entries that are not finite need the engine's full sums
+// (0·∞ is not 0): that slice goes through apply_slice.
+void apply_pole_face(double* X, const PoleFaceEntries& f, int n) {
+  for (int j : {0, 2}) {
+    const double* m = f.m[j / 2];
+    const double u = X[j], up = X[j + 1];
+    X[j] = (0.0 + m[0] * u) + m[1] * up;
+    X[j + 1] = (0.0 + m[2] * u) + m[3] * up;
+  }
+  if (n == 6) {
+    X[4] = (0.0 + X[4]) + f.r56 * X[5];
+    X[5] = 0.0 + X[5];
+  }
+}
+
+void apply_pole_face_slice(double* X, const PoleFaceEntries& f, int n) {
+  if (all_finite(&f.m[0][0], 8) && std::isfinite(f.r56)) {
+    apply_pole_face(X, f, n);
+    return;
+  }
+  Matrix6 R = Matrix6::identity();
+  for (const int j : {1, 3}) {
+    const double* m = f.m[j / 2];
+    R(j, j) = m[0];
+    R(j, j + 1) = m[1];
+    R(j + 1, j) = m[2];
+    R(j + 1, j + 1) = m[3];
+  }
+  if (n == 6) R(5, 6) = f.r56;
+  apply_slice(X, R, n);
+}
+
 // The exact trajectory's pole faces and dipoles, particle by particle, as their handlers do it.
 void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   const int n = rc.six ? 6 : 4;
@@ -348,43 +395,106 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
     }
     double X[6];
     load_ray(b, j, X);
-    double ell = 0.0, psi = s.psi, cos_angle = 1.0;
-    bool mask = false;
+    double ell = 0.0, cos_angle = 1.0;
+    bool mask = false, crossing = false;
+    double sin_cross = 0.0, cos_cross = 1.0;
     double end[6] = {};
+    const double sp = s.sin_psi, cp = s.cos_psi;
     if (entrance) {
-      if (!pole_face_entrance(X[bp - 1], X[bp], X[4], s.sigma, s.psi, b.entrance[j], ell)) {
+      const DipoleEntrance& in = b.entrance[j];
+      if (!pole_face_entrance(X[bp - 1], X[bp], X[4], s.sigma, s.sin_face, s.cos_face, b.entrance[j], ell)) {
         hand_back(b, j, r);
         continue;
       }
       b.entrance[j].for_dipole = s.element + 1;
-      psi += std::atan(X[bp]);
-      cos_angle = b.entrance[j].cos_alpha;
+      const double sa = X[bp] * in.cos_alpha;
+      crossing = true;
+      sin_cross = sp * in.cos_alpha + cp * sa;
+      cos_cross = cp * in.cos_alpha - sp * sa;
+      cos_angle = in.cos_alpha;
     } else {
-      DipoleExit& e = b.exit[j];
+      ExitResults& e = b.exit[j];
       if (e.from_dipole == s.element - 1) {
         mask = true;
         end[bp - 1] = s.sigma * e.offset;
         end[bp] = s.sigma * e.slope;
-        cos_angle = std::cos(e.angle);
         ell = e.face_path;
         end[4] = e.path - e.face_path;
-        psi -= s.sigma * e.angle;
+        const ExitCrossing x = exit_crossing(sp, cp, s.sigma, e.slope);
+        crossing = true;
+        cos_angle = x.cos_angle;
+        sin_cross = x.sin_cross;
+        cos_cross = x.cos_cross;
       }
       e.from_dipole = 0;
     }
     double kx = 0.0, ky = 0.0;
-    if (!pole_face_kicks(s.code, psi, s.rho / b.qq[j], s.k1, s.k2, s.gap, kx, ky)) {
+    const double rho = s.rho / b.qq[j];
+    const bool kicks = crossing ? pole_face_crossing_kicks(s.code, sin_cross, cos_cross, rho, s.k1, s.k2, s.gap, kx, ky)
+                                : pole_face_kicks(s.code, s.psi, rho, s.k1, s.k2, s.gap, kx, ky);
+    if (!kicks) {
       hand_back(b, j, r);
       continue;
     }
-    Matrix6 R = Matrix6::identity();
-    pole_face_matrix(R, kx, ky, ell * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j], n);
-    apply_slice(X, R, n);
+    apply_pole_face_slice(X, pole_face_entries(kx, ky, ell * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j]), n);
     if (mask)
       for (int k : {bp - 1, bp, 4})
         if (k < n) X[k] = end[k];
     store_ray(b, j, X);
   }
+}
+
+// The exact dipole's slice R = exit·body·entry (exact_dipole_slice, an end the identity where a
+// pole face element takes its place) applied to X, from the entries that are not 0: each entry of
+// the products and each row of R·X summed over the terms that are not 0 in the order of the full
+// sums. Returns false, having changed nothing, when an entry is not finite (the full sums then
+// differ: 0·∞ is not 0).
+bool apply_exact_dipole(double* X, const BendEntries& B, const ExactDipoleEnd* entry, const ExactDipoleEnd* exit,
+                        int bp, bool six) {
+  const double body[13] = {B.p11, B.p12, B.p21, B.p22, B.q11, B.q12, B.q21, B.q22, B.d1, B.d2, B.z1, B.z2, B.z6};
+  if (!all_finite(body, 13)) return false;
+  if (entry != nullptr && !all_finite(&entry->m11, 5)) return false;
+  if (exit != nullptr && !all_finite(&exit->m11, 5)) return false;
+  // A = body·entry.
+  double a11 = B.p11, a12 = B.p12, a21 = B.p21, a22 = B.p22;  // bending plane
+  double b11 = B.q11, b12 = B.q12, b21 = B.q21, b22 = B.q22;  // other plane
+  double z1 = B.z1, z2 = B.z2;                                // row 5 in the bending plane's columns
+  if (entry != nullptr) {
+    const ExactDipoleEnd& e = *entry;
+    a11 = B.p11 * e.m11 + B.p12 * e.m21;
+    a12 = B.p12 * e.m22;
+    a21 = B.p21 * e.m11 + B.p22 * e.m21;
+    a22 = B.p22 * e.m22;
+    b11 = B.q11 + B.q12 * e.n21;
+    b12 = B.q12 * e.n22;
+    b21 = B.q21 + B.q22 * e.n21;
+    b22 = B.q22 * e.n22;
+    z1 = B.z1 * e.m11 + B.z2 * e.m21;
+    z2 = B.z2 * e.m22;
+  }
+  const int p = bp - 1, q = 3 - bp;
+  const double u = X[p], up = X[p + 1], v = X[q], vp = X[q + 1], dp = X[5];
+  if (exit != nullptr) {
+    // R = exit·A; the exit end leaves the bending plane and z to the exact end ray, so only the
+    // other plane's rows are needed.
+    const ExactDipoleEnd& x = *exit;
+    const double r21 = x.n21 * b11 + x.n22 * b21;
+    const double r22 = x.n21 * b12 + x.n22 * b22;
+    X[q] = (0.0 + b11 * v) + b12 * vp;
+    X[q + 1] = (0.0 + r21 * v) + r22 * vp;
+    return true;
+  }
+  if (six) {
+    X[p] = ((0.0 + a11 * u) + a12 * up) + B.d1 * dp;
+    X[p + 1] = ((0.0 + a21 * u) + a22 * up) + B.d2 * dp;
+    X[4] = (((0.0 + z1 * u) + z2 * up) + X[4]) + B.z6 * dp;
+  } else {
+    X[p] = (0.0 + a11 * u) + a12 * up;
+    X[p + 1] = (0.0 + a21 * u) + a22 * up;
+  }
+  X[q] = (0.0 + b11 * v) + b12 * vp;
+  X[q + 1] = (0.0 + b21 * v) + b22 * vp;
+  return true;
 }
 
 void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
@@ -413,7 +523,7 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     const double q0 = b.factor[j];
     const double cos_pitch = exact_dipole_cos_pitch(in, X[q - 1], X[q], !face_in, sg * ((s.rho / (q0 * q0)) / fe));
     const ExactDipoleResult e =
-        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.theta, 1, delta, fe, q0, b.g[j], cos_pitch);
+        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.angles, delta, fe, q0, b.g[j], cos_pitch);
     if (!e.hit) {
       // The particle leaves the dipole without reaching its exit face: it is lost here.
       const auto i = static_cast<std::size_t>(b.index[j]);
@@ -425,25 +535,34 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     b.exact_hit = true;
     const double dp = X[5];
     X[5] = (1.0 / fe + X[5]) - 1.0;
-    const double end[6] = {0.0, 0.0, 0.0, 0.0, e.path, 0.0};
-    double end_bp[2] = {e.exit_offset * sg, e.exit_slope * sg};
-    if (s.face_after) b.exit[j] = DipoleExit{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.face_path, e.path};
+    if (s.face_after)
+      b.exit[j] = ExitResults{s.element, e.exit_offset, e.exit_slope, e.face_path, e.path};
     b.entrance[j].for_dipole = 0;
     const double theta = (e.phi * sg) / 1;
     const double rho = e.rho;
     const double L = theta * rho;
-    Matrix6 body = Matrix6::identity();
-    if (theta != 0.0) dipole_slice(body, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six);
-    Matrix6 entry = Matrix6::identity(), exit = Matrix6::identity();
-    if (!face_in) exact_dipole_entry_end(entry, bp, q, in, e);
-    if (!s.face_after) exact_dipole_exit_end(exit, bp, q, e);
-    Matrix6 R;
-    exact_dipole_slice(R, body, &entry, &exit, n);
-    apply_slice(X, R, n);
+    BendEntries body;  // the identity without a bend
+    const double phase[2] = {e.cos_phi, sg * e.sin_phi};
+    const double* whole_bend = s.field_index == 0.0 ? phase : nullptr;
+    if (theta != 0.0)
+      body = bend_entries(1.0 - s.field_index, s.field_index, s.root_p, s.root_q, rho, theta, L, b.g[j], rc.six,
+                          whole_bend);
+    ExactDipoleEnd entry{}, exit{};
+    if (!face_in) entry = exact_dipole_entry_entries(in, e);
+    if (!s.face_after) exit = exact_dipole_exit_entries(e);
+    if (!apply_exact_dipole(X, body, face_in ? nullptr : &entry, s.face_after ? nullptr : &exit, bp, rc.six)) {
+      Matrix6 R = Matrix6::identity(), entry_end = Matrix6::identity(), exit_end = Matrix6::identity();
+      if (theta != 0.0) dipole_slice(R, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six, whole_bend);
+      if (!face_in) exact_dipole_entry_end(entry_end, bp, q, in, e);
+      if (!s.face_after) exact_dipole_exit_end(exit_end, bp, q, e);
+      const Matrix6 body_matrix = R;
+      exact_dipole_slice(R, body_matrix, &entry_end, &exit_end, n);
+      apply_slice(X, R, n);
+    }
     if (!s.face_after) {
-      X[bp - 1] = end_bp[0];
-      X[bp] = end_bp[1];
-      if (n == 6) X[4] = end[4];
+      X[bp - 1] = e.exit_offset * sg;
+      X[bp] = e.exit_slope * sg;
+      if (n == 6) X[4] = e.path;
     }
     X[5] = dp;
     store_ray(b, j, X);
@@ -506,7 +625,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
       b->qq[j] = b->q[j] * b->q[j];
       b->factor[j] = std::sqrt(1.0 / (1.0 + dp));
       b->entrance[j] = DipoleEntrance{};
-      b->exit[j] = DipoleExit{};
+      b->exit[j] = ExitResults{};
       r.done[static_cast<std::size_t>(i)] = 1;
       r.lost[static_cast<std::size_t>(i)] = 0;
     }
