@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "optics/cloud_block_plan.h"
@@ -54,6 +55,15 @@ struct Block {
   alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
   DipoleEntrance entrance[BLOCK];     // the exact trajectory's entrance and exit records
   ExitResults exit[BLOCK];
+  // A dipole's exact trajectories: the entrance states, field ratios, shifted dp/p, cosines of the
+  // pitch and the results, and which particles take them.
+  DipoleEntrance in[BLOCK];
+  alignas(64) double fe[BLOCK];
+  alignas(64) double delta[BLOCK];
+  alignas(64) double cos_pitch[BLOCK];
+  ExactDipoleResult trajectory[BLOCK];
+  bool face_in[BLOCK];
+  bool on_trajectory[BLOCK];
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
   alignas(64) double ky[BLOCK];
@@ -497,33 +507,78 @@ bool apply_exact_dipole(double* X, const BendEntries& B, const ExactDipoleEnd* e
   return true;
 }
 
+// The particles' entrance states first, then their trajectories in a loop of their own (the
+// particles are independent there, and the processor overlaps them), then their maps.
 void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   const int n = rc.six ? 6 : 4;
   const int bp = s.u;
+  const int q = 4 - bp;
   const double sg = s.sign;
   for (int j = 0; j < b.n; ++j) {
+    b.on_trajectory[j] = false;
     if (!b.alive[j]) continue;
     if (!finite(b, j)) {
       hand_back(b, j, r);
       continue;
     }
-    double X[6];
-    load_ray(b, j, X);
-    const int q = 4 - bp;
-    DipoleEntrance in;
-    double fe = s.f;
+    b.on_trajectory[j] = true;
     const bool face_in = s.face_before && b.entrance[j].for_dipole == s.element;
+    b.face_in[j] = face_in;
+    DipoleEntrance& in = b.in[j];
+    double fe = s.f;
     if (face_in) {
       in = b.entrance[j];
     } else {
-      in = square_entrance(X[bp - 1], X[bp], X[4], sg);
+      in = square_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], sg);
       fe = 1.0;
     }
-    const double delta = (1.0 / fe + X[5]) - 1.0;
+    b.fe[j] = fe;
+    b.delta[j] = (1.0 / fe + b.x[5][j]) - 1.0;
     const double q0 = b.factor[j];
-    const double cos_pitch = exact_dipole_cos_pitch(in, X[q - 1], X[q], !face_in, sg * ((s.rho / (q0 * q0)) / fe));
-    const ExactDipoleResult e =
-        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.angles, delta, fe, q0, b.g[j], cos_pitch);
+    b.cos_pitch[j] = exact_dipole_cos_pitch(in, b.x[q - 1][j], b.x[q][j], !face_in, sg * ((s.rho / (q0 * q0)) / fe));
+  }
+  // The circles four at a time, then each exit.
+  int ray[4];
+  int lanes = 0;
+  auto circles = [&](auto width) {
+    constexpr int W = decltype(width)::value;
+    const DipoleEntrance* in[W];
+    double f[W], q0[W], cos_pitch[W];
+    for (int k = 0; k < W; ++k) {
+      in[k] = &b.in[ray[k]];
+      f[k] = b.fe[ray[k]];
+      q0[k] = b.factor[ray[k]];
+      cos_pitch[k] = b.cos_pitch[ray[k]];
+    }
+    ExactDipoleCircle c[W];
+    exact_dipole_circles<W>(in, sg, s.rho, s.angles, f, q0, cos_pitch, c);
+    for (int k = 0; k < W; ++k) {
+      const int j = ray[k];
+      b.trajectory[j] = c[k].reached
+                            ? exact_dipole_exit(c[k], b.in[j], sg, s.psi_exit, s.angles, b.delta[j], b.g[j])
+                            : ExactDipoleResult{};
+    }
+  };
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_trajectory[j]) continue;
+    ray[lanes++] = j;
+    if (lanes == 4) {
+      circles(std::integral_constant<int, 4>{});
+      lanes = 0;
+    }
+  }
+  for (int k = 0; k < lanes; ++k) {
+    ray[0] = ray[k];
+    circles(std::integral_constant<int, 1>{});
+  }
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_trajectory[j]) continue;
+    double X[6];
+    load_ray(b, j, X);
+    const DipoleEntrance& in = b.in[j];
+    const double fe = b.fe[j];
+    const bool face_in = b.face_in[j];
+    const ExactDipoleResult& e = b.trajectory[j];
     if (!e.hit) {
       // The particle leaves the dipole without reaching its exit face: it is lost here.
       const auto i = static_cast<std::size_t>(b.index[j]);

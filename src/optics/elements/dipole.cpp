@@ -40,43 +40,20 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
                                           const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
                                           double cos_pitch) {
+  const DipoleEntrance* rays[1] = {&in};
+  ExactDipoleCircle circle;
+  exact_dipole_circles<1>(rays, s, rho0, angles, &f, &q0, &cos_pitch, &circle);
+  if (!circle.reached) return ExactDipoleResult{};
+  return exact_dipole_exit(circle, in, s, psi, angles, delta, g);
+}
+
+ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntrance& in, double s, double psi,
+                                    const ExactDipoleAngles& angles, double delta, double g) {
   ExactDipoleResult r;
-  const double R0 = s * rho0;
-  const double rho_p = (rho0 / (q0 * q0)) / f;  // the radius of the ray's helix in space
-  // The circle of the ray's projection onto the bending plane.
-  const double rho = rho_p * cos_pitch;
-  const double R1 = s * rho;
+  const double R0 = c.R0, rho_p = c.rho_p, rho = c.rho, R1 = c.R1, y1 = c.y1, y2 = c.y2, z = c.z;
   const double Theta = angles.bend;
   const double sT = angles.sin_bend, cT = angles.cos_bend;
-  const double sa = in.sin_alpha, ca = in.cos_alpha, sb = in.sin_face, cb = in.cos_face;
-  const double xe = in.offset;
-  const double D = std::sqrt((R1 * R1 + xe * xe) - (ca * cb - sa * sb) * (2.0 * xe * R1));
-  if (!(D > 0.0)) return r;
-  const double u = (sa * cb + ca * sb) * (xe / D);
-  const double v = std::sqrt(std::max(0.0, 1.0 - u * u));
-  const double G = (v * ca - u * sa) * D;
-  // C² = R0² + D² − 2·R0·G, written as (R0 − G)² + D² − G² with D² − G² = (D·(u cos α + v sin α))²:
-  // the two centres lie close together for a ray near the reference, and the difference of the
-  // squares of the radii would lose the digits of their distance.
-  const double Dn = D * (u * ca + v * sa);
-  double C2 = (R0 - G) * (R0 - G) + Dn * Dn;
-  if (C2 < 0.0) C2 = 0.0;
-  const double C = C2 > 0.0 ? std::sqrt(C2) : 0.0;
-  double w1 = C > 0.0 ? (u * ca + v * sa) * (D / C) : 0.0;
-  double w2 = 0.0;
-  if (w1 > 1.0)
-    w1 = 1.0;
-  else if (w1 < -1.0)
-    w1 = -1.0;
-  else
-    w2 = std::sqrt(1.0 - w1 * w1);
-  if (G > R0) w2 = -w2;
-  const double F = std::sqrt((R0 * R0 + C2) - (w1 * sT + w2 * cT) * (2.0 * C * R0));
-  if (!(F > 0.0)) return r;
-  const double y1 = (w2 * sT - w1 * cT) * (C / F);
-  const double y2 = std::sqrt(std::max(0.0, 1.0 - y1 * y1));
   const double sp = angles.sin_exit, cp = angles.cos_exit;
-  const double z = (sp * y2 + cp * y1) * (F / R1);
   // The exit angle ε = ψ − asin z against the face's normal and the bend φ = α + Θ − ε, taken
   // from the sines and cosines of the angles they add up from; only φ itself needs an arc.
   const double sa0 = in.sin_alpha, ca0 = in.cos_alpha;

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "optics/elements/exact_dipole_circle.h"
 #include "optics/engine_messages.h"
 #include "optics/engine_state.h"
 
@@ -159,18 +160,15 @@ struct ExactDipoleResult {
 // g = 1/γ² and cos_pitch the cosine of the ray's pitch λ out of the bending plane.
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
                                           int N, double delta, double f, double q0, double g, double cos_pitch);
-// The values of one visit that do not depend on the ray: the bend Θ = N·(θ·s) of the visit and
-// the exit face angle ψ, with their sines and cosines.
-struct ExactDipoleAngles {
-  double bend = 0.0, sin_bend = 0.0, cos_bend = 1.0;
-  double sin_exit = 0.0, cos_exit = 1.0;
-  double turn = 0.0, sin_turn = 0.0, cos_turn = 1.0;  // Θ − ψ
-};
+// The angles of a visit (exact_dipole_circle.h).
 ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N);
 // exact_dipole_trajectory with the angles taken once for many rays.
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
                                           const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
                                           double cos_pitch);
+// The trajectory from its circle (exact_dipole_circles) on: the exit face, the bend and the path.
+ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntrance& in, double s, double psi,
+                                    const ExactDipoleAngles& angles, double delta, double g);
 // cos λ of a ray with offset y and slope yp in the other plane entering on `in`. square_face: the
 // dipole's own square face (no pole face element), where yp is the slope against the reference and
 // the face's focusing −tan α/ρ acts on it first (rho_helix the radius of the helix in the
