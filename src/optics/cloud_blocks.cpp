@@ -13,7 +13,11 @@
 // through every step (each step keeps a non-zero multiple of its own coordinate), so the particles
 // that the engine stops for that are found at the next slit, multipole, exact dipole trajectory or
 // at the end and handed back to the engine. Multipoles and the exact dipole trajectory go particle
-// by particle through the handlers' own formulas, within the block walk.
+// by particle through the handlers' own formulas, within the block walk; the trajectories' circles
+// four particles at a time through the engine's own statements (exact_dipole_circle.h), and the
+// slices of the exact faces and dipoles from their entries that are not 0, with each product of
+// the ends and the body summed as the engine's full products sum it. An entry that is not finite
+// (where 0·∞ would make the full sums differ) sends that slice through the full matrices.
 #include "optics/cloud_blocks.h"
 
 #include <algorithm>
@@ -64,6 +68,17 @@ struct Block {
   ExactDipoleResult trajectory[BLOCK];
   bool face_in[BLOCK];
   bool on_trajectory[BLOCK];
+  // An exact face: the ray's stretch to the reference plane, cos of its angle to the reference,
+  // sin and cos of the angle at which it crosses the face (where it has one), whether its exit
+  // results replace the ray, and whether the edge focusing (in kx, ky) could be formed.
+  alignas(64) double ell[BLOCK];
+  alignas(64) double cos_angle[BLOCK];
+  alignas(64) double sin_cross[BLOCK];
+  alignas(64) double cos_cross[BLOCK];
+  bool on_face[BLOCK];
+  bool crossing[BLOCK];
+  bool mask[BLOCK];
+  bool kicks[BLOCK];
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
   alignas(64) double ky[BLOCK];
@@ -393,61 +408,79 @@ void apply_pole_face_slice(double* X, const PoleFaceEntries& f, int n) {
 }
 
 // The exact trajectory's pole faces and dipoles, particle by particle, as their handlers do it.
+// A face in three loops: where and at which angle each particle crosses it, the edge focusing
+// there, and the slices (the loops' particles are independent, which the processor overlaps).
 void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   const int n = rc.six ? 6 : 4;
   const int bp = s.code == 7 ? 1 : 3;
   const bool entrance = s.kind == StepKind::ExactEntranceFace;
+  const double sp = s.sin_psi, cp = s.cos_psi;
   for (int j = 0; j < b.n; ++j) {
+    b.on_face[j] = false;
     if (!b.alive[j]) continue;
     if (!finite(b, j)) {
       hand_back(b, j, r);
       continue;
     }
-    double X[6];
-    load_ray(b, j, X);
-    double ell = 0.0, cos_angle = 1.0;
-    bool mask = false, crossing = false;
-    double sin_cross = 0.0, cos_cross = 1.0;
-    double end[6] = {};
-    const double sp = s.sin_psi, cp = s.cos_psi;
+    double ell = 0.0, cos_angle = 1.0, sin_cross = 0.0, cos_cross = 1.0;
+    bool crossing = false, mask = false;
     if (entrance) {
-      const DipoleEntrance& in = b.entrance[j];
-      if (!pole_face_entrance(X[bp - 1], X[bp], X[4], s.sigma, s.sin_face, s.cos_face, b.entrance[j], ell)) {
+      DipoleEntrance& in = b.entrance[j];
+      if (!pole_face_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], s.sigma, s.sin_face, s.cos_face, in, ell)) {
         hand_back(b, j, r);
         continue;
       }
-      b.entrance[j].for_dipole = s.element + 1;
-      const double sa = X[bp] * in.cos_alpha;
+      in.for_dipole = s.element + 1;
+      const double sa = b.x[bp][j] * in.cos_alpha;
       crossing = true;
       sin_cross = sp * in.cos_alpha + cp * sa;
       cos_cross = cp * in.cos_alpha - sp * sa;
       cos_angle = in.cos_alpha;
-    } else {
-      ExitResults& e = b.exit[j];
-      if (e.from_dipole == s.element - 1) {
-        mask = true;
-        end[bp - 1] = s.sigma * e.offset;
-        end[bp] = s.sigma * e.slope;
-        ell = e.face_path;
-        end[4] = e.path - e.face_path;
-        const ExitCrossing x = exit_crossing(sp, cp, s.sigma, e.slope);
-        crossing = true;
-        cos_angle = x.cos_angle;
-        sin_cross = x.sin_cross;
-        cos_cross = x.cos_cross;
-      }
-      e.from_dipole = 0;
+    } else if (b.exit[j].from_dipole == s.element - 1) {
+      const ExitResults& e = b.exit[j];
+      mask = true;
+      ell = e.face_path;
+      const ExitCrossing x = exit_crossing(sp, cp, s.sigma, e.slope);
+      crossing = true;
+      cos_angle = x.cos_angle;
+      sin_cross = x.sin_cross;
+      cos_cross = x.cos_cross;
     }
-    double kx = 0.0, ky = 0.0;
+    b.on_face[j] = true;
+    b.crossing[j] = crossing;
+    b.mask[j] = mask;
+    b.ell[j] = ell;
+    b.cos_angle[j] = cos_angle;
+    b.sin_cross[j] = sin_cross;
+    b.cos_cross[j] = cos_cross;
+  }
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_face[j]) continue;
     const double rho = s.rho / b.qq[j];
-    const bool kicks = crossing ? pole_face_crossing_kicks(s.code, sin_cross, cos_cross, rho, s.k1, s.k2, s.gap, kx, ky)
-                                : pole_face_kicks(s.code, s.psi, rho, s.k1, s.k2, s.gap, kx, ky);
-    if (!kicks) {
+    b.kicks[j] = b.crossing[j] ? pole_face_crossing_kicks(s.code, b.sin_cross[j], b.cos_cross[j], rho, s.k1, s.k2,
+                                                          s.gap, b.kx[j], b.ky[j])
+                               : pole_face_kicks(s.code, s.psi, rho, s.k1, s.k2, s.gap, b.kx[j], b.ky[j]);
+  }
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_face[j]) continue;
+    double end[6] = {};
+    if (b.mask[j]) {
+      const ExitResults& e = b.exit[j];
+      end[bp - 1] = s.sigma * e.offset;
+      end[bp] = s.sigma * e.slope;
+      end[4] = e.path - e.face_path;
+    }
+    if (!entrance) b.exit[j].from_dipole = 0;
+    if (!b.kicks[j]) {
       hand_back(b, j, r);
       continue;
     }
-    apply_pole_face_slice(X, pole_face_entries(kx, ky, ell * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j]), n);
-    if (mask)
+    double X[6];
+    load_ray(b, j, X);
+    const double cos_angle = b.cos_angle[j];
+    apply_pole_face_slice(
+        X, pole_face_entries(b.kx[j], b.ky[j], b.ell[j] * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j]), n);
+    if (b.mask[j])
       for (int k : {bp - 1, bp, 4})
         if (k < n) X[k] = end[k];
     store_ray(b, j, X);
@@ -514,6 +547,7 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
   const int bp = s.u;
   const int q = 4 - bp;
   const double sg = s.sign;
+  const double inverse_f = 1.0 / s.f;
   for (int j = 0; j < b.n; ++j) {
     b.on_trajectory[j] = false;
     if (!b.alive[j]) continue;
@@ -533,9 +567,11 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
       fe = 1.0;
     }
     b.fe[j] = fe;
-    b.delta[j] = (1.0 / fe + b.x[5][j]) - 1.0;
+    b.delta[j] = ((face_in ? inverse_f : 1.0) + b.x[5][j]) - 1.0;
+    // The radius of the helix counts only at the dipole's own square face.
     const double q0 = b.factor[j];
-    b.cos_pitch[j] = exact_dipole_cos_pitch(in, b.x[q - 1][j], b.x[q][j], !face_in, sg * ((s.rho / (q0 * q0)) / fe));
+    const double rho_helix = face_in ? 0.0 : sg * ((s.rho / (q0 * q0)) / fe);
+    b.cos_pitch[j] = exact_dipole_cos_pitch(in, b.x[q - 1][j], b.x[q][j], !face_in, rho_helix);
   }
   // The circles four at a time, then each exit.
   int ray[4];
@@ -576,7 +612,6 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     double X[6];
     load_ray(b, j, X);
     const DipoleEntrance& in = b.in[j];
-    const double fe = b.fe[j];
     const bool face_in = b.face_in[j];
     const ExactDipoleResult& e = b.trajectory[j];
     if (!e.hit) {
@@ -589,7 +624,7 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     }
     b.exact_hit = true;
     const double dp = X[5];
-    X[5] = (1.0 / fe + X[5]) - 1.0;
+    X[5] = b.delta[j];
     if (s.face_after)
       b.exit[j] = ExitResults{s.element, e.exit_offset, e.exit_slope, e.face_path, e.path};
     b.entrance[j].for_dipole = 0;
