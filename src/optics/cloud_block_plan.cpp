@@ -159,8 +159,6 @@ bool pole_face_step(Program& p, int i, int code, const RunConstants& rc, WalkSet
     s.psi = psi;
     s.rho = rho_face;
     s.sigma = rho_face < 0.0 ? -1.0 : 1.0;
-    s.sin_psi = std::sin(psi);
-    s.cos_psi = std::cos(psi);
     s.sin_face = std::sin(s.sigma * psi);
     s.cos_face = std::cos(s.sigma * psi);
     s.gap = t.param(i, 7);

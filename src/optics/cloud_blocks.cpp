@@ -40,11 +40,11 @@ namespace {
 
 using namespace cloud_blocks;
 
-// What a dipole's exact trajectory leaves for the exit face behind it (the engine's DipoleExit
-// without the angle, which the face takes from the slope).
+// What a dipole's exact trajectory leaves for the exit face behind it: the engine's DipoleExit
+// and the cosine of the exit angle, which the engine's face takes of the angle itself.
 struct ExitResults {
   int from_dipole = 0;
-  double offset = 0.0, slope = 0.0, face_path = 0.0, path = 0.0;
+  double offset = 0.0, slope = 0.0, angle = 0.0, cos_angle = 1.0, face_path = 0.0, path = 0.0;
 };
 
 // A block of particles as coordinate arrays, with what each particle's momentum gives.
@@ -69,14 +69,12 @@ struct Block {
   bool face_in[BLOCK];
   bool on_trajectory[BLOCK];
   // An exact face: the ray's stretch to the reference plane, cos of its angle to the reference,
-  // sin and cos of the angle at which it crosses the face (where it has one), whether its exit
-  // results replace the ray, and whether the edge focusing (in kx, ky) could be formed.
+  // the angle at which it crosses the face, whether its exit results replace the ray, and whether
+  // the edge focusing (in kx, ky) could be formed.
   alignas(64) double ell[BLOCK];
   alignas(64) double cos_angle[BLOCK];
-  alignas(64) double sin_cross[BLOCK];
-  alignas(64) double cos_cross[BLOCK];
+  alignas(64) double psi[BLOCK];
   bool on_face[BLOCK];
-  bool crossing[BLOCK];
   bool mask[BLOCK];
   bool kicks[BLOCK];
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
@@ -414,7 +412,6 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
   const int n = rc.six ? 6 : 4;
   const int bp = s.code == 7 ? 1 : 3;
   const bool entrance = s.kind == StepKind::ExactEntranceFace;
-  const double sp = s.sin_psi, cp = s.cos_psi;
   for (int j = 0; j < b.n; ++j) {
     b.on_face[j] = false;
     if (!b.alive[j]) continue;
@@ -422,8 +419,8 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       hand_back(b, j, r);
       continue;
     }
-    double ell = 0.0, cos_angle = 1.0, sin_cross = 0.0, cos_cross = 1.0;
-    bool crossing = false, mask = false;
+    double ell = 0.0, cos_angle = 1.0, psi = s.psi;
+    bool mask = false;
     if (entrance) {
       DipoleEntrance& in = b.entrance[j];
       if (!pole_face_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], s.sigma, s.sin_face, s.cos_face, in, ell)) {
@@ -431,36 +428,24 @@ void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
         continue;
       }
       in.for_dipole = s.element + 1;
-      const double sa = b.x[bp][j] * in.cos_alpha;
-      crossing = true;
-      sin_cross = sp * in.cos_alpha + cp * sa;
-      cos_cross = cp * in.cos_alpha - sp * sa;
+      psi += std::atan(b.x[bp][j]);  // the ray crosses the face at ψ + α
       cos_angle = in.cos_alpha;
     } else if (b.exit[j].from_dipole == s.element - 1) {
       const ExitResults& e = b.exit[j];
       mask = true;
       ell = e.face_path;
-      const ExitCrossing x = exit_crossing(sp, cp, s.sigma, e.slope);
-      crossing = true;
-      cos_angle = x.cos_angle;
-      sin_cross = x.sin_cross;
-      cos_cross = x.cos_cross;
+      cos_angle = e.cos_angle;
+      psi -= s.sigma * e.angle;
     }
     b.on_face[j] = true;
-    b.crossing[j] = crossing;
     b.mask[j] = mask;
     b.ell[j] = ell;
     b.cos_angle[j] = cos_angle;
-    b.sin_cross[j] = sin_cross;
-    b.cos_cross[j] = cos_cross;
+    b.psi[j] = psi;
   }
-  for (int j = 0; j < b.n; ++j) {
-    if (!b.on_face[j]) continue;
-    const double rho = s.rho / b.qq[j];
-    b.kicks[j] = b.crossing[j] ? pole_face_crossing_kicks(s.code, b.sin_cross[j], b.cos_cross[j], rho, s.k1, s.k2,
-                                                          s.gap, b.kx[j], b.ky[j])
-                               : pole_face_kicks(s.code, s.psi, rho, s.k1, s.k2, s.gap, b.kx[j], b.ky[j]);
-  }
+  for (int j = 0; j < b.n; ++j)
+    if (b.on_face[j])
+      b.kicks[j] = pole_face_kicks(s.code, b.psi[j], s.rho / b.qq[j], s.k1, s.k2, s.gap, b.kx[j], b.ky[j]);
   for (int j = 0; j < b.n; ++j) {
     if (!b.on_face[j]) continue;
     double end[6] = {};
@@ -626,23 +611,20 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     const double dp = X[5];
     X[5] = b.delta[j];
     if (s.face_after)
-      b.exit[j] = ExitResults{s.element, e.exit_offset, e.exit_slope, e.face_path, e.path};
+      b.exit[j] = ExitResults{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.exit_cos, e.face_path, e.path};
     b.entrance[j].for_dipole = 0;
     const double theta = (e.phi * sg) / 1;
     const double rho = e.rho;
     const double L = theta * rho;
     BendEntries body;  // the identity without a bend
-    const double phase[2] = {e.cos_phi, sg * e.sin_phi};
-    const double* whole_bend = s.field_index == 0.0 ? phase : nullptr;
     if (theta != 0.0)
-      body = bend_entries(1.0 - s.field_index, s.field_index, s.root_p, s.root_q, rho, theta, L, b.g[j], rc.six,
-                          whole_bend);
+      body = bend_entries(1.0 - s.field_index, s.field_index, s.root_p, s.root_q, rho, theta, L, b.g[j], rc.six);
     ExactDipoleEnd entry{}, exit{};
     if (!face_in) entry = exact_dipole_entry_entries(in, e);
     if (!s.face_after) exit = exact_dipole_exit_entries(e);
     if (!apply_exact_dipole(X, body, face_in ? nullptr : &entry, s.face_after ? nullptr : &exit, bp, rc.six)) {
       Matrix6 R = Matrix6::identity(), entry_end = Matrix6::identity(), exit_end = Matrix6::identity();
-      if (theta != 0.0) dipole_slice(R, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six, whole_bend);
+      if (theta != 0.0) dipole_slice(R, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six);
       if (!face_in) exact_dipole_entry_end(entry_end, bp, q, in, e);
       if (!s.face_after) exact_dipole_exit_end(exit_end, bp, q, e);
       const Matrix6 body_matrix = R;

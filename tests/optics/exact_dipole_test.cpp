@@ -5,11 +5,9 @@
 // bending plane gives (the ray's helix has the smaller projected radius ρ·cos λ).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "optics/elements/element_handlers.h"
 #include "optics/exact_bend_tracker.h"
 #include "optics/higher_order_coefficients.h"
 #include "optics/optics_line.h"
@@ -236,123 +234,6 @@ TEST_F(ExactBendLine, VerticalSecondOrderTermsOfTheBend) {
     if (b1 == 0.0) {
       EXPECT_NEAR(TIJK(p, 1, 4, 4), -142.0, 0.05);
       EXPECT_NEAR(TIJK(p, 2, 4, 4), -0.250, 5e-5);
-    }
-  }
-}
-
-// The trajectory through the dipole as it was formed with arcs: the exit angle ε = ψ − asin z and
-// the bend φ = arctan t0 + Θ − ε, with the sines and cosines taken of these angles.
-ExactDipoleResult arc_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta, double delta,
-                                 double f, double q0, double g, double cos_pitch) {
-  ExactDipoleResult r;
-  const double R0 = s * rho0;
-  const double rho_p = (rho0 / (q0 * q0)) / f;
-  const double rho = rho_p * cos_pitch;
-  const double R1 = s * rho;
-  const double Theta = theta * s;
-  const double sT = std::sin(Theta), cT = std::cos(Theta);
-  const double sa = in.sin_alpha, ca = in.cos_alpha, sb = in.sin_face, cb = in.cos_face;
-  const double xe = in.offset;
-  const double D = std::sqrt((R1 * R1 + xe * xe) - (ca * cb - sa * sb) * (2.0 * xe * R1));
-  const double u = (sa * cb + ca * sb) * (xe / D);
-  const double v = std::sqrt(std::max(0.0, 1.0 - u * u));
-  const double G = (v * ca - u * sa) * D;
-  const double Dn = D * (u * ca + v * sa);
-  const double C2 = (R0 - G) * (R0 - G) + Dn * Dn;
-  const double C = std::sqrt(C2);
-  const double w1 = (u * ca + v * sa) * (D / C);
-  const double w2 = (G > R0 ? -1.0 : 1.0) * std::sqrt(1.0 - w1 * w1);
-  const double F = std::sqrt((R0 * R0 + C2) - (w1 * sT + w2 * cT) * (2.0 * C * R0));
-  const double y1 = (w2 * sT - w1 * cT) * (C / F);
-  const double y2 = std::sqrt(std::max(0.0, 1.0 - y1 * y1));
-  const double sp = std::sin(psi), cp = std::cos(psi);
-  const double z = (sp * y2 + cp * y1) * (F / R1);
-  const double eps = z != sp ? psi - std::asin(z) : 0.0;
-  const double se = std::sin(eps), ce = std::cos(eps);
-  const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * R1) / (sp * y2 + cp * y1);
-  r.exit_offset = ((se * sp + ce * cp) * H) / ce;
-  r.face_path = (sp * H) / ce;
-  r.exit_slope = se / ce;
-  r.exit_cos = ce;
-  r.phi = (std::atan(in.slope) + Theta) - eps;
-  r.sin_phi = std::sin(r.phi);
-  r.cos_phi = std::cos(r.phi);
-  r.path = (in.path + delta * (r.phi * (s * rho_p) * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
-  r.hit = true;
-  return r;
-}
-
-// The exact trajectory takes its exit angle, its bend and the angles at which it crosses the pole
-// faces from sines and cosines, with one arc per dipole: for rays near and far off the reference,
-// off momentum and pitched, behind square faces and pole faces of both signs, the values are
-// those of the arcs to 1e-12 (relative, or absolute where a value is close to 0), and so are the
-// faces' edge focusing and the body of the bend that uses the bend's cosine and sine.
-TEST(ExactDipoleFormulas, SinesAndCosinesGiveTheArcsValues) {
-  auto close = [](double a, double b, double scale) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(b), scale); };
-  struct Case {
-    double x, xp, face, exit_face, delta, cos_pitch, sign;
-  };
-  const double degree = PI / 180.0;
-  const Case cases[] = {
-      {0.0, 0.0, 0.0, 0.0, 0.004, 1.0, 1.0},           {3.0, 0.004, 0.0, 0.0, -0.003, 1.0, 1.0},
-      {-2.0, -0.003, 8.0, -4.0, 0.01, 0.99998, 1.0},    {1.5, 0.002, 0.5, 0.5, -0.005, 1.0, -1.0},
-      {40.0, 0.3, 20.0, 25.0, -0.4, 0.995, 1.0},        {-25.0, -0.2, -15.0, 10.0, 0.2, 1.0, -1.0},
-  };
-  const double rho0 = 2000.0, theta = 10.0 * degree, g = 0.91;
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << "ray " << k.x << " " << k.xp << ", faces " << k.face << " " << k.exit_face
-                                      << ", dp/p " << k.delta << ", sign " << k.sign);
-    DipoleEntrance in;
-    double ell = 0.0;
-    if (k.face == 0.0)
-      in = square_entrance(k.x, k.xp, 0.1, k.sign);
-    else
-      ASSERT_TRUE(pole_face_entrance(k.x, k.xp, 0.1, k.sign, k.face * degree, in, ell));
-    const double psi = k.sign * k.exit_face * degree, q0 = std::sqrt(1.0 / (1.0 + k.delta));
-    const ExactDipoleResult now =
-        exact_dipole_trajectory(in, k.sign, psi, k.sign * rho0, k.sign * theta, 1, k.delta, 1.0, q0, g, k.cos_pitch);
-    const ExactDipoleResult arcs = arc_trajectory(in, k.sign, psi, k.sign * rho0, k.sign * theta, k.delta, 1.0, q0, g,
-                                                  k.cos_pitch);
-    ASSERT_TRUE(now.hit);
-    EXPECT_TRUE(close(now.exit_offset, arcs.exit_offset, 1e-12)) << now.exit_offset << " " << arcs.exit_offset;
-    EXPECT_TRUE(close(now.exit_slope, arcs.exit_slope, 1e-12)) << now.exit_slope << " " << arcs.exit_slope;
-    EXPECT_TRUE(close(now.exit_cos, arcs.exit_cos, 1.0));
-    EXPECT_TRUE(close(now.face_path, arcs.face_path, 1e-12)) << now.face_path << " " << arcs.face_path;
-    EXPECT_TRUE(close(now.phi, arcs.phi, 1.0)) << now.phi << " " << arcs.phi;
-    EXPECT_TRUE(close(now.sin_phi, arcs.sin_phi, 1.0)) << now.sin_phi << " " << arcs.sin_phi;
-    EXPECT_TRUE(close(now.cos_phi, arcs.cos_phi, 1.0)) << now.cos_phi << " " << arcs.cos_phi;
-    EXPECT_TRUE(close(now.path, arcs.path, 1e-9)) << now.path << " " << arcs.path;
-
-    // The bend's body with the trajectory's cosine and sine of θ = s·φ, and with cos and sin of L/ρ.
-    const double bend = now.phi * k.sign, L = bend * now.rho;
-    const double phase[2] = {now.cos_phi, k.sign * now.sin_phi};
-    Matrix6 with = Matrix6::identity(), without = Matrix6::identity();
-    dipole_slice(with, 1, 3, 0.0, now.rho, bend, L, g, true, phase);
-    dipole_slice(without, 1, 3, 0.0, now.rho, bend, L, g, true);
-    for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j)
-        EXPECT_TRUE(close(with(i, j), without(i, j), 1e-12 * std::fabs(without(1, 2)) + 1e-12)) << "R" << i << j;
-
-    // The faces' edge focusing at the angles the ray crosses them, with and without the
-    // fringe-field correction.
-    for (const double gap : {0.0, 25.0}) {
-      for (const int code : {7, 8}) {
-        const double entry_angle = k.face * degree + std::atan(k.xp);
-        const double exit_angle = k.exit_face * degree - k.sign * std::atan(now.exit_slope);
-        const double sa = k.xp * in.cos_alpha, sp = std::sin(k.face * degree), cp = std::cos(k.face * degree);
-        const ExitCrossing x =
-            exit_crossing(std::sin(k.exit_face * degree), std::cos(k.exit_face * degree), k.sign, now.exit_slope);
-        EXPECT_TRUE(close(x.cos_angle, arcs.exit_cos, 1.0));
-        const double crossings[2][3] = {{entry_angle, sp * in.cos_alpha + cp * sa, cp * in.cos_alpha - sp * sa},
-                                        {exit_angle, x.sin_cross, x.cos_cross}};
-        for (const auto& c : crossings) {
-          double kx = 0.0, ky = 0.0, ax = 0.0, ay = 0.0;
-          ASSERT_TRUE(pole_face_crossing_kicks(code, c[1], c[2], rho0, 0.45, 3.0, gap, kx, ky));
-          ASSERT_TRUE(pole_face_kicks(code, c[0], rho0, 0.45, 3.0, gap, ax, ay));
-          EXPECT_TRUE(close(kx, ax, 1e-3 / rho0)) << "code " << code << ", gap " << gap << ": " << kx << " " << ax;
-          EXPECT_TRUE(close(ky, ay, 1e-3 / rho0)) << "code " << code << ", gap " << gap << ": " << ky << " " << ay;
-        }
-      }
     }
   }
 }

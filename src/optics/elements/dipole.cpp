@@ -26,9 +26,6 @@ ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N)
   a.cos_bend = std::cos(a.bend);
   a.sin_exit = std::sin(psi);
   a.cos_exit = std::cos(psi);
-  a.turn = a.bend - psi;
-  a.sin_turn = std::sin(a.turn);
-  a.cos_turn = std::cos(a.turn);
   return a;
 }
 
@@ -52,33 +49,21 @@ ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntr
   ExactDipoleResult r;
   const double R0 = c.R0, rho_p = c.rho_p, rho = c.rho, R1 = c.R1, y1 = c.y1, y2 = c.y2, z = c.z;
   const double Theta = angles.bend;
-  const double sT = angles.sin_bend, cT = angles.cos_bend;
   const double sp = angles.sin_exit, cp = angles.cos_exit;
-  // The exit angle ε = ψ − asin z against the face's normal and the bend φ = α + Θ − ε, taken
-  // from the sines and cosines of the angles they add up from; only φ itself needs an arc.
-  const double sa0 = in.sin_alpha, ca0 = in.cos_alpha;
-  double se = 0.0, ce = 1.0;
-  if (z == sp) {
-    r.phi = std::atan(in.slope) + Theta;
-    r.sin_phi = sa0 * cT + ca0 * sT;
-    r.cos_phi = ca0 * cT - sa0 * sT;
-  } else {
+  double eps = 0.0;
+  if (z != sp) {
     // A circle that does not reach the exit face has no exit angle: the caller falls back.
     if (!(std::fabs(z) <= 1.0)) return r;
-    const double cz = std::sqrt(1.0 - z * z);  // cos asin z
-    se = sp * cz - cp * z;
-    ce = cp * cz + sp * z;
-    // γ = α + asin z, φ = (Θ − ψ) + γ.
-    const double sg = sa0 * cz + ca0 * z, cg = ca0 * cz - sa0 * z;
-    r.phi = angles.turn + std::atan2(sg, cg);
-    r.sin_phi = angles.sin_turn * cg + angles.cos_turn * sg;
-    r.cos_phi = angles.cos_turn * cg - angles.sin_turn * sg;
+    eps = psi - std::asin(z);
   }
+  const double se = std::sin(eps), ce = std::cos(eps);
   const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * R1) / (sp * y2 + cp * y1);
   r.exit_offset = ((se * sp + ce * cp) * H) / ce;
   r.face_path = (sp * H) / ce;
   r.exit_slope = se / ce;
+  r.exit_angle = eps;
   r.exit_cos = ce;
+  r.phi = (std::atan(in.slope) + Theta) - eps;
   // The path along the helix: φ·ρ/cos λ.
   r.path = (in.path + delta * (r.phi * (s * rho_p) * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
   r.rho = rho;
@@ -91,16 +76,14 @@ ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntr
 namespace {
 
 // The 2x2 block (b11, b12, b21, b22) of a plane focusing with K (root = sqrt(|K|)) over the slice
-// length L; `phase`, where given, holds cos and sin of the focusing plane's phase L·w.
+// length L.
 void focusing_block(double& b11, double& b12, double& b21, double& b22, double K, double root, double rho,
-                    double L, const double* phase) {
+                    double L) {
   if (K > 0.0) {
     const double w = root / rho;
-    const double c = phase != nullptr ? phase[0] : std::cos(L * w);
-    const double s = phase != nullptr ? phase[1] : std::sin(L * w);
-    b11 = c;
+    b11 = std::cos(L * w);
     b22 = b11;
-    b12 = s / w;
+    b12 = std::sin(L * w) / w;
     b21 = -(w * b12 * w);
   } else if (K == 0.0) {
     b12 = L;
@@ -173,8 +156,6 @@ HandlerExit dipole_handler(Program& p) {
   double rho = rho0;
   const bool exact = theta != 0.0 && e.exact_dipole && !e.on_axis && !c.FIELD_INDEX_MODE;
   bool exact_done = false;
-  double phase[2] = {1.0, 0.0};
-  bool whole_bend = false;
   if (exact) {
     const double s = theta > 0.0 ? 1.0 : -1.0;
     const auto& X = b.running_trajectory;
@@ -213,16 +194,10 @@ HandlerExit dipole_handler(Program& p) {
       e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = r.exit_offset * s;
       e.exact_end_ray[static_cast<std::size_t>(bp)] = r.exit_slope * s;
       e.exact_end_ray[4] = r.path;
-      if (face_after) e.exit = DipoleExit{i, r.exit_offset, r.exit_slope, std::atan(r.exit_slope), r.face_path, r.path};
+      if (face_after) e.exit = DipoleExit{i, r.exit_offset, r.exit_slope, r.exit_angle, r.face_path, r.path};
       theta = (r.phi * s) / N;
       rho = r.rho;
       exact_done = true;
-      // A visit in one slice bends the ray by θ itself: its cosine and sine are the trajectory's.
-      if (N == 1) {
-        phase[0] = r.cos_phi;
-        phase[1] = s * r.sin_phi;
-        whole_bend = true;
-      }
     } else if (e.tracking) {
       // The tracked particle leaves the dipole without reaching its exit face: it is lost.
       if (e.tracking_status != nullptr) *e.tracking_status = 1;
@@ -242,7 +217,7 @@ HandlerExit dipole_handler(Program& p) {
   if (theta == 0.0) return HandlerExit::Common;  // no bend: the identity, also in dimension 6
   const double n = c.FIELD_INDEX_MODE ? t.param(i, 6) : e.default_field_index;
   dipole_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, n, rho, theta, L, e.inv_gamma_sq,
-               c.CALC_DIMENSION != 4, whole_bend && n == 0.0 ? phase : nullptr);
+               c.CALC_DIMENSION != 4);
   return HandlerExit::Common;
 }
 
@@ -300,15 +275,14 @@ void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, c
     R = A;
 }
 
-double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six,
-                    const double* phase) {
-  return bend_slice(R, bp, q, 1.0 - n, n, rho, theta, L, g, six, phase);
+double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six) {
+  return bend_slice(R, bp, q, 1.0 - n, n, rho, theta, L, g, six);
 }
 
 double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, double theta, double L, double g,
-                  bool six, const double* phase) {
+                  bool six) {
   const BendEntries b =
-      bend_entries(Kp, Kq, std::sqrt(std::fabs(Kp)), std::sqrt(std::fabs(Kq)), rho, theta, L, g, six, phase);
+      bend_entries(Kp, Kq, std::sqrt(std::fabs(Kp)), std::sqrt(std::fabs(Kq)), rho, theta, L, g, six);
   R(q, q) = b.q11;
   R(q, q + 1) = b.q12;
   R(q + 1, q) = b.q21;
@@ -327,10 +301,10 @@ double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, d
 }
 
 BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,
-                         double g, bool six, const double* phase) {
+                         double g, bool six) {
   BendEntries b;
-  focusing_block(b.q11, b.q12, b.q21, b.q22, Kq, root_q, rho, L, nullptr);
-  focusing_block(b.p11, b.p12, b.p21, b.p22, Kp, root_p, rho, L, Kp > 0.0 ? phase : nullptr);
+  focusing_block(b.q11, b.q12, b.q21, b.q22, Kq, root_q, rho, L);
+  focusing_block(b.p11, b.p12, b.p21, b.p22, Kp, root_p, rho, L);
   if (!six) return b;
   // The dispersion solves x'' + (Kp/ρ²)·x = δ/ρ; c = Kp/ρ.
   const double c = Kp / rho;

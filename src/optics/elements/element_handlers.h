@@ -114,15 +114,12 @@ double lengthening_limit(const Program& p, int i);
 // bending plane bp, other plane q, radius rho (mm), slice bend theta, slice length L (mm), 1/γ² = g;
 // in six dimensions the dispersion, the path-length row and R(5,6) = g·L − the path term, which
 // it returns (0 in four dimensions).
-// `phase`, where given, holds cos and sin of the bending plane's phase L·sqrt(1 − n)/ρ (for n = 0
-// the bend θ, which an exact trajectory through the whole dipole has already).
-double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six,
-                    const double* phase = nullptr);
+double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double theta, double L, double g, bool six);
 // The same for a bend whose bending plane focuses with Kp/ρ² and whose other plane with Kq/ρ²
 // (dipole_slice is Kp = 1 − n, Kq = n): the dispersion and path-length terms are those of the
 // bending plane's own focusing.
 double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, double theta, double L, double g,
-                  bool six, const double* phase = nullptr);
+                  bool six);
 // The first-order slice of a solenoid of strength K (1/mm, K ≠ 0) over the slice length l into the
 // transverse block of R (which holds the identity).
 void solenoid_slice(Matrix6& R, double K, double l);
@@ -141,15 +138,14 @@ struct BendEntries {
 // bend_slice's entries with the roots sqrt(|Kp|) and sqrt(|Kq|) given, which a caller with many
 // rays through one magnet takes once.
 BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,
-                         double g, bool six, const double* phase = nullptr);
+                         double g, bool six);
 // What the exact trajectory through a dipole gives for one visit (the whole dipole or one piece).
 struct ExactDipoleResult {
   bool hit = false;         // the ray's circle reaches the exit face
   double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
   double phi = 0.0;         // the ray's bend over the visit, rad
-  double exit_offset = 0.0, exit_slope = 0.0, face_path = 0.0;  // positive-bend frame
-  double exit_cos = 1.0;    // cos of the exit angle ε against the exit face's normal
-  double sin_phi = 0.0, cos_phi = 1.0;    // of phi
+  double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
+  double exit_cos = 1.0;    // cos of exit_angle
   double path = 0.0;        // the ray's l at the exit face
   double radius = 0.0;      // radius of the ray's projected circle in the positive-bend frame, mm
   double helix_radius = 0.0;  // radius of the ray's helix (the projection's over cos λ), positive-bend frame, mm
@@ -203,17 +199,6 @@ bool pole_face_entrance(double x, double xp, double z, double sigma, double sin_
 // The edge focusing kx, ky of a pole face of dispatch code 7 or 8 at angle psi on radius rho with
 // the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
 bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
-// The exit face behind a dipole whose exact trajectory leaves it with the slope tan θ1 (positive-
-// bend frame): cos θ1, and sine and cosine of the angle ψ − σ·θ1 at which the ray crosses a face of
-// angle ψ (sin_psi, cos_psi) on a radius of sign sigma.
-struct ExitCrossing {
-  double cos_angle, sin_cross, cos_cross;
-};
-ExitCrossing exit_crossing(double sin_psi, double cos_psi, double sigma, double slope);
-// The same for a face that the exact trajectory crosses at an angle of sine sin_cross and cosine
-// cos_cross (ψ plus the ray's angle), tan(ψ − ψc) taken from tan ψ and tan ψc.
-bool pole_face_crossing_kicks(int code, double sin_cross, double cos_cross, double rho, double k1, double k2,
-                              double gap, double& kx, double& ky);
 // The slice of a pole face into R (which holds the identity): the kicks kx, ky and the straight
 // path ell (along the reference) before (drift_first 1) or after (0) them; R(5,6) = g·ell in
 // dimension n = 6. On the exact trajectory c is the cosine of the ray's angle to the reference and

@@ -12,11 +12,10 @@
 namespace tarvo {
 
 // The values of one visit that do not depend on the ray: the bend Θ = N·(θ·s) of the visit and
-// the exit face angle ψ, with their sines and cosines, and Θ − ψ with its sine and cosine.
+// the exit face angle ψ, with their sines and cosines.
 struct ExactDipoleAngles {
   double bend = 0.0, sin_bend = 0.0, cos_bend = 1.0;
   double sin_exit = 0.0, cos_exit = 1.0;
-  double turn = 0.0, sin_turn = 0.0, cos_turn = 1.0;
 };
 
 // A ray's circle from its entrance state to the exit face (positive-bend frame): whether it

@@ -42,9 +42,6 @@ HandlerExit pole_face_handler(Program& p) {
   const double rho_face = t.param(std::clamp(t.subtype(i), 1, MAX_ELEMENTS), 5);
   double ell = 0.0;        // the ray's straight stretch between the face and the reference plane
   double cos_angle = 1.0;  // cos of the ray's angle to the reference on the exact trajectory
-  // sin and cos of the angle at which the exact trajectory crosses the face, where it has one.
-  bool crossing = false;
-  double sin_cross = 0.0, cos_cross = 1.0;
   int drift_first = 0;
   const int d = std::clamp(e.step, -1, 1);
   const int dipole_type = e.dispatch_code - 2;
@@ -65,12 +62,7 @@ HandlerExit pole_face_handler(Program& p) {
                               ell))
         return refuse_element(p, EngineText::PoleFaceSingular, i);
       in.for_dipole = i + d;
-      // The ray crosses the face at ψ + α, α = arctan x'.
-      const double sa = X[static_cast<std::size_t>(bp)] * in.cos_alpha;
-      const double sp = std::sin(psi), cp = std::cos(psi);
-      crossing = true;
-      sin_cross = sp * in.cos_alpha + cp * sa;
-      cos_cross = cp * in.cos_alpha - sp * sa;
+      psi += std::atan(X[static_cast<std::size_t>(bp)]);  // the ray crosses the face at ψ + α
       cos_angle = in.cos_alpha;
       drift_first = 1;
     } else if (dipole_before) {
@@ -83,14 +75,10 @@ HandlerExit pole_face_handler(Program& p) {
         e.exact_mask[4] = true;
         e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = sigma * e.exit.offset;
         e.exact_end_ray[static_cast<std::size_t>(bp)] = sigma * e.exit.slope;
+        cos_angle = std::cos(e.exit.angle);
         ell = e.exit.face_path;
         e.exact_end_ray[4] = e.exit.path - e.exit.face_path;
-        // The ray crosses the face at ψ − σ·θ1.
-        const ExitCrossing x = exit_crossing(std::sin(psi), std::cos(psi), sigma, e.exit.slope);
-        crossing = true;
-        cos_angle = x.cos_angle;
-        sin_cross = x.sin_cross;
-        cos_cross = x.cos_cross;
+        psi -= sigma * e.exit.angle;
       }
       e.exit.from_dipole = 0;
     } else {
@@ -103,10 +91,8 @@ HandlerExit pole_face_handler(Program& p) {
   double k1 = 0.0, k2 = 0.0;
   pole_face_fringe_integrals(p, i, k1, k2);
   double kx = 0.0, ky = 0.0;
-  const bool kicks = crossing ? pole_face_crossing_kicks(e.dispatch_code, sin_cross, cos_cross, rho, k1, k2,
-                                                         t.param(i, 7), kx, ky)
-                              : pole_face_kicks(e.dispatch_code, psi, rho, k1, k2, t.param(i, 7), kx, ky);
-  if (!kicks) return refuse_element(p, EngineText::PoleFaceSingular, i);
+  if (!pole_face_kicks(e.dispatch_code, psi, rho, k1, k2, t.param(i, 7), kx, ky))
+    return refuse_element(p, EngineText::PoleFaceSingular, i);
 
   const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
   if (e.on_axis && c.BARE_RUN && c.UNCOUPLED) {
@@ -165,32 +151,6 @@ bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, dou
   const EdgeFocusing h = edge_focusing(psi, tp, A, k1, k2, gap, rho);
   kx = code == 7 ? h.hp : h.hq;
   ky = code == 7 ? h.hq : h.hp;
-  return true;
-}
-
-ExitCrossing exit_crossing(double sin_psi, double cos_psi, double sigma, double slope) {
-  ExitCrossing x;
-  x.cos_angle = 1.0 / std::sqrt(1.0 + slope * slope);
-  const double st = sigma * (slope * x.cos_angle);
-  x.sin_cross = sin_psi * x.cos_angle - cos_psi * st;
-  x.cos_cross = cos_psi * x.cos_angle + sin_psi * st;
-  return x;
-}
-
-bool pole_face_crossing_kicks(int code, double sin_cross, double cos_cross, double rho, double k1, double k2,
-                              double gap, double& kx, double& ky) {
-  const double sp = sin_cross, cp = cos_cross;
-  if (std::fabs(cp) < POLE_FACE_COS_LIMIT || rho == 0.0) return false;
-  const double tp = sp / cp;
-  const double A = (1.0 + sp * sp) / cp;
-  const double G = k1 * 2.0 * gap / rho;
-  const double psi_c = (G - G * k2 * G * tp) * A;
-  // tan(ψ − ψc) from tan ψ and tan ψc.
-  const double tc = psi_c == 0.0 ? 0.0 : std::tan(psi_c);
-  const double hp = tp / rho;
-  const double hq = -((tp - tc) / (1.0 + tp * tc)) / rho;
-  kx = code == 7 ? hp : hq;
-  ky = code == 7 ? hq : hp;
   return true;
 }
 
