@@ -1,7 +1,9 @@
 // Reading the help file and showing or collecting one help text.
 #include "shell/help_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -29,21 +31,46 @@ bool read_record(const std::string& file, int r, std::string& record) {
   return in.gcount() == HELP_RECORD_BYTES;
 }
 
+// The number of text lines the file's records hold (the index record not counted).
+std::int64_t lines_on_file(const std::string& file) {
+  std::error_code ec;
+  const auto bytes = fs::file_size(file, ec);
+  if (ec) return 0;
+  const auto records = static_cast<std::int64_t>(bytes / HELP_RECORD_BYTES);
+  return std::max<std::int64_t>(records - 1, 0) * HELP_LINES_PER_RECORD;
+}
+
+// The help builder writes the first line of each text, counted from 1, in ascending order, and
+// closes the index with the line after the last; an index that runs backwards, below 1 or beyond
+// the lines on file is damaged.
+bool index_fits_file(const HelpFileState& h, std::int64_t lines) {
+  std::int64_t previous = 1;
+  for (const std::int16_t first : h.index) {
+    if (first < previous || first > lines + 1) return false;
+    previous = first;
+  }
+  return true;
+}
+
 bool load(Program& p) {
   HelpFileState& h = p.SHELL_STATE.help;
   h.file = help_file_name(p);
   h.letter = p.MESSAGE_TABLE.letter;
   std::string index;
-  if (!read_record(h.file, 1, index)) {
+  const bool read = read_record(h.file, 1, index);
+  if (read) {
+    for (int k = 0; k < HELP_INDEX_ENTRIES; ++k) {
+      const auto lo = static_cast<unsigned char>(index[static_cast<std::size_t>(2 * k)]);
+      const auto hi = static_cast<unsigned char>(index[static_cast<std::size_t>(2 * k + 1)]);
+      h.index[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(lo | (hi << 8));
+    }
+  }
+  // A damaged file gives no help, as a missing one does.
+  if (!read || !index_fits_file(h, lines_on_file(h.file))) {
     h.load_state = -1;
     p.READER_STATE.help_missing_reported = true;
     show_message(p, 26, {}, 1);
     return false;
-  }
-  for (int k = 0; k < HELP_INDEX_ENTRIES; ++k) {
-    const auto lo = static_cast<unsigned char>(index[static_cast<std::size_t>(2 * k)]);
-    const auto hi = static_cast<unsigned char>(index[static_cast<std::size_t>(2 * k + 1)]);
-    h.index[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(lo | (hi << 8));
   }
   h.record_number = 1;
   h.load_state = 1;

@@ -46,8 +46,14 @@ int animation_step(Program& p) {
 }  // namespace
 
 int RESOK(Program& p) {
-  ResonanceChart& c = p.PLOT_SETTINGS.RESONANCE_CHART;
-  for (int k = 1; k <= 6; ++k) c.value(k) = static_cast<float>(argument(p, k));
+  ResonanceChart typed;
+  for (int k = 1; k <= 6; ++k) typed.value(k) = static_cast<float>(argument(p, k));
+  // A chart of more orders or lines than it can show is refused; the chart kept is unchanged.
+  if (!chart_fits(typed)) {
+    show_message(p, 1655, {MAX_RESONANCE_ORDER, MAX_RESONANCE_LINES}, 0);
+    return END_COMMAND(p);
+  }
+  p.PLOT_SETTINGS.RESONANCE_CHART = typed;
   RESOK_PRAEP(p);
   PELL(p, p.PROGRAM_TITLE.text.view(), 1, 1, 0);
   return END_COMMAND(p);
