@@ -15,7 +15,7 @@
 #include "listing/status_sections.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 

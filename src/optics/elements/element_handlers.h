@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "optics/engine_messages.h"
+#include "model/engine_messages.h"
 #include "optics/engine_state.h"
 
 namespace tarvo {
