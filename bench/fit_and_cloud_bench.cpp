@@ -13,13 +13,13 @@
 
 #include "bench_line.h"
 #include "model/preparation_pass.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "optics/fit_and_defaults.h"
-#include "optics/fit_iteration.h"
-#include "optics/fit_quantities.h"
-#include "optics/fit_table.h"
+#include "ring/fit_iteration.h"
+#include "ring/fit_quantities.h"
+#include "ring/fit_table.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "exchange/cloud_reference.h"
+#include "ring/cloud_reference.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"

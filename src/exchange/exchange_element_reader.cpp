@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_reader.h"

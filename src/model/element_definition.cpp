@@ -9,7 +9,7 @@
 #include "model/field_values.h"
 #include "model/model_messages.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -18,7 +18,7 @@
 #include "model/field_values.h"
 #include "model/model_messages.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 

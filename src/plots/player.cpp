@@ -13,7 +13,7 @@
 #include "common/numbers.h"
 #include "interp/output_path.h"
 #include "listing/element_info.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_frames.h"
 #include "plotlib/eps_file_names.h"

@@ -13,7 +13,7 @@
 #include "model/constants.h"
 #include "platform/fio/internal_file.h"
 #include "plots/display_list.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/status_line.h"
 #include "program/program.h"
 

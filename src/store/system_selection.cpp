@@ -16,7 +16,7 @@
 #include "interp/text_readers.h"
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 #include "store/example_systems.h"
 #include "store/library_file.h"

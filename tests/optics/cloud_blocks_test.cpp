@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "optics/cloud_blocks.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "optics/optics_line.h"
 
 namespace tarvo::testing {

@@ -10,7 +10,7 @@
 #include "dispatcher_driver.h"
 #include "interp/language.h"
 #include "model/element_queries.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "plots/display_list.h"
 #include "plots/envelope_window.h"
 #include "plots/player.h"

@@ -1,6 +1,6 @@
 // The help file: built from its plain-text source, read back record by record, shown framed in the
 // command window or collected for the manuals.
-#include "shell/help_file.h"
+#include "interp/help_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "program/program.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "support/test_program.h"
 
 namespace tarvo {

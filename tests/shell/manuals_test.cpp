@@ -20,8 +20,8 @@
 #include "interp/language.h"
 #include "plotlib/ghostscript.h"
 #include "program/program.h"
-#include "shell/help_file.h"
-#include "shell/start_hook.h"
+#include "interp/help_file.h"
+#include "online/start_hook.h"
 #include "support/test_program.h"
 
 namespace tarvo {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "interp/language.h"
-#include "optics/particle_kinematics.h"
-#include "plots/phase_display.h"
+#include "model/particle_kinematics.h"
+#include "model/phase_display.h"
 #include "store/library_fixture.h"
 #include "store/system_selection.h"
 #include "store/library_file.h"

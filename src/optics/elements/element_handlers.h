@@ -9,8 +9,8 @@
 
 #include <array>
 
+#include "model/engine_messages.h"
 #include "optics/elements/exact_dipole_circle.h"
-#include "optics/engine_messages.h"
 #include "optics/engine_state.h"
 
 namespace tarvo {
