@@ -61,6 +61,11 @@ void MATEQU(Matrix6& B, const Matrix6& A, int n, int m) {
 }
 
 void MATIDN(Matrix6& A, int n) {
+  if (n == 6) {  // the whole matrix: one copy (the engine sets its slice matrix so at every element)
+    static const Matrix6 identity = Matrix6::identity();
+    A = identity;
+    return;
+  }
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) A(i, j) = (i == j) ? 1.0 : 0.0;
 }
