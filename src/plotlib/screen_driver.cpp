@@ -111,6 +111,10 @@ std::vector<std::string> config_lines(std::string_view caption, const WindowConf
 void thin_pixel_columns(std::span<const Point> path, std::vector<Point>& out) {
   out.clear();
   const std::size_t n = path.size();
+  if (n <= THIN_FROM_POINTS) {
+    out.assign(path.begin(), path.end());
+    return;
+  }
   std::size_t a = 0;
   while (a < n) {
     std::size_t b = a + 1;

@@ -34,7 +34,8 @@ TEST(MatrixAlgebra, ProductsOfSizeFourLeaveTheRestAlone) {
   EXPECT_EQ(C(6, 5), s);
 }
 
-// R·M and R·S·Rᵀ summed term by term over k in increasing order, zero factors included.
+// R·M and R·S·Rᵀ summed term by term over k in increasing order, zero factors included; R·S·Rᵀ
+// formed once per pair below the diagonal, so that it is exactly symmetric.
 Matrix6 dense_left(const Matrix6& R, const Matrix6& M, int n) {
   Matrix6 out = M;
   for (int i = 1; i <= n; ++i)
@@ -50,10 +51,10 @@ Matrix6 dense_sandwich(const Matrix6& R, const Matrix6& S, int n) {
   const Matrix6 T = dense_left(R, S, n);
   Matrix6 out = S;
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
+    for (int j = 1; j <= i; ++j) {  // formed below the diagonal and mirrored
       double s = 0.0;
       for (int k = 1; k <= n; ++k) s += T(i, k) * R(j, k);
-      out(i, j) = s;
+      out(i, j) = out(j, i) = s;
     }
   return out;
 }

@@ -56,8 +56,13 @@ TEST(ScreenDriver, CrowdedPixelColumnsKeepTheirFirstLowestHighestAndLastPoint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Point> shown;
-    thin_pixel_columns(c.path, shown);
+    // Behind a long lead-in of points one column apart, which stays as it is.
+    std::vector<Point> path, shown;
+    for (int x = -300; x < 0; ++x) path.push_back({x, 0});
+    path.insert(path.end(), c.path.begin(), c.path.end());
+    thin_pixel_columns(path, shown);
+    ASSERT_GE(shown.size(), 300u);
+    shown.erase(shown.begin(), shown.begin() + 300);
     ASSERT_EQ(shown.size(), c.shown.size());
     for (std::size_t k = 0; k < shown.size(); ++k) {
       EXPECT_EQ(shown[k].x, c.shown[k].x) << k;
