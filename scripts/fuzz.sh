@@ -4,6 +4,8 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]   run one target or all, each for SECONDS (default 60)
 #   scripts/fuzz.sh --build                  only build the targets
+#   TARVO_FUZZ_KEEP_GOING=1 scripts/fuzz.sh …  a long run: inputs run in a child process, and a
+#                                            failure is kept and the run goes on
 #   scripts/fuzz.sh --short TARGET           the short pass of the tests: the target's corpus, then
 #                                            a few seconds of new inputs (TARVO_FUZZ_SHORT_SECONDS)
 #
@@ -20,7 +22,7 @@ crash_dir="$fuzz_dir/crashes"
 mapfile -t targets <"$fuzz_dir/targets.txt"
 
 usage() {
-  sed -n '5,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '5,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   echo "targets: ${targets[*]}" >&2
   exit 2
 }
@@ -46,9 +48,13 @@ run_options() {
   case "$target" in
     commands) options+=(-max_len=2048) ;;
     format) options+=(-max_len=1024) ;;
+    library | jobs) options+=(-max_len=131072) ;;
     *) options+=(-max_len=16384) ;;
   esac
   [ -f "$fuzz_dir/dictionaries/$target.dict" ] && options+=("-dict=$fuzz_dir/dictionaries/$target.dict")
+  if [ "${TARVO_FUZZ_KEEP_GOING:-0}" = 1 ]; then
+    options+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
   printf '%s\n' "${options[@]}"
 }
 
@@ -79,40 +85,46 @@ run_target() {
   return $status
 }
 
-case "${1:-all}" in
-  --build)
-    build $(printf 'fuzz_%s ' "${targets[@]}")
-    ;;
-  --short)
-    target=${2:-}
-    known_target "$target" || usage
-    # Without the fuzz build there is nothing to run: the test counts as skipped.
-    [ -x "$build_dir/bin/fuzz_$target" ] || { echo "fuzz: no fuzz build in $build_dir" >&2; exit 77; }
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    run_target "$target" "${TARVO_FUZZ_SHORT_SECONDS:-5}" "$work"
-    ;;
-  -h|--help)
-    usage
-    ;;
-  *)
-    which=${1:-all}
-    seconds=${2:-60}
-    if [ "$which" = all ]; then
-      chosen=("${targets[@]}")
-    else
-      known_target "$which" || usage
-      chosen=("$which")
-    fi
-    build $(printf 'fuzz_%s ' "${chosen[@]}")
-    failed=()
-    for target in "${chosen[@]}"; do
-      echo "=== fuzz_$target for $seconds s"
-      run_target "$target" "$seconds" "$build_dir/corpus/$target" || failed+=("$target")
-    done
-    if [ ${#failed[@]} -gt 0 ]; then
-      echo "fuzz: failed: ${failed[*]} (see $crash_dir)" >&2
-      exit 1
-    fi
-    ;;
-esac
+# The whole run is one function, read before it starts, so that editing this file does not
+# disturb a run in progress.
+main() {
+  case "${1:-all}" in
+    --build)
+      build $(printf 'fuzz_%s ' "${targets[@]}")
+      ;;
+    --short)
+      target=${2:-}
+      known_target "$target" || usage
+      # Without the fuzz build there is nothing to run: the test counts as skipped.
+      [ -x "$build_dir/bin/fuzz_$target" ] || { echo "fuzz: no fuzz build in $build_dir" >&2; exit 77; }
+      work=$(mktemp -d)
+      trap 'rm -rf "$work"' EXIT
+      run_target "$target" "${TARVO_FUZZ_SHORT_SECONDS:-5}" "$work"
+      ;;
+    -h|--help)
+      usage
+      ;;
+    *)
+      which=${1:-all}
+      seconds=${2:-60}
+      if [ "$which" = all ]; then
+        chosen=("${targets[@]}")
+      else
+        known_target "$which" || usage
+        chosen=("$which")
+      fi
+      build $(printf 'fuzz_%s ' "${chosen[@]}")
+      failed=()
+      for target in "${chosen[@]}"; do
+        echo "=== fuzz_$target for $seconds s"
+        run_target "$target" "$seconds" "$build_dir/corpus/$target" || failed+=("$target")
+      done
+      if [ ${#failed[@]} -gt 0 ]; then
+        echo "fuzz: failed: ${failed[*]} (see $crash_dir)" >&2
+        exit 1
+      fi
+      ;;
+  esac
+}
+
+main "$@"; exit $?

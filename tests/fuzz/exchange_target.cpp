@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Replace, store the quadrupole settings too, append; the same with the reader's trace.
   static const char* const modes[] = {"1", "2", "3", "101", "102", "103"};
   const std::string mode = modes[data[0] % 6];
-  run_on_file("fuzz.jix", as_text(data + 1, size - 1),
+  run_on_file("fuzz.jix", lines_inside_scratch(as_text(data + 1, size - 1)),
               "IMPORT,'fuzz.jix','M'," + mode + "\nJ\nAELE,1,60\nSTAT\nIMPORT,'fuzz.jix','M',3\nJ\n");
   return 0;
 }

@@ -31,7 +31,6 @@ std::string& folder() {
 void remove_scratch_folder() {
   if (folder().empty()) return;
   std::error_code ec;
-  std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
   std::filesystem::remove_all(folder(), ec);
 }
 
@@ -52,7 +51,6 @@ void enter_scratch_folder() {
     std::abort();
   }
   folder() = pattern;
-  std::filesystem::current_path(folder());
   setenv("TMP", folder().c_str(), 1);
   setenv("TEMP", folder().c_str(), 1);
   std::atexit(remove_scratch_folder);
@@ -77,7 +75,7 @@ std::string lines_inside_scratch(std::string_view text) {
     const std::string_view line = text.substr(0, end);
     if (line.find_first_of("/\\") == std::string_view::npos && line.find("..") == std::string_view::npos) {
       kept.append(line);
-      kept.push_back('\n');
+      if (end != std::string_view::npos) kept.push_back('\n');  // a last line without its end stays so
     }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
@@ -87,6 +85,13 @@ std::string lines_inside_scratch(std::string_view text) {
 
 void run_session(const std::string& input, const std::function<void(Program&)>& before_start) {
   enter_scratch_folder();
+  // The program works in the scratch folder; the fuzzer's own paths stay as they were given.
+  const std::filesystem::path kept = std::filesystem::current_path();
+  std::filesystem::current_path(folder());
+  struct Back {
+    const std::filesystem::path& to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{kept};
   std::istringstream in(input);
   Discard discard;
   std::ostream out(&discard);

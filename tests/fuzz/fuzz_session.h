@@ -15,8 +15,8 @@ class Program;
 
 namespace tarvo::fuzz {
 
-// Makes the scratch folder (once) and enters it; TMP and TEMP point there too, so that every file
-// the program writes stays inside it.
+// Makes the scratch folder (once); TMP and TEMP point there, and a session runs in it as its
+// working folder, so that every file the program writes stays inside it.
 void enter_scratch_folder();
 
 // The scratch folder's path, with no separator at its end.
@@ -34,7 +34,8 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 }
 
 // The lines of `text` that cannot name a file outside the scratch folder: a line with a folder
-// separator ("/" or "\") or ".." is left out.
+// separator ("/" or "\") or ".." is left out. Typed lines, and text files that name files or hold
+// commands, go through it.
 std::string lines_inside_scratch(std::string_view text);
 
 // Runs the program on the terminal frame with `input` as the typed lines until the input ends:

@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarvo::fuzz;
-  run_on_file("tarvo.inf", as_text(data, size), "SKIP,'-2D-'\nAELE,1,20\n");
+  run_on_file("tarvo.inf", lines_inside_scratch(as_text(data, size)), "SKIP,'-2D-'\nAELE,1,20\n");
   return 0;
 }

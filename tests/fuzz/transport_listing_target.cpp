@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarvo::fuzz;
-  run_on_file("fuzz.out", as_text(data, size), "IMPORT,'fuzz.out','T'\n");
+  run_on_file("fuzz.out", lines_inside_scratch(as_text(data, size)), "IMPORT,'fuzz.out','T'\n");
   return 0;
 }
