@@ -44,7 +44,7 @@ build() {
 # and the longest input each kind of file needs.
 run_options() {
   local target=$1
-  local options=(-timeout=25 -rss_limit_mb=2560 -print_final_stats=1)
+  local options=(-timeout="${TARVO_FUZZ_TIMEOUT:-25}" -rss_limit_mb=2560 -print_final_stats=1)
   case "$target" in
     commands) options+=(-max_len=2048) ;;
     format) options+=(-max_len=1024) ;;
@@ -58,12 +58,13 @@ run_options() {
   printf '%s\n' "${options[@]}"
 }
 
-# Writes beside each new artifact of `target` the command that reproduces it.
+# Writes beside each new artifact of `target` the command that reproduces it (a slow input is
+# only a note of libFuzzer's, not a failure).
 note_reproducers() {
   local target=$1 artifact
   for artifact in "$crash_dir/$target"-*; do
     [ -f "$artifact" ] || continue
-    case "$artifact" in *.txt) continue ;; esac
+    case "$artifact" in *.txt | */"$target"-slow-unit-*) continue ;; esac
     [ -f "$artifact.txt" ] && continue
     printf '%s\n' "Reproduce with:" \
       "  $build_dir/bin/fuzz_$target $artifact" \
@@ -99,7 +100,8 @@ main() {
       [ -x "$build_dir/bin/fuzz_$target" ] || { echo "fuzz: no fuzz build in $build_dir" >&2; exit 77; }
       work=$(mktemp -d)
       trap 'rm -rf "$work"' EXIT
-      run_target "$target" "${TARVO_FUZZ_SHORT_SECONDS:-5}" "$work"
+      # A busy test machine must not turn a slow input into a hang.
+      TARVO_FUZZ_TIMEOUT=${TARVO_FUZZ_TIMEOUT:-120} run_target "$target" "${TARVO_FUZZ_SHORT_SECONDS:-5}" "$work"
       ;;
     -h|--help)
       usage

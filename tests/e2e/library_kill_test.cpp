@@ -1,7 +1,6 @@
 // The system library under a kill: the program is killed (SIGKILL) at random moments while SAVE
-// writes a changed system to the library, a hundred times; after each kill the library opens
-// without a word of damage and holds the old system or the new one, and the other system as it
-// was.
+// writes a changed system to the library, a hundred times; after each kill the library opens and
+// holds the old system or the new one, and the other systems as they were.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -100,10 +101,27 @@ private:
   std::string output_;
 };
 
-// The two versions of "-2D-" a SAVE swaps between: its first drift 1000 or 1234 mm long.
-const char* const kLengths[] = {"1000", "1234"};
+// A line of 200 elements, long enough that its record in the library spans several blocks of the
+// file, so that a save cut between two blocks would show.
+std::string make_line() {
+  std::string input = "NJOB,'KILL'\nKill test line\nDELE,1,1000\nINPU,'D',0,2,1,100,0\n";
+  for (int i = 2; i < 200; ++i) input += "'Q" + std::to_string(i) + "',0,3,1,200,0.001\n";
+  return input + "'E',0,2,1,100,0\n*\nSAVE\n";
+}
 
-std::string change_to(int version) { return std::string("SKIP,'-2D-'\nKELE,1,4,") + kLengths[version] + "\n*\n"; }
+// The two versions of that line a SAVE swaps between: its first and last drifts 100 or 123 mm
+// long and its beam at 40 or 55 MeV/u, so that a library with parts of each shows as neither.
+struct Version {
+  const char* length;
+  const char* energy;
+};
+const Version kVersions[] = {{"100", "-40"}, {"123", "-55"}};
+constexpr int kPromptsBeforeSave = 4;  // the first, and one after each of SKIP, KELE's "*" and KBET
+
+std::string change_to(int version) {
+  const Version& v = kVersions[version];
+  return std::string("SKIP,'KILL'\nKELE,1,4,") + v.length + "\n200,4," + v.length + "\n*\nKBET," + v.energy + "\n";
+}
 
 struct LibraryUnderKill : ::testing::Test {
   ScratchFolder folder;
@@ -111,7 +129,7 @@ struct LibraryUnderKill : ::testing::Test {
   // What the library holds, as listed by a new run: the directory and both systems' elements,
   // without the start (which names the system last used) and the lines that change between runs.
   std::string contents() {
-    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\nDIR\nSKIP,'-2D-'\nAELE,1,20\nSKIP,'-BB-'\nAELE,1,40\n",
+    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\nDIR\nSKIP,'KILL'\nAELE,1,3\nAELE,198,200\nSKIP,'-BB-'\nAELE,1,40\n",
                                   folder.path);
     std::string kept;
     bool started = false;
@@ -128,6 +146,7 @@ struct LibraryUnderKill : ::testing::Test {
 };
 
 TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
+  ASSERT_EQ(run_tarvo(TARVO_BINARY, {"--terminal"}, make_line(), folder.path).exit_code, 0);
   // The library with each version saved once, as references.
   std::string expected[2];
   for (int version : {1, 0}) {
@@ -136,7 +155,7 @@ TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
     expected[version] = contents();
   }
   ASSERT_NE(expected[0], expected[1]);
-  ASSERT_NE(expected[0].find("1000.000"), std::string::npos) << expected[0];
+  ASSERT_NE(expected[1].find("  200: E          0  2  1    123.0000"), std::string::npos) << expected[1];
   ASSERT_EQ(expected[0].find("+++"), std::string::npos) << expected[0];
 
   // How long a SAVE takes: from the moment it is sent until the next prompt.
@@ -144,10 +163,10 @@ TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
   {
     LiveRun run(folder.path);
     run.send(change_to(1));
-    ASSERT_TRUE(run.wait_for(kPrompt, 3)) << run.output();
+    ASSERT_TRUE(run.wait_for(kPrompt, kPromptsBeforeSave)) << run.output();
     const auto start = Clock::now();
     run.send("SAVE\n");
-    ASSERT_TRUE(run.wait_for(kPrompt, 4)) << run.output();
+    ASSERT_TRUE(run.wait_for(kPrompt, kPromptsBeforeSave + 1)) << run.output();
     save_seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
   int held = contents() == expected[1] ? 1 : 0;
@@ -155,8 +174,10 @@ TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
 
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  // Kills spread over twice the time a SAVE takes: before it starts, in its middle and after it.
-  std::uniform_real_distribution<double> moment(0.0, 2.0 * save_seconds);
+  // Kills spread over twice the time a SAVE takes until its next prompt, evenly on a logarithmic
+  // scale from 20 microseconds on: the writes come early in that time, and many kills fall there.
+  std::uniform_real_distribution<double> exponent(std::log(20e-6), std::log(std::max(2.0 * save_seconds, 1e-3)));
+  const auto moment = [&](std::mt19937& r) { return std::exp(exponent(r)); };
   int old_kept = 0, new_kept = 0;
   for (int round = 1; round <= 100; ++round) {
     const int next = 1 - held;
@@ -164,7 +185,7 @@ TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
     {
       LiveRun run(folder.path);
       run.send(change_to(next));
-      ASSERT_TRUE(run.wait_for(kPrompt, 3)) << run.output();
+      ASSERT_TRUE(run.wait_for(kPrompt, kPromptsBeforeSave)) << run.output();
       run.send("SAVE\n");
       std::this_thread::sleep_for(std::chrono::duration<double>(delay));
       run.kill_now();
@@ -175,10 +196,12 @@ TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
         << now << "\nexpected the old system:\n"
         << expected[held] << "\nor the new one:\n"
         << expected[next];
+    // A run that opened the library finished or dropped what a killed one left of its store.
+    ASSERT_FALSE(std::filesystem::exists(folder.path / "rivad.~jnl")) << "round " << round;
+    ASSERT_FALSE(std::filesystem::exists(folder.path / "rivad.~jnl~")) << "round " << round;
     (now == expected[next] ? new_kept : old_kept)++;
     held = now == expected[next] ? next : held;
   }
-  // The kills fell on both sides of the save's end.
   std::cout << "kills that kept the old system: " << old_kept << ", the new one: " << new_kept << " (SAVE takes "
             << save_seconds * 1e3 << " ms, seed " << seed << ")\n";
 }
