@@ -149,9 +149,11 @@ int protocol_unit(Program& p) {
 
 int MAUSESPECK(Program& p, int mode) {
   // Both frames take the callback: the desktop's pointer and the terminal's "::mouse" lines click
-  // through it alike.
+  // through it alike. A frame without a pointer brings no clicks of its own, so there the result
+  // is 0 and the commands that wait for clicks ask for them.
   ShellState& s = p.SHELL_STATE;
-  if (mode == 0) return s.mouse_mode;
+  const bool pointer = p.frame.has_pointer();
+  if (mode == 0) return pointer ? s.mouse_mode : PLOT_MOUSE_NONE;
   const int mask = p.earlier_build() ? EARLIER_PLOT_MOUSE_MASK : PLOT_MOUSE_MASK;
   p.frame.unregister_mouse(GRAPHICS_UNIT, mask);
   void (*callback)(Program&, const MouseEvent&) = nullptr;
@@ -166,7 +168,7 @@ int MAUSESPECK(Program& p, int mode) {
   s.mouse_mode = callback ? mode : PLOT_MOUSE_NONE;
   if (!callback) return PLOT_MOUSE_NONE;
   p.frame.register_mouse(GRAPHICS_UNIT, mask, [&p, callback](const MouseEvent& e) { callback(p, e); });
-  return s.mouse_mode;
+  return pointer ? s.mouse_mode : PLOT_MOUSE_NONE;
 }
 
 int mouse_mode(const Program& p) { return p.SHELL_STATE.mouse_mode; }

@@ -28,7 +28,8 @@ inline constexpr int PLOT_MOUSE_MASK = MOUSE_LBUTTONDOWN | MOUSE_LBUTTONUP | MOU
 // Mode 0 reports the plot type whose callback is registered on the graphics window (0 none);
 // modes 1..4 and 6 remove the registered callback and register that type's, any other mode only
 // removes it. The mode is kept for UPDATE and EXTRAMAUS. Every frame takes the callback: the
-// terminal frame's "::mouse" lines reach it as the desktop's clicks do.
+// terminal frame's "::mouse" lines reach it as the desktop's clicks do. The result is 0 on a frame
+// without a pointer, which brings no clicks of its own: the commands then ask for their clicks.
 int MAUSESPECK(Program& p, int mode);
 // The mode kept by the last MAUSESPECK call with a mode other than 0.
 int mouse_mode(const Program& p);

@@ -17,13 +17,13 @@
 namespace tarvo {
 namespace {
 
-// The terminal frame takes the callback as the desktop does, so that its "::mouse" lines click;
-// modes without a callback leave none.
-TEST(MouseModes, TerminalFrameRegistersTheCallbackOfTheMode) {
+// The terminal frame takes the callback as the desktop does, so that its "::mouse" lines click,
+// but reports none: it brings no clicks of its own. Modes without a callback leave none.
+TEST(MouseModes, TerminalFrameTakesTheCallbackAndReportsNone) {
   testing::TestProgram t;
   Program& p = t.p();
-  EXPECT_EQ(MAUSESPECK(p, 2), 2);
-  EXPECT_EQ(MAUSESPECK(p, 0), 2);
+  EXPECT_EQ(MAUSESPECK(p, 2), 0);
+  EXPECT_EQ(MAUSESPECK(p, 0), 0);
   EXPECT_EQ(mouse_mode(p), 2);
   EXPECT_TRUE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 5, 5}));
   t.frame.run_queued();
