@@ -13,7 +13,7 @@
 #include "platform/frame/qt/picture_files.h"
 #include "platform/frame/terminal_frame.h"
 #include "shell/manuals.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "session/dispatcher.h"
 #include "session/main_program.h"
 

@@ -8,7 +8,7 @@
 #include "model/element_table.h"
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 

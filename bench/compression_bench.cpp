@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "bench_line.h"
-#include "model/compression.h"
+#include "ring/compression.h"
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
 #include "platform/frame/terminal_frame.h"

@@ -3,7 +3,8 @@
 // (σ11, σ33 and the waists σ12, σ34), and the transport of a cloud of 100000 particles through the
 // whole line with the slit's loss test. A second cloud, with a momentum deviation of its own for
 // every particle as the cloud generator makes it, goes through 1000 elements of cells with sector
-// dipoles between pole faces, quadrupoles, a thin sextupole and a slit.
+// dipoles between pole faces, quadrupoles, a thin sextupole and a slit, once with the dipoles'
+// first-order maps and once with their exact trajectories.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,13 +13,13 @@
 
 #include "bench_line.h"
 #include "model/preparation_pass.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "optics/fit_and_defaults.h"
-#include "optics/fit_iteration.h"
-#include "optics/fit_quantities.h"
-#include "optics/fit_table.h"
+#include "ring/fit_iteration.h"
+#include "ring/fit_quantities.h"
+#include "ring/fit_table.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 
@@ -160,15 +161,28 @@ void bending_cells(Program& p) {
   VARUS(p);
 }
 
+// The cloud generator's momentum deviation of record r: dp/p within ±0.5 %.
+double spread_deviation(int r) {
+  const double spread = r * 0.6180339887498949 - static_cast<int>(r * 0.6180339887498949);
+  return 0.005 * (2.0 * spread - 1.0);
+}
+
 void BM_GeneratedCloudThroughDipoles(benchmark::State& state) {
   bench::TerminalProgram tp;
   bending_cells(tp.p);
-  transport_cloud(state, tp.p, 1, [](int r) {  // dp/p within ±0.5 %
-    const double spread = r * 0.6180339887498949 - static_cast<int>(r * 0.6180339887498949);
-    return 0.005 * (2.0 * spread - 1.0);
-  });
+  transport_cloud(state, tp.p, 1, spread_deviation);
 }
 BENCHMARK(BM_GeneratedCloudThroughDipoles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same cloud and cells with the dipoles followed on their exact trajectories (between their
+// pole faces, particle by particle).
+void BM_GeneratedCloudOnExactDipoleTrajectories(benchmark::State& state) {
+  bench::TerminalProgram tp;
+  bending_cells(tp.p);
+  tp.p.RUN_FLAGS.EXACT_DIPOLE = true;
+  transport_cloud(state, tp.p, 1, spread_deviation);
+}
+BENCHMARK(BM_GeneratedCloudOnExactDipoleTrajectories)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tarvo

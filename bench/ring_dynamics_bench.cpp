@@ -9,7 +9,7 @@
 #include "bench_line.h"
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "program/program.h"
 #include "ring/dynamic_aperture.h"
 #include "ring/fixed_points.h"

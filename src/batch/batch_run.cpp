@@ -15,7 +15,7 @@
 #include "interp/work_file.h"
 #include "listing/status_printout.h"
 #include "optics/fit_and_defaults.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "plotlib/plot_device.h"
 #include "program/program.h"
 #include "store/job_file_reader.h"

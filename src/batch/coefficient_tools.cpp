@@ -13,7 +13,7 @@
 #include "exchange/cloud_file.h"
 #include "interp/output_path.h"
 #include "model/constants.h"
-#include "optics/higher_order_coefficients.h"
+#include "ring/higher_order_coefficients.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
 

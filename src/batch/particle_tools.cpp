@@ -10,7 +10,7 @@
 #include "interp/output_path.h"
 #include "model/constants.h"
 #include "optics/beam_definition.h"
-#include "optics/particle_kinematics.h"
+#include "model/particle_kinematics.h"
 #include "program/program.h"
 #include "ring/ring_services.h"
 

@@ -11,7 +11,7 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "optics/beam_definition.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "plots/acceptance_plots.h"
 #include "program/program.h"
 

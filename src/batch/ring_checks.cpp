@@ -10,7 +10,7 @@
 #include "optics/ellipse_helpers.h"
 #include "optics/matrix_algebra.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 #include "ring/ring_services.h"
 

@@ -22,12 +22,12 @@
 #include "model/preparation_pass.h"
 #include "online/device_access.h"
 #include "optics/beam_definition.h"
-#include "optics/beam_store.h"
-#include "optics/fit_iteration.h"
-#include "optics/fit_table.h"
+#include "ring/beam_store.h"
+#include "ring/fit_iteration.h"
+#include "ring/fit_table.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
-#include "reports/optics_file.h"
+#include "diagnostics/optics_file.h"
 #include "store/matrix_stores.h"
 
 namespace tarvo {

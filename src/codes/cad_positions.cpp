@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "codes/survey_import.h"
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "codes/three_point_geometry.h"
 #include "interp/output_path.h"
 #include "platform/fio/internal_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "model/element_queries.h"

@@ -15,7 +15,7 @@
 #include "model/element_stretches.h"
 #include "model/field_values.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
 

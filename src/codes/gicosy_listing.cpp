@@ -9,14 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "interp/output_path.h"
 #include "model/constants.h"
 #include "model/element_definition.h"
 #include "model/preparation_pass.h"
 #include "optics/beam_definition.h"
-#include "optics/particle_kinematics.h"
-#include "optics/start_beam.h"
+#include "model/particle_kinematics.h"
+#include "model/start_beam.h"
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"

@@ -8,7 +8,7 @@
 #include "model/field_values.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
-#include "reports/number_fields.h"
+#include "exchange/number_fields.h"
 
 namespace tarvo {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/text_readers.h"

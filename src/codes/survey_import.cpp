@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "interp/output_path.h"
 #include "interp/text_readers.h"
 #include "program/program.h"

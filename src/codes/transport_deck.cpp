@@ -10,7 +10,7 @@
 
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 
 namespace tarvo {

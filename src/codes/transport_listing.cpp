@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "interp/output_path.h"
 #include "interp/text_readers.h"
 #include "program/program.h"

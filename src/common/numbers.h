@@ -26,4 +26,20 @@ inline std::optional<std::int32_t> round_to_int(double value) {
   return trunc_to_int(std::round(value));
 }
 
+// A typed number as an integer: truncated toward zero and held within ±TYPED_INT_LIMIT, so that
+// the small sums and products the commands form of such integers stay in range; not a number
+// gives `if_nan`.
+inline constexpr std::int32_t TYPED_INT_LIMIT = 1'000'000'000;
+inline std::int32_t saturate_to_int(double value, std::int32_t if_nan = 0) {
+  if (std::isnan(value)) return if_nan;
+  const double limit = TYPED_INT_LIMIT;
+  return static_cast<std::int32_t>(std::trunc(value < -limit ? -limit : value > limit ? limit : value));
+}
+
+// A wide integer result held to the range of a 32-bit integer.
+inline std::int32_t saturate_to_int(std::int64_t value) {
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value < lo ? lo : value > hi ? hi : value);
+}
+
 }  // namespace tarvo

@@ -5,7 +5,7 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -12,7 +12,7 @@
 #include "model/element_queries.h"
 #include "optics/matrix_algebra.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 
 namespace tarvo {

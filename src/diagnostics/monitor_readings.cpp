@@ -12,8 +12,8 @@
 #include "interp/output_path.h"
 #include "model/element_walk.h"
 #include "model/preparation_pass.h"
-#include "optics/fit_iteration.h"
-#include "optics/fit_table.h"
+#include "ring/fit_iteration.h"
+#include "ring/fit_table.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -21,9 +21,9 @@
 #include "optics/matrix_algebra.h"
 #include "optics/matrix_engine.h"
 #include "optics/transport_maps.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
-#include "reports/optics_file.h"
+#include "diagnostics/optics_file.h"
 
 namespace tarvo {
 

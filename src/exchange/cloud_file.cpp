@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "exchange/cloud_reference.h"
+#include "ring/cloud_reference.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
@@ -24,6 +25,8 @@ namespace tarvo {
 namespace {
 
 constexpr int CLOUD_UNIT = 73;
+constexpr int TEXT_TOO_MANY_PARTICLES = 2018;
+constexpr int TEXT_FORMAT_UNREADABLE = 2019;
 constexpr std::string_view CLOUD_LINE_FORMAT = "(1x,10(1x,e16.8),2i6)   ";
 constexpr std::string_view SIX_VALUE_FORMAT = "(1x,6(1x,e16.8),2i6)";
 constexpr std::string_view HEADER =
@@ -72,14 +75,19 @@ bool next_data_line(Program& p, int unit, std::string& line) {
   return false;
 }
 
+// A line read with the file's own format, for the check of that format: the status of the read.
+int read_particle_checked(const std::string& line, const std::string& format, CloudParticle& c) {
+  return fio::read_internal(std::string_view(line), format,
+                            {&c.x[0], &c.x[1], &c.x[2], &c.x[3], &c.x[4], &c.x[5], &c.first_value, &c.charge_state,
+                             &c.mass_number, &c.energy, &c.status, &c.link});
+}
+
 // One data line into a record: with the file's format all ten values and both words; without one
 // the six coordinates and the words, the particle kind from the beam's particle record.
 void read_particle(Program& p, const std::string& work, const std::string& format, bool has_format, bool reference,
                    CloudParticle& c) {
   if (has_format) {
-    fio::read_internal(std::string_view(work), format,
-                       {&c.x[0], &c.x[1], &c.x[2], &c.x[3], &c.x[4], &c.x[5], &c.first_value, &c.charge_state,
-                        &c.mass_number, &c.energy, &c.status, &c.link});
+    read_particle_checked(work, format, c);
     return;
   }
   if (reference) {
@@ -188,16 +196,31 @@ int WOLKENEIN(Program& p, std::string_view name, int unit, int mode) {
   if (!next_data_line(p, u, first)) return 0;
 
   const int base = (tens != 0) ? store.count : 0;
-  const int wanted = selection == 1 ? stable - 1 : selection == 2 ? announced - stable : announced - 1;
-  if (wanted < 1) return 0;
+  const long long wanted_wide = selection == 1   ? std::int64_t{stable} - 1
+                                : selection == 2 ? std::int64_t{announced} - stable
+                                                 : std::int64_t{announced} - 1;
+  if (wanted_wide < 1) return 0;
+  // Checks before the store is touched: a refused file leaves the cloud as it was.
+  if (base + wanted_wide > MAX_CLOUD_PARTICLES) {
+    p.units.write(COMMAND_WINDOW_UNIT, message_text(p, TEXT_TOO_MANY_PARTICLES), {announced, static_cast<std::int32_t>(MAX_CLOUD_PARTICLES)});
+    return 0;
+  }
+  const std::size_t dot = first.find('.');
+  const int layout = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
+  if (has_format) {
+    CloudParticle trial;
+    if (read_particle_checked(respaced(first, layout), format, trial) != 0) {
+      p.units.write(COMMAND_WINDOW_UNIT, message_text(p, TEXT_FORMAT_UNREADABLE), {std::string_view(format)});
+      return 0;
+    }
+  }
+  const int wanted = static_cast<int>(wanted_wide);
   if (REGENGOTT(p, wanted, tens) == 0) return 0;
   const int capacity = base + wanted;
   // The particles kept from before are read as positions; the file's record 0 replaces theirs.
   const bool offsets = cloud_offsets(p);
   if (offsets) cloud_to_positions(store, 1);
 
-  const std::size_t dot = first.find('.');
-  const int layout = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
   CloudParticle& r0 = store.at(1, 0);
   read_particle(p, respaced(first, layout), format, has_format, true, r0);
   r0.status = 0;

@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_reader.h"
 #include "interp/output_path.h"
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
+#include "model/element_types.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -183,7 +184,8 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   const std::string& line = run.work;
   std::int32_t type_read = 0, subtype_read = 0;
   if (read_exchange_items(p, line, s.formats[8],
-                          {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0) {
+                          {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0 ||
+      !type_code_accepted(type_read)) {
     report_and_drop(p, s, run, i);
     return;
   }
@@ -253,6 +255,8 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
       }
     }
   }
+  // The type word read with the element's own format is held to the codes the table holds too.
+  if (status == 0 && !type_code_accepted(t.type(i))) status = 1;
   if (status != 0) report_and_drop(p, s, run, i);
 }
 

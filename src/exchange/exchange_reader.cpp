@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_reader.h"
@@ -21,14 +21,14 @@
 #include "interp/output_path.h"
 #include "interp/status_step.h"
 #include "interp/text_readers.h"
-#include "model/compression.h"
+#include "ring/compression.h"
 #include "model/preparation_pass.h"
 #include "optics/beam_definition.h"
 #include "optics/ellipse_helpers.h"
 #include "optics/fit_sets.h"
-#include "optics/particle_kinematics.h"
-#include "optics/start_beam.h"
-#include "optics/undo_journal.h"
+#include "model/particle_kinematics.h"
+#include "model/start_beam.h"
+#include "model/undo_journal.h"
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"

@@ -15,7 +15,7 @@
 #include "platform/system/files.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
-#include "reports/number_fields.h"
+#include "exchange/number_fields.h"
 
 namespace tarvo {
 

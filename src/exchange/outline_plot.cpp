@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 #include "exchange/exchange_import.h"
 #include "interp/output_path.h"
 #include "platform/fio/internal_file.h"

@@ -23,6 +23,8 @@ StagedFiles::~StagedFiles() { discard(); }
 
 int StagedFiles::open(int unit, const std::string& name) {
   File f{unit, name, staged_name(name)};
+  // A temporary file left by an export that was killed is stale: it goes before the new one is made.
+  if (!sys::is_folder(f.temp)) sys::remove_file(f.temp);
   // A folder of that name could not be replaced by the file.
   const int status = sys::is_folder(name) ? fio::ERR_OS : EPS_OPEN(p_, f.unit, f.temp);
   f.open = f.created = status == 0;

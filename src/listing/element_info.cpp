@@ -9,7 +9,7 @@
 #include "model/element_queries.h"
 #include "model/element_walk.h"
 #include "platform/fio/internal_file.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 #include "shell/info_box.h"
 

@@ -14,7 +14,7 @@
 #include "interp/language.h"
 #include "interp/text_readers.h"
 #include "listing/info_text.h"
-#include "listing/line_writer.h"
+#include "optics/line_writer.h"
 #include "model/attribute_sets.h"
 #include "model/constants.h"
 #include "model/element_queries.h"

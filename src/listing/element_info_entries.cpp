@@ -10,7 +10,7 @@
 #include "common/numbers.h"
 #include "listing/element_info.h"
 #include "listing/info_text.h"
-#include "listing/line_writer.h"
+#include "optics/line_writer.h"
 #include "model/constants.h"
 #include "program/program.h"
 

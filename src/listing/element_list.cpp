@@ -11,7 +11,7 @@
 
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "listing/line_writer.h"
+#include "optics/line_writer.h"
 #include "model/element_queries.h"
 #include "model/element_walk.h"
 #include "model/field_values.h"

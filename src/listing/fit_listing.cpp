@@ -4,8 +4,8 @@
 
 #include "interp/language.h"
 #include "interp/output_path.h"
-#include "listing/line_writer.h"
-#include "optics/fit_quantities.h"
+#include "optics/line_writer.h"
+#include "ring/fit_quantities.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 

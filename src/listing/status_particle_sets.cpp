@@ -2,7 +2,7 @@
 // RESULT_BUFFER, each with its header line and its points listed column by column in nine-character
 // number fields (VAFORM).
 //
-// The particle-set area (store/particle_set_area.h): the end index is its fill pointer, the read
+// The particle-set area (ring/particle_set_area.h): the end index is its fill pointer, the read
 // index its current-set pointer.
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "listing/status_sections.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "interp/language.h"
-#include "listing/line_writer.h"
+#include "optics/line_writer.h"
 #include "listing/status_sections.h"
 #include "model/constants.h"
-#include "optics/fit_quantities.h"
+#include "ring/fit_quantities.h"
 #include "program/program.h"
 
 namespace tarvo {

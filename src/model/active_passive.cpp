@@ -9,7 +9,7 @@
 #include "interp/protocol_file.h"
 #include "model/command_support.h"
 #include "model/element_commands.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

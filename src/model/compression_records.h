@@ -1,4 +1,4 @@
-// The records that model/compression.h works on, apart from its routines so that `Program` can
+// The records that ring/compression.h works on, apart from its routines so that `Program` can
 // hold them: what the compressions keep between their calls.
 #pragma once
 

@@ -5,9 +5,11 @@
 
 #include "common/numbers.h"
 #include "model/element_stretches.h"
+#include "model/element_types.h"
 #include "model/field_values.h"
+#include "model/model_messages.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -107,6 +109,11 @@ void INPELE(Program& p, int& mode, std::string_view label, const NewElement& val
     p.CALC_CONTROL.FIRST_VARIABLE = s.batch_first_row;
   }
   if (mode > 0 && s.batch_last_row < s.batch_limit) {
+    // A row whose type code the table cannot hold is left out; the batch goes on.
+    if (!type_code_accepted(std::trunc(values[1]))) {
+      show_model_message(p, ModelText::TypeCodeRange, {MAX_TYPE_CODE, MAX_TYPE_CODE});
+      return;
+    }
     s.batch_last_row += 1;
     append(p, s.batch_last_row, label, values);
     return;

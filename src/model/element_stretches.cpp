@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "model/element_queries.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

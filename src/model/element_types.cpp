@@ -53,8 +53,8 @@ constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
 }  // namespace
 
 ElementType element_type(int type) {
+  if (type < -ELEMENT_TYPE_COUNT || type > ELEMENT_TYPE_COUNT || type == 0) return {"", ""};
   const int t = std::abs(type);
-  if (t < 1 || t > ELEMENT_TYPE_COUNT) return {"", ""};
   return types[t - 1];
 }
 

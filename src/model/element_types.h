@@ -9,6 +9,12 @@
 namespace tarvo {
 
 inline constexpr int ELEMENT_TYPE_COUNT = 40;
+// The largest type code an element holds: 753 + t marks a masked element of type t.
+inline constexpr int MAX_TYPE_CODE = 753 + ELEMENT_TYPE_COUNT;
+
+// Whether a type code coming in from outside (a command, a file, a stored row) is one the element
+// table holds: −MAX_TYPE_CODE to MAX_TYPE_CODE. Codes beyond are refused on entry.
+inline bool type_code_accepted(double code) { return code >= -MAX_TYPE_CODE && code <= MAX_TYPE_CODE; }
 
 struct ElementType {
   std::string_view identifier;  // e.g. "QUADRUPOLE"

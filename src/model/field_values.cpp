@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "model/model_messages.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

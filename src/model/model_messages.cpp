@@ -1,4 +1,4 @@
-// The model's own texts: numbers 1001 to 1009 of the program's own texts.
+// The model's own texts: numbers 1001 to 1010 of the program's own texts.
 #include "model/model_messages.h"
 
 #include "interp/language.h"

@@ -1,6 +1,6 @@
 // Texts of the element-table routines that the message table does not hold: the refusals of bad
 // values that the model adds to the system's own checks, and the fixed lines of the generator
-// step. German and English (the program's own texts 1001 to 1009 in interp/data/own_messages.txt), chosen by
+// step. German and English (the program's own texts 1001 to 1010 in interp/data/own_messages.txt), chosen by
 // the current dialog language; each is a run-time format.
 #pragma once
 
@@ -23,6 +23,7 @@ enum class ModelText {
   CutsBlock,           // a stretch to reverse that cuts a block or tool box
   TooManyGenerators,   // (I3) more than 8 function generators (German in both languages)
   TooManySupportPoints,  // (I2) the generator table is full (German in both languages)
+  TypeCodeRange,       // (I4) a new element's type code outside ±MAX_TYPE_CODE
 };
 
 // The format text of `k` in the current dialog language.

@@ -14,10 +14,11 @@
 #include "model/command_support.h"
 #include "model/element_commands.h"
 #include "model/element_queries.h"
+#include "model/element_types.h"
 #include "model/field_values.h"
 #include "model/model_messages.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 
@@ -139,7 +140,7 @@ private:
 
   Outcome set_code(int word) {
     const auto n = trunc_to_int(v_);
-    if (!n) {
+    if (!n || (word == 1 && !type_code_accepted(*n))) {
       show_model_message(p_, ModelText::OutOfRange);
       return Outcome::Refused;
     }

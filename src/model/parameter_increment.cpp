@@ -12,7 +12,7 @@
 #include "model/element_queries.h"
 #include "model/field_values.h"
 #include "model/model_messages.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

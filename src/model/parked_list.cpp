@@ -4,7 +4,7 @@
 // exchanges the two lists. The same reflection brings the user's list back.
 #include <algorithm>
 
-#include "model/compression.h"
+#include "model/parked_list.h"
 #include "model/element_walk.h"
 #include "model/preparation_pass.h"
 #include "program/program.h"

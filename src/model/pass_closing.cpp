@@ -11,7 +11,7 @@
 #include "model/model_messages.h"
 #include "model/preparation_pass.h"
 #include "model/preparation_pass_steps.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -11,7 +11,7 @@
 #include "model/model_messages.h"
 #include "model/preparation_pass.h"
 #include "model/preparation_pass_steps.h"
-#include "optics/particle_kinematics.h"
+#include "model/particle_kinematics.h"
 #include "program/program.h"
 
 namespace tarvo {

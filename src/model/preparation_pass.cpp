@@ -9,8 +9,8 @@
 
 #include "interp/small_utilities.h"
 #include "model/preparation_pass_steps.h"
-#include "optics/particle_kinematics.h"
-#include "optics/undo_journal.h"
+#include "model/particle_kinematics.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -11,9 +11,9 @@
 #include "model/element_answer.h"
 #include "model/element_definition.h"
 #include "model/multipole_order.h"
-#include "optics/particle_kinematics.h"
-#include "optics/start_beam.h"
-#include "plots/phase_display.h"
+#include "model/particle_kinematics.h"
+#include "model/start_beam.h"
+#include "model/phase_display.h"
 #include "program/program.h"
 
 namespace tarvo {

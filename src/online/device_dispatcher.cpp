@@ -12,7 +12,7 @@
 #include "online/value_transfer.h"
 #include "online/device_library.h"
 #include "optics/matrix_engine.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -15,7 +15,7 @@
 #include "online/online_texts.h"
 #include "optics/beam_definition.h"
 #include "optics/matrix_engine.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 #include "shell/window_services.h"
 

@@ -11,7 +11,7 @@
 #include "model/field_values.h"
 #include "online/device_access.h"
 #include "online/online_texts.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 

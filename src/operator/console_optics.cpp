@@ -17,8 +17,8 @@
 #include "operator/expert_console.h"
 #include "operator/operator_texts.h"
 #include "optics/beam_definition.h"
-#include "optics/fit_iteration.h"
-#include "optics/fit_table.h"
+#include "ring/fit_iteration.h"
+#include "ring/fit_table.h"
 #include "program/program.h"
 #include "ring/tune_fit.h"
 

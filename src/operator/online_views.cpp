@@ -12,10 +12,10 @@
 #include "operator/expert_console.h"
 #include "operator/operator_texts.h"
 #include "optics/calc_control.h"
-#include "optics/calculation_mode.h"
+#include "ring/calculation_mode.h"
 #include "plotlib/screen_driver.h"
 #include "plots/acceptance_plots.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "program/program.h"
 #include "shell/window_services.h"
 

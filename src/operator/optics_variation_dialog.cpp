@@ -8,7 +8,7 @@
 #include <string>
 
 #include "codes/device_file.h"
-#include "diagnostics/online_correction.h"
+#include "operator/online_correction.h"
 #include "interp/output_path.h"
 #include "model/element_queries.h"
 #include "operator/dialog_templates.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "diagnostics/online_correction.h"
+#include "operator/online_correction.h"
 #include "diagnostics/two_optics_correction.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"

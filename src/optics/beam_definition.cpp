@@ -9,11 +9,11 @@
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
-#include "listing/listing_header.h"
+#include "optics/listing_header.h"
 #include "optics/beam_transport.h"
 #include "optics/matrix_engine.h"
-#include "optics/particle_kinematics.h"
-#include "optics/start_beam.h"
+#include "model/particle_kinematics.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -1,4 +1,4 @@
-// The records and constants that optics/beam_store.h works on, apart from its routines so that
+// The records and constants that ring/beam_store.h works on, apart from its routines so that
 // `Program` can hold them. The beam store: SAVLES keeps a complete beam state in a store of its
 // caller (the beam at the end of the line, or the start beam) and installs a kept state as the new
 // start beam, optionally reversed in direction; ZRUK traces a trajectory back through the line to

@@ -109,6 +109,9 @@ bool dipole_step(Program& p, int i, int code, const RunConstants& rc, WalkSettin
     s.face_before = type_at(p, i - 1) == face;
     s.face_after = type_at(p, i + 1) == face && t.subtype(i + 1) >= 0;
     s.psi_exit = s.face_after ? s.sign * t.param(i + 1, 4) * p.BEAM_STATE.degree_factor : 0.0;
+    s.angles = exact_dipole_angles(s.sign, s.psi_exit, s.theta, 1);
+    s.root_p = std::sqrt(std::fabs(1.0 - s.field_index));
+    s.root_q = std::sqrt(std::fabs(s.field_index));
     return true;
   }
   const int n = rc.six ? 6 : 4;
@@ -156,6 +159,8 @@ bool pole_face_step(Program& p, int i, int code, const RunConstants& rc, WalkSet
     s.psi = psi;
     s.rho = rho_face;
     s.sigma = rho_face < 0.0 ? -1.0 : 1.0;
+    s.sin_face = std::sin(s.sigma * psi);
+    s.cos_face = std::cos(s.sigma * psi);
     s.gap = t.param(i, 7);
     fringe_integrals(p, i, w, s.k1, s.k2);
     return true;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_end_rays.h"
 #include "optics/transfer_matrices.h"
 
@@ -70,12 +71,17 @@ struct Step {
   bool skew = false, kicks = false;
   double length = 0.0, shift = 0.0;
   std::array<double, 4> bounds{};    // the tracking bounds of x, x', y, y'
-  // Exact dipole trajectory: the face's angle, radius and fringe integrals; the dipole's sign of
-  // bend, radius, bend, field ratio, field index, exit face angle and neighbouring faces.
+  // Exact dipole trajectory: the face's angle, radius and fringe integrals, and sin and cos of its
+  // angle on the positive-bend side; the dipole's sign of bend, radius, bend, field ratio, field
+  // index, exit face angle and neighbouring faces, the angles of its visit and the roots of its
+  // planes' focusing coefficients.
   int code = 0;
   double psi = 0.0, rho = 0.0, sigma = 1.0, k1 = 0.0, k2 = 0.0, gap = 0.0;
+  double sin_face = 0.0, cos_face = 1.0;
   double sign = 1.0, theta = 0.0, f = 1.0, field_index = 0.0, psi_exit = 0.0;
   bool face_before = false, face_after = false;
+  ExactDipoleAngles angles;
+  double root_p = 1.0, root_q = 0.0;
 };
 
 // The run's constants that every step shares.

@@ -13,13 +13,18 @@
 // through every step (each step keeps a non-zero multiple of its own coordinate), so the particles
 // that the engine stops for that are found at the next slit, multipole, exact dipole trajectory or
 // at the end and handed back to the engine. Multipoles and the exact dipole trajectory go particle
-// by particle through the handlers' own formulas, within the block walk.
+// by particle through the handlers' own formulas, within the block walk; the trajectories' circles
+// four particles at a time through the engine's own statements (exact_dipole_circle.h), and the
+// slices of the exact faces and dipoles from their entries that are not 0, with each product of
+// the ends and the body summed as the engine's full products sum it. An entry that is not finite
+// (where 0·∞ would make the full sums differ) sends that slice through the full matrices.
 #include "optics/cloud_blocks.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "optics/cloud_block_plan.h"
@@ -35,6 +40,13 @@ namespace {
 
 using namespace cloud_blocks;
 
+// What a dipole's exact trajectory leaves for the exit face behind it: the engine's DipoleExit
+// and the cosine of the exit angle, which the engine's face takes of the angle itself.
+struct ExitResults {
+  int from_dipole = 0;
+  double offset = 0.0, slope = 0.0, angle = 0.0, cos_angle = 1.0, face_path = 0.0, path = 0.0;
+};
+
 // A block of particles as coordinate arrays, with what each particle's momentum gives.
 struct Block {
   int n = 0;
@@ -46,7 +58,25 @@ struct Block {
   alignas(64) double qq[BLOCK];       // q·q
   alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
   DipoleEntrance entrance[BLOCK];     // the exact trajectory's entrance and exit records
-  DipoleExit exit[BLOCK];
+  ExitResults exit[BLOCK];
+  // A dipole's exact trajectories: the entrance states, field ratios, shifted dp/p, cosines of the
+  // pitch and the results, and which particles take them.
+  DipoleEntrance in[BLOCK];
+  alignas(64) double fe[BLOCK];
+  alignas(64) double delta[BLOCK];
+  alignas(64) double cos_pitch[BLOCK];
+  ExactDipoleResult trajectory[BLOCK];
+  bool face_in[BLOCK];
+  bool on_trajectory[BLOCK];
+  // An exact face: the ray's stretch to the reference plane, cos of its angle to the reference,
+  // the angle at which it crosses the face, whether its exit results replace the ray, and whether
+  // the edge focusing (in kx, ky) could be formed.
+  alignas(64) double ell[BLOCK];
+  alignas(64) double cos_angle[BLOCK];
+  alignas(64) double psi[BLOCK];
+  bool on_face[BLOCK];
+  bool mask[BLOCK];
+  bool kicks[BLOCK];
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
   alignas(64) double ky[BLOCK];
@@ -335,85 +365,240 @@ void hand_back(Block& b, int j, BlockTransport& r) {
   r.done[static_cast<std::size_t>(b.index[j])] = 0;
 }
 
+bool all_finite(const double* v, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k)
+    if (!std::isfinite(v[k])) return false;
+  return true;
+}
+
+// X := R·X for a pole face's slice R (pole_face_entries: the 2x2 blocks of planes 1 and 3 and
+// R(5,6) besides the identity), each row summed from +0 over its non-zero entries in column order
+// as the engine's slice does it over all. Entries that are not finite need the engine's full sums
+// (0·∞ is not 0): that slice goes through apply_slice.
+void apply_pole_face(double* X, const PoleFaceEntries& f, int n) {
+  for (int j : {0, 2}) {
+    const double* m = f.m[j / 2];
+    const double u = X[j], up = X[j + 1];
+    X[j] = (0.0 + m[0] * u) + m[1] * up;
+    X[j + 1] = (0.0 + m[2] * u) + m[3] * up;
+  }
+  if (n == 6) {
+    X[4] = (0.0 + X[4]) + f.r56 * X[5];
+    X[5] = 0.0 + X[5];
+  }
+}
+
+void apply_pole_face_slice(double* X, const PoleFaceEntries& f, int n) {
+  if (all_finite(&f.m[0][0], 8) && std::isfinite(f.r56)) {
+    apply_pole_face(X, f, n);
+    return;
+  }
+  Matrix6 R = Matrix6::identity();
+  for (const int j : {1, 3}) {
+    const double* m = f.m[j / 2];
+    R(j, j) = m[0];
+    R(j, j + 1) = m[1];
+    R(j + 1, j) = m[2];
+    R(j + 1, j + 1) = m[3];
+  }
+  if (n == 6) R(5, 6) = f.r56;
+  apply_slice(X, R, n);
+}
+
 // The exact trajectory's pole faces and dipoles, particle by particle, as their handlers do it.
+// A face in three loops: where and at which angle each particle crosses it, the edge focusing
+// there, and the slices (the loops' particles are independent, which the processor overlaps).
 void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   const int n = rc.six ? 6 : 4;
   const int bp = s.code == 7 ? 1 : 3;
   const bool entrance = s.kind == StepKind::ExactEntranceFace;
   for (int j = 0; j < b.n; ++j) {
+    b.on_face[j] = false;
     if (!b.alive[j]) continue;
     if (!finite(b, j)) {
       hand_back(b, j, r);
       continue;
     }
-    double X[6];
-    load_ray(b, j, X);
-    double ell = 0.0, psi = s.psi, cos_angle = 1.0;
+    double ell = 0.0, cos_angle = 1.0, psi = s.psi;
     bool mask = false;
-    double end[6] = {};
     if (entrance) {
-      if (!pole_face_entrance(X[bp - 1], X[bp], X[4], s.sigma, s.psi, b.entrance[j], ell)) {
+      DipoleEntrance& in = b.entrance[j];
+      if (!pole_face_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], s.sigma, s.sin_face, s.cos_face, in, ell)) {
         hand_back(b, j, r);
         continue;
       }
-      b.entrance[j].for_dipole = s.element + 1;
-      psi += std::atan(X[bp]);
-      cos_angle = b.entrance[j].cos_alpha;
-    } else {
-      DipoleExit& e = b.exit[j];
-      if (e.from_dipole == s.element - 1) {
-        mask = true;
-        end[bp - 1] = s.sigma * e.offset;
-        end[bp] = s.sigma * e.slope;
-        cos_angle = std::cos(e.angle);
-        ell = e.face_path;
-        end[4] = e.path - e.face_path;
-        psi -= s.sigma * e.angle;
-      }
-      e.from_dipole = 0;
+      in.for_dipole = s.element + 1;
+      psi += std::atan(b.x[bp][j]);  // the ray crosses the face at ψ + α
+      cos_angle = in.cos_alpha;
+    } else if (b.exit[j].from_dipole == s.element - 1) {
+      const ExitResults& e = b.exit[j];
+      mask = true;
+      ell = e.face_path;
+      cos_angle = e.cos_angle;
+      psi -= s.sigma * e.angle;
     }
-    double kx = 0.0, ky = 0.0;
-    if (!pole_face_kicks(s.code, psi, s.rho / b.qq[j], s.k1, s.k2, s.gap, kx, ky)) {
+    b.on_face[j] = true;
+    b.mask[j] = mask;
+    b.ell[j] = ell;
+    b.cos_angle[j] = cos_angle;
+    b.psi[j] = psi;
+  }
+  for (int j = 0; j < b.n; ++j)
+    if (b.on_face[j])
+      b.kicks[j] = pole_face_kicks(s.code, b.psi[j], s.rho / b.qq[j], s.k1, s.k2, s.gap, b.kx[j], b.ky[j]);
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_face[j]) continue;
+    double end[6] = {};
+    if (b.mask[j]) {
+      const ExitResults& e = b.exit[j];
+      end[bp - 1] = s.sigma * e.offset;
+      end[bp] = s.sigma * e.slope;
+      end[4] = e.path - e.face_path;
+    }
+    if (!entrance) b.exit[j].from_dipole = 0;
+    if (!b.kicks[j]) {
       hand_back(b, j, r);
       continue;
     }
-    Matrix6 R = Matrix6::identity();
-    pole_face_matrix(R, kx, ky, ell * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j], n);
-    apply_slice(X, R, n);
-    if (mask)
+    double X[6];
+    load_ray(b, j, X);
+    const double cos_angle = b.cos_angle[j];
+    apply_pole_face_slice(
+        X, pole_face_entries(b.kx[j], b.ky[j], b.ell[j] * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j]), n);
+    if (b.mask[j])
       for (int k : {bp - 1, bp, 4})
         if (k < n) X[k] = end[k];
     store_ray(b, j, X);
   }
 }
 
+// The exact dipole's slice R = exit·body·entry (exact_dipole_slice, an end the identity where a
+// pole face element takes its place) applied to X, from the entries that are not 0: each entry of
+// the products and each row of R·X summed over the terms that are not 0 in the order of the full
+// sums. Returns false, having changed nothing, when an entry is not finite (the full sums then
+// differ: 0·∞ is not 0).
+bool apply_exact_dipole(double* X, const BendEntries& B, const ExactDipoleEnd* entry, const ExactDipoleEnd* exit,
+                        int bp, bool six) {
+  const double body[13] = {B.p11, B.p12, B.p21, B.p22, B.q11, B.q12, B.q21, B.q22, B.d1, B.d2, B.z1, B.z2, B.z6};
+  if (!all_finite(body, 13)) return false;
+  if (entry != nullptr && !all_finite(&entry->m11, 5)) return false;
+  if (exit != nullptr && !all_finite(&exit->m11, 5)) return false;
+  // A = body·entry.
+  double a11 = B.p11, a12 = B.p12, a21 = B.p21, a22 = B.p22;  // bending plane
+  double b11 = B.q11, b12 = B.q12, b21 = B.q21, b22 = B.q22;  // other plane
+  double z1 = B.z1, z2 = B.z2;                                // row 5 in the bending plane's columns
+  if (entry != nullptr) {
+    const ExactDipoleEnd& e = *entry;
+    a11 = B.p11 * e.m11 + B.p12 * e.m21;
+    a12 = B.p12 * e.m22;
+    a21 = B.p21 * e.m11 + B.p22 * e.m21;
+    a22 = B.p22 * e.m22;
+    b11 = B.q11 + B.q12 * e.n21;
+    b12 = B.q12 * e.n22;
+    b21 = B.q21 + B.q22 * e.n21;
+    b22 = B.q22 * e.n22;
+    z1 = B.z1 * e.m11 + B.z2 * e.m21;
+    z2 = B.z2 * e.m22;
+  }
+  const int p = bp - 1, q = 3 - bp;
+  const double u = X[p], up = X[p + 1], v = X[q], vp = X[q + 1], dp = X[5];
+  if (exit != nullptr) {
+    // R = exit·A; the exit end leaves the bending plane and z to the exact end ray, so only the
+    // other plane's rows are needed.
+    const ExactDipoleEnd& x = *exit;
+    const double r21 = x.n21 * b11 + x.n22 * b21;
+    const double r22 = x.n21 * b12 + x.n22 * b22;
+    X[q] = (0.0 + b11 * v) + b12 * vp;
+    X[q + 1] = (0.0 + r21 * v) + r22 * vp;
+    return true;
+  }
+  if (six) {
+    X[p] = ((0.0 + a11 * u) + a12 * up) + B.d1 * dp;
+    X[p + 1] = ((0.0 + a21 * u) + a22 * up) + B.d2 * dp;
+    X[4] = (((0.0 + z1 * u) + z2 * up) + X[4]) + B.z6 * dp;
+  } else {
+    X[p] = (0.0 + a11 * u) + a12 * up;
+    X[p + 1] = (0.0 + a21 * u) + a22 * up;
+  }
+  X[q] = (0.0 + b11 * v) + b12 * vp;
+  X[q + 1] = (0.0 + b21 * v) + b22 * vp;
+  return true;
+}
+
+// The particles' entrance states first, then their trajectories in a loop of their own (the
+// particles are independent there, and the processor overlaps them), then their maps.
 void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
   const int n = rc.six ? 6 : 4;
   const int bp = s.u;
+  const int q = 4 - bp;
   const double sg = s.sign;
+  const double inverse_f = 1.0 / s.f;
   for (int j = 0; j < b.n; ++j) {
+    b.on_trajectory[j] = false;
     if (!b.alive[j]) continue;
     if (!finite(b, j)) {
       hand_back(b, j, r);
       continue;
     }
-    double X[6];
-    load_ray(b, j, X);
-    const int q = 4 - bp;
-    DipoleEntrance in;
-    double fe = s.f;
+    b.on_trajectory[j] = true;
     const bool face_in = s.face_before && b.entrance[j].for_dipole == s.element;
+    b.face_in[j] = face_in;
+    DipoleEntrance& in = b.in[j];
+    double fe = s.f;
     if (face_in) {
       in = b.entrance[j];
     } else {
-      in = square_entrance(X[bp - 1], X[bp], X[4], sg);
+      in = square_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], sg);
       fe = 1.0;
     }
-    const double delta = (1.0 / fe + X[5]) - 1.0;
+    b.fe[j] = fe;
+    b.delta[j] = ((face_in ? inverse_f : 1.0) + b.x[5][j]) - 1.0;
+    // The radius of the helix counts only at the dipole's own square face.
     const double q0 = b.factor[j];
-    const double cos_pitch = exact_dipole_cos_pitch(in, X[q - 1], X[q], !face_in, sg * ((s.rho / (q0 * q0)) / fe));
-    const ExactDipoleResult e =
-        exact_dipole_trajectory(in, sg, s.psi_exit, s.rho, s.theta, 1, delta, fe, q0, b.g[j], cos_pitch);
+    const double rho_helix = face_in ? 0.0 : sg * ((s.rho / (q0 * q0)) / fe);
+    b.cos_pitch[j] = exact_dipole_cos_pitch(in, b.x[q - 1][j], b.x[q][j], !face_in, rho_helix);
+  }
+  // The circles four at a time, then each exit.
+  int ray[4];
+  int lanes = 0;
+  auto circles = [&](auto width) {
+    constexpr int W = decltype(width)::value;
+    const DipoleEntrance* in[W];
+    double f[W], q0[W], cos_pitch[W];
+    for (int k = 0; k < W; ++k) {
+      in[k] = &b.in[ray[k]];
+      f[k] = b.fe[ray[k]];
+      q0[k] = b.factor[ray[k]];
+      cos_pitch[k] = b.cos_pitch[ray[k]];
+    }
+    ExactDipoleCircle c[W];
+    exact_dipole_circles<W>(in, sg, s.rho, s.angles, f, q0, cos_pitch, c);
+    for (int k = 0; k < W; ++k) {
+      const int j = ray[k];
+      b.trajectory[j] = c[k].reached
+                            ? exact_dipole_exit(c[k], b.in[j], sg, s.psi_exit, s.angles, b.delta[j], b.g[j])
+                            : ExactDipoleResult{};
+    }
+  };
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_trajectory[j]) continue;
+    ray[lanes++] = j;
+    if (lanes == 4) {
+      circles(std::integral_constant<int, 4>{});
+      lanes = 0;
+    }
+  }
+  for (int k = 0; k < lanes; ++k) {
+    ray[0] = ray[k];
+    circles(std::integral_constant<int, 1>{});
+  }
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.on_trajectory[j]) continue;
+    double X[6];
+    load_ray(b, j, X);
+    const DipoleEntrance& in = b.in[j];
+    const bool face_in = b.face_in[j];
+    const ExactDipoleResult& e = b.trajectory[j];
     if (!e.hit) {
       // The particle leaves the dipole without reaching its exit face: it is lost here.
       const auto i = static_cast<std::size_t>(b.index[j]);
@@ -424,26 +609,32 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
     }
     b.exact_hit = true;
     const double dp = X[5];
-    X[5] = (1.0 / fe + X[5]) - 1.0;
-    const double end[6] = {0.0, 0.0, 0.0, 0.0, e.path, 0.0};
-    double end_bp[2] = {e.exit_offset * sg, e.exit_slope * sg};
-    if (s.face_after) b.exit[j] = DipoleExit{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.face_path, e.path};
+    X[5] = b.delta[j];
+    if (s.face_after)
+      b.exit[j] = ExitResults{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.exit_cos, e.face_path, e.path};
     b.entrance[j].for_dipole = 0;
     const double theta = (e.phi * sg) / 1;
     const double rho = e.rho;
     const double L = theta * rho;
-    Matrix6 body = Matrix6::identity();
-    if (theta != 0.0) dipole_slice(body, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six);
-    Matrix6 entry = Matrix6::identity(), exit = Matrix6::identity();
-    if (!face_in) exact_dipole_entry_end(entry, bp, q, in, e);
-    if (!s.face_after) exact_dipole_exit_end(exit, bp, q, e);
-    Matrix6 R;
-    exact_dipole_slice(R, body, &entry, &exit, n);
-    apply_slice(X, R, n);
+    BendEntries body;  // the identity without a bend
+    if (theta != 0.0)
+      body = bend_entries(1.0 - s.field_index, s.field_index, s.root_p, s.root_q, rho, theta, L, b.g[j], rc.six);
+    ExactDipoleEnd entry{}, exit{};
+    if (!face_in) entry = exact_dipole_entry_entries(in, e);
+    if (!s.face_after) exit = exact_dipole_exit_entries(e);
+    if (!apply_exact_dipole(X, body, face_in ? nullptr : &entry, s.face_after ? nullptr : &exit, bp, rc.six)) {
+      Matrix6 R = Matrix6::identity(), entry_end = Matrix6::identity(), exit_end = Matrix6::identity();
+      if (theta != 0.0) dipole_slice(R, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six);
+      if (!face_in) exact_dipole_entry_end(entry_end, bp, q, in, e);
+      if (!s.face_after) exact_dipole_exit_end(exit_end, bp, q, e);
+      const Matrix6 body_matrix = R;
+      exact_dipole_slice(R, body_matrix, &entry_end, &exit_end, n);
+      apply_slice(X, R, n);
+    }
     if (!s.face_after) {
-      X[bp - 1] = end_bp[0];
-      X[bp] = end_bp[1];
-      if (n == 6) X[4] = end[4];
+      X[bp - 1] = e.exit_offset * sg;
+      X[bp] = e.exit_slope * sg;
+      if (n == 6) X[4] = e.path;
     }
     X[5] = dp;
     store_ray(b, j, X);
@@ -506,7 +697,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
       b->qq[j] = b->q[j] * b->q[j];
       b->factor[j] = std::sqrt(1.0 / (1.0 + dp));
       b->entrance[j] = DipoleEntrance{};
-      b->exit[j] = DipoleExit{};
+      b->exit[j] = ExitResults{};
       r.done[static_cast<std::size_t>(i)] = 1;
       r.lost[static_cast<std::size_t>(i)] = 0;
     }

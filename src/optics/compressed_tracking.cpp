@@ -11,7 +11,7 @@
 #include "interp/file_slots.h"
 #include "model/apertures.h"
 #include "model/element_queries.h"
-#include "optics/engine_messages.h"
+#include "model/engine_messages.h"
 #include "optics/generator_values.h"
 #include "optics/transport_maps.h"
 #include "program/program.h"

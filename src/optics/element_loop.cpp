@@ -11,7 +11,7 @@
 #include "optics/element_listing.h"
 #include "optics/elements/element_handlers.h"
 #include "interp/output_path.h"
-#include "optics/engine_messages.h"
+#include "model/engine_messages.h"
 #include "optics/matrix_algebra.h"
 #include "optics/transport_maps.h"
 #include "program/program.h"

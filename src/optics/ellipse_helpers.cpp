@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "interp/output_path.h"
-#include "optics/engine_messages.h"
+#include "model/engine_messages.h"
 #include "optics/matrix_algebra.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 

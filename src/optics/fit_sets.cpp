@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "optics/start_beam.h"
-#include "optics/undo_journal.h"
+#include "model/start_beam.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -7,7 +7,7 @@
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 
 namespace tarvo {

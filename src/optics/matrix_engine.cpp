@@ -12,10 +12,10 @@
 #include "optics/element_listing.h"
 #include "optics/element_loop.h"
 #include "optics/elements/element_handlers.h"
-#include "optics/engine_messages.h"
+#include "model/engine_messages.h"
 #include "optics/matrix_algebra.h"
-#include "optics/particle_kinematics.h"
-#include "optics/undo_journal.h"
+#include "model/particle_kinematics.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 #include "interp/output_path.h"
 

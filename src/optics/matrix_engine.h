@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 
 namespace tarvo {
 

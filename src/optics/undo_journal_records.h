@@ -1,4 +1,4 @@
-// The records and constants that optics/undo_journal.h works on, apart from its routines so that
+// The records and constants that model/undo_journal.h works on, apart from its routines so that
 // `Program` can hold them. The undo journal: a ring of 4096 records of changes to element
 // parameters, element codes, the start beam and the tail of the line.
 #pragma once

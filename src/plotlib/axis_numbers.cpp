@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "common/numbers.h"
@@ -65,8 +66,9 @@ void MAMIRA(float& xmin, float& xmax, float dmin) {
 }
 
 int ILOG(float x) {
-  if (x == 0.0f) return 0;
-  const double ax = std::fabs(static_cast<double>(x));
+  if (x == 0.0f || std::isnan(x)) return 0;
+  // An axis whose range overflowed single precision has the exponent of the largest float.
+  const double ax = std::fmin(std::fabs(static_cast<double>(x)), static_cast<double>(std::numeric_limits<float>::max()));
   int n = static_cast<int>(std::trunc(std::log10(ax * static_cast<double>(1.00001f))));
   if (ax < 1.0) n -= 1;
   return n;

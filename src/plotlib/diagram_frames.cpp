@@ -14,7 +14,7 @@
 #include "plotlib/plot_device.h"
 #include "plotlib/plot_text.h"
 #include "plotlib/screen_driver.h"
-#include "plots/colour_patterns.h"
+#include "plotlib/colour_patterns.h"
 #include "program/program.h"
 
 namespace tarvo {

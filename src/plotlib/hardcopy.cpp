@@ -20,7 +20,7 @@
 #include "plotlib/picture_layouts.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/text_pages.h"
-#include "plots/colour_patterns.h"
+#include "plotlib/colour_patterns.h"
 #include "plots/display_list_replay.h"
 #include "program/program.h"
 

@@ -7,7 +7,7 @@
 #include "plotlib/diagram_table.h"
 #include "plotlib/plot_attributes.h"
 #include "plotlib/plot_device.h"
-#include "plots/colour_patterns.h"
+#include "plotlib/colour_patterns.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/alignment.h"
+#include "plots/alignment.h"
 #include "model/element_walk.h"
 #include "optics/calc_control.h"
-#include "optics/fit_iteration.h"
+#include "ring/fit_iteration.h"
 #include "optics/fit_sets.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"

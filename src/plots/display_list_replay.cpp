@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "listing/element_picking.h"
+#include "plots/element_picking.h"
 #include "plotlib/diagram_frames.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/eps_drawing.h"

@@ -13,7 +13,7 @@
 #include "plotlib/diagram_table.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "plots/status_line.h"
 #include "program/program.h"
 

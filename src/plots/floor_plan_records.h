@@ -1,4 +1,4 @@
-// The records and constants that plots/floor_plan.h works on, apart from its routines so that
+// The records and constants that model/floor_plan.h works on, apart from its routines so that
 // `Program` can hold them. The floor-plan walk of the beam-line plots as the element table uses it.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include "model/attribute_sets.h"
 #include "platform/fio/internal_file.h"
 #include "plots/display_list.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "plots/floor_plan_plot.h"
 #include "program/program.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "plotlib/diagram_frames.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/plot_attributes.h"

@@ -11,7 +11,7 @@
 #include "plotlib/diagram_table.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/status_line.h"
 #include "program/program.h"
 

@@ -11,7 +11,7 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "listing/element_info.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "optics/matrix_engine.h"
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_table.h"

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/numbers.h"
 #include "interp/output_path.h"
 #include "listing/element_info.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_frames.h"
 #include "plotlib/eps_file_names.h"
@@ -33,6 +36,7 @@ constexpr std::array<int, 12> BAR_ICONS{0, 7, 42, 40, 41, 43, 19, 45, 24, 10, 0,
 constexpr float SLIDER_X = 11.1f;
 constexpr float SLIDER_WIDTH = 2.8f;
 constexpr int PHASE_WINDOW_LAYOUT = 101;  // picture kind of the phase-space frame
+constexpr std::int64_t LONG_RUN_TURNS = 10000;
 constexpr float GRID_ROOT_OFFSET = 0.8999999761581421f;  // 0.9 in single precision
 
 std::string_view window_tag(const Program& p) { return p.PLOT_SETTINGS.picture_tag.view(); }
@@ -207,11 +211,31 @@ int end_run(Program& p) {
   return 0;
 }
 
+// The picture's info box shows the turns of one transfer in four digits and the turn reached in
+// six: a run beyond these is refused.
+bool turns_fit_picture(std::optional<std::int32_t> start, std::optional<std::int32_t> per_transfer, std::int32_t transfers) {
+  if (!start || !per_transfer) return false;
+  if (*per_transfer > MAX_PLAYER_TURNS_PER_TRANSFER || *per_transfer < -MAX_PLAYER_TURNS_PER_TRANSFER) return false;
+  const std::int64_t last = std::abs(std::int64_t{*start}) + std::int64_t{transfers} * std::abs(std::int64_t{*per_transfer});
+  return last <= MAX_PLAYER_TURN;
+}
+
+// A long run started from the keyboard stops when the input has ended: nobody is left to watch
+// it or to click. Runs shorter than LONG_RUN_TURNS always finish, so that a script that ends with
+// a short run still draws all of it.
+bool run_abandoned(Program& p, std::int64_t turns_run) {
+  return turns_run >= LONG_RUN_TURNS && p.READER_STATE.input_unit == KEYBOARD_UNIT && p.frame.input_at_end();
+}
+
 int start_run(Program& p, double a1, double a2, double a3, int layout) {
   PlayerState& s = p.PLAYER_STATE;
   const auto transfers = trunc_to_int(a3);
   if (!transfers || *transfers < 0) {
     show_message(p, 1653, {}, 0);
+    return 0;
+  }
+  if (!turns_fit_picture(trunc_to_int(a1), trunc_to_int(a2), *transfers)) {
+    show_message(p, 1656, {MAX_PLAYER_TURNS_PER_TRANSFER, MAX_PLAYER_TURN}, 0);
     return 0;
   }
   if (p.BEAM_STATE.velocity == 0.0) {
@@ -260,6 +284,11 @@ int start_run(Program& p, double a1, double a2, double a3, int layout) {
   const bool cloud = p.CALC_CONTROL.CALCULATION_MODE == 2;
   s.particle_count = cloud ? p.CLOUD_STORE.count : 0;
   for (int i = 1; i <= s.transfer_count; ++i) {
+    const std::int64_t turns_run = std::abs(std::int64_t{s.start_turn}) + std::int64_t{i - 1} * s.step;
+    if (run_abandoned(p, turns_run)) {
+      show_message(p, 1657, {i - 1}, 0);
+      break;
+    }
     clear_for_picture(p);
     MATRIX_W(p, s.turns_per_transfer);
     ++s.last_frame;

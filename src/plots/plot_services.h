@@ -7,4 +7,4 @@
 
 #include "plots/aperture_diagram.h"
 #include "plots/envelope_window.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"

@@ -8,7 +8,7 @@
 #include "plots/display_list.h"
 #include "plots/phase_frame.h"
 #include "program/program.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 

@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/numbers.h"
 #include "model/constants.h"
 #include "platform/fio/internal_file.h"
 #include "plots/display_list.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/status_line.h"
 #include "program/program.h"
 
@@ -56,9 +58,48 @@ void test_line(ResonanceSearch& s, int m, int n, float r, float qh, float qv) {
   s.best_r = nint(r).value_or(0);
 }
 
+// The right-hand sides q·P of the lines with coefficients m, n that cross the chart: q from lo − 1
+// to hi + 1; nullopt when the bounds do not fit an integer.
+struct SideRange {
+  std::int32_t lo, hi;
+};
+std::optional<SideRange> sides(const Chart& c, int m, int n, float period) {
+  const float fm = static_cast<float>(m), fn = static_cast<float>(n);
+  const float lo = n > 0 ? (fm * c.h_lo + fn * c.v_lo) / period : (fm * c.h_lo + fn * c.v_hi) / period;
+  const float hi = n > 0 ? (fm * c.h_hi + fn * c.v_hi) / period : (fm * c.h_hi + fn * c.v_lo) / period;
+  const auto p_lo = nint(lo), p_hi = nint(hi);
+  if (!p_lo || !p_hi) return std::nullopt;
+  return SideRange{*p_lo, *p_hi};
+}
+
+// The highest order of a family, nullopt for a limit that is not a number.
+std::optional<std::int32_t> highest_order(float limit) { return nint(std::fabs(limit)); }
+
+// The number of lines one family draws, counted as `family` walks them; the count stops once it
+// passes `cap`. Edges that are not numbers, or so far apart that the right-hand sides leave the
+// integers, count as more than `cap`.
+std::int64_t family_lines(const Chart& c, float limit, float period, std::int64_t cap) {
+  const auto K = highest_order(limit);
+  if (!K) return 0;
+  std::int64_t lines = 0;
+  for (int k = 1; k <= *K && lines <= cap; ++k) {
+    const int n_first = limit > 0.0f ? 0 : 1 - k;
+    for (int n = n_first; n <= k; ++n) {
+      const auto r = sides(c, k - std::abs(n), n, period);
+      if (!r) return cap + 1;
+      lines += std::max<std::int64_t>(std::int64_t{r->hi} - r->lo + 3, 0);
+    }
+  }
+  return lines;
+}
+
+Chart chart_of(const ResonanceChart& rc) {
+  return Chart{rc.tune_h_start, rc.tune_v_start, rc.tune_h_start + rc.tune_span, rc.tune_v_start + rc.tune_span};
+}
+
 // One family: limit L (sign: sum resonances only or also difference resonances), period P.
 void family(Program& p, const Chart& c, float limit, float period, bool draw) {
-  const auto K = nint(std::fabs(limit));
+  const auto K = highest_order(limit);
   if (!K) return;
   ResonanceSearch& s = p.RESONANCE_SEARCH;
   const float qh = p.CLICK_STATE.x, qv = p.CLICK_STATE.y;
@@ -67,12 +108,9 @@ void family(Program& p, const Chart& c, float limit, float period, bool draw) {
     const int n_first = limit > 0.0f ? 0 : 1 - k;
     for (int n = n_first; n <= k; ++n) {
       const int m = k - std::abs(n);
-      const float fm = static_cast<float>(m), fn = static_cast<float>(n);
-      const float lo = n > 0 ? (fm * c.h_lo + fn * c.v_lo) / period : (fm * c.h_lo + fn * c.v_hi) / period;
-      const float hi = n > 0 ? (fm * c.h_hi + fn * c.v_hi) / period : (fm * c.h_hi + fn * c.v_lo) / period;
-      const auto p_lo = nint(lo), p_hi = nint(hi);
-      if (!p_lo || !p_hi) continue;
-      for (std::int64_t q = std::int64_t{*p_lo} - 1; q <= std::int64_t{*p_hi} + 1; ++q) {
+      const auto range = sides(c, m, n, period);
+      if (!range) continue;
+      for (std::int64_t q = std::int64_t{range->lo} - 1; q <= std::int64_t{range->hi} + 1; ++q) {
         const float r = static_cast<float>(q) * period;
         if (draw)
           draw_line(p, c, m, n, r);
@@ -113,14 +151,29 @@ std::string digit(int v) { return v <= 9 ? std::to_string(v) : std::string("*");
 int tune_diagram(const Program& p) { return p.earlier_build() ? 1 : 3; }
 int isochronism_diagram(const Program& p) { return p.earlier_build() ? 2 : 4; }
 
+bool chart_fits(const ResonanceChart& rc) {
+  const bool structure = rc.superperiods != 0.0f;
+  for (const float limit : {rc.order_limit, structure ? rc.structure_order_limit : 0.0f}) {
+    const auto K = highest_order(limit);
+    if (!K || *K > MAX_RESONANCE_ORDER) return false;
+  }
+  const Chart c = chart_of(rc);
+  std::int64_t lines = family_lines(c, rc.order_limit, 1.0f, MAX_RESONANCE_LINES);
+  if (structure) lines += family_lines(c, rc.structure_order_limit, rc.superperiods, MAX_RESONANCE_LINES);
+  return lines <= MAX_RESONANCE_LINES;
+}
+
 void RESOK(Program& p, int /*first*/, int mode) {
   const ResonanceChart& rc = p.PLOT_SETTINGS.RESONANCE_CHART;
   if (mode == 2) p.RESONANCE_SEARCH.best_distance = static_cast<float>(NO_VALUE);
-  const Chart c{rc.tune_h_start, rc.tune_v_start, rc.tune_h_start + rc.tune_span, rc.tune_v_start + rc.tune_span};
+  const Chart c = chart_of(rc);
   const bool draw = mode == 1;
-  family(p, c, rc.order_limit, 1.0f, draw);
-  // Without a superperiod the structure resonances have no right-hand sides: that family is left out.
-  if (rc.superperiods != 0.0f) family(p, c, rc.structure_order_limit, rc.superperiods, draw);
+  // A chart beyond the bounds (one read from a damaged library) shows no lines.
+  if (chart_fits(rc)) {
+    family(p, c, rc.order_limit, 1.0f, draw);
+    // Without a superperiod the structure resonances have no right-hand sides: that family is left out.
+    if (rc.superperiods != 0.0f) family(p, c, rc.structure_order_limit, rc.superperiods, draw);
+  }
   write_command_text(p);
   STATUP(p, 0);
 }

@@ -12,6 +12,15 @@ namespace tarvo {
 
 class Program;
 
+// The chart's bounds: the label of a line shows each coefficient as one digit, so orders above 9
+// cannot be told apart; more lines than MAX_RESONANCE_LINES only fill the display list.
+inline constexpr int MAX_RESONANCE_ORDER = 9;
+inline constexpr int MAX_RESONANCE_LINES = 20000;
+
+// Whether the chart keeps to the bounds: both order limits at most MAX_RESONANCE_ORDER and at most
+// MAX_RESONANCE_LINES lines inside the chart.
+bool chart_fits(const ResonanceChart& chart);
+
 // mode 1 draws the chart into the selected diagram; 2 starts a new search for the line nearest to
 // the click in CLICK_STATE; any other mode searches on from the previous best. `first` is not read.
 // Every mode rewrites the picture's command text and the status strip.

@@ -10,7 +10,7 @@
 #include "model/element_walk.h"
 #include "platform/fio/internal_file.h"
 #include "platform/fio/iostat.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 
 namespace tarvo {

@@ -16,11 +16,11 @@
 #include "plotlib/eps_file_names.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/text_pages.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 #include "reports/csv_lines.h"
 #include "reports/iges_writer.h"
-#include "reports/number_fields.h"
+#include "exchange/number_fields.h"
 
 namespace tarvo {
 

@@ -12,7 +12,7 @@
 #include "platform/fio/internal_file.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
-#include "reports/number_fields.h"
+#include "exchange/number_fields.h"
 
 namespace tarvo {
 

@@ -19,10 +19,10 @@
 #include "plotlib/eps_file_names.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/text_pages.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 #include "reports/csv_lines.h"
-#include "reports/report_texts.h"
+#include "interp/report_texts.h"
 
 namespace tarvo {
 

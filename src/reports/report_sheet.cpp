@@ -33,17 +33,17 @@
 #include "diagnostics/acceptance.h"
 #include "plots/acceptance_plots.h"
 #include "plots/aperture_diagram.h"
-#include "plots/colour_patterns.h"
+#include "plotlib/colour_patterns.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "plots/phase_strokes.h"
-#include "diagnostics/alignment.h"
+#include "plots/alignment.h"
 #include "program/program.h"
-#include "reports/report_texts.h"
+#include "interp/report_texts.h"
 
 namespace tarvo {
 

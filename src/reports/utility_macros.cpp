@@ -11,7 +11,7 @@
 #include "online/device_names.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
-#include "reports/report_texts.h"
+#include "interp/report_texts.h"
 
 namespace tarvo {
 

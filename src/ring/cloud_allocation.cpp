@@ -11,9 +11,6 @@ namespace tarvo {
 namespace {
 
 constexpr int ALLOCATION_FAILED = 1;
-// A cloud of more particles is refused as an allocation failure: three clouds of 96-byte records
-// would take more than about a gigabyte, and a typed count of 10⁹ must not exhaust the machine.
-constexpr long long MAX_PARTICLES = 4000000;
 
 }  // namespace
 
@@ -25,7 +22,7 @@ int REGENGOTT(Program& p, int n, int keep) {
     for (auto& cloud : s.clouds) std::vector<CloudParticle>().swap(cloud);
     s.count = 0;
     if (n < 0) return 0;
-    if (n > MAX_PARTICLES) {
+    if (n > MAX_CLOUD_PARTICLES) {
       s.allocation_status = ALLOCATION_FAILED;
       return 0;
     }
@@ -41,7 +38,7 @@ int REGENGOTT(Program& p, int n, int keep) {
     return n;
   }
   if (n <= 0) return C;
-  if (static_cast<long long>(C) + n > MAX_PARTICLES) {
+  if (static_cast<long long>(C) + n > MAX_CLOUD_PARTICLES) {
     s.allocation_status = ALLOCATION_FAILED;
     return C;
   }

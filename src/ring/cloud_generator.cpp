@@ -11,13 +11,13 @@
 #include "interp/small_utilities.h"
 #include "optics/matrix_algebra.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 #include "ring/cloud_allocation.h"
 #include "ring/cloud_positions.h"
 #include "ring/particle_sets.h"
 #include "ring/ring_services.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 

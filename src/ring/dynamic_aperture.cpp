@@ -13,7 +13,7 @@
 #include "optics/compressed_tracking.h"
 #include "program/program.h"
 #include "ring/particle_sets.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 

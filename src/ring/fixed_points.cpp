@@ -1,4 +1,4 @@
-// VAZIZA, TRAHAM, FIXPU, SEPARATRIXFLECHE, JUMPER, BAR_PLOT, MULTAUS and ICONLEISTE_KOMP.
+// VAZIZA, TRAHAM, FIXPU, SEPARATRIXFLECHE, JUMPER, MULTAUS and the fixed-point values ISOFIX_AUSG.
 #include "ring/fixed_points.h"
 
 #include <algorithm>
@@ -11,16 +11,14 @@
 #include "interp/small_utilities.h"
 #include "model/element_walk.h"
 #include "model/field_values.h"
+#include "model/phase_display.h"
 #include "optics/compressed_tracking.h"
-#include "plotlib/diagram_frames.h"
-#include "plotlib/plot_attributes.h"
-#include "plots/display_list.h"
-#include "plots/icon_bar.h"
+#include "ring/compression.h"
 #include "program/program.h"
 #include "ring/eigen_analysis.h"
 #include "ring/particle_sets.h"
 #include "ring/ring_services.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 
@@ -259,17 +257,6 @@ void JUMPER(Program& p, float xs, int mode) {
                    5);
 }
 
-void BAR_PLOT(Program& p) {
-  const FixiState& f = p.RING_STATE.fixi;
-  if (f.xs == 0.0f) return;
-  // The septum bar in attribute set 11 into the current diagram, kept in the display list.
-  SPLOT_ATTR(p, 11);
-  SPLOT(p, f.x1, f.y1, 3);
-  SPLOT(p, f.x2, f.y2, 2);
-  SPLOT_FILL(p, 1);
-  SPLOT_ATTR(p, 0);
-}
-
 void MULTAUS(Program& p) {
   const int unit = fixed_point_log_unit(p);
   const ElementTable& t = p.ELEMENT_TABLE;
@@ -288,13 +275,56 @@ void MULTAUS(Program& p) {
   }
 }
 
-void ICONLEISTE_KOMP(Program& p) {
-  // The 26 icons of the fixed-point window, slot by slot, all in state 2.
-  constexpr int ICONS[26] = {7, 16, 17, 11, 58, 59, 13, 57, 6, 15, 5, 50, 51, 26, 25, 21, 24, 19, 20, 22, 23, 55, 28, 60, 56, 10};
-  SETGRATTX(p, p.PLOT_SETTINGS.active_attributes[0]);
-  HPBOX_DIAGRAM(p, 2, 1.0f, 27.0f, 0, " ", 0, 0, 0.0f, 1.0f, 0, " ", 0, 0);
-  HPBOX_SUBDIAGRAM(p, 2, 1);
-  for (int k = 1; k <= 26; ++k) PROV_ICON(p, ICONS[k - 1], static_cast<float>(k), 2);
+int ISOFIX_AUSG(Program& p, std::array<double, 4>& q) {
+  q = {1.0, 2.0, 3.0, 4.0};
+  BeamState& b = p.BEAM_STATE;
+  FixiRun& r = p.RING_STATE.run;
+  FixiState& f = p.RING_STATE.fixi;
+  const std::array<double, 6> kept = b.start_trajectory;
+  if (p.CALC_CONTROL.COMPRESSION_STATE != 1) {
+    RPMOD_PLANES(p, 1, 1, 0);
+    int status = 0;
+    KOMP(p, 3, status);
+    if (status != KOMP_DONE) return status;
+    r.compressed_by_fixi = true;
+    b.start_trajectory = kept;
+  }
+  f.p = 1;
+  f.q = 2;
+  const double dp = b.start_trajectory[5];
+  const std::array<double, 3> DP = dp == 0.0 ? std::array<double, 3>{static_cast<float>(-0.0005), 0.0, static_cast<float>(0.0005)}
+                                             : std::array<double, 3>{-dp, 0.0, dp};
+  const float u = f.fixed_point[0], a = f.fixed_point[1];
+  std::array<double, 3> XPJ{};
+  for (std::size_t j = 0; j < 3; ++j) {
+    int status = 0;
+    EXPA(p);
+    b.start_trajectory[5] = DP[j];
+    CLORB(p, status);
+    KOMP(p, 3, status);
+    b.start_trajectory[0] = u;
+    b.start_trajectory[1] = a;
+    FIXPU(p, r.N, r.K, status);
+    if (status == 0) {
+      for (std::size_t m = 0; m < 6; ++m) f.fixed_point[m] = static_cast<float>(b.start_trajectory[m]);
+      if (SEPPUN(p, f.xs, f.a) == 0) {
+        JUMPER(p, f.xs, 0);
+        XPJ[j] = f.angle_copy;
+      }
+    }
+    if (j == 1) {
+      q[0] = std::fabs(f.jump);
+      q[1] = XPJ[1];
+      q[2] = SEPARATRIXFLECHE(p) * 1000.0;
+    }
+    if (j == 2) q[3] = XPJ[2] - XPJ[0];
+  }
+  if (r.compressed_by_fixi) {
+    EXPA(p);
+    r.compressed_by_fixi = false;
+  }
+  b.start_trajectory = kept;
+  return 0;
 }
 
 }  // namespace tarvo

@@ -24,12 +24,8 @@ double SEPARATRIXFLECHE(Program& p);
 // One pass from the septum (x = xs, x' = the septum angle): the septum bar, the half jump, the jump
 // per turn and the separatrix area into FIXI_STATE; mode 1 prints the result line.
 void JUMPER(Program& p, float xs, int mode);
-// The septum bar into the fixed-point window (when a septum is set).
-void BAR_PLOT(Program& p);
 // The named multipoles with their strengths for unit rigidity into the fixed-point log.
 void MULTAUS(Program& p);
-// The icon bar of the fixed-point window.
-void ICONLEISTE_KOMP(Program& p);
 
 // Opens the fixed-point log (file slot 18) when it is not open and returns its unit.
 int fixed_point_log_unit(Program& p);

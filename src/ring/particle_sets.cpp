@@ -13,7 +13,7 @@
 #include "platform/fio/iostat.h"
 #include "program/program.h"
 #include "ring/cloud_generator.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-// The particle sets of the fixed-point analysis (store/particle_set_area.h): the header access of
+// The particle sets of the fixed-point analysis (ring/particle_set_area.h): the header access of
 // the set in hand, the generators and reorderings of the sets, the separatrix lookup, the point
 // count and the listing, and the command file of single rays "P.MAK".
 #pragma once

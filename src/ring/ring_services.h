@@ -1,6 +1,6 @@
 // Services of ring optics that the optics engine's fit quantities and the ring routines call: the
 // periodic solution COSM, the closed orbit CLORB, the phase advance over a cell MYTEIL and the
-// fixed-point values ISOFIX_AUSG.
+// fixed-point values ISOFIX_AUSG (ring/fixed_points.cpp).
 #pragma once
 
 #include <array>

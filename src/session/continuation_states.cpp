@@ -21,7 +21,7 @@
 #include "plots/plot_settings.h"
 #include "program/program.h"
 #include "reports/report_sheet.h"
-#include "reports/report_texts.h"
+#include "interp/report_texts.h"
 #include "plotlib/hardcopy.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"

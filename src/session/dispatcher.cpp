@@ -21,7 +21,7 @@
 #include "model/constants.h"
 #include "model/element_queries.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "plots/plot_services.h"
 #include "plots/status_line.h"
 #include "program/program.h"

@@ -14,7 +14,7 @@
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
 #include "optics/matrix_engine.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "platform/fio/internal_file.h"
 #include "plots/plot_services.h"
 #include "program/program.h"

@@ -24,7 +24,7 @@
 #include "session/dispatcher.h"
 #include "session/menu_bar.h"
 #include "shell/info_box.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "shell/window_services.h"
 
 namespace tarvo {

@@ -28,7 +28,7 @@
 #include "plots/phase_space_plot.h"
 #include "plots/scene_export.h"
 #include "program/program.h"
-#include "reports/optics_file.h"
+#include "diagnostics/optics_file.h"
 #include "session/close_down.h"
 #include "session/menu_bar.h"
 #include "session/nested_runner.h"

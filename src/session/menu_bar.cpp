@@ -7,7 +7,7 @@
 #include "interp/language.h"
 #include "program/program.h"
 #include "session/menu_actions.h"
-#include "shell/help_file.h"
+#include "interp/help_file.h"
 #include "shell/menu_texts.h"
 #include "store/macro_menus.h"
 

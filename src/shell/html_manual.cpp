@@ -10,7 +10,7 @@
 #include "interp/output_path.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
-#include "shell/help_file.h"
+#include "interp/help_file.h"
 #include "shell/manuals.h"
 
 namespace tarvo {

@@ -20,7 +20,7 @@
 #include "plotlib/plot_device.h"
 #include "plotlib/text_pages.h"
 #include "program/program.h"
-#include "shell/help_file.h"
+#include "interp/help_file.h"
 
 namespace tarvo {
 

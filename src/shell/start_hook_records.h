@@ -1,4 +1,4 @@
-// The records and constants that shell/start_hook.h works on, apart from its routines so that
+// The records and constants that online/start_hook.h works on, apart from its routines so that
 // `Program` can hold them. The start hook INITIALSETTINGS, the first code of a run: it settles what
 // must be known before the main program opens its windows (the program folder and the names derived
 // from it, the temporary folder, the settings file with the edition, the device mode and the dialog

@@ -11,7 +11,7 @@
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
 #include "listing/element_info.h"
-#include "listing/element_picking.h"
+#include "plots/element_picking.h"
 #include "platform/fio/internal_file.h"
 #include "plotlib/plot_attributes.h"
 #include "plots/coefficient_squares.h"
@@ -20,7 +20,7 @@
 #include "plots/plot_services.h"
 #include "plots/resonance_chart.h"
 #include "program/program.h"
-#include "ring/fixed_point_analysis.h"
+#include "shell/fixed_point_analysis.h"
 #include "shell/info_box.h"
 
 namespace tarvo {

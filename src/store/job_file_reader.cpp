@@ -8,7 +8,7 @@
 
 #include "model/constants.h"
 #include "optics/beam_state.h"
-#include "optics/particle_kinematics.h"
+#include "model/particle_kinematics.h"
 #include "platform/fio/iostat.h"
 #include "program/program.h"
 

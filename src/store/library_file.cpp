@@ -5,18 +5,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "platform/fio/iostat.h"
+#include "platform/text/fixed_text.h"
 #include "program/program.h"
 
 namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_LIBRARY_DAMAGED = 1043;
+constexpr long long LIBRARY_RECORD_BYTES = 4096;  // of which the first 4 × LIBRARY_RECORD_WORDS carry data
 constexpr int FULL_INDEX_RECORDS = LIBRARY_INDEX_WORDS / LIBRARY_RECORD_WORDS;  // 15
 constexpr int FIRST_DATA_WORD = LIBRARY_INDEX_WORDS + 1;                         // 4005
 
@@ -89,6 +94,37 @@ void read_index(Program& p) {
   }
 }
 
+// The bytes of the library file, or −1 when it is no plain file (a device such as /dev/zero).
+long long file_bytes(const std::string& name) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return -1;
+  const auto bytes = std::filesystem::file_size(name, ec);
+  return ec ? -1 : static_cast<long long>(bytes);
+}
+
+// Whether an index read from a file of `bytes` bytes (−1: not a plain file) fits the file: the
+// next free word within the capacity and behind the index, every data set inside the booked part
+// with its stored length within its reservation, and every stored set's words inside the file (a
+// file cut short has lost records).
+bool index_fits_file(Program& p, long long bytes) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  const long long next = x.next_free();
+  if (next < FIRST_DATA_WORD || next > LIBRARY_CAPACITY_WORDS + 1) return false;
+  const long long records_on_file = bytes < 0 ? LIBRARY_CAPACITY_RECORDS : bytes / LIBRARY_RECORD_BYTES;
+  for (int k = 1; k <= LAST_DATA_SET - 100; ++k) {
+    const long long start = std::abs(static_cast<long long>(x.start(k)));
+    if (start == 0) continue;
+    const long long reserved = x.reservation(k);
+    if (start < FIRST_DATA_WORD || reserved < 0 || start + reserved >= next) return false;
+    if (x.start(k) < 0) continue;  // deleted: its words are not read again
+    if (record_of(static_cast<int>(start)) > records_on_file) return false;
+    const long long stored = word_at(p, static_cast<int>(start));
+    if (stored < 0 || stored > reserved || record_of(static_cast<int>(start + stored)) > records_on_file) return false;
+  }
+  x.cached_record = 0;
+  return true;
+}
+
 void open_library(Program& p, int mode, int& status) {
   SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
   x.cached_record = 0;
@@ -107,9 +143,25 @@ void open_library(Program& p, int mode, int& status) {
   bool fresh = st == SLOT_CREATED || mode < 0;
   if (!fresh) {
     read_index(p);
+    const std::string file(used_part(name));
+    const long long bytes = file_bytes(file);
+    bool damaged = false;
     if (x.words[1] == 0) {
-      fresh = true;
-    } else if (x.words[1] < 0) {
+      // Only an empty file is a new library; anything else without an index is damaged.
+      fresh = bytes == 0;
+      damaged = !fresh;
+    } else if (x.words[1] > 0) {
+      damaged = !index_fits_file(p, bytes);
+    }
+    if (damaged) {
+      // A library that did not open cleanly is read as far as it goes and never written.
+      show_message(p, TEXT_LIBRARY_DAMAGED, {std::string_view(file)}, 0);
+      if (x.words[1] <= 0) fresh_index(x);
+      x.state = LIBRARY_READ_ONLY;
+      x.cached_record = 0;
+      return;
+    }
+    if (x.words[1] < 0) {
       // The index was being rebuilt when the program stopped: it is emptied, and the caller
       // finishes the compress from its backup.
       for (std::size_t w = 3; w <= LIBRARY_INDEX_WORDS; ++w) x.words[w] = 0;

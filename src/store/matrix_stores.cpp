@@ -10,7 +10,7 @@
 #include "interp/output_path.h"
 #include "interp/time_helpers.h"
 #include "model/preparation_pass.h"
-#include "optics/beam_store.h"
+#include "ring/beam_store.h"
 #include "optics/matrix_engine.h"
 #include "platform/fio/iostat.h"
 #include "program/program.h"

@@ -10,7 +10,7 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "platform/fio/internal_file.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "platform/fio/iostat.h"
 #include "program/program.h"
 #include "store/library_file.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,9 +12,10 @@
 #include "interp/command_reader.h"
 #include "interp/text_readers.h"
 #include "interp/time_helpers.h"
+#include "model/element_types.h"
 #include "optics/ellipse_helpers.h"
-#include "optics/particle_kinematics.h"
-#include "plots/phase_display.h"
+#include "model/particle_kinematics.h"
+#include "model/phase_display.h"
 #include "plots/plot_settings.h"
 #include "program/program.h"
 #include "store/library_file.h"
@@ -134,6 +136,48 @@ void pack_elements(const Program& p, Words& w) {
       w.set_r(cw + 3, t.slot(i, is_multipole(type) ? 3 : 5));
     }
   }
+}
+
+// --- the record's check ---
+//
+// Header words 35 and 36 carry the record's check: a mark and the CRC-32 of all the record's words
+// with word 36 taken as 0. Records written before the check have no mark there and are read on
+// the consistency of their counts and lengths alone.
+
+constexpr std::uint32_t CHECK_MARK = 0x4B434843u;  // "CHCK" in the file's byte order
+constexpr int CHECK_MARK_HEADER_WORD = 35;
+constexpr int CHECK_SUM_HEADER_WORD = 36;
+
+std::uint32_t crc32_of_words(const Words& w, int length, int skipped) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (int d = 1; d <= length; ++d) {
+    const std::uint32_t word = d == skipped ? 0u : w.u(d);
+    for (int byte = 0; byte < 4; ++byte) {
+      crc ^= (word >> (8 * byte)) & 0xFFu;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+void write_check(Words& w, int E, int length) {
+  const int mark = E + 62 + CHECK_MARK_HEADER_WORD, sum = E + 62 + CHECK_SUM_HEADER_WORD;
+  w.set(mark, CHECK_MARK);
+  w.set(sum, crc32_of_words(w, length, sum));
+}
+
+// False when the record carries the check and its words do not match it.
+bool check_holds(const Words& w, int E, int length) {
+  const int mark = E + 62 + CHECK_MARK_HEADER_WORD, sum = E + 62 + CHECK_SUM_HEADER_WORD;
+  if (length < sum || w.u(mark) != CHECK_MARK) return true;
+  return w.u(sum) == crc32_of_words(w, length, sum);
+}
+
+// Every element's type code is one the element table holds.
+bool type_codes_hold(const Words& w, int N) {
+  for (int i = 1; i <= N; ++i)
+    if (!type_code_accepted(w.i(86 + 4 * N + 4 * (i - 1)))) return false;
+  return true;
 }
 
 // --- unpacking ---
@@ -421,6 +465,7 @@ void ORKOUT(Program& p, int& status) {
     w.set_i(next++, d.window_coord[static_cast<std::size_t>(win)][1]);
   }
   for (int k = 1; k <= 6; ++k) w.set(next++, std::bit_cast<std::uint32_t>(s.RESONANCE_CHART.value(k)));
+  write_check(w, E, next - 1);
   RAMDAT_PUT(p, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET, w.data(), next - 1, status);
 }
 
@@ -452,7 +497,7 @@ void ORKIN(Program& p, std::string_view name, int& status) {
     return;
   }
   const int V = record_version(w, N, length);
-  if (length < needed_words(w, N, V, length)) {
+  if (length < needed_words(w, N, V, length) || !check_holds(w, 85 + 8 * N, length) || !type_codes_hold(w, N)) {
     status = RECORD_DAMAGED;
     return;
   }

@@ -16,7 +16,7 @@
 #include "interp/text_readers.h"
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 #include "store/example_systems.h"
 #include "store/library_file.h"
@@ -28,6 +28,7 @@ namespace tarvo {
 namespace {
 
 constexpr int SKIP_COMMAND = 53;
+constexpr int TEXT_SYSTEM_DAMAGED = 1044;
 
 int slot_of(const SystemLibraryDirectory& d, const FixedText<4>& name) {
   for (int k = 1; k <= std::min(d.SLOT_COUNT, LIBRARY_SLOTS); ++k) {
@@ -176,6 +177,7 @@ int select_job(Program& p) {
       return after_load(p, k);
     }
     d.CURRENT_SET = previous_set;
+    if (status == RECORD_DAMAGED) show_message(p, TEXT_SYSTEM_DAMAGED, {d.STORED_NAME.view()}, 0);
     return unlisted(p);
   }
   if (p.RUN_FLAGS.procedure_running) return finish(p, 1);

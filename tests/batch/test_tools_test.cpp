@@ -15,7 +15,7 @@
 #include "model/element_definition.h"
 #include "model/field_values.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "optics/beam_definition.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"

@@ -13,7 +13,7 @@
 #include "listing/listing_fixture.h"
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 
 namespace tarvo::testing {
 namespace {

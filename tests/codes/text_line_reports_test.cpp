@@ -1,5 +1,5 @@
 // The tab warning and the read-error line of the readers of foreign text files.
-#include "codes/text_line_reports.h"
+#include "exchange/text_line_reports.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "diagnostics/acceptance_setting.h"
 #include "model/constants.h"
 #include "optics/optics_line.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 
 namespace tarvo::testing {
 namespace {

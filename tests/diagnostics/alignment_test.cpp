@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/alignment.h"
+#include "plots/alignment.h"
 #include "model/constants.h"
 #include "optics/optics_line.h"
 

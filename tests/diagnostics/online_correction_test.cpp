@@ -1,7 +1,7 @@
 // The online position-correction workflow on a line of four steerers, a varied quadrupole and a
 // grid pair: the row set-up by grid, the step locks of the procedure, the registrations by row
 // kind, the readings given in the command arguments, and the calls that have no meaning.
-#include "diagnostics/online_correction.h"
+#include "operator/online_correction.h"
 
 #include <gtest/gtest.h>
 

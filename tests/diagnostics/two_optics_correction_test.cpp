@@ -10,7 +10,7 @@
 #include "diagnostics/two_optics_correction.h"
 #include "optics/matrix_engine.h"
 #include "optics/optics_line.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 
 namespace tarvo::testing {
 namespace {

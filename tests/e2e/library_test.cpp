@@ -87,20 +87,25 @@ TEST_F(Library, AnEmptyAnswerToTheUndefinedSystemQuestionMakesItNew) {
   EXPECT_TRUE(has_lines(r.output, " NEU :  My new line\n")) << r.output;
 }
 
+// A library cut short is damaged: it is said so, the dialogue still asks about the system, and
+// nothing is written into the file.
 TEST_F(Library, ATruncatedLibraryAsksAboutTheSystemInsteadOfTakingACommandAsItsTitle) {
   run("EXIT\n");
   std::filesystem::resize_file(library(), 4096);
   const RunResult r = run("'neu'\n\nMy line\n" + kNewSystemAnswers + "SAVE\nDIR\n");
   EXPECT_TRUE(has_lines(r.output,
+                        " +++ error: system library damaged - it is only read, never written:\n"
+                        "     \"" + library() + "\"\n"
                         " The RIVAD file \"" + library() +
                             "\" was opened.\n"
                             " system \"    \" is undefined, enter \"return\" to input data\n"
                             " Name of optical system (quotes!): 'neu'\n"
                             " system \"NEU \" is undefined, enter \"return\" to input data\n"
-                            " Name of optical system (quotes!): \n"
-                            " TEXT: My line\n"))
+                            " Name of optical system (quotes!): \n"))
       << r.output;
-  EXPECT_TRUE(has_lines(r.output, " enter command: DIR\n NEU :  My line\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " TEXT: My line\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n +++ error: SAVE ended with rc=1 from \"ramdat\"\n")) << r.output;
+  EXPECT_EQ(std::filesystem::file_size(library()), 4096u);
 }
 
 TEST_F(Library, ABlankNameIsRefusedAndTheSystemKeepsItsName) {

@@ -76,6 +76,24 @@ TEST_F(Clouds, ShortFileStoresWhatItHolds) {
   EXPECT_EQ(p.CLOUD_STORE.count, 2);
 }
 
+TEST_F(Clouds, AnUnreadableFormatLineKeepsTheCloud) {
+  t.dir.write("w.dat", FIVE_LINES);
+  WOLKENEIN(p, t.dir.file("w.dat"), 0, 3);
+  ASSERT_EQ(xs(), (std::vector<double>{2, 3, 4, 5}));
+  for (const std::string format : {"(1x,10(1x,e16.8),2i6   ", "(1x,10(1x,q16.8),2i6)", "(a1,z9)"}) {
+    SCOPED_TRACE(format);
+    std::string damaged = FIVE_LINES;
+    damaged.replace(0, damaged.find('\n'), format);
+    t.dir.write("d.dat", damaged);
+    const std::size_t at = t.output().size();
+    WOLKENEIN(p, t.dir.file("d.dat"), 0, 3);
+    EXPECT_EQ(xs(), (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(p.CLOUD_STORE.at(1, 1).mass_number, 238.0);
+    EXPECT_NE(t.output().find("\" der Wolkendatei nicht lesbar; die Wolke bleibt", at), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("importiert", at), std::string::npos);
+  }
+}
+
 TEST_F(Clouds, ExportedWithTheExchangeFileAndReadBack) {
   ASSERT_GT(REGENGOTT(p, 3, 0), 0);
   for (int r = 0; r <= 3; ++r) {

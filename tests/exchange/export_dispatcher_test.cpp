@@ -271,6 +271,17 @@ TEST_F(Export, AWriterThatRefusesTheLineLeavesTheOldFile) {
   EXPECT_FALSE(p.EXPORT_STATE.writer_refused);
 }
 
+// A temporary file left beside the file by a killed export is stale: the next export of that name
+// removes it first, so that none of its bytes become part of the new file.
+TEST_F(Export, AStaleTemporaryIsRemovedBeforeTheNextExport) {
+  p.EXPORT_STATE.writers.MADXPORT = [](Program&, int, int) {};  // a line of no elements: nothing written
+  t.dir.write("r.seq", "old\n");
+  t.dir.write("r.seq.~tmp", "stale line left by a killed export\n");
+  EXPORT(p, file("r.seq"), "X", 2, 0, 0);
+  EXPECT_EQ(t.dir.read("r.seq").find("stale"), std::string::npos) << t.dir.read("r.seq");
+  EXPECT_FALSE(exists("r.seq.~tmp"));
+}
+
 // A folder typed alone becomes the folder of the next exports; "\\" separates folders as "/" does;
 // a MAD-X mode without a table is refused before a file is made.
 TEST_F(Export, FolderAloneIsRememberedBackslashSeparatesAndAnUnknownModeMakesNoFile) {

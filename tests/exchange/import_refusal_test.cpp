@@ -13,7 +13,7 @@
 #include "exchange/exchange_import.h"
 #include "exchange_fixture.h"
 #include "interp/language.h"
-#include "model/compression.h"
+#include "ring/compression.h"
 #include "store/library_fixture.h"
 #include "store/system_selection.h"
 

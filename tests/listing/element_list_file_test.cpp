@@ -1,7 +1,7 @@
 // The card-file element reader INELE: blocks between "NR  LABEL" and "HIER ENDET" in fixed columns
 // with implied decimals, the kinds of lines by type, successive blocks, the table limit, and lines
 // that do not read.
-#include "listing/element_list_file.h"
+#include "store/element_list_file.h"
 
 #include <gtest/gtest.h>
 

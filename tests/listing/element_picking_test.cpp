@@ -1,6 +1,6 @@
 // Element picking: the element under a click in the envelope window by path position and aperture,
 // and the nearest recorded point of a floor-plan pick pass.
-#include "listing/element_picking.h"
+#include "plots/element_picking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The listing header AKOP on the first example system in both languages, and the lines that come
 // and go with the dimension, the direction of travel, the current, the separate particle and the
 // structure of the system.
-#include "listing/listing_header.h"
+#include "optics/listing_header.h"
 
 #include <gtest/gtest.h>
 

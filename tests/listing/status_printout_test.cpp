@@ -14,7 +14,7 @@
 #include "listing/listing_fixture.h"
 #include "model/constants.h"
 #include "platform/text/latin1.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo::testing {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "compressed_line.h"
-#include "model/compression.h"
+#include "ring/compression.h"
 #include "model/preparation_pass.h"
-#include "optics/higher_order_coefficients.h"
+#include "ring/higher_order_coefficients.h"
 #include "optics/matrix_engine.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 
 namespace tarvo {
 namespace {

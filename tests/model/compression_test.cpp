@@ -1,4 +1,4 @@
-#include "model/compression.h"
+#include "ring/compression.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "model/element_types.h"
 #include "model/field_values.h"
 #include "model/sextupole_patterns.h"
-#include "model/stripper_position.h"
-#include "optics/undo_journal.h"
+#include "optics/stripper_position.h"
+#include "model/undo_journal.h"
 
 namespace tarvo {
 namespace {

@@ -11,7 +11,7 @@
 #include "line_fixture.h"
 #include "model/field_values.h"
 #include "model/preparation_pass.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 
 namespace tarvo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "line_fixture.h"
 #include "model/field_values.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 
 namespace tarvo {
 namespace {

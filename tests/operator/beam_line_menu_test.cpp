@@ -13,7 +13,7 @@
 #include "operator/device_menu.h"
 #include "program/program.h"
 #include "session/menu_bar.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "support/test_program.h"
 
 namespace tarvo {

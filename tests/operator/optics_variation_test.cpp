@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "diagnostics/online_correction.h"
+#include "operator/online_correction.h"
 #include "online/device_access.h"
 #include "online/machine_fixture.h"
 #include "operator/dialog_templates.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "optics/beam_definition.h"
-#include "optics/calculation_mode.h"
+#include "ring/calculation_mode.h"
 #include "optics/imaging_evaluation.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "optics_line.h"
 #include "platform/fio/unit_table.h"
 

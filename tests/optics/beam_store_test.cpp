@@ -5,11 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "optics/beam_store.h"
+#include "ring/beam_store.h"
 #include "optics/ellipse_helpers.h"
 #include "optics/optics_line.h"
-#include "optics/start_beam.h"
-#include "optics/undo_journal.h"
+#include "model/start_beam.h"
+#include "model/undo_journal.h"
 
 namespace tarvo::testing {
 namespace {

@@ -1,9 +1,10 @@
 // The cloud transport in blocks against the engine run for one particle at a time, to the last bit,
-// with the same losses. Two lines: a straight one (a shifting control element, drifts, thick
+// with the same losses. Three lines: a straight one (a shifting control element, drifts, thick
 // quadrupoles of both signs and of strength 0, a zero-length quadrupole, a thin lens, a multipole of
-// negative subtype, two slits that cut) and a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
+// negative subtype, two slits that cut), a bending one (fringe-field settings, sector dipoles between pole faces, a rectangular
 // vertical dipole, a dipole with field index, a monitor, normal and skew multipoles, rotations, a
-// plane matrix, an electric deflector, a solenoid, a Wien filter, two slits);
+// plane matrix, an electric deflector, a solenoid, a Wien filter, two slits) and one of dipoles
+// with square faces on one side or both and default field indices, for their exact trajectories;
 // run exactly and linearly, in four and six dimensions, over one and two turns, and with exact
 // dipole trajectories. The cloud holds particles of a momentum deviation each, a group of one
 // deviation, particles far off momentum (some miss a dipole's exit face), on the axis, running
@@ -20,13 +21,13 @@
 #include <vector>
 
 #include "optics/cloud_blocks.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "optics/optics_line.h"
 
 namespace tarvo::testing {
 namespace {
 
-enum class Line { Straight, Bending };
+enum class Line { Straight, Bending, SquareFaces };
 
 struct Case {
   Line line;
@@ -95,7 +96,7 @@ struct BlockCloud : OpticsLine {
       quad(0.0, 150.0);
       // A multipole of negative subtype with no magnet behind it: passive.
       multipoles.push_back(add(21, 0.0, 1e-4, -12));
-    } else {
+    } else if (line == Line::Bending) {
       const int fringe = add(16, 0.0, 0.45, 7);  // fringe integrals k1, k2 for the pole faces
       table.param(fringe, 6) = 3.0;
       drift(300.0);
@@ -129,6 +130,31 @@ struct BlockCloud : OpticsLine {
       add(24, 300.0, 0.001);    // Wien filter
       add(23, 100.0, 0.0);      // solenoid switched off: a drift
       drift(200.0);
+    } else {
+      // Dipoles whose exact trajectories cross their own square faces: none, only the exit or
+      // only the entrance a pole face element, bending to either side, in both planes, and with
+      // default field indices that make the other plane focus and the bending plane defocus.
+      drift(300.0);
+      dipole(12.0, 1500.0);
+      drift(200.0);
+      dipole(-8.0, 2000.0);
+      add(7, 6.0, 0.0);
+      quad(0.003, 200.0);
+      add(6, 10.0, 2500.0);
+      drift(200.0);
+      add(8, -5.0, 0.0);
+      add(6, -7.0, 1800.0);
+      add(16, 0.0, 0.0, 7);     // default field index 0.6
+      table.param(table.count, 7) = 0.6;
+      dipole(9.0, 1800.0);
+      drift(150.0);
+      add(16, 0.0, 0.0, 7);     // default field index 1.5
+      table.param(table.count, 7) = 1.5;
+      add(7, 4.0, 0.0);
+      dipole(-6.0, 2200.0);
+      add(7, 3.0, 0.0);
+      add(16, 0.0, 0.0, 7);
+      drift(250.0);
     }
     slit(18, 2.0);
     slit(17, 3.0);
@@ -188,7 +214,8 @@ void compare(BlockCloud& t, const Case& k) {
   const auto& particles = t.particles;
   const std::size_t first_spread = t.first_spread, runaway = t.runaway, on_axis = t.on_axis,
                     overflowing = t.overflowing, not_finite = t.not_finite, lost_before = t.lost_before;
-  SCOPED_TRACE(::testing::Message() << (k.line == Line::Straight ? "straight" : "bending") << " line, order "
+  const char* line = k.line == Line::Straight ? "straight" : k.line == Line::Bending ? "bending" : "square-faced";
+  SCOPED_TRACE(::testing::Message() << line << " line, order "
                                     << k.order << ", dimension " << k.dimension << ", turns " << k.turns
                                     << (k.exact_dipole ? ", exact dipoles" : ""));
   c.CALC_ORDER = static_cast<std::int16_t>(k.order);
@@ -241,6 +268,7 @@ TEST_F(BlockCloud, GivesTheEngineResultOfEveryParticleToTheLastBit) {
       {Line::Straight, 4, 6, 1, false}, {Line::Straight, 1, 6, 1, false}, {Line::Straight, 4, 4, 2, false},
       {Line::Bending, 4, 6, 2, false},  {Line::Bending, 1, 6, 1, false},  {Line::Bending, 4, 4, 1, false},
       {Line::Bending, 4, 6, 2, true},   {Line::Bending, 1, 6, 1, true},   {Line::Bending, 4, 4, 1, true},
+      {Line::SquareFaces, 4, 6, 2, true}, {Line::SquareFaces, 1, 4, 1, true},
   };
   for (const Case& k : cases) compare(*this, k);
   EXPECT_GT(multipole_losses, 0) << "a particle beyond the tracking bounds at a multipole";

@@ -12,7 +12,7 @@
 #include "optics/generator_values.h"
 #include "optics/matrix_algebra.h"
 #include "optics/optics_line.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 
 namespace tarvo::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "optics/exact_bend_tracker.h"
-#include "optics/higher_order_coefficients.h"
+#include "ring/higher_order_coefficients.h"
 #include "optics/optics_line.h"
 
 namespace tarvo::testing {

@@ -14,7 +14,7 @@
 #include "model/preparation_pass.h"
 #include "optics/fit_and_defaults.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "support/test_program.h"
 
 namespace tarvo::testing {

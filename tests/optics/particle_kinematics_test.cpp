@@ -1,4 +1,4 @@
-#include "optics/particle_kinematics.h"
+#include "model/particle_kinematics.h"
 
 #include <gtest/gtest.h>
 

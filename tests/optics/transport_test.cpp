@@ -8,12 +8,12 @@
 #include <cmath>
 #include <string>
 
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "optics/compressed_tracking.h"
-#include "optics/higher_order_coefficients.h"
+#include "ring/higher_order_coefficients.h"
 #include "optics/matrix_cache.h"
 #include "optics/optics_line.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 #include "optics/transport_maps.h"
 
 namespace tarvo::testing {

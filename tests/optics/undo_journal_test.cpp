@@ -1,4 +1,4 @@
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "interp/language.h"
 #include "optics/optics_line.h"
-#include "optics/start_beam.h"
+#include "model/start_beam.h"
 
 namespace tarvo::testing {
 namespace {

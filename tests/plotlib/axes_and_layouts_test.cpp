@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ghostscript.h"
 #include "plot_fixture.h"
@@ -60,7 +61,11 @@ TEST(AxisNumbers, MamiraRoundsOutward) {
 
 TEST(AxisNumbers, IlogRformRkonv) {
   const std::pair<float, int> logs[] = {{0, 0},  {1, 0},     {999, 2},    {1000, 3},  {9.99999f, 1},
-                                        {0.5f, -1}, {0.1f, -1}, {0.01f, -2}, {-250, 2}, {0.999995f, -1}};
+                                        {0.5f, -1}, {0.1f, -1}, {0.01f, -2}, {-250, 2}, {0.999995f, -1},
+                                        // the range of an axis that overflowed single precision
+                                        {3.0e38f, 38}, {std::numeric_limits<float>::infinity(), 38},
+                                        {-std::numeric_limits<float>::infinity(), 38},
+                                        {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const auto& [x, e] : logs) EXPECT_EQ(ILOG(x), e) << x;
   struct Case {
     float a, b;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "diagnostics/alignment.h"
+#include "plots/alignment.h"
 #include "optics/optics_line.h"
 #include "plots/alignment_envelopes.h"
 #include "plots/aperture_diagram.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "interp/file_slots.h"
-#include "listing/element_picking.h"
+#include "plots/element_picking.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/plot_fixture.h"
 #include "plots/display_list.h"

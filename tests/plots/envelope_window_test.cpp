@@ -10,7 +10,7 @@
 
 #include "../optics/optics_line.h"
 #include "model/element_queries.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "plotlib/diagram_table.h"
 #include "plots/envelope_window.h"
 #include "plots/icon_bar.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/element_picking.h"
+#include "plots/element_picking.h"
 #include "optics/optics_line.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
@@ -18,7 +18,7 @@
 #include "plots/diagram_zoom.h"
 #include "plots/display_list_replay.h"
 #include "plotlib/diagram_table.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/scene_export.h"
 #include "recorded_list.h"

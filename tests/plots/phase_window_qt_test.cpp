@@ -7,7 +7,7 @@
 #include "plotlib/plot_device.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "support/desktop_pictures.h"

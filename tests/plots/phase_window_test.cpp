@@ -18,14 +18,14 @@
 #include "plots/coefficient_squares.h"
 #include "plots/display_list.h"
 #include "plots/particle_cloud_plot.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/phase_frame.h"
 #include "plots/phase_space_plot.h"
 #include "plots/rf_bucket.h"
 #include "plots/phase_strokes.h"
 #include "plots/point_sets_plot.h"
 #include "recorded_list.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 namespace {

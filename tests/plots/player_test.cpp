@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../optics/optics_line.h"
-#include "optics/cloud_transport.h"
+#include "ring/cloud_transport.h"
 #include "plots/display_list.h"
 #include "plots/player.h"
 #include "recorded_list.h"

@@ -8,8 +8,8 @@
 
 #include "listing/listing_fixture.h"
 #include "optics/optics_line.h"
-#include "plots/floor_plan.h"
-#include "plots/steering_response.h"
+#include "model/floor_plan.h"
+#include "optics/steering_response.h"
 
 namespace tarvo {
 namespace {

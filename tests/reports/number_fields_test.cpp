@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/constants.h"
-#include "reports/number_fields.h"
+#include "exchange/number_fields.h"
 
 namespace tarvo {
 namespace {

@@ -11,7 +11,7 @@
 #include "reports/text_lines.h"
 #include "model/element_definition.h"
 #include "model/element_queries.h"
-#include "reports/optics_file.h"
+#include "diagnostics/optics_file.h"
 
 namespace tarvo::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "interp/file_slots.h"
-#include "plots/phase_display.h"
-#include "ring/fixed_point_analysis.h"
+#include "model/phase_display.h"
+#include "shell/fixed_point_analysis.h"
 #include "ring/fixed_points.h"
 #include "ring/ring_services.h"
 #include "ring_line.h"

@@ -5,12 +5,12 @@
 #include <array>
 #include <cmath>
 
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "ring/dynamic_aperture.h"
 #include "ring/fixed_points.h"
 #include "ring/particle_sets.h"
 #include "ring_line.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "ring/cloud_generator.h"
 #include "ring/particle_sets.h"
 #include "ring_line.h"
-#include "store/particle_set_area.h"
+#include "ring/particle_set_area.h"
 
 namespace tarvo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interp/file_slots.h"
-#include "model/compression.h"
+#include "ring/compression.h"
 #include "model/constants.h"
 #include "online/device_access.h"
 #include "ring/ring_line.h"

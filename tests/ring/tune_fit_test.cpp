@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "ring/ring_line.h"
 #include "ring/ring_services.h"
 #include "ring/tune_fit.h"

@@ -6,7 +6,7 @@
 
 #include "dispatcher_driver.h"
 #include "model/preparation_pass.h"
-#include "optics/beam_store.h"
+#include "ring/beam_store.h"
 
 namespace tarvo {
 namespace {

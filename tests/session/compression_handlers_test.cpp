@@ -9,7 +9,7 @@
 
 #include "dispatcher_driver.h"
 #include "model/constants.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 
 namespace tarvo {
 namespace {

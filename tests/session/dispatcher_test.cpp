@@ -7,7 +7,7 @@
 
 #include "dispatcher_driver.h"
 #include "interp/status_step.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "session/dispatch_table.h"
 
 namespace tarvo {

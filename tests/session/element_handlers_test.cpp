@@ -160,6 +160,33 @@ TEST(InputHandler, EachReplayedEntryAppendsOneElement) {
   EXPECT_EQ(d.count(" Element-Parameter: "), 0);  // no further line is asked for
 }
 
+TEST(InputHandler, TypeCodesNoElementHasAreRefusedWhereTheyComeIn) {
+  // Typed with KELE (parameter 2 is the type word), an INPU line and a replayed INPU row: the type
+  // code −2147483648 would overflow wherever a type is made positive.
+  DispatcherDriver d("INPU\n'Q1',0,-2147483648,1,200\n'Q2',0,2,1,100\n*\n"
+                     "#PRO,'QQ'\nINPU,'S',0,-2147483648,1,150\n#END\nQQ\nKELE,1,2,-2147483648\n");
+  d.start(false);
+  make_line(d, {{2, 100, "D"}});
+  d.run();
+  const ElementTable& t = d.p.ELEMENT_TABLE;
+  EXPECT_EQ(t.type(2), 2);
+  EXPECT_EQ(d.count(" +++ Fehler: Wert au\xC3\x9F" "erhalb des zul\xC3\xA4ssigen Bereichs"), 1) << d.output();
+  EXPECT_EQ(labels(d.p), "D Q2 ");
+  EXPECT_EQ(d.count(" +++ Fehler: Elementtyp au\xC3\x9F" "erhalb -793 bis 793; das Element wird nicht \xC3\xBC" "bernommen"), 2)
+      << d.output();
+}
+
+TEST(GeometryHandlers, TypedNumbersFarOutOfRangeSaturate) {
+  // The button code 10 × button + key of +CURSOR, and the reach of OVER, from typed numbers that
+  // would overflow a 32-bit sum.
+  DispatcherDriver d("+CURSOR,1,0,0,0,1e9\nOVER,-1e9,1e9,2e9\n");
+  d.start(false);
+  eight_drifts(d);
+  d.run();
+  EXPECT_EQ(d.p.CLICK_STATE.button_code, 2147483647);
+  EXPECT_EQ(labels(d.p), "E1 E2 E3 E4 E5 E6 E7 E8 ") << "OVER beyond the end of the line is refused";
+}
+
 TEST(LinkHandler, StretchOfAStoredSystemAndItsRefusals) {
   DispatcherDriver d("LINK,'-BB-',1,3\nLINK,'ZZZZ',1,2\nLINK,'-BB-',7,3\n");
   d.start(false);

@@ -14,7 +14,7 @@
 #include "interp/version_banner.h"
 #include "program/program.h"
 #include "shell/info_box.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "shell/window_services.h"
 #include "session/dispatcher.h"
 #include "support/test_program.h"

@@ -13,7 +13,7 @@
 #include "session/menu_actions.h"
 #include "session/status_dialog.h"
 #include "shell/menu_texts.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "store/macro_menus.h"
 #include "support/test_program.h"
 

@@ -13,7 +13,7 @@
 #include "interp/version_banner.h"
 #include "program/program.h"
 #include "session/main_program.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "support/test_program.h"
 
 namespace tarvo {

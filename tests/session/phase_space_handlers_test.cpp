@@ -10,10 +10,11 @@
 #include "dispatcher_driver.h"
 #include "interp/language.h"
 #include "model/element_queries.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "plots/display_list.h"
 #include "plots/envelope_window.h"
 #include "plots/player.h"
+#include "plots/resonance_chart.h"
 
 namespace tarvo {
 namespace {
@@ -32,6 +33,36 @@ TEST(PhaseSpaceCommands, ResokStoresTheChartAndPreparesTheTuneWindows) {
   const auto& w = d.p.PLOT_SETTINGS.PHASE_DISPLAY.window_coord;
   EXPECT_EQ(w[3], (std::array<std::int32_t, 2>{7, 0}));
   EXPECT_EQ(w[4], (std::array<std::int32_t, 2>{7, 6}));
+}
+
+TEST(PhaseSpaceCommands, ResokRefusesChartsBeyondWhatTheyCanShow) {
+  // Orders above 9 in either family, or more lines than the chart holds: refused with a message,
+  // the chart kept. The structure order is not looked at without a superperiod.
+  struct Case {
+    const char* line;
+    bool refused;
+  };
+  for (const Case c : {Case{"RESOK,4,3,0.6,10,5,12", true}, Case{"RESOK,4,3,0.6,-3,-12,12", true},
+                       Case{"RESOK,19,20,,-349.632", true}, Case{"RESOK,0,0,30000,1,0,0", true},
+                       Case{"RESOK,0,0,9000,1,0,0", false}, Case{"RESOK,4,3,0.6,-9,40,0", false}}) {
+    SCOPED_TRACE(c.line);
+    DispatcherDriver d(std::string(c.line) + "\n");
+    d.build_line();
+    d.start();
+    const ResonanceChart& chart = d.p.PLOT_SETTINGS.RESONANCE_CHART;
+    const ResonanceChart before = chart;
+    d.run();
+    EXPECT_EQ(d.shows_line(" +++ Fehler: die Resonanzkarte zeigt Ordnungen bis 9 und bis zu 20000 Linien - RESOK nicht "
+                           "ausgef\xC3\xBChrt"),
+              c.refused)
+        << d.output();
+    EXPECT_EQ(chart.tune_span == before.tune_span && chart.order_limit == before.order_limit, c.refused);
+  }
+  ResonanceChart wide;
+  for (const float span : {1.0e10f, 3.4e38f}) {
+    wide.tune_span = span;
+    EXPECT_FALSE(chart_fits(wide)) << span;
+  }
 }
 
 TEST(PhaseSpaceCommands, MatrixTermsAreChosenOnlyInTheLaterBuild) {
@@ -114,6 +145,49 @@ TEST(PhaseSpaceCommands, PlayerWaitsForClicksUntilTheExitIcon) {
   EXPECT_EQ(TARVO(p, 303), 1);
   EXPECT_TRUE(p.CALC_CONTROL.MATRICES_STALE);
   EXPECT_EQ(p.SESSION_LOOP_STATE.ANIMATION_STATE, 0);
+}
+
+TEST(PhaseSpaceCommands, PlayerRefusesRunsThePictureCannotShow) {
+  // The info box shows the turns of a transfer in four digits and the turn reached in six; a count
+  // that is no integer at all is refused as well. The last case would run about 10^9 turns.
+  struct Case {
+    const char* line;
+    bool refused;
+  };
+  for (const Case c : {Case{"PLAYER,0,3.4e38,5,11", true}, Case{"PLAYER,3.4e38,1,5,11", true},
+                       Case{"PLAYER,0,10000,0,11", true}, Case{"PLAYER,0,-10000,0,11", true},
+                       Case{"PLAYER,0,9999,0,11", false}, Case{"PLAYER,14,32767,32768,11", true}}) {
+    SCOPED_TRACE(c.line);
+    DispatcherDriver d(std::string(c.line) + "\n");
+    d.build_line();
+    d.start();
+    int drawn = 0;
+    d.p.PLAYER_STATE.draw_picture = [&drawn](Program& q, std::string_view, int, int, int) {
+      ++drawn;
+      SPLOT_SEGMENT(q);
+    };
+    d.run();
+    EXPECT_EQ(d.shows_line(" +++ Fehler: PLAYER nicht ausgef\xC3\xBChrt - h\xC3\xB6" "chstens 9999 Uml\xC3\xA4ufe je Transfer, "
+                           "bis Umlauf 999999"),
+              c.refused)
+        << d.output();
+    EXPECT_EQ(drawn, c.refused ? 0 : 1);
+  }
+}
+
+TEST(PhaseSpaceCommands, LongPlayerRunStopsWhenTheInputHasEnded) {
+  // 5000 turns per transfer: the third transfer would pass 10000 turns with nobody left to watch.
+  DispatcherDriver d("PLAYER,0,5000,3,11\n");
+  d.build_line();
+  d.start();
+  int drawn = 0;
+  d.p.PLAYER_STATE.draw_picture = [&drawn](Program& q, std::string_view, int, int, int) {
+    ++drawn;
+    SPLOT_SEGMENT(q);
+  };
+  d.run();
+  EXPECT_EQ(drawn, 3) << d.output();
+  EXPECT_TRUE(d.shows_line(" +++ Warnung: Eingabe zu Ende - PLAYER nach     2 Transfers abgebrochen")) << d.output();
 }
 
 // The envelope window over the example doublet line, driven as the main loop drives it without a

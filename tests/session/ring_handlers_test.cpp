@@ -11,7 +11,7 @@
 #include "dispatcher_driver.h"
 #include "interp/file_slots.h"
 #include "model/preparation_pass.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "support/textbook_tunes.h"
 
 namespace tarvo {

@@ -1,6 +1,6 @@
 // The help file: built from its plain-text source, read back record by record, shown framed in the
 // command window or collected for the manuals.
-#include "shell/help_file.h"
+#include "interp/help_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "program/program.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -106,6 +106,33 @@ TEST_F(HelpFile, MissingFileIsReportedOnceUntilTheNextLanguageSelection) {
   p.READER_STATE.help_missing_reported = false;
   HELPMI(p, 1, 1, 0);
   EXPECT_NE(t.output().find("* second line of text 1"), std::string::npos);
+}
+
+TEST_F(HelpFile, DamagedIndexGivesTheNoHelpMessage) {
+  // Index words written over a good file: a negative first line, a text that runs backwards, and a
+  // closing word beyond the lines on file. Each file gives the message of a missing help file.
+  struct Case {
+    int entry;
+    int word;
+  };
+  for (const Case c : {Case{2, -5}, Case{4, 2}, Case{504, 30000}}) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_EQ(HELPGEN(p, t.dir.file("help_D.inp")), 0);
+    std::string file = t.dir.read("help_D.dat");
+    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(c.word));
+    file[static_cast<std::size_t>(2 * (c.entry - 1))] = static_cast<char>(v & 0xFF);
+    file[static_cast<std::size_t>(2 * c.entry - 1)] = static_cast<char>(v >> 8);
+    t.dir.write("help_D.dat", file);
+    HELPMI_RESET(p);
+    p.READER_STATE.help_missing_reported = false;
+    const std::size_t at = t.output().size();
+    EXPECT_NO_THROW(HELPMI(p, 1, 2, 0));
+    EXPECT_NO_THROW(HELPMI(p, 2, 1, 0));
+    const std::string out = t.output().substr(at);
+    EXPECT_NE(out.find(" +++ Fehler: keine Datei mit Hilfstexten vorhanden,"), std::string::npos) << out;
+    EXPECT_EQ(out.find("* "), std::string::npos) << out;
+    EXPECT_EQ(collect_help(p, 1, 1).count, 0);
+  }
 }
 
 }  // namespace

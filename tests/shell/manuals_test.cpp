@@ -20,8 +20,8 @@
 #include "interp/language.h"
 #include "plotlib/ghostscript.h"
 #include "program/program.h"
-#include "shell/help_file.h"
-#include "shell/start_hook.h"
+#include "interp/help_file.h"
+#include "online/start_hook.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -227,6 +227,8 @@ TEST_P(GermanManuals, PostScriptManualRendersWithThePagesItCounts) {
   const std::string read = t.dir.read("manual.txt");
   EXPECT_NE(read.find("Alphabetische Liste aller Anweisungen"), std::string::npos) << text;
   EXPECT_NE(read.find("XLABEL"), std::string::npos);
+  // The title page's notice comes out with its umlaut as one letter, not as two bytes of UTF-8.
+  EXPECT_NE(read.find("Ausgabe f\xC3\xBCr den Gebrauch im Haus"), std::string::npos) << read.substr(0, 2000);
 
   // Without a help file the manual reports message 26's status and writes nothing. (An empty file
   // in the help folder: the help files beside the program are not looked at then.)

@@ -29,7 +29,7 @@
 #include "session/main_program.h"
 #include "session/menu_bar.h"
 #include "interp/language_selection.h"
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 #include "shell/window_services.h"
 #include "support/test_program.h"
 #include "support/desktop_pictures.h"

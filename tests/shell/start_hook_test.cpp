@@ -1,6 +1,6 @@
 // The start hook: folders and file names from the program folder, the page file in the temporary
 // folder, the settings file and the menu layout of the edition.
-#include "shell/start_hook.h"
+#include "online/start_hook.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
+#include "interp/language.h"
 #include "store/library_fixture.h"
 
 namespace tarvo {
@@ -152,6 +155,69 @@ TEST(LibraryFile, AnInterruptedRebuildEmptiesTheIndexAtTheNextOpen) {
   again.flush();
   LibraryProgram third(l.t.dir.path.string());
   EXPECT_EQ(third.open(), 0) << "the flush removed the mark";
+}
+
+std::string file_bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void overwrite_word(const std::string& file, long long position, std::int32_t value) {
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(((position - 1) / 256) * 4096 + ((position - 1) % 256) * 4);
+  const auto v = static_cast<std::uint32_t>(value);
+  const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
+                     static_cast<char>(v >> 24)};
+  io.write(b, 4);
+}
+
+TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
+  // A library of one set of 300 words (into record 17) and one of 3, then damaged in place.
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& file);
+  };
+  const Case cases[] = {
+      {"cut to its index records", [](const std::string& f) { std::filesystem::resize_file(f, 16 * 4096); }},
+      {"all bytes zero", [](const std::string& f) {
+         const auto size = std::filesystem::file_size(f);
+         std::ofstream(f, std::ios::binary) << std::string(size, '\0');
+       }},
+      {"a set behind the next free word", [](const std::string& f) { overwrite_word(f, 4, 90000); }},
+      {"a stored length beyond its reservation", [](const std::string& f) { overwrite_word(f, 4005 + 301, 50); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibraryProgram l;
+    ASSERT_EQ(l.open(), 0);
+    ASSERT_EQ(l.put(101, counting(300)), LIB_DONE);
+    ASSERT_EQ(l.put(102, counting(3)), LIB_DONE);
+    l.flush();
+    const std::string file = l.t.dir.file("rivad");
+    c.damage(file);
+    const std::string damaged = file_bytes(file);
+
+    LibraryProgram again(l.t.dir.path.string());
+    select_language(again.p, 'D');
+    EXPECT_EQ(again.open(), 0);
+    EXPECT_EQ(library_state(again.p), LIBRARY_READ_ONLY);
+    EXPECT_NE(again.t.output().find("Systembibliothek besch\xC3\xA4" "digt - sie wird nur gelesen, nicht geschrieben:"), std::string::npos)
+        << again.t.output();
+    EXPECT_EQ(again.put(103, counting(3)), LIB_NOT_OPEN);
+    EXPECT_EQ(again.flush(), -1);
+    EXPECT_EQ(file_bytes(file), damaged) << "nothing written";
+  }
+}
+
+TEST(LibraryFile, ADeviceWithoutAnIndexIsNoNewLibrary) {
+  LibraryProgram l;
+  l.use_file("/dev/zero");
+  EXPECT_EQ(l.open(), 0);
+  EXPECT_EQ(library_state(l.p), LIBRARY_READ_ONLY);
+  EXPECT_EQ(l.put(101, counting(2)), LIB_NOT_OPEN);
+  int status = 0;
+  l.get(101, 10, status);
+  EXPECT_EQ(status, LIB_MISSING);
 }
 
 TEST(LibraryFile, ALibraryThatCannotBeCreatedAnswersNotOpen) {

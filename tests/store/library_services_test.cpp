@@ -10,7 +10,7 @@
 #include "interp/file_names.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "store/card_file.h"
 #include "store/job_results.h"
 #include "store/library_compress.h"

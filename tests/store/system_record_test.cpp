@@ -7,10 +7,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "interp/language.h"
-#include "optics/particle_kinematics.h"
-#include "plots/phase_display.h"
+#include "model/particle_kinematics.h"
+#include "model/phase_display.h"
 #include "store/library_fixture.h"
 #include "store/system_selection.h"
 #include "store/library_file.h"
@@ -231,6 +234,48 @@ TEST_F(StoredSystem, RecordsThatDoNotFitAreRefusedAndChangeNothing) {
   for (int i = 2; i <= MAX_ELEMENTS; ++i) t.label(i) = "L";
   ORKOUT(a.p, status);
   EXPECT_EQ(status, LIB_BAD_REQUEST);
+}
+
+TEST_F(StoredSystem, AChangedWordOrAnImpossibleTypeCodeIsRefused) {
+  // The six-element system: E = 85 + 8 × 6; header words 35 and 36 (the record's check) are data
+  // words E + 97 and E + 98. Each case changes the stored record; a damaged one changes nothing.
+  build();
+  int status = 0;
+  ORKOUT(a.p, status);
+  ASSERT_EQ(status, 0);
+  ResultBuffer& buffer = a.p.RESULT_BUFFER;
+  int length = RECORD_ROOM;
+  RAMDAT_GET(a.p, system_set(3), buffer.bytes().subspan(8), length, status);
+  ASSERT_EQ(status, LIB_DONE);
+  std::vector<std::uint32_t> stored(static_cast<std::size_t>(length) + 1);
+  for (int d = 1; d <= length; ++d) stored[static_cast<std::size_t>(d)] = buffer.word_bits(2 + d);
+  constexpr int E = 85 + 48, MARK = E + 97, SUM = E + 98;
+  constexpr int TYPE_3 = 86 + 24 + 8, LENGTH_2 = 86 + 4 + 1, LABEL_WORD = E + 108;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::uint32_t>> words;  // data word, new bits
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"unchanged", {}, false},
+      {"a label with a stray character", {{LABEL_WORD, stored[LABEL_WORD] ^ 0x00000400u}}, true},
+      {"a length 0", {{LENGTH_2, 0u}}, true},
+      {"element 3 without a type", {{TYPE_3, 0u}}, true},
+      {"written before the check", {{MARK, 0u}, {SUM, 0u}}, false},
+      {"old, with a changed length", {{MARK, 0u}, {SUM, 0u}, {LENGTH_2, 0u}}, false},
+      {"old, a type code no element has", {{MARK, 0u}, {SUM, 0u}, {TYPE_3, 0x80000000u}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int d = 1; d <= length; ++d) buffer.set_word(2 + d, stored[static_cast<std::size_t>(d)]);
+    for (const auto& [d, bits] : c.words) buffer.set_word(2 + d, bits);
+    RAMDAT_PUT(a.p, system_set(3), buffer.bytes().subspan(8), length, status);
+    ASSERT_EQ(status, LIB_DONE);
+    a.p.ELEMENT_TABLE.count = 2;
+    ORKIN(a.p, "ABCD", status);
+    EXPECT_EQ(status, c.damaged ? RECORD_DAMAGED : 0);
+    EXPECT_EQ(a.p.ELEMENT_TABLE.count, c.damaged ? 2 : 6);
+  }
 }
 
 TEST_F(StoredSystem, OneElementIsReadByNumberOrLabelFromTheSystemRead) {

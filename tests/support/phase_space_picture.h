@@ -3,7 +3,7 @@
 #pragma once
 
 #include "plotlib/plot_device.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "support/graphics_window.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
-#include "optics/particle_kinematics.h"
+#include "model/particle_kinematics.h"
 #include "program/program.h"
 
 namespace tarvo {

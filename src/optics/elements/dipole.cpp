@@ -19,45 +19,37 @@ namespace {
 
 }  // namespace
 
+ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N) {
+  ExactDipoleAngles a;
+  a.bend = N * (theta * s);
+  a.sin_bend = std::sin(a.bend);
+  a.cos_bend = std::cos(a.bend);
+  a.sin_exit = std::sin(psi);
+  a.cos_exit = std::cos(psi);
+  return a;
+}
+
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
                                           int N, double delta, double f, double q0, double g, double cos_pitch) {
+  return exact_dipole_trajectory(in, s, psi, rho0, exact_dipole_angles(s, psi, theta, N), delta, f, q0, g, cos_pitch);
+}
+
+ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
+                                          const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
+                                          double cos_pitch) {
+  const DipoleEntrance* rays[1] = {&in};
+  ExactDipoleCircle circle;
+  exact_dipole_circles<1>(rays, s, rho0, angles, &f, &q0, &cos_pitch, &circle);
+  if (!circle.reached) return ExactDipoleResult{};
+  return exact_dipole_exit(circle, in, s, psi, angles, delta, g);
+}
+
+ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntrance& in, double s, double psi,
+                                    const ExactDipoleAngles& angles, double delta, double g) {
   ExactDipoleResult r;
-  const double R0 = s * rho0;
-  const double rho_p = (rho0 / (q0 * q0)) / f;  // the radius of the ray's helix in space
-  // The circle of the ray's projection onto the bending plane.
-  const double rho = rho_p * cos_pitch;
-  const double R1 = s * rho;
-  const double Theta = N * (theta * s);
-  const double sT = std::sin(Theta), cT = std::cos(Theta);
-  const double sa = in.sin_alpha, ca = in.cos_alpha, sb = in.sin_face, cb = in.cos_face;
-  const double xe = in.offset;
-  const double D = std::sqrt((R1 * R1 + xe * xe) - (ca * cb - sa * sb) * (2.0 * xe * R1));
-  if (!(D > 0.0)) return r;
-  const double u = (sa * cb + ca * sb) * (xe / D);
-  const double v = std::sqrt(std::max(0.0, 1.0 - u * u));
-  const double G = (v * ca - u * sa) * D;
-  // C² = R0² + D² − 2·R0·G, written as (R0 − G)² + D² − G² with D² − G² = (D·(u cos α + v sin α))²:
-  // the two centres lie close together for a ray near the reference, and the difference of the
-  // squares of the radii would lose the digits of their distance.
-  const double Dn = D * (u * ca + v * sa);
-  double C2 = (R0 - G) * (R0 - G) + Dn * Dn;
-  if (C2 < 0.0) C2 = 0.0;
-  const double C = C2 > 0.0 ? std::sqrt(C2) : 0.0;
-  double w1 = C > 0.0 ? (u * ca + v * sa) * (D / C) : 0.0;
-  double w2 = 0.0;
-  if (w1 > 1.0)
-    w1 = 1.0;
-  else if (w1 < -1.0)
-    w1 = -1.0;
-  else
-    w2 = std::sqrt(1.0 - w1 * w1);
-  if (G > R0) w2 = -w2;
-  const double F = std::sqrt((R0 * R0 + C2) - (w1 * sT + w2 * cT) * (2.0 * C * R0));
-  if (!(F > 0.0)) return r;
-  const double y1 = (w2 * sT - w1 * cT) * (C / F);
-  const double y2 = std::sqrt(std::max(0.0, 1.0 - y1 * y1));
-  const double sp = std::sin(psi), cp = std::cos(psi);
-  const double z = (sp * y2 + cp * y1) * (F / R1);
+  const double R0 = c.R0, rho_p = c.rho_p, rho = c.rho, R1 = c.R1, y1 = c.y1, y2 = c.y2, z = c.z;
+  const double Theta = angles.bend;
+  const double sp = angles.sin_exit, cp = angles.cos_exit;
   double eps = 0.0;
   if (z != sp) {
     // A circle that does not reach the exit face has no exit angle: the caller falls back.
@@ -70,6 +62,7 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
   r.face_path = (sp * H) / ce;
   r.exit_slope = se / ce;
   r.exit_angle = eps;
+  r.exit_cos = ce;
   r.phi = (std::atan(in.slope) + Theta) - eps;
   // The path along the helix: φ·ρ/cos λ.
   r.path = (in.path + delta * (r.phi * (s * rho_p) * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
@@ -82,22 +75,24 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
 
 namespace {
 
-// The 2x2 block of plane j for the focusing coefficient K over the slice length L.
-void focusing_block(Matrix6& R, int j, double K, double rho, double L) {
+// The 2x2 block (b11, b12, b21, b22) of a plane focusing with K (root = sqrt(|K|)) over the slice
+// length L.
+void focusing_block(double& b11, double& b12, double& b21, double& b22, double K, double root, double rho,
+                    double L) {
   if (K > 0.0) {
-    const double w = std::sqrt(K) / rho;
-    R(j, j) = std::cos(L * w);
-    R(j + 1, j + 1) = R(j, j);
-    R(j, j + 1) = std::sin(L * w) / w;
-    R(j + 1, j) = -(w * R(j, j + 1) * w);
+    const double w = root / rho;
+    b11 = std::cos(L * w);
+    b22 = b11;
+    b12 = std::sin(L * w) / w;
+    b21 = -(w * b12 * w);
   } else if (K == 0.0) {
-    R(j, j + 1) = L;
+    b12 = L;
   } else {
-    const double w = std::sqrt(-K) / rho;
-    R(j, j) = std::cosh(L * w);
-    R(j + 1, j + 1) = R(j, j);
-    R(j, j + 1) = std::sinh(L * w) / w;
-    R(j + 1, j) = w * R(j, j + 1) * w;
+    const double w = root / rho;
+    b11 = std::cosh(L * w);
+    b22 = b11;
+    b12 = std::sinh(L * w) / w;
+    b21 = w * b12 * w;
   }
 }
 
@@ -238,27 +233,37 @@ double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, boo
 // (x·cos α, the angle α) and the ray's own edge focusing tan α/ρ acts; in the other plane the
 // slope along the ray is y'·cos α and the face focuses with −tan α/ρ (ρ of the helix).
 void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in, const ExactDipoleResult& r) {
+  const ExactDipoleEnd m = exact_dipole_entry_entries(in, r);
+  M(bp, bp) = m.m11;
+  M(bp + 1, bp) = m.m21;
+  M(bp + 1, bp + 1) = m.m22;
+  M(q + 1, q) = m.n21;
+  M(q + 1, q + 1) = m.n22;
+}
+
+ExactDipoleEnd exact_dipole_entry_entries(const DipoleEntrance& in, const ExactDipoleResult& r) {
   const double c = in.cos_alpha;
   const double t = in.sin_alpha / in.cos_alpha;
   const double k = t / r.radius;
-  M(bp, bp) = c;
-  M(bp + 1, bp) = k * c;
-  M(bp + 1, bp + 1) = c * c;
-  M(q + 1, q) = -(t / r.helix_radius);
-  M(q + 1, q + 1) = c;
+  return {c, k * c, c * c, -(t / r.helix_radius), c};
 }
 
 // Leaving, the ray crosses the square exit face at ε to its normal, which is the reference's
 // direction there: the edge focusing −tan ε/ρ, then the coordinates on the face (÷ cos ε, ÷ cos² ε).
 void exact_dipole_exit_end(Matrix6& M, int bp, int q, const ExactDipoleResult& r) {
-  const double c = std::cos(r.exit_angle);
+  const ExactDipoleEnd m = exact_dipole_exit_entries(r);
+  M(bp, bp) = m.m11;
+  M(bp + 1, bp) = m.m21;
+  M(bp + 1, bp + 1) = m.m22;
+  M(q + 1, q) = m.n21;
+  M(q + 1, q + 1) = m.n22;
+}
+
+ExactDipoleEnd exact_dipole_exit_entries(const ExactDipoleResult& r) {
+  const double c = r.exit_cos;
   const double t = r.exit_slope;
   const double k = -(t / r.radius);
-  M(bp, bp) = 1.0 / c;
-  M(bp + 1, bp) = k / (c * c);
-  M(bp + 1, bp + 1) = 1.0 / (c * c);
-  M(q + 1, q) = (t / r.helix_radius) / c;
-  M(q + 1, q + 1) = 1.0 / c;
+  return {1.0 / c, k / (c * c), 1.0 / (c * c), (t / r.helix_radius) / c, 1.0 / c};
 }
 
 void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n) {
@@ -276,25 +281,46 @@ double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double thet
 
 double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, double theta, double L, double g,
                   bool six) {
-  focusing_block(R, q, Kq, rho, L);
-  focusing_block(R, bp, Kp, rho, L);
+  const BendEntries b =
+      bend_entries(Kp, Kq, std::sqrt(std::fabs(Kp)), std::sqrt(std::fabs(Kq)), rho, theta, L, g, six);
+  R(q, q) = b.q11;
+  R(q, q + 1) = b.q12;
+  R(q + 1, q) = b.q21;
+  R(q + 1, q + 1) = b.q22;
+  R(bp, bp) = b.p11;
+  R(bp, bp + 1) = b.p12;
+  R(bp + 1, bp) = b.p21;
+  R(bp + 1, bp + 1) = b.p22;
   if (!six) return 0.0;
+  R(bp, 6) = b.d1;
+  R(bp + 1, 6) = b.d2;
+  R(5, bp) = b.z1;
+  R(5, bp + 1) = b.z2;
+  R(5, 6) = b.z6;
+  return b.path_term;
+}
+
+BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,
+                         double g, bool six) {
+  BendEntries b;
+  focusing_block(b.q11, b.q12, b.q21, b.q22, Kq, root_q, rho, L);
+  focusing_block(b.p11, b.p12, b.p21, b.p22, Kp, root_p, rho, L);
+  if (!six) return b;
   // The dispersion solves x'' + (Kp/ρ²)·x = δ/ρ; c = Kp/ρ.
   const double c = Kp / rho;
-  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
   if (c == 0.0) {
-    R(bp, 6) = theta * 0.5 * theta * rho;
-    R(bp + 1, 6) = theta;
-    path_term = L * theta * theta / 6.0;
+    b.d1 = theta * 0.5 * theta * rho;
+    b.d2 = theta;
+    b.path_term = L * theta * theta / 6.0;
   } else {
-    R(bp, 6) = (1.0 - R(bp, bp)) / c;
-    R(bp + 1, 6) = R(bp, bp + 1) / rho;
-    path_term = (L - R(bp, bp + 1)) / (rho * c);
+    b.d1 = (1.0 - b.p11) / c;
+    b.d2 = b.p12 / rho;
+    b.path_term = (L - b.p12) / (rho * c);
   }
-  R(5, bp) = -R(bp + 1, 6);
-  R(5, bp + 1) = -R(bp, 6);
-  R(5, 6) = g * L - path_term;
-  return path_term;
+  b.z1 = -b.d2;
+  b.z2 = -b.d1;
+  b.z6 = g * L - b.path_term;
+  return b;
 }
 
 }  // namespace tarvo

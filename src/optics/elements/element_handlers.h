@@ -9,7 +9,8 @@
 
 #include <array>
 
-#include "optics/engine_messages.h"
+#include "model/engine_messages.h"
+#include "optics/elements/exact_dipole_circle.h"
 #include "optics/engine_state.h"
 
 namespace tarvo {
@@ -125,12 +126,26 @@ void solenoid_slice(Matrix6& R, double K, double l);
 // The first-order slice of a Wien filter of strength K (1/mm, K ≠ 0) over l with the Lorentz factor
 // gamma into R (which holds the identity), without the path-length row.
 void wien_filter_slice(Matrix6& R, double K, double l, double gamma);
+// The non-zero entries of a bend's first-order slice (bend_slice): the 2x2 blocks of the bending
+// plane p and the other plane q, the dispersion column (R(p,6), R(p+1,6)) and the path-length row
+// (R(5,p), R(5,p+1), R(5,6)). A plane of K = 0 has the drift block with its 0 in b21.
+struct BendEntries {
+  double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
+  double q11 = 1.0, q12 = 0.0, q21 = 0.0, q22 = 1.0;
+  double d1 = 0.0, d2 = 0.0, z1 = 0.0, z2 = 0.0, z6 = 0.0;
+  double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
+};
+// bend_slice's entries with the roots sqrt(|Kp|) and sqrt(|Kq|) given, which a caller with many
+// rays through one magnet takes once.
+BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,
+                         double g, bool six);
 // What the exact trajectory through a dipole gives for one visit (the whole dipole or one piece).
 struct ExactDipoleResult {
   bool hit = false;         // the ray's circle reaches the exit face
   double rho = 0.0;         // radius of the ray's circle (signed as the dipole's), mm
   double phi = 0.0;         // the ray's bend over the visit, rad
   double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
+  double exit_cos = 1.0;    // cos of exit_angle
   double path = 0.0;        // the ray's l at the exit face
   double radius = 0.0;      // radius of the ray's projected circle in the positive-bend frame, mm
   double helix_radius = 0.0;  // radius of the ray's helix (the projection's over cos λ), positive-bend frame, mm
@@ -141,6 +156,15 @@ struct ExactDipoleResult {
 // g = 1/γ² and cos_pitch the cosine of the ray's pitch λ out of the bending plane.
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
                                           int N, double delta, double f, double q0, double g, double cos_pitch);
+// The angles of a visit (exact_dipole_circle.h).
+ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N);
+// exact_dipole_trajectory with the angles taken once for many rays.
+ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
+                                          const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
+                                          double cos_pitch);
+// The trajectory from its circle (exact_dipole_circles) on: the exit face, the bend and the path.
+ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntrance& in, double s, double psi,
+                                    const ExactDipoleAngles& angles, double delta, double g);
 // cos λ of a ray with offset y and slope yp in the other plane entering on `in`. square_face: the
 // dipole's own square face (no pole face element), where yp is the slope against the reference and
 // the face's focusing −tan α/ρ acts on it first (rho_helix the radius of the helix in the
@@ -150,6 +174,13 @@ double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, boo
 // element there), into M (which holds the identity): bending plane bp, other plane q.
 void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in, const ExactDipoleResult& r);
 void exact_dipole_exit_end(Matrix6& M, int bp, int q, const ExactDipoleResult& r);
+// The entries of such an end besides the identity's: M(bp,bp), M(bp+1,bp), M(bp+1,bp+1) in the
+// bending plane and M(q+1,q), M(q+1,q+1) in the other.
+struct ExactDipoleEnd {
+  double m11, m21, m22, n21, n22;
+};
+ExactDipoleEnd exact_dipole_entry_entries(const DipoleEntrance& in, const ExactDipoleResult& r);
+ExactDipoleEnd exact_dipole_exit_entries(const ExactDipoleResult& r);
 // One slice of an exact dipole: R := exit·body·entry over the run dimension n, an end left out
 // where it is null (the inner slices have neither).
 void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n);
@@ -162,6 +193,9 @@ DipoleEntrance square_entrance(double x, double xp, double z, double s);
 // bending plane: `in` without its dipole, and the straight path ell from the face to the ray's
 // crossing. Returns false for a face parallel to the ray.
 bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell);
+// The same with sin and cos of sigma·psi given.
+bool pole_face_entrance(double x, double xp, double z, double sigma, double sin_face, double cos_face,
+                        DipoleEntrance& in, double& ell);
 // The edge focusing kx, ky of a pole face of dispatch code 7 or 8 at angle psi on radius rho with
 // the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
 bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
@@ -173,6 +207,13 @@ bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, dou
 // leaving, they go back after them. c = 1 is the plain face.
 void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double c, int bp, double g,
                       int n);
+// pole_face_matrix's entries: the 2x2 blocks of planes 1 and 3 (R(j,j), R(j,j+1), R(j+1,j),
+// R(j+1,j+1)) and R(5,6); the rest is the identity.
+struct PoleFaceEntries {
+  double m[2][4];
+  double r56;
+};
+PoleFaceEntries pole_face_entries(double kx, double ky, double ell, int drift_first, double c, int bp, double g);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K

@@ -121,13 +121,18 @@ DipoleEntrance square_entrance(double x, double xp, double z, double s) {
 }
 
 bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell) {
+  const double psi1 = sigma * psi;
+  return pole_face_entrance(x, xp, z, sigma, std::sin(psi1), std::cos(psi1), in, ell);
+}
+
+bool pole_face_entrance(double x, double xp, double z, double sigma, double sin_face, double cos_face,
+                        DipoleEntrance& in, double& ell) {
   const double x0 = sigma * x;
   in.slope = sigma * xp;
   in.cos_alpha = 1.0 / std::sqrt(1.0 + in.slope * in.slope);
   in.sin_alpha = in.slope * in.cos_alpha;
-  const double psi1 = sigma * psi;
-  in.sin_face = std::sin(psi1);
-  in.cos_face = std::cos(psi1);
+  in.sin_face = sin_face;
+  in.cos_face = cos_face;
   const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
   if (std::fabs(denominator) < POLE_FACE_COS_LIMIT) return false;
   const double lambda = x0 / denominator;
@@ -150,24 +155,39 @@ bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, dou
 }
 
 void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double c, int bp, double g, int n) {
+  const PoleFaceEntries f = pole_face_entries(kx, ky, ell, drift_first, c, bp, g);
+  for (const int j : {1, 3}) {
+    const double* m = f.m[j / 2];
+    R(j, j) = m[0];
+    R(j, j + 1) = m[1];
+    R(j + 1, j) = m[2];
+    R(j + 1, j + 1) = m[3];
+  }
+  if (n == 6) R(5, 6) = f.r56;
+}
+
+PoleFaceEntries pole_face_entries(double kx, double ky, double ell, int drift_first, double c, int bp, double g) {
+  PoleFaceEntries f;
   for (const int j : {1, 3}) {
     const double k = j == 1 ? kx : ky;
     // The coordinates across the ray: position·a, slope·b.
     const double a = j == bp ? c : 1.0;
     const double b = j == bp ? c * c : c;
+    double* m = f.m[j / 2];
     if (drift_first == 1) {
-      R(j, j) = a;
-      R(j, j + 1) = a * ell;
-      R(j + 1, j) = k * a;
-      R(j + 1, j + 1) = k * a * ell + b;
+      m[0] = a;
+      m[1] = a * ell;
+      m[2] = k * a;
+      m[3] = k * a * ell + b;
     } else {
-      R(j, j) = 1.0 / a + ell * k / b;
-      R(j, j + 1) = ell / b;
-      R(j + 1, j) = k / b;
-      R(j + 1, j + 1) = 1.0 / b;
+      m[0] = 1.0 / a + ell * k / b;
+      m[1] = ell / b;
+      m[2] = k / b;
+      m[3] = 1.0 / b;
     }
   }
-  if (n == 6) R(5, 6) = g * ell;
+  f.r56 = g * ell;
+  return f;
 }
 
 HandlerExit electric_pole_face_handler(Program& /*p*/) { return HandlerExit::Common; }

@@ -280,6 +280,9 @@ public:
   // False once the frame can no longer show a dialog or take an answer for it (input ended,
   // window gone): what show_modal then returns is no button's answer.
   virtual bool dialogs_answerable() const { return true; }
+  // True once the command input is known to have come to its end, asked without waiting for a
+  // line: a long run started from the keyboard stops there, as nobody is left to watch it.
+  virtual bool input_at_end() { return false; }
   virtual bool show_modeless(Dialog& dialog) = 0;
   virtual void close_modeless(Dialog& dialog) = 0;
 };

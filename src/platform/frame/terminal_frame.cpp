@@ -2,7 +2,11 @@
 // and every question a desktop would ask with a dialog answered from an input line instead.
 #include "platform/frame/terminal_frame.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -277,6 +281,18 @@ void TerminalFrame::run_posted() {
     posted_.pop_front();
     task();
   }
+}
+
+bool TerminalFrame::input_at_end() {
+  if (input_ended_) return true;
+  // The standard input is asked whether it can be read without waiting; only then does a peek
+  // tell its end from a line to come. Other streams (a script held in memory) never wait.
+  if (&in_ == &std::cin) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&fd, 1, 0) != 1) return false;
+  }
+  if (in_.rdbuf()->in_avail() > 0) return false;
+  return in_.peek() == std::istream::traits_type::eof();
 }
 
 std::optional<std::string> TerminalFrame::next_input_line() {

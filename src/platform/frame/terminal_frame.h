@@ -115,6 +115,7 @@ public:
   std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
   int show_modal(Dialog& dialog) override;
   bool dialogs_answerable() const override { return !input_ended_; }
+  bool input_at_end() override;
   bool show_modeless(Dialog& dialog) override;
   void close_modeless(Dialog& dialog) override;
 

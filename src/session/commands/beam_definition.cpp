@@ -7,18 +7,18 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/cloud_reference.h"
+#include "ring/cloud_reference.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
-#include "listing/listing_header.h"
+#include "optics/listing_header.h"
 #include "model/constants.h"
 #include "optics/beam_definition.h"
-#include "optics/beam_store.h"
+#include "ring/beam_store.h"
 #include "optics/imaging_evaluation.h"
 #include "optics/matrix_engine.h"
-#include "optics/particle_kinematics.h"
-#include "optics/start_beam.h"
+#include "model/particle_kinematics.h"
+#include "model/start_beam.h"
 #include "program/program.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"

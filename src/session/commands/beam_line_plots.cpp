@@ -8,7 +8,7 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
-#include "optics/calculation_mode.h"
+#include "ring/calculation_mode.h"
 #include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"

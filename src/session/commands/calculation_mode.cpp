@@ -2,7 +2,7 @@
 // single particle (EINZ) or a particle cloud over a number of turns (PUMA), in four or six
 // dimensions (DIM4, DIM6). A mode that is already set changes nothing, so that repeating a mode
 // command forces no recalculation.
-#include "optics/calculation_mode.h"
+#include "ring/calculation_mode.h"
 #include "program/program.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"

@@ -6,7 +6,7 @@
 
 #include "diagnostics/acceptance.h"
 #include "diagnostics/acceptance_setting.h"
-#include "diagnostics/alignment.h"
+#include "plots/alignment.h"
 #include "diagnostics/error_budget.h"
 #include "diagnostics/monitor_readings.h"
 #include "diagnostics/orbit_bumps.h"

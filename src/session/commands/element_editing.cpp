@@ -13,8 +13,8 @@
 #include "model/element_answer.h"
 #include "model/element_commands.h"
 #include "model/element_definition.h"
-#include "model/linking.h"
-#include "optics/undo_journal.h"
+#include "store/linking.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 #include "session/commands/compression_refusals.h"
 #include "session/commands/handler_support.h"
@@ -42,7 +42,8 @@ int MOVE(Program& p) {
 int OVER(Program& p) {
   if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
-  const int reach = table_position(a.ARG_VALUE[3]) + std::max(0, whole(a.ARG_VALUE[2]) - whole(a.ARG_VALUE[1]));
+  const std::int64_t stretch = std::max<std::int64_t>(0, std::int64_t{whole(a.ARG_VALUE[2])} - whole(a.ARG_VALUE[1]));
+  const int reach = saturate_to_int(table_position(a.ARG_VALUE[3]) + stretch);
   if (refused_beyond_period_end(p, std::max(reach, table_position(a.ARG_VALUE[2])))) return END_COMMAND(p);
   overwrite_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3]);
   return END_COMMAND(p);

@@ -16,7 +16,7 @@
 #include "model/element_queries.h"
 #include "model/multipole_order.h"
 #include "model/preparation_pass.h"
-#include "plots/floor_plan.h"
+#include "model/floor_plan.h"
 #include "program/program.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"

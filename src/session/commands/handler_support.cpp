@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/numbers.h"
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
 #include "interp/file_slots.h"
@@ -16,11 +17,7 @@
 
 namespace tarvo::commands {
 
-int whole(double value, int if_nan) {
-  constexpr double limit = 1.0e9;
-  if (std::isnan(value)) return if_nan;
-  return static_cast<int>(std::trunc(std::clamp(value, -limit, limit)));
-}
+int whole(double value, int if_nan) { return saturate_to_int(value, if_nan); }
 
 int table_position(double value) { return whole(value) + 1; }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "interp/symbols.h"
-#include "optics/beam_store.h"
-#include "plots/floor_plan.h"
+#include "ring/beam_store.h"
+#include "model/floor_plan.h"
 #include "session/procedure_store.h"
 #include "store/job_results.h"
 #include "store/matrix_stores.h"

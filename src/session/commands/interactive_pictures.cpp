@@ -11,11 +11,11 @@
 #include "interp/protocol_file.h"
 #include "listing/fit_listing.h"
 #include "model/element_stretches.h"
-#include "optics/beam_store.h"
+#include "ring/beam_store.h"
 #include "optics/fit_listings.h"
 #include "optics/matrix_engine.h"
-#include "optics/start_beam.h"
-#include "optics/undo_journal.h"
+#include "model/start_beam.h"
+#include "model/undo_journal.h"
 #include "plots/phase_space_plot.h"
 #include "plots/player.h"
 #include "plots/resonance_chart.h"
@@ -46,8 +46,14 @@ int animation_step(Program& p) {
 }  // namespace
 
 int RESOK(Program& p) {
-  ResonanceChart& c = p.PLOT_SETTINGS.RESONANCE_CHART;
-  for (int k = 1; k <= 6; ++k) c.value(k) = static_cast<float>(argument(p, k));
+  ResonanceChart typed;
+  for (int k = 1; k <= 6; ++k) typed.value(k) = static_cast<float>(argument(p, k));
+  // A chart of more orders or lines than it can show is refused; the chart kept is unchanged.
+  if (!chart_fits(typed)) {
+    show_message(p, 1655, {MAX_RESONANCE_ORDER, MAX_RESONANCE_LINES}, 0);
+    return END_COMMAND(p);
+  }
+  p.PLOT_SETTINGS.RESONANCE_CHART = typed;
   RESOK_PRAEP(p);
   PELL(p, p.PROGRAM_TITLE.text.view(), 1, 1, 0);
   return END_COMMAND(p);

@@ -13,7 +13,7 @@
 #include "interp/path_names.h"
 #include "interp/protocol_file.h"
 #include "optics/imaging_evaluation.h"
-#include "optics/undo_journal.h"
+#include "model/undo_journal.h"
 #include "program/program.h"
 #include "session/commands/compression_refusals.h"
 #include "session/commands/handlers.h"

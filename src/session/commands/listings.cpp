@@ -5,7 +5,7 @@
 
 #include "listing/element_list.h"
 #include "listing/fit_listing.h"
-#include "listing/listing_header.h"
+#include "optics/listing_header.h"
 #include "model/constants.h"
 #include "program/program.h"
 #include "session/commands/handlers.h"

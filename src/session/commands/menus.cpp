@@ -4,6 +4,7 @@
 #include <iostream>  // std::clog: the trace lines
 #include <string>
 
+#include "common/numbers.h"
 #include "interp/output_path.h"
 #include "platform/text/latin1.h"
 #include "program/program.h"
@@ -121,7 +122,7 @@ int PLUS_CURSOR(Program& p) {
   p.CLICK_STATE.diagram_number = whole(a.ARG_VALUE[1]);
   p.CLICK_STATE.x = static_cast<float>(a.ARG_VALUE[2]);
   p.CLICK_STATE.y = static_cast<float>(a.ARG_VALUE[3]);
-  p.CLICK_STATE.button_code = 10 * whole(a.ARG_VALUE[5]) + whole(a.ARG_VALUE[4]);
+  p.CLICK_STATE.button_code = saturate_to_int(std::int64_t{10} * whole(a.ARG_VALUE[5]) + whole(a.ARG_VALUE[4]));
   EXTRAMAUS(p);
   return END_COMMAND(p);
 }

@@ -11,7 +11,7 @@
 #include "optics/symbolic_terms.h"
 #include "plotlib/screen_driver.h"
 #include "plots/acceptance_plots.h"
-#include "plots/phase_display.h"
+#include "model/phase_display.h"
 #include "plots/phase_space_plot.h"
 #include "program/program.h"
 #include "session/commands/handlers.h"

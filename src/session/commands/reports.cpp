@@ -9,7 +9,7 @@
 #include "program/program.h"
 #include "reports/iges_export.h"
 #include "reports/magnet_table.h"
-#include "reports/optics_file.h"
+#include "diagnostics/optics_file.h"
 #include "reports/reference_points.h"
 #include "reports/utility_macros.h"
 #include "session/commands/handler_support.h"

@@ -22,7 +22,7 @@
 #include "plots/resonance_chart.h"
 #include "ring/cloud_generator.h"
 #include "ring/cloud_mixing.h"
-#include "ring/fixed_point_analysis.h"
+#include "shell/fixed_point_analysis.h"
 #include "ring/fixed_points.h"
 #include "ring/particle_sets.h"
 #include "session/commands/handler_support.h"
