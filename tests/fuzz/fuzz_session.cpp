@@ -12,12 +12,12 @@
 #include <sstream>
 #include <streambuf>
 
+#include "online/start_hook.h"
 #include "platform/frame/terminal_frame.h"
 #include "program/program.h"
 #include "session/dispatcher.h"
 #include "session/close_down.h"
 #include "session/main_program.h"
-#include "shell/start_hook.h"
 
 namespace tarvo::fuzz {
 
