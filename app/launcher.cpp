@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -80,8 +81,14 @@ int launch(int argc, char** argv, BuildVariant variant) {
       return 2;
     }
   }
-  if (!terminal && display_available())
-    return run_desktop(argc, argv, desktop, [variant](Frame& frame) { return run_program(frame, variant); });
+  if (!terminal && display_available()) {
+    if (display_opens())
+      return run_desktop(argc, argv, desktop, [variant](Frame& frame) { return run_program(frame, variant); });
+    const char* shown = std::getenv("DISPLAY");
+    std::cerr << name << ": no display could be opened (DISPLAY=" << (shown != nullptr ? shown : "")
+              << (desktop.screenshot_file.empty() ? "); running in the terminal form\n" : "); no screenshot taken\n");
+    if (!desktop.screenshot_file.empty()) return 1;
+  }
   TerminalFrame frame(std::cin, std::cout);
   // Lines that come from a pipe or a file are shown behind their prompts, as typed lines are.
   frame.set_echo_input(isatty(STDIN_FILENO) == 0);

@@ -101,6 +101,20 @@ void refuse_statement(Program& p) {
   p.ARG_RECORD.ARGS_REFUSED = true;
 }
 
+// A line typed at an argument prompt that begins with a command, a help word or a macro call is
+// dropped and the prompt comes again; the user is told so, and how the prompt is left.
+void report_dropped_line(Program& p, int c) {
+  ReaderState& s = p.READER_STATE;
+  const ReaderLine& line = line_in_use(p);
+  const std::string_view full =
+      s.item.ITEM_UNFOLDED.view().substr(0, static_cast<std::size_t>(std::max<int>(line.item_length, 0)));
+  std::string word(full.substr(0, full.find_last_not_of(' ') + 1));
+  if (word.size() > REFUSED_WORD_WIDTH) word = word.substr(0, REFUSED_WORD_WIDTH - 3) + "...";
+  const std::string_view keyword = current_command_record(p).CMD_KEYWORDS[c].view();
+  clear_prompt_pending(p);
+  show_message(p, 1024, {std::string_view(word), keyword.substr(0, keyword.find_last_not_of(' ') + 1)}, 0);
+}
+
 // A word without apostrophes that is the label of an element of the line, where argument `a`
 // takes an element number or its label: taken as that label, as if it stood in apostrophes (a
 // prompt such as "element no. or label" asks for just that). Anything else stays a word.
@@ -242,7 +256,10 @@ int request_argument_line(Program& p, int c) {
     }
     TESTST(p);
     if (refused_first_word(p, c)) return READER_DONE;
-    if (ends_argument_list(s.item.ITEM_KIND)) continue;  // the line is dropped, the prompt comes again
+    if (ends_argument_list(s.item.ITEM_KIND)) {  // the line is dropped, the prompt comes again
+      report_dropped_line(p, c);
+      continue;
+    }
     return continue_after_first_item(p, c);
   }
 }
@@ -294,7 +311,10 @@ int continue_with_argument_line(Program& p) {
   TESTST(p);
   if (empty) return no_arguments_taken(p, c);
   if (refused_first_word(p, c)) return READER_DONE;
-  if (ends_argument_list(s.item.ITEM_KIND)) return request_argument_line(p, c);
+  if (ends_argument_list(s.item.ITEM_KIND)) {
+    report_dropped_line(p, c);
+    return request_argument_line(p, c);
+  }
   return continue_after_first_item(p, c);
 }
 

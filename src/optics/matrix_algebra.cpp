@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace tarvo {
 
@@ -60,6 +61,11 @@ void MATEQU(Matrix6& B, const Matrix6& A, int n, int m) {
 }
 
 void MATIDN(Matrix6& A, int n) {
+  if (n == 6) {  // the whole matrix: one copy (the engine sets its slice matrix so at every element)
+    static const Matrix6 identity = Matrix6::identity();
+    A = identity;
+    return;
+  }
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) A(i, j) = (i == j) ? 1.0 : 0.0;
 }
@@ -148,46 +154,96 @@ double invert_block(Matrix6& A, int n) {
 
 namespace {
 
-template <int N>
+// The element matrices of a line without coupling (drifts, quadrupoles, dipoles, solenoid-free
+// lines) keep the planes apart: x, x' mix only with each other and dp/p; y, y' only with each
+// other; l takes x, x' and dp/p. The products below take a mask of the entries of R that may be
+// other than zero (bit i + 6·k for R(i + 1, k + 1)) and leave the other terms out. A left-out term
+// is 0·m = ±0, and adding ±0 to a sum that starts at +0 never changes it (such a sum is never −0),
+// so for finite entries the result is the dense product to the last bit, summed in the same order.
+constexpr std::uint64_t bit(int i, int k) { return std::uint64_t{1} << (i + 6 * k); }
+
+constexpr std::uint64_t DENSE = (std::uint64_t{1} << 36) - 1;
+constexpr std::uint64_t PLANES_APART =
+    bit(0, 0) | bit(1, 0) | bit(4, 0) | bit(0, 1) | bit(1, 1) | bit(4, 1) |  // x, x' → x, x', l
+    bit(2, 2) | bit(3, 2) | bit(2, 3) | bit(3, 3) |                          // y, y' → y, y'
+    bit(4, 4) |                                                              // l → l
+    bit(0, 5) | bit(1, 5) | bit(4, 5) | bit(5, 5);                           // dp/p → x, x', l, dp/p
+
+// True when every entry of the leading N x N block of R outside `mask` is zero.
+template <int N, std::uint64_t Mask>
+bool fits(const Matrix6& R) {
+  bool zero = true;
+  for (int k = 0; k < N; ++k)
+    for (int i = 0; i < N; ++i)
+      if (!(Mask & bit(i, k))) zero &= R.a[static_cast<std::size_t>(i + 6 * k)] == 0.0;
+  return zero;
+}
+
+// M := R·M, column by column: entry i of column j sums R(i, k)·M(k, j) over k in increasing order.
+template <int N, std::uint64_t Mask>
 void left_in_place(Matrix6& M, const Matrix6& R) {
+#pragma GCC unroll 6
   for (int j = 0; j < N; ++j) {
     double column[N] = {};
+#pragma GCC unroll 6
     for (int k = 0; k < N; ++k) {
       const double m = M.a[static_cast<std::size_t>(k + 6 * j)];
-      for (int i = 0; i < N; ++i) column[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * m;
+#pragma GCC unroll 6
+      for (int i = 0; i < N; ++i)
+        if (Mask & bit(i, k)) column[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * m;
     }
     for (int i = 0; i < N; ++i) M.a[static_cast<std::size_t>(i + 6 * j)] = column[i];
   }
 }
 
-template <int N>
+template <int N, std::uint64_t Mask>
 void symmetric_in_place(Matrix6& S, const Matrix6& R) {
-  left_in_place<N>(S, R);  // S now holds R·S
+  left_in_place<N, Mask>(S, R);  // S now holds R·S
   double out[N][N];
+#pragma GCC unroll 6
   for (int i = 0; i < N; ++i)
+#pragma GCC unroll 6
     for (int j = 0; j <= i; ++j) {
       double s = 0.0;
-      for (int k = 0; k < N; ++k) s += S.a[static_cast<std::size_t>(i + 6 * k)] * R.a[static_cast<std::size_t>(j + 6 * k)];
+#pragma GCC unroll 6
+      for (int k = 0; k < N; ++k)
+        if (Mask & bit(j, k)) s += S.a[static_cast<std::size_t>(i + 6 * k)] * R.a[static_cast<std::size_t>(j + 6 * k)];
       out[i][j] = out[j][i] = s;
     }
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < N; ++i) S.a[static_cast<std::size_t>(i + 6 * j)] = out[i][j];
 }
 
+template <int N>
+void transform_symmetric_n(Matrix6& S, const Matrix6& R) {
+  if (fits<N, PLANES_APART>(R))
+    symmetric_in_place<N, PLANES_APART>(S, R);
+  else
+    symmetric_in_place<N, DENSE>(S, R);
+}
+
+template <int N>
+void multiply_left_n(Matrix6& M, const Matrix6& R) {
+  if (fits<N, PLANES_APART>(R))
+    left_in_place<N, PLANES_APART>(M, R);
+  else
+    left_in_place<N, DENSE>(M, R);
+}
+
 }  // namespace
 
 void transform_symmetric(Matrix6& S, const Matrix6& R, int n) {
   if (n == 4)
-    symmetric_in_place<4>(S, R);
+    transform_symmetric_n<4>(S, R);
   else
-    symmetric_in_place<6>(S, R);
+    transform_symmetric_n<6>(S, R);
 }
 
 void multiply_left(Matrix6& M, const Matrix6& R, int n) {
   if (n == 4)
-    left_in_place<4>(M, R);
+    multiply_left_n<4>(M, R);
   else
-    left_in_place<6>(M, R);
+    multiply_left_n<6>(M, R);
 }
 
 }  // namespace tarvo

@@ -55,13 +55,18 @@ int style_mask(const PlotScreenState& s) {
   return s.SCREEN_STYLE_MASKS[static_cast<std::size_t>(s.SCREEN_LINE_STYLE - 1)];
 }
 
+std::span<const Point> collected_path(const PlotScreenState& s) {
+  return {s.SCREEN_PATH.data(), static_cast<std::size_t>(s.SCREEN_PATH_COUNT)};
+}
+
 // Draws points 1..count of the path as one polyline in the line colour and style.
 void draw_path(Program& p) {
   PlotScreenState& s = p.PLOT_SCREEN;
   select_colour(p, s.SCREEN_LINE_COLOUR);
   if (s.SCREEN_PATH_COUNT < 2) return;
   p.frame.set_line_style(s.SCREEN_UNIT, style_mask(s));
-  p.frame.polyline(s.SCREEN_UNIT, std::span<const Point>(s.SCREEN_PATH.data(), static_cast<std::size_t>(s.SCREEN_PATH_COUNT)));
+  thin_pixel_columns(collected_path(s), s.thinned_path);
+  p.frame.polyline(s.SCREEN_UNIT, s.thinned_path);
 }
 
 // Selects the font for a text height in cm when it differs from the one in force.
@@ -102,6 +107,34 @@ std::vector<std::string> config_lines(std::string_view caption, const WindowConf
 }
 
 }  // namespace
+
+void thin_pixel_columns(std::span<const Point> path, std::vector<Point>& out) {
+  out.clear();
+  const std::size_t n = path.size();
+  if (n <= THIN_FROM_POINTS) {
+    out.assign(path.begin(), path.end());
+    return;
+  }
+  std::size_t a = 0;
+  while (a < n) {
+    std::size_t b = a + 1;
+    while (b < n && path[b].x == path[a].x) ++b;
+    if (b - a <= 4) {
+      out.insert(out.end(), path.begin() + static_cast<std::ptrdiff_t>(a), path.begin() + static_cast<std::ptrdiff_t>(b));
+    } else {
+      std::size_t low = a, high = a;
+      for (std::size_t k = a + 1; k < b; ++k) {
+        if (path[k].y < path[low].y) low = k;
+        if (path[k].y > path[high].y) high = k;
+      }
+      // First, lowest and highest (in the order of the path), last; each point once.
+      const std::size_t keep[4] = {a, std::min(low, high), std::max(low, high), b - 1};
+      for (int k = 0; k < 4; ++k)
+        if (k == 0 || keep[k] != keep[k - 1]) out.push_back(path[keep[k]]);
+    }
+    a = b;
+  }
+}
 
 std::string screen_font_option(int pixels) {
   std::string digits = std::to_string(pixels);
@@ -184,7 +217,7 @@ void PLOTS_FILL(Program& p, int mode) {
   if (s.SCREEN_PATH_COUNT >= 2) {
     if (mode == 2 || mode == 3) {
       select_colour(p, s.SCREEN_FILL_COLOUR);
-      s.fill_corners.assign(s.SCREEN_PATH.begin(), s.SCREEN_PATH.begin() + s.SCREEN_PATH_COUNT);
+      thin_pixel_columns(collected_path(s), s.fill_corners);
       p.frame.polygon(s.SCREEN_UNIT, s.fill_corners, true);
     }
     if (mode == 1 || mode == 3) draw_path(p);

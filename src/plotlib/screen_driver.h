@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,14 @@ inline void SETCLIP(Program&, float, float, float, float) {}
 // Prints `caption` and the fields of a window configuration record to `unit` (0: the command
 // window, followed by a wait for the Return key).
 void WC_TEST(Program& p, std::string_view caption, const WindowConfig& config, int unit);
+
+// The path as the screen shows it: in a path of more than THIN_FROM_POINTS points, a run of more
+// than four consecutive points in one pixel column becomes its first, lowest, highest and last
+// point, in the order of the path (a curve of many thousand points over a few hundred columns is
+// drawn with four points a column). Shorter runs, shorter paths and every other point stay as
+// they are.
+inline constexpr std::size_t THIN_FROM_POINTS = 256;
+void thin_pixel_columns(std::span<const Point> path, std::vector<Point>& out);
 
 // The font option text of a text height in pixels: "t'Arial'h" + height (at least 2 columns) + "b".
 std::string screen_font_option(int pixels);

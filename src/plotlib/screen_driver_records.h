@@ -33,6 +33,7 @@ struct PlotScreenState {
   int font_pixel_height = 0;               // pixel height of the selected font (font information)
   std::array<Point, SCREEN_PATH_LENGTH> SCREEN_PATH{};  // the polyline being collected
   std::vector<Point> fill_corners;         // the corners of the polygon being filled (kept to reuse its room)
+  std::vector<Point> thinned_path;         // the path with its crowded pixel columns thinned (kept to reuse its room)
   WindowConfig SCREEN_WINDOW_CONFIG;       // configuration of the graphics window, from the main program
   int screen_open = 0;                     // GRAPHX: 1 once the screen device has been opened
   // Configuration printouts written for a unit that no file is connected to: they are kept here

@@ -13,6 +13,7 @@
 #include "interp/small_utilities.h"
 #include "interp/time_helpers.h"
 #include "interp/version_banner.h"
+#include "platform/fio/internal_file.h"
 #include "platform/fio/unit_table.h"
 #include "plotlib/plot_attributes.h"
 #include "plotlib/screen_driver.h"
@@ -35,6 +36,7 @@ constexpr int FONT_WIDTH = 8;
 constexpr int FONT_HEIGHT = 12;
 constexpr int INFO_MOUSE_MASK = MOUSE_LBUTTONDOWN | MOUSE_LBUTTONUP | MOUSE_LBUTTONDBLCLK | MOUSE_MOVE;  // 71
 constexpr std::string_view START_MACRO = "auto_makro.mak";
+constexpr int TEXT_DROPPED_CLICK_LINE = 1702;  // a typed line that is no click is dropped: how to go on
 
 constexpr int fixed_colours[17][3] = {
     {255, 255, 255}, {0, 0, 0},     {255, 0, 0},     {0, 255, 0},     {0, 0, 255},   {0, 255, 255},
@@ -276,6 +278,7 @@ bool read_click(Program& p) {
   float x = 0.0f;
   float y = 0.0f;
   int key = p.CLICK_STATE.button_code;
+  p.frame.set_dropped_click_line_notice(fio::format_record(message_text(p, TEXT_DROPPED_CLICK_LINE), {}));
   p.MAIN_PROGRAM.waiting_for_input = true;
   const bool clicked = PLOTS_WAIT_MOUSE(p, x, y, key);
   p.MAIN_PROGRAM.waiting_for_input = false;

@@ -148,11 +148,14 @@ int protocol_unit(Program& p) {
 }  // namespace
 
 int MAUSESPECK(Program& p, int mode) {
+  // Both frames take the callback: the desktop's pointer and the terminal's "::mouse" lines click
+  // through it alike. A frame without a pointer brings no clicks of its own, so there the result
+  // is 0 and the commands that wait for clicks ask for them.
   ShellState& s = p.SHELL_STATE;
   const bool pointer = p.frame.has_pointer();
   if (mode == 0) return pointer ? s.mouse_mode : PLOT_MOUSE_NONE;
   const int mask = p.earlier_build() ? EARLIER_PLOT_MOUSE_MASK : PLOT_MOUSE_MASK;
-  if (pointer) p.frame.unregister_mouse(GRAPHICS_UNIT, mask);
+  p.frame.unregister_mouse(GRAPHICS_UNIT, mask);
   void (*callback)(Program&, const MouseEvent&) = nullptr;
   switch (mode) {
     case 1: callback = PENV_MAUS; break;
@@ -163,9 +166,9 @@ int MAUSESPECK(Program& p, int mode) {
     default: break;
   }
   s.mouse_mode = callback ? mode : PLOT_MOUSE_NONE;
-  if (!callback || !pointer) return PLOT_MOUSE_NONE;
+  if (!callback) return PLOT_MOUSE_NONE;
   p.frame.register_mouse(GRAPHICS_UNIT, mask, [&p, callback](const MouseEvent& e) { callback(p, e); });
-  return s.mouse_mode;
+  return pointer ? s.mouse_mode : PLOT_MOUSE_NONE;
 }
 
 int mouse_mode(const Program& p) { return p.SHELL_STATE.mouse_mode; }
@@ -451,9 +454,9 @@ int CURSOR_LOG(Program& p, int flag) {
   return flag;
 }
 
-void M_CURS(Program& /*p*/, bool& flag) {
-  // The envelope window comes with the plots: until then no mouse mode is set for it, so that the
-  // refresh before each command line does not ask for it.
+void M_CURS(Program& p, bool& flag) {
+  MAUSESPECK(p, PLOT_MOUSE_ENVELOPE);
+  CURS(p, -2, 0, 0, 0);
   flag = false;
 }
 

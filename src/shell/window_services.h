@@ -27,8 +27,9 @@ inline constexpr int PLOT_MOUSE_MASK = MOUSE_LBUTTONDOWN | MOUSE_LBUTTONUP | MOU
 
 // Mode 0 reports the plot type whose callback is registered on the graphics window (0 none);
 // modes 1..4 and 6 remove the registered callback and register that type's, any other mode only
-// removes it. The mode is kept for UPDATE and EXTRAMAUS. A frame without a pointer registers
-// nothing and reports 0, so the clicks are asked for by the commands themselves.
+// removes it. The mode is kept for UPDATE and EXTRAMAUS. Every frame takes the callback: the
+// terminal frame's "::mouse" lines reach it as the desktop's clicks do. The result is 0 on a frame
+// without a pointer, which brings no clicks of its own: the commands then ask for their clicks.
 int MAUSESPECK(Program& p, int mode);
 // The mode kept by the last MAUSESPECK call with a mode other than 0.
 int mouse_mode(const Program& p);
@@ -70,7 +71,7 @@ int CURSOR_LOG(Program& p, int flag);
 std::string cursor_line(const Program& p);
 
 // The menu action of the interactive envelope window: registers its mouse callback and starts the
-// envelope mode; sets `flag` to false. The envelope window comes with the plots.
+// envelope mode over the whole line; sets `flag` to false.
 void M_CURS(Program& p, bool& flag);
 
 // Refreshes the windows after input or a command: the envelope window, or the info window, by the

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "interp/file_slots.h"
@@ -36,25 +39,110 @@ void put_word(std::span<unsigned char> bytes, std::size_t w, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Record r of the file into the cache (zeros where the file holds no such record); a record the
-// cache already holds is not read again.
+using RecordBytes = std::array<unsigned char, 4 * LIBRARY_RECORD_WORDS>;
+
+// Record r into the cache: as written since the last commit, else from the file (zeros where the
+// file holds no such record); a record the cache already holds is not read again.
 void load_record(Program& p, int r) {
   SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
   if (x.cached_record == r) return;
-  std::array<std::byte, 4 * LIBRARY_RECORD_WORDS> bytes{};
-  if (p.units.read_unformatted(x.unit, bytes, r) != fio::IOSTAT_OK) bytes.fill(std::byte{0});
-  const std::span<const unsigned char> b(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  for (std::size_t w = 0; w < LIBRARY_RECORD_WORDS; ++w) x.cache[w] = get_word(b, w);
+  RecordBytes bytes{};
+  if (const auto written = x.pending.find(r); written != x.pending.end()) {
+    bytes = written->second;
+  } else if (p.units.read_unformatted(x.unit, std::as_writable_bytes(std::span<unsigned char>(bytes)), r) != fio::IOSTAT_OK) {
+    bytes.fill(0);
+  }
+  for (std::size_t w = 0; w < LIBRARY_RECORD_WORDS; ++w) x.cache[w] = get_word(bytes, w);
   x.cached_record = r;
 }
 
-// Writes the cache as record r (the rest of the 4096 bytes zero). Returns the I/O status.
+// Keeps the cache as record r (the rest of the 4096 bytes zero) for the next commit.
 int write_record(Program& p, int r) {
   SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
-  std::array<unsigned char, 4 * LIBRARY_RECORD_WORDS> bytes{};
+  RecordBytes& bytes = x.pending[r];
+  bytes.fill(0);
   for (std::size_t w = 0; w < LIBRARY_RECORD_WORDS; ++w) put_word(bytes, w, x.cache[w]);
   x.cached_record = r;
-  return p.units.write_unformatted(x.unit, std::as_bytes(std::span<const unsigned char>(bytes)), r);
+  return fio::IOSTAT_OK;
+}
+
+// The journal beside the library: its mark, the number of records, each record's number and bytes,
+// and the mark again at the end. Only a journal that is whole is ever written into the library.
+constexpr char JOURNAL_MARK[4] = {'T', 'J', 'N', 'L'};
+
+// Writes the records of a whole journal into the library; whether they all went.
+bool write_into_library(Program& p, const std::map<std::int32_t, RecordBytes>& records) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  for (const auto& [r, bytes] : records) {
+    if (p.units.write_unformatted(x.unit, std::as_bytes(std::span<const unsigned char>(bytes)), r) != fio::IOSTAT_OK) return false;
+  }
+  return p.units.flush(x.unit) == fio::IOSTAT_OK;
+}
+
+// Brings the records written since the last commit into the library whole or not at all: they go
+// to the journal first, then into the library, and then the journal is removed. A program killed
+// before the journal is whole leaves the library as it was; one killed after it leaves the journal,
+// which the next open finishes. Returns the I/O status.
+int commit(Program& p) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  if (x.pending.empty()) return p.units.flush(x.unit);
+  const std::string whole = x.journal + "~";
+  {
+    std::ofstream out(whole, std::ios::binary | std::ios::trunc);
+    const std::uint32_t count = static_cast<std::uint32_t>(x.pending.size());
+    out.write(JOURNAL_MARK, 4);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& [r, bytes] : x.pending) {
+      out.write(reinterpret_cast<const char*>(&r), 4);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    out.write(JOURNAL_MARK, 4);
+    out.flush();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(whole, ignored);
+      x.pending.clear();
+      x.cached_record = 0;
+      return fio::ERR_OS;
+    }
+  }
+  // The journal takes its name only once it is whole.
+  std::error_code error;
+  std::filesystem::rename(whole, x.journal, error);
+  const bool written = !error && write_into_library(p, x.pending);
+  x.pending.clear();
+  x.cached_record = 0;
+  if (!written) return fio::ERR_OS;
+  std::filesystem::remove(x.journal, error);
+  return fio::IOSTAT_OK;
+}
+
+// At the open: a journal left by a program that stopped in a commit is written into the library;
+// a journal cut short never took its name and is only removed.
+void finish_journal(Program& p) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  std::error_code ignored;
+  std::filesystem::remove(x.journal + "~", ignored);
+  std::ifstream in(x.journal, std::ios::binary);
+  if (!in) return;
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  std::map<std::int32_t, RecordBytes> records;
+  const std::size_t entry = 4 + sizeof(RecordBytes);
+  std::uint32_t count = 0;
+  if (text.size() >= 12) std::memcpy(&count, text.data() + 4, 4);
+  const bool whole = text.size() >= 12 && text.compare(0, 4, JOURNAL_MARK, 4) == 0 &&
+                     text.compare(text.size() - 4, 4, JOURNAL_MARK, 4) == 0 && (text.size() - 12) % entry == 0 &&
+                     (text.size() - 12) / entry == count;
+  for (std::size_t i = 0; whole && i < count; ++i) {
+    const char* at = text.data() + 8 + i * entry;
+    std::int32_t r = 0;
+    std::memcpy(&r, at, 4);
+    if (r < 1 || r > LIBRARY_CAPACITY_RECORDS) return;  // not this library's journal: left alone
+    std::memcpy(records[r].data(), at + 4, sizeof(RecordBytes));
+  }
+  if (whole && !write_into_library(p, records)) return;  // kept for the next open
+  std::filesystem::remove(x.journal, ignored);
 }
 
 int record_of(int position) { return (position - 1) / LIBRARY_RECORD_WORDS + 1; }
@@ -139,6 +227,9 @@ void open_library(Program& p, int mode, int& status) {
   std::string name;
   INIT_GETNAME(p, SLOT_LIBRARY, name, x.unit);
   x.state = LIBRARY_WRITABLE;
+  x.pending.clear();
+  x.journal = std::string(used_part(name)) + ".~jnl";
+  finish_journal(p);
   status = 0;
   bool fresh = st == SLOT_CREATED || mode < 0;
   if (!fresh) {
@@ -174,7 +265,7 @@ void open_library(Program& p, int mode, int& status) {
     index_into_cache(x, 1, LIBRARY_RECORD_WORDS);
     // A fresh index for a compress carries the rebuild mark until the compress flushes it.
     if (mode < 0) x.cache[0] = static_cast<std::uint32_t>(-FIRST_DATA_WORD);
-    if (write_record(p, 1) != fio::IOSTAT_OK || p.units.flush(x.unit) != fio::IOSTAT_OK) x.state = LIBRARY_READ_ONLY;
+    if (write_record(p, 1) != fio::IOSTAT_OK || commit(p) != fio::IOSTAT_OK) x.state = LIBRARY_READ_ONLY;
   }
   x.words[1] = std::abs(x.words[1]);
   x.cached_record = 0;
@@ -204,7 +295,7 @@ void flush_index(Program& p, int& records, int& status) {
   for (int w = first; w <= LIBRARY_INDEX_WORDS; ++w) {
     x.cache[static_cast<std::size_t>(w - first)] = static_cast<std::uint32_t>(x.words[static_cast<std::size_t>(w)]);
   }
-  if (write_record(p, r) != fio::IOSTAT_OK || p.units.flush(x.unit) != fio::IOSTAT_OK) {
+  if (write_record(p, r) != fio::IOSTAT_OK || commit(p) != fio::IOSTAT_OK) {
     x.state = LIBRARY_READ_ONLY;
     records = -3;
     return;
@@ -260,8 +351,8 @@ int write_set(Program& p, int k, std::span<const unsigned char> buffer, int leng
     }
     x.cache[static_cast<std::size_t>(place)] = get_word(buffer, static_cast<std::size_t>(j - 1));
   }
-  if (write_record(p, r) != fio::IOSTAT_OK) return fio::ERR_OS;
-  return p.units.flush(x.unit);
+  // The records reach the file with the index, at the end of the store.
+  return write_record(p, r);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/one_based.h"
@@ -49,6 +51,10 @@ struct SystemLibraryIndex {
   OneBased<std::int32_t, LIBRARY_INDEX_WORDS> words;
   std::array<std::uint32_t, LIBRARY_RECORD_WORDS> cache{};  // the words of one record of the file
   std::int32_t cached_record = 0;                            // the record the cache holds; 0 none
+  // Records written since the last commit, by record number: they reach the file together, through
+  // the journal beside it, at the end of a store (library_file.cpp).
+  std::map<std::int32_t, std::array<unsigned char, 4 * LIBRARY_RECORD_WORDS>> pending;
+  std::string journal;  // the journal's file name: the library's name with ".~jnl"
 
   std::int32_t& next_free() { return words[1]; }
   std::int32_t& start(int k) { return words[static_cast<std::size_t>(2 + k)]; }

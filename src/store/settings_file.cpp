@@ -80,7 +80,11 @@ std::string_view take_line(Program& p, std::string_view line, int flag, char& le
   } else if (texts_equal(key, "rivad")) {
     if (n >= 1) INIT_SETNAME(p, SLOT_LIBRARY, used, unit);
   } else if (texts_equal(key, "help")) {
-    if (n >= 1) INIT_SETNAME(p, SLOT_HELP, used + "help_" + std::string(1, p.MESSAGE_TABLE.letter) + ".inp", unit);
+    // The help folder: the help file is looked for and rebuilt there, and the settings file keeps it.
+    if (n >= 1) {
+      p.PATH_NAMES.slot[PATH_HELP_FOLDER] = used;
+      INIT_SETNAME(p, SLOT_HELP, used + "help_" + std::string(1, p.MESSAGE_TABLE.letter) + ".inp", unit);
+    }
   } else if (texts_equal(key, "system")) {
     s.system = value.substr(0, std::min<std::size_t>(4, value.size()));
   } else if (texts_equal(key, "anton")) {
@@ -145,14 +149,14 @@ std::vector<std::string> settings_lines(Program& p, int* status) {
   const SettingsVariables& s = p.SETTINGS_VARIABLES;
   const std::string_view letter(&p.MESSAGE_TABLE.letter, 1);
   const std::string library = p.PATH_NAMES.slot[PATH_LIBRARY_FILE].trimmed();
-  const std::string folder = p.PATH_NAMES.slot[PATH_PROGRAM_FOLDER].trimmed();
+  const std::string help_folder = p.PATH_NAMES.slot[PATH_HELP_FOLDER].trimmed();
   const std::string prefix = p.PATH_NAMES.slot[PATH_POINT_PREFIX].trimmed();
   const std::string system = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.str();
   using V = std::string_view;
   const std::vector<fio::OutItem> texts{
       V("sprache="), letter, V(" ! Dialogsprache D=deutsch, E=englisch"),
       V("! rivad="), V(library), V(" ! Rivad-Datei"),
-      V("help="), V(folder), V(" ! Pfad f\xFCr die Help-Datei (z.B. help_d.inp)"),
+      V("help="), V(help_folder), V(" ! Pfad f\xFCr die Help-Datei (z.B. help_d.inp)"),
       V("system="), V(system), V(" ! Name des zuletzt verwendeten Systems aus Rivad"),
       V("anton="), V(prefix), V(" ! Vorspann des Filnamens von P\xFCnktchenexporten; auch Pfad erlaubt"),
   };

@@ -29,5 +29,29 @@ TEST(AnimatedRunAndEnvelopeWindowSession, EndOfInputWhileWaitingForAClickEndsCle
   }
 }
 
+// A line that is no click, typed while the envelope window waits for one, is dropped with a line in
+// the dialog language that says so and how the wait ends; the wait goes on.
+TEST(AnimatedRunAndEnvelopeWindowSession, LineThatIsNoClickIsDroppedWithALineSayingHowTheWaitEnds) {
+  struct Case {
+    const char* language;
+    const char* dropped;
+  };
+  const Case cases[] = {
+      {"E", " +++ line ignored, a click in the graphics window is expected (x y [1 left, 2 right [4 shift, 8 control]]), "
+            "the first icon of the bar ends the wait: AELE,2,2\n"},
+      {"D", " +++ Zeile \xC3\xBC" "bergangen, ein Klick ins Graphikfenster wird erwartet (x y [1 links, 2 rechts "
+            "[4 Umschalt, 8 Strg]]), das erste Symbol der Leiste beendet das Warten: AELE,2,2\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                  std::string("LANG,'") + c.language + "'\nSKIP,'-2D-'\nCURS\n0,100,1\nAELE,2,2\n",
+                                  folder.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(occurrences(r.output, c.dropped), 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, " click: x y"), 2) << "the wait goes on\n" << r.output;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

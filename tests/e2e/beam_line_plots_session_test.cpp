@@ -2,7 +2,9 @@
 // hardcopy, the floor plan, its step back and redraw, and the POV-Ray scene of "-BB-".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,52 @@ TEST(BeamLinePlotsSession, TheBbLineOnPaperAndAsAPovRayScene) {
     const std::string command = "cd '" + folder.path.string() +
                                 "' && povray +IPOV-Ray.pov +Oscene.png +W64 +H48 -D -V -GA >povray.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << folder.read("povray.log");
+  }
+}
+
+// The strength of QF1 (element 2 of "-2D-") as AELE,2,2 lists it, each time it is listed.
+std::vector<double> qf1_strengths(const std::string& output) {
+  std::vector<double> k;
+  for (const std::string& line : lines_of(output))
+    if (line.rfind("    2: QF1 ", 0) == 0) {
+      // number, label, switch, type, division, length, strength, ...
+      std::istringstream fields(line);
+      std::string skipped;
+      for (int n = 0; n < 6; ++n) fields >> skipped;
+      double strength = 0.0;
+      fields >> strength;
+      k.push_back(strength);
+    }
+  return k;
+}
+
+// In the terminal form a "::mouse" line is a click of the desktop form: on the envelope plot, and
+// on the envelope window that the menu item Graphics → Envelopes brings up after a floor plan, a
+// left click 107 pixels above the axis on QF1 steps its strength. The axis spans ±40 mm over 392
+// pixels, so the click lies at y ≈ 21.8 mm; with the aperture a = 30 mm and L = 200 mm the step is
+// −0.1·(y/a)²/L ≈ −2.6e-4 per mm.
+TEST(BeamLinePlotsSession, MouseLinesClickTheEnvelopePictures) {
+  struct Case {
+    const char* name;
+    const char* picture;  // the lines that bring the picture up
+    const char* click;
+  };
+  const Case cases[] = {
+      {"envelope plot", "PENV,0,8,1\n", "::mouse 3,350,180,1,0\n"},
+      {"envelope window from the menu", "PSUR,1000,0,0,0,0,700,100\n::menu 4,3\n", "::mouse 3,283,180,1,0\n"},
+  };
+  const double step = -0.1 * std::pow((287.0 - 180.0) * 80.0 / 392.0 / 30.0, 2) / 200.0;
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                  std::string("LANG,'E'\nSKIP,'-2D-'\n") + c.picture + "AELE,2,2\n" + c.click +
+                                      "AELE,2,2\nEXIT\n",
+                                  folder.path);
+    EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.errors;
+    EXPECT_EQ(r.output.find("no mouse handler"), std::string::npos) << c.name << "\n" << r.output;
+    const std::vector<double> k = qf1_strengths(r.output);
+    ASSERT_EQ(k.size(), 2u) << c.name << "\n" << r.output;
+    EXPECT_NEAR(k[1] - k[0], step, 0.3e-4) << c.name << "\n" << r.output;
   }
 }
 

@@ -99,7 +99,11 @@ TEST(AcceptanceSession, ANonsenseBeamGivesNoAcceptanceAndTheSessionGoesOn) {
     const RunResult r = run_tarvo_killed(TARVO_BINARY, {"--terminal"}, std::string("LANG,'D'\n") + c.input + "PAKZ\nAELE,2,2\n",
                                          folder.path, "    2: QF1");
     EXPECT_EQ(occurrences(r.output, " +++ Fehler: die Rechnung brach ab, keine Akzeptanz berechnet"), 1) << r.output;
-    EXPECT_EQ(occurrences(r.output, c.refusal), 1) << r.output;
+    // PAKZ's own lines: the envelope window of the start reports the refusal again at each refresh.
+    const std::size_t pakz = r.output.find("PAKZ\n");
+    ASSERT_NE(pakz, std::string::npos) << r.output;
+    const std::string own = r.output.substr(pakz, r.output.find("keine Akzeptanz berechnet", pakz) - pakz);
+    EXPECT_EQ(occurrences(own, c.refusal), 1) << r.output;
   }
 }
 

@@ -229,14 +229,15 @@ TEST_F(EarlierBuild, TabCharacterInAnImportedLine) {
   EXPECT_NE(earlier.output.find("Import-File: \"t.jix\""), std::string::npos) << earlier.output;
 }
 
-// The earlier build's one right-click handler: a right click from the mouse script on the floor
-// plan shows the information of the element nearest to it (or of the picked point).
+// A right click from the mouse script on the floor plan shows the information of the element
+// nearest to it (or of the picked point): in the earlier build through its one right-click handler,
+// in the later one through the floor plan's own callback.
 TEST_F(EarlierBuild, RightClickOnTheFloorPlanShowsElementInformation) {
   const std::string input = "LANG,'D'\nSKIP,'-2D-'\nPSUR,1000,0,0,0,0,700,100\n::mouse 3,300,200,2\nSTOP\n";
-  const RunResult earlier = run(TARVO_2011_BINARY, input);
-  EXPECT_EQ(earlier.output.find("no mouse handler"), std::string::npos) << earlier.output;
-  const RunResult later = run(TARVO_BINARY, input);
-  EXPECT_NE(later.output.find("no mouse handler"), std::string::npos) << later.output;
+  for (const char* binary : {TARVO_2011_BINARY, TARVO_BINARY}) {
+    const RunResult r = run(binary, input);
+    EXPECT_EQ(r.output.find("no mouse handler"), std::string::npos) << binary << "\n" << r.output;
+  }
 }
 
 TEST_F(EarlierBuild, TestToolTableOnTheTerminal) {

@@ -15,10 +15,11 @@ namespace {
 TEST(HardcopyCommand, CommentQuestionByKindAndTheWindowOnPaper) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
-                                "SKIP,'-2D-'\nHCOP,'e',16\nPENV\n1,9\nHCOP,'a',15\nmein Kommentar\nHCOP,'b',-3\nEXIT\n",
+                                "SKIP,'-2D-'\nLOES\nHCOP,'e',16\nPENV\n1,9\nHCOP,'a',15\nmein Kommentar\nHCOP,'b',-3\nEXIT\n",
                                 folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  // Before any picture: no file, and the program says why.
+  // With the envelope window of the start cleared the window holds no picture: no file, and the
+  // program says why.
   EXPECT_FALSE(std::filesystem::exists(folder.path / "e.PS"));
   EXPECT_NE(r.output.find(" +++ Hardcopy: the window holds no picture, no PostScript file was written"),
             std::string::npos)

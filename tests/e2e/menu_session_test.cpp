@@ -36,6 +36,27 @@ TEST(MacroMenus, TitleAndEntryNumbersAndAPickRunTheSameMacro) {
   EXPECT_EQ(count(r.output, "noch kein Men\xC3\xBC" "aufruf gespeichert"), 1);
 }
 
+// Of the menus "Optik" and "Optik2" each is found by its own title; a longer text that only one
+// title starts still finds that one. The macros name themselves by their menu-number errors. The
+// trace of the titles tried is UTF-8, as everything the terminal form writes.
+TEST(MacroMenus, ExactTitleIsTakenBeforeATitleThatStartsIt) {
+  ScratchFolder folder;
+  folder.write("eins.mak", "MENUE,7,7\n");
+  folder.write("zwei.mak", "MENUE,8,8\n");
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'D'\nMAKRO,'Optik',0,1\n'Laden',1,'eins.mak'\n\n"
+                                "MAKRO,'Optik2',0,2\n'Laden',1,'zwei.mak'\n'Laden2',1,'eins.mak'\n\n"
+                                "MAKRO,'\xC3\x9C" "bung',0,3\n\nMENUE,'\xC3\x9C" "bung','x'\n"
+                                "MENUE,'Optik2','Laden'\nMENUE,'Optik','Laden'\nMENUE,'Optik-Extra','Laden'\n"
+                                "MENUE,'Optik2','Laden2'\nEXIT\n",
+                                folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(count(r.output, "Men\xC3\xBC-Nr \" 8\" ist falsch."), 1) << r.output;
+  EXPECT_EQ(count(r.output, "Men\xC3\xBC-Nr \" 7\" ist falsch."), 3) << r.output;
+  // The trace names the titles tried, in UTF-8 like every other line.
+  EXPECT_TRUE(has_lines(r.errors, "3:\"\xC3\x9C" "bung\"\n")) << r.errors;
+}
+
 TEST(MacroMenus, EnglishMenuPickAndUnknownItem) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\n::menu 9,1\n::menu 9,7\nEXIT\n", folder.path);

@@ -119,6 +119,25 @@ TEST_F(TypedInput, MistypedFirstNumberOfAnAnswerIsRefusedWithItsReason) {
       << out;
 }
 
+// A command typed where KELE waits for its next arguments is not carried out: a line says so in
+// the dialog language, the prompt comes again and "*" ends it.
+TEST_F(TypedInput, CommandAtAnArgumentPromptIsDroppedWithALineThatSaysSo) {
+  struct Case {
+    const char* language;
+    const char* prompt;
+    const char* dropped;
+  };
+  const Case cases[] = {
+      {"E", " Element NO., PARAMETER NO., VALUE: ", " +++ \"SAVE\" ignored: arguments of KELE expected, * ends\n"},
+      {"D", " Element-Nr, Parameter-Nr, Wert: ",
+       " +++ \"SAVE\" \xC3\xBC" "bergangen: Argumente von KELE erwartet, * beendet\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(std::string("LANG,'") + c.language + "'\nKELE,2,5,-0.004\nSAVE\n*\n");
+    EXPECT_TRUE(has_lines(out, c.prompt + std::string("SAVE\n") + c.dropped + c.prompt + "*\n")) << out;
+  }
+}
+
 TEST_F(TypedInput, KeywordEndingTheArgumentsStillStartsTheNextStatement) {
   const std::string out = run("DELE,9,AELE,8,9\n");
   EXPECT_TRUE(has_lines(out, " enter command: DELE,9,AELE,8,9\n" + HEADING +

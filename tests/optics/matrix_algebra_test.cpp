@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "optics/matrix_algebra.h"
 
@@ -31,6 +32,73 @@ TEST(MatrixAlgebra, ProductsOfSizeFourLeaveTheRestAlone) {
   s = 0.0;
   for (int k = 1; k <= 6; ++k) s += A(6, k) * B(k, 5);
   EXPECT_EQ(C(6, 5), s);
+}
+
+// R·M and R·S·Rᵀ summed term by term over k in increasing order, zero factors included; R·S·Rᵀ
+// formed once per pair below the diagonal, so that it is exactly symmetric.
+Matrix6 dense_left(const Matrix6& R, const Matrix6& M, int n) {
+  Matrix6 out = M;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= n; ++k) s += R(i, k) * M(k, j);
+      out(i, j) = s;
+    }
+  return out;
+}
+
+Matrix6 dense_sandwich(const Matrix6& R, const Matrix6& S, int n) {
+  const Matrix6 T = dense_left(R, S, n);
+  Matrix6 out = S;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) {  // formed below the diagonal and mirrored
+      double s = 0.0;
+      for (int k = 1; k <= n; ++k) s += T(i, k) * R(j, k);
+      out(i, j) = out(j, i) = s;
+    }
+  return out;
+}
+
+TEST(MatrixAlgebra, SliceProductsEqualTheFullSumsToTheLastBit) {
+  // A drift, a bend with dispersion and path length, a plane-mixing matrix (the products must
+  // then take every term), and a reflection with negative entries against a beam with a zero row.
+  Matrix6 drift = Matrix6::identity();
+  drift(1, 2) = drift(3, 4) = 0.5;
+  drift(5, 6) = 0.02;
+  Matrix6 bend = drift;
+  bend(1, 1) = bend(2, 2) = std::cos(0.1);
+  bend(1, 2) = 3.0 * std::sin(0.1);
+  bend(2, 1) = -std::sin(0.1) / 3.0;
+  bend(1, 6) = 0.3, bend(2, 6) = 0.1, bend(5, 1) = -0.1, bend(5, 2) = -0.3;
+  Matrix6 mixing = drift;
+  mixing(1, 3) = mixing(4, 2) = 0.25;
+  mixing(6, 1) = 1e-3;
+  Matrix6 reflection = Matrix6::identity();
+  reflection(1, 1) = reflection(3, 3) = -1.0;
+  Matrix6 beam = filled(0.7), empty_row = filled(0.4);
+  for (int j = 1; j <= 6; ++j) empty_row(2, j) = empty_row(j, 2) = 0.0;
+  struct Case {
+    const char* name;
+    Matrix6 R;
+    Matrix6 S;
+  };
+  for (const Case& c : {Case{"drift", drift, beam}, Case{"bend", bend, beam}, Case{"mixing", mixing, beam},
+                        Case{"reflection", reflection, empty_row}})
+    for (int n : {4, 6}) {
+      SCOPED_TRACE(std::string(c.name) + " n=" + std::to_string(n));
+      Matrix6 S = c.S;
+      for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j < i; ++j) S(i, j) = S(j, i);  // a beam matrix is symmetric
+      Matrix6 M = c.S, sandwich = S;
+      multiply_left(M, c.R, n);
+      transform_symmetric(sandwich, c.R, n);
+      const Matrix6 left = dense_left(c.R, c.S, n), full = dense_sandwich(c.R, S, n);
+      for (int k = 0; k < 36; ++k) {
+        EXPECT_EQ(std::signbit(M.a[k]), std::signbit(left.a[k])) << k;
+        EXPECT_EQ(M.a[k], left.a[k]) << k;
+        EXPECT_EQ(sandwich.a[k], full.a[k]) << k;
+      }
+    }
 }
 
 TEST(MatrixAlgebra, IdentityAndTransposeOfLeadingBlocks) {

@@ -2,9 +2,13 @@
 // text rotation and the click wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "plot_fixture.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/plot_text.h"
+#include "plotlib/screen_driver.h"
 
 namespace tarvo {
 namespace {
@@ -34,6 +38,53 @@ TEST(ScreenDriver, FullPathContinuesWithoutAGap) {
   EXPECT_EQ(lines.back().at.x, 7);
   PLOTS_PEN(t.p, 5, 5, 3);  // a move after a single move draws nothing
   EXPECT_EQ(of_kind(t.screen_ops(), DrawKind::LineTo).size(), 1024u);
+}
+
+TEST(ScreenDriver, CrowdedPixelColumnsKeepTheirFirstLowestHighestAndLastPoint) {
+  struct Case {
+    const char* name;
+    std::vector<Point> path;
+    std::vector<Point> shown;
+  };
+  const Case cases[] = {
+      {"four in a column stay", {{1, 5}, {1, 9}, {1, 2}, {1, 4}, {2, 0}}, {{1, 5}, {1, 9}, {1, 2}, {1, 4}, {2, 0}}},
+      {"six: high before low", {{1, 5}, {1, 9}, {1, 6}, {1, 2}, {1, 3}, {1, 4}, {2, 0}},
+       {{1, 5}, {1, 9}, {1, 2}, {1, 4}, {2, 0}}},
+      {"first is lowest, last is highest", {{0, 1}, {3, 0}, {3, 4}, {3, 2}, {3, 3}, {3, 8}}, {{0, 1}, {3, 0}, {3, 8}}},
+      {"a column left and met again", {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 0}},
+       {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {1, 6}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Behind a long lead-in of points one column apart, which stays as it is.
+    std::vector<Point> path, shown;
+    for (int x = -300; x < 0; ++x) path.push_back({x, 0});
+    path.insert(path.end(), c.path.begin(), c.path.end());
+    thin_pixel_columns(path, shown);
+    ASSERT_GE(shown.size(), 300u);
+    shown.erase(shown.begin(), shown.begin() + 300);
+    ASSERT_EQ(shown.size(), c.shown.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      EXPECT_EQ(shown[k].x, c.shown[k].x) << k;
+      EXPECT_EQ(shown[k].y, c.shown[k].y) << k;
+    }
+  }
+}
+
+TEST(ScreenDriver, ADenseCurveIsDrawnWithFourPointsAColumnAndItsExtremes) {
+  PlotProgram t;
+  t.open_screen();
+  // 1000 points over 10 pixel columns, swinging between 10 and 90.
+  PLOTS_PEN(t.p, 0.0f, 50.0f, 3);
+  for (int k = 1; k < 1000; ++k) PLOTS_PEN(t.p, static_cast<float>(k / 100), 50.0f + 40.0f * std::sin(0.37f * k), 2);
+  PLOTS_FILL(t.p, 1);
+  const auto lines = of_kind(t.screen_ops(), DrawKind::LineTo);
+  ASSERT_LE(lines.size(), 40u);
+  int low = 1000, high = -1;
+  for (const DrawOp& op : lines) low = std::min(low, op.at.y), high = std::max(high, op.at.y);
+  EXPECT_EQ(low, 10);
+  EXPECT_EQ(high, 89);
+  EXPECT_EQ(lines.back().at.x, 9);
 }
 
 TEST(ScreenDriver, FillsAndColours) {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "interp/file_slots.h"
+#include "interp/language.h"
 #include "interp/path_names.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
 #include "listing/info_box.h"
 #include "online/start_hook.h"
+#include "shell/window_services.h"
 #include "session/dispatcher.h"
 #include "support/test_program.h"
 
@@ -189,6 +191,24 @@ TEST(MathErrors, FailedResultsBecomeZero) {
 // The earlier build's right-click handler, reached from the terminal frame's mouse script: a right
 // click on the floor plan shows element or point information in the info window; the later build
 // registers no such handler on the terminal frame.
+// The start opens the interactive envelope window over the whole line, as the menu item Graphics →
+// Envelopes does, and the info box keeps its greeting.
+TEST_F(MainProgram, EnvelopeWindowOpensAtStartAndTheInfoBoxGreets) {
+  make("");
+  p().MAIN_PROGRAM.dispatcher = TARVO;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(t->dir.path);
+  run();
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(mouse_mode(p()), PLOT_MOUSE_ENVELOPE);
+  EXPECT_FALSE(t->frame.drawing(GRAPHICS_WINDOW_UNIT).empty());
+  std::string info;
+  for (const auto& op : t->frame.drawing(INFO_WINDOW_UNIT))
+    if (op.kind == DrawKind::Text) info += op.text + "\n";
+  const std::string greeting(message_text(p(), 353).substr(0, 25));
+  EXPECT_NE(info.find(greeting.substr(0, greeting.find_last_not_of(' ') + 1)), std::string::npos) << info;
+}
+
 TEST_F(MainProgram, EarlierRightClickOnTheFloorPlanShowsInformation) {
   std::string clicks;
   for (int x = 100; x <= 900; x += 200)

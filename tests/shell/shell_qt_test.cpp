@@ -204,6 +204,56 @@ TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
   std::filesystem::current_path(before_folder);
 }
 
+// The keys of a user who types one command after another, with no click in between, go to the
+// widget that has the keyboard focus: the input line, whatever window the last command drew in.
+TEST(CommandInputQt, CommandsTypedOneAfterAnotherNeedNoClick) {
+  testing::offscreen_application();
+  testing::ScratchDir dir;
+  const std::filesystem::path before_folder = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  p.program_folder = dir.path.string();
+  std::atomic<bool> ended{false};
+  std::thread body([&] {
+    try {
+      INITIALSETTINGS(p);
+      TARVO_QW(p);
+    } catch (const ProgramStop&) {
+    }
+    ended = true;
+  });
+  auto keyboard = [&]() -> QWidget* {
+    QWidget* w = QApplication::focusWidget();
+    return w != nullptr ? w : frame.window().focusWidget();
+  };
+  auto type_keys = [&](const QString& line) {
+    QWidget* target = keyboard();
+    if (target == nullptr) return;
+    QTest::keyClicks(target, line);
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+  };
+  auto prompts = [&] { return frame.window().command_window()->text().count("command:"); };
+  auto ready_for = [&](int n) {
+    return pump_until([&] { return prompts() == n && frame.window().waiting_for_line(); }, 30000);
+  };
+  ASSERT_TRUE(ready_for(1));
+  // The first line after the start; the second after the picture of the line came up.
+  type_keys("SKIP,'-2D-'");
+  EXPECT_TRUE(ready_for(2)) << frame.window().command_window()->text().toStdString();
+  type_keys("PENV,0,8,1");
+  EXPECT_TRUE(ready_for(3)) << frame.window().command_window()->text().toStdString();
+  type_keys("AELE,2");
+  EXPECT_TRUE(ready_for(4)) << frame.window().command_window()->text().toStdString();
+  EXPECT_EQ(keyboard(), frame.window().command_window()->input());
+  type_keys("EXIT");
+  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
+  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
+  body.join();
+  std::filesystem::current_path(before_folder);
+}
+
 // The earlier build's help item on the desktop frame: a click on the first item of its help menu
 // shows the fixed help text in a message box, captioned in the language of the start.
 TEST(EarlierHelpQt, HelpItemShowsItsTextBox) {

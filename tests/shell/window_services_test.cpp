@@ -1,4 +1,4 @@
-// The graphics window's services on the terminal frame: the mouse-mode registry without a pointer,
+// The graphics window's services on the terminal frame: the mouse-mode registry,
 // the self-erasing rubber band, the "+cursor" line, the info window's buttons.
 #include "shell/window_services.h"
 
@@ -17,17 +17,21 @@
 namespace tarvo {
 namespace {
 
-TEST(MouseModes, TerminalFrameRegistersNothingButKeepsTheMode) {
+// The terminal frame takes the callback as the desktop does, so that its "::mouse" lines click,
+// but reports none: it brings no clicks of its own. Modes without a callback leave none.
+TEST(MouseModes, TerminalFrameTakesTheCallbackAndReportsNone) {
   testing::TestProgram t;
   Program& p = t.p();
   EXPECT_EQ(MAUSESPECK(p, 2), 0);
   EXPECT_EQ(MAUSESPECK(p, 0), 0);
   EXPECT_EQ(mouse_mode(p), 2);
-  EXPECT_FALSE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 5, 5}));
+  EXPECT_TRUE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 5, 5}));
+  t.frame.run_queued();
   for (int mode : {5, 7}) {
     MAUSESPECK(p, 4);
     EXPECT_EQ(MAUSESPECK(p, mode), 0);
     EXPECT_EQ(mouse_mode(p), 0);
+    EXPECT_FALSE(t.frame.trigger_mouse({3, MOUSE_LBUTTONDOWN, KEY_LBUTTON, 5, 5}));
   }
 }
 

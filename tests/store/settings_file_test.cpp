@@ -32,6 +32,7 @@ struct SettingsFile : ::testing::Test {
 TEST_F(SettingsFile, WrittenFileIsReadBack) {
   select_language(p, 'D');
   p.PATH_NAMES.slot[PATH_PROGRAM_FOLDER] = "/work/here/";
+  p.PATH_NAMES.slot[PATH_HELP_FOLDER] = "/work/here/hf/";  // the folder the user gave, not the program's
   p.PATH_NAMES.slot[PATH_POINT_PREFIX] = "pts/P-";
   p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "AB";
   SettingsVariables& s = p.SETTINGS_VARIABLES;
@@ -43,6 +44,7 @@ TEST_F(SettingsFile, WrittenFileIsReadBack) {
   EXPECT_EQ(TARVOINF(p, 2, 1), 2);
   const std::string text = t.dir.read("tarvo.inf");
   EXPECT_EQ(text.substr(0, text.find('\n')), "sprache=D ! Dialogsprache D=deutsch, E=englisch");
+  EXPECT_NE(text.find("\nhelp=/work/here/hf/ ! Pfad"), std::string::npos) << text;
   EXPECT_NE(text.find("\nsystem=AB   ! Name"), std::string::npos);
   EXPECT_NE(text.find("\nintergraph= 0 ! enable"), std::string::npos);
   EXPECT_NE(text.find("\ndevicemode=** ! Ger\xE4tezugriff=1"), std::string::npos);
@@ -62,7 +64,8 @@ TEST_F(SettingsFile, WrittenFileIsReadBack) {
   std::string help;
   int unit = 0;
   INIT_GETNAME(q, SLOT_HELP, help, unit);
-  EXPECT_EQ(used_part(help), "/work/here/help_D.inp");
+  EXPECT_EQ(used_part(help), "/work/here/hf/help_D.inp");
+  EXPECT_EQ(q.PATH_NAMES.slot[PATH_HELP_FOLDER].trimmed(), "/work/here/hf/");
 }
 
 TEST_F(SettingsFile, KeysMatchOnlyFromColumnOneAndCommentsArePassedOver) {

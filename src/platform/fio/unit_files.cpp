@@ -196,11 +196,19 @@ int read_unformatted_record(UnitState& u, std::string& bytes) {
     return IOSTAT_END;
   }
   if (n != 4) return std::ferror(u.file) ? ERR_OS : ERR_DAMAGED_RECORD;
-  bytes.resize(length);
-  std::uint32_t trailer = 0;
-  if (std::fread(bytes.data(), 1, length, u.file) != length || std::fread(&trailer, 1, 4, u.file) != 4) {
-    return std::ferror(u.file) ? ERR_OS : ERR_DAMAGED_RECORD;
+  // The length comes from the file: the record grows only by what the file really holds, so that
+  // a damaged marker cannot make it ask for gigabytes.
+  bytes.clear();
+  std::size_t left = length;
+  char chunk[65536];
+  while (left > 0) {
+    const std::size_t got = std::fread(chunk, 1, std::min(left, sizeof chunk), u.file);
+    if (got == 0) break;
+    bytes.append(chunk, got);
+    left -= got;
   }
+  std::uint32_t trailer = 0;
+  if (left > 0 || std::fread(&trailer, 1, 4, u.file) != 4) return std::ferror(u.file) ? ERR_OS : ERR_DAMAGED_RECORD;
   return trailer == length ? 0 : ERR_DAMAGED_RECORD;
 }
 

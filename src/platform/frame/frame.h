@@ -251,6 +251,9 @@ public:
   // Blocks until a mouse event of `mask` in the window, running queued callbacks meanwhile;
   // nullopt when no event can come (end of input).
   virtual std::optional<MouseEvent> wait_mouse(int unit, int mask) = 0;
+  // The line a frame that takes clicks as typed lines shows, followed by the line, when a line
+  // typed during `wait_mouse` is no click and is dropped. Latin-1; other frames ignore it.
+  virtual void set_dropped_click_line_notice(std::string_view latin1) { (void)latin1; }
 
   // --- menus and mouse callbacks ---
   virtual bool append_menu(int menu, std::string_view text, int flags, MenuCallback callback) = 0;

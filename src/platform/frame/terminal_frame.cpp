@@ -460,10 +460,12 @@ std::optional<MouseEvent> TerminalFrame::wait_mouse(int unit, int mask) {
     auto line = next_input_line();
     if (!line) return std::nullopt;
     auto items = split_answer(*line);
-    if (items.size() < 2) continue;
-    auto x = parse_int(items[0]);
-    auto y = parse_int(items[1]);
-    if (!x || !y) continue;
+    auto x = items.size() < 2 ? std::nullopt : parse_int(items[0]);
+    auto y = items.size() < 2 ? std::nullopt : parse_int(items[1]);
+    if (!x || !y) {
+      if (!items.empty()) say(dropped_click_notice_ + *line);
+      continue;
+    }
     const int button = items.size() > 2 ? parse_int(items[2]).value_or(1) : 1;
     const int keys = items.size() > 3 ? parse_int(items[3]).value_or(0) & (KEY_SHIFT | KEY_CONTROL) : 0;
     MouseEvent e;

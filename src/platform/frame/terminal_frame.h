@@ -99,6 +99,7 @@ public:
   void set_pixel(int unit, Point p, RgbColour colour) override;
   RgbColour get_pixel(int unit, Point p) override;
   std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
+  void set_dropped_click_line_notice(std::string_view latin1) override { dropped_click_notice_ = latin1; }
 
   bool append_menu(int menu, std::string_view text, int flags, MenuCallback callback) override;
   bool insert_menu(int menu, int item, std::string_view text, int flags, MenuCallback callback) override;
@@ -183,6 +184,7 @@ private:
   std::deque<std::function<void()>> posted_;
   std::deque<MouseEvent> clicks_;
   std::string about_text_;
+  std::string dropped_click_notice_ = " line ignored, a click is expected: ";
   std::optional<FrameWindowRequest> frame_window_;
   std::string picture_prefix_;
   PictureWriter picture_writer_;

@@ -6,6 +6,7 @@
 
 #include "common/numbers.h"
 #include "interp/output_path.h"
+#include "platform/text/latin1.h"
 #include "program/program.h"
 #include "session/commands/handler_support.h"
 #include "session/commands/handlers.h"
@@ -48,6 +49,27 @@ bool starts_with_shown(std::string_view typed_text, std::string_view shown) {
   return !t.empty() && typed_text.substr(0, t.size()) == t;
 }
 
+// The argument as typed up to its closing apostrophe (all of it when it has none).
+std::string_view quoted_part(std::string_view typed_text) { return typed_text.substr(0, typed_text.find('\'')); }
+
+// The slot whose text is the argument: one that equals the quoted argument before one that only
+// starts it, so that of the titles "Optik" and "Optik2" each can be chosen. 0 when none is.
+// Each slot tried is traced with its number and text; `text(k)` gives slot k's text.
+template <class SlotText>
+int find_slot(const MenuArgument& argument, int slots, SlotText text) {
+  int found = 0;
+  if (argument.given)
+    for (int k = 1; k <= slots && found == 0; ++k)
+      if (const std::string_view t = used_part(text(k)); !t.empty() && t == quoted_part(argument.text)) found = k;
+  for (int k = 1; k <= slots; ++k) {
+    // The trace goes to the terminal, which takes UTF-8.
+    std::clog << k << ":\"" << latin1_to_utf8(used_part(text(k))) << "\"\n";
+    if (found == k) return k;
+    if (found == 0 && argument.given && starts_with_shown(argument.text, text(k))) return k;
+  }
+  return 0;
+}
+
 int menu_message_text(Program& p, int k, const std::string& text) {
   show_message(p, k, {std::string_view(text)}, 0);
   return END_COMMAND(p);
@@ -73,12 +95,8 @@ int MENUE(Program& p) {
     m = rounded(first.value);
     if (m < 0 || m > MACRO_MENUS) return menu_message_number(p, 344, m);
   } else {
-    for (m = 1; m <= MACRO_MENUS; ++m) {
-      const std::string_view title = p.MACRO_MENUS.at(m, 0).shown.view();
-      std::clog << m << ":\"" << used_part(title) << "\"\n";
-      if (first.given && starts_with_shown(first.text, title)) break;
-    }
-    if (m > MACRO_MENUS) return menu_message_text(p, 343, first.text);
+    m = find_slot(first, MACRO_MENUS, [&](int k) { return p.MACRO_MENUS.at(k, 0).shown.view(); });
+    if (m == 0) return menu_message_text(p, 343, first.text);
   }
 
   const MenuArgument second = menu_argument(p, 2);
@@ -87,12 +105,8 @@ int MENUE(Program& p) {
     n = rounded(second.value);
     if (n <= 0 || n > MACRO_MENU_ENTRIES) return menu_message_number(p, 346, n);
   } else if (m >= 1) {
-    for (n = 1; n <= MACRO_MENU_ENTRIES; ++n) {
-      const std::string_view entry = p.MACRO_MENUS.at(m, n).shown.view();
-      std::clog << n << ":\"" << used_part(entry) << "\"\n";
-      if (second.given && starts_with_shown(second.text, entry)) break;
-    }
-    if (n > MACRO_MENU_ENTRIES) return menu_message_text(p, 345, second.text);
+    n = find_slot(second, MACRO_MENU_ENTRIES, [&](int k) { return p.MACRO_MENUS.at(m, k).shown.view(); });
+    if (n == 0) return menu_message_text(p, 345, second.text);
   } else if (!second.given) {
     return menu_message_text(p, 345, second.text);
   }

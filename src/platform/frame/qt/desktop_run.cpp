@@ -3,8 +3,15 @@
 #include "platform/frame/qt/desktop_run.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -18,6 +25,32 @@ bool display_available() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
+}
+
+bool display_opens() {
+  const pid_t child = fork();
+  if (child < 0) return true;  // no probe possible: the start itself will tell
+  if (child == 0) {
+    // The child says nothing and leaves no core when Qt gives up: the parent's one line is the
+    // message.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    static int argc = 1;
+    static char name[] = "tarvo";
+    static char* argv[] = {name, nullptr};
+    { QGuiApplication probe(argc, argv); }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int run_desktop(int& argc, char** argv, const DesktopOptions& options, const std::function<int(Frame&)>& body) {

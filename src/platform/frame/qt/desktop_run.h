@@ -20,4 +20,8 @@ int run_desktop(int& argc, char** argv, const DesktopOptions& options, const std
 // A display to open windows on: DISPLAY or WAYLAND_DISPLAY set, or a Qt platform given.
 bool display_available();
 
+// Whether the desktop frame can start on that display. Qt ends a process whose display cannot be
+// opened with an abort, so a child process tries it first. False when it could not.
+bool display_opens();
+
 }  // namespace tarvo

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -100,7 +102,12 @@ QMdiSubWindow* FrameWindow::add_sub_window(QWidget* content, const QString& titl
   QMdiSubWindow* sub = mdi_->addSubWindow(content, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                        Qt::WindowMinMaxButtonsHint);
   sub->setWindowTitle(title);
-  sub->installEventFilter(this);  // child windows stay open while the frame lives
+  // Child windows stay open while the frame lives; their keys go to the input line.
+  sub->installEventFilter(this);
+  if (content != command_window_) {
+    content->installEventFilter(this);
+    for (QWidget* inner : content->findChildren<QWidget*>()) inner->installEventFilter(this);
+  }
   return sub;
 }
 
@@ -108,6 +115,19 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
     event->ignore();
     return true;
+  }
+  // Keys typed while a graphics window or the info box is active belong to the next command line:
+  // only the command window takes typing.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    QLineEdit* input = command_window_->input();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool command_side = widget == nullptr || widget == command_.sub || widget == command_window_ ||
+                              command_window_->isAncestorOf(widget);
+    if (!command_side) {
+      if (event->type() == QEvent::KeyPress) focus_input_line();
+      QCoreApplication::sendEvent(input, event);
+      return true;
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -332,8 +352,14 @@ void FrameWindow::end_open_line(int unit) {
   if (canvas(unit) == nullptr) command_window_->end_open_line();
 }
 
+void FrameWindow::focus_input_line() {
+  if (mdi_->activeSubWindow() != command_.sub) mdi_->setActiveSubWindow(command_.sub);
+  command_window_->input()->setFocus(Qt::OtherFocusReason);
+}
+
 void FrameWindow::begin_line_wait() {
   waiting_for_line_ = true;
+  focus_input_line();
   if (!screenshot_file_.empty() && !screenshot_taken_) {
     screenshot_taken_ = true;
     // Let the windows finish painting what the program wrote before the picture is taken.

@@ -67,6 +67,7 @@ public:
 
   void write_text(int unit, const QString& text, bool end_line);
   void end_open_line(int unit);
+  // The program waits for a typed line: the input line takes the keyboard focus.
   void begin_line_wait();
   // The program took `line` as its answer: it is shown in the command window.
   void line_taken(const QString& line);
@@ -138,6 +139,8 @@ private:
   QMdiSubWindow* add_sub_window(QWidget* content, const QString& title);
   void mouse_event(int unit, int event, int key_state, QPoint at);
   void take_screenshot();
+  // The command window comes forward with the keyboard focus in its input line.
+  void focus_input_line();
 
   Hooks hooks_;
   std::string screenshot_file_;

@@ -21,9 +21,13 @@ void apply_menu_flags(QAction* action, int flags) {
   if (flags & MENU_SEPARATOR) action->setSeparator(true);
   if (flags & MENU_GRAYED) action->setEnabled(false);
   if (flags & MENU_ENABLED) action->setEnabled(true);
-  if (flags & (MENU_CHECKED | MENU_UNCHECKED)) {
+  // An unchecked item shows no empty box, only a checked one its mark.
+  if (flags & MENU_CHECKED) {
     action->setCheckable(true);
-    action->setChecked((flags & MENU_CHECKED) != 0);
+    action->setChecked(true);
+  } else if (flags & MENU_UNCHECKED) {
+    action->setChecked(false);
+    action->setCheckable(false);
   }
 }
 
