@@ -12,7 +12,7 @@
 #include "model/element_walk.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 
 namespace tarvo {
 

@@ -11,7 +11,7 @@
 #include "platform/fio/internal_file.h"
 #include "model/floor_plan.h"
 #include "program/program.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 
 namespace tarvo {
 

@@ -16,7 +16,7 @@
 #include "model/element_walk.h"
 #include "model/field_values.h"
 #include "program/program.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 
 namespace tarvo {
 

@@ -17,7 +17,7 @@
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_frames.h"
 #include "plotlib/eps_file_names.h"
-#include "plotlib/hardcopy.h"
+#include "plots/hardcopy.h"
 #include "plotlib/picture_layouts.h"
 #include "plotlib/plot_attributes.h"
 #include "plots/display_list.h"

@@ -63,7 +63,7 @@
 #include "exchange/import_records.h"
 #include "plotlib/eps_file_names_records.h"
 #include "plotlib/eps_file_records.h"
-#include "plotlib/hardcopy_records.h"
+#include "plots/hardcopy_records.h"
 #include "plotlib/pen_plot_records.h"
 #include "plotlib/picture_layouts_records.h"
 #include "plotlib/plot_device_records.h"

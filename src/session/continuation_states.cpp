@@ -22,7 +22,7 @@
 #include "program/program.h"
 #include "reports/report_sheet.h"
 #include "interp/report_texts.h"
-#include "plotlib/hardcopy.h"
+#include "plots/hardcopy.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"

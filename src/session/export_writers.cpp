@@ -1,6 +1,7 @@
 // The writers of other codes' files and the readers of the import, installed in the exchange
 // dispatcher's tables at start-up; a writer or reader not built yet stays empty and the dispatcher
-// reports it as not available. The import's command lines run through TARVO_CALL.
+// reports it as not available. The import's command lines run through TARVO_CALL. The hardcopy
+// gets the export dispatcher's beam-line comments here too.
 #include "session/export_writers.h"
 
 #include "codes/cad_positions.h"
@@ -14,6 +15,7 @@
 #include "codes/transport_deck.h"
 #include "codes/transport_listing.h"
 #include "codes/xml_export.h"
+#include "exchange/export_dispatcher.h"
 #include "plots/display_list.h"
 #include "program/program.h"
 #include "session/nested_runner.h"
@@ -21,6 +23,7 @@
 namespace tarvo {
 
 void install_export_writers(Program& p) {
+  p.HCOP_STATE.write_beam_line = [](Program& q) { return EXPORT(q, " ", " ", -1, 0, 0); };
   ExportWriters& w = p.EXPORT_STATE.writers;
   w.JORTRA = [](Program& q, int unit, int extra) { JORTRA(q, unit, extra); };
   w.PARMELA = [](Program& q, int unit, int) { PARMELA(q, unit); };

@@ -22,8 +22,9 @@
 #include "program/program.h"
 #include "session/close_down.h"
 #include "session/dispatcher.h"
+#include "session/info_buttons.h"
 #include "session/menu_bar.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 #include "online/start_hook.h"
 #include "shell/window_services.h"
 

@@ -21,7 +21,7 @@
 #include "operator/optics_variation_dialog.h"
 #include "operator/straightening_dialog.h"
 #include "operator/two_grid_dialogs.h"
-#include "plotlib/hardcopy.h"
+#include "plots/hardcopy.h"
 #include "plots/acceptance_plots.h"
 #include "plots/floor_plan_plot.h"
 #include "plots/magnet_bars.h"

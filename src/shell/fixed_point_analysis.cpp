@@ -23,7 +23,7 @@
 #include "plotlib/diagram_frames.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/eps_file_names.h"
-#include "plotlib/hardcopy.h"
+#include "plots/hardcopy.h"
 #include "plotlib/plot_attributes.h"
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"

@@ -21,7 +21,7 @@
 #include "plots/resonance_chart.h"
 #include "program/program.h"
 #include "shell/fixed_point_analysis.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 
 namespace tarvo {
 

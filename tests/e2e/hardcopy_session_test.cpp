@@ -33,6 +33,7 @@ TEST(HardcopyCommand, CommentQuestionByKindAndTheWindowOnPaper) {
     ASSERT_EQ(file.rfind("%!PS-Adobe-2.0", 0), 0u) << name;
     // The beam line rides along as comment lines, and the page is closed.
     EXPECT_NE(file.find("\n%"), std::string::npos) << name;
+    EXPECT_NE(file.find("\n%!  auf " + (folder.path / name).string() + " am "), std::string::npos) << name;
     EXPECT_NE(file.find("showpage"), std::string::npos) << name;
     const auto png = testing::ghostscript((folder.path / name).string(), "ppmraw", (folder.path / (std::string(name) + ".ppm")).string());
     EXPECT_EQ(png.status, 0) << name;

@@ -1,5 +1,4 @@
-# Checks the layers of src/ (run by CTest with -DSOURCE=<src folder> -DPENDING=<list of reaches not
-# yet cleared>):
+# Checks the layers of src/ (run by CTest with -DSOURCE=<src folder>):
 # - every source file of src/ belongs to a folder of the layer table atop src/CMakeLists.txt (a
 #   subfolder belongs to the nearest folder the table names);
 # - a file includes headers of its own folder and of lower layers only; the record headers that
@@ -10,8 +9,7 @@
 # - each library links only libraries of lower layers, so the libraries link without a cycle, and
 #   none sets LINK_INTERFACE_MULTIPLICITY;
 # - program/program.h includes record headers only: none of them declares a routine taking `Program&`.
-# A reach listed in PENDING is let through; a listed reach that no longer exists is a fault too, so
-# the list only shrinks. Every line that breaks a rule is listed; the test fails when there is one.
+# Every line that breaks a rule is listed; the test fails when there is one.
 cmake_policy(SET CMP0057 NEW)
 
 if(NOT SOURCE)
@@ -42,25 +40,6 @@ function(layer_of path out)
   endwhile()
   set(${out} "${dir}" PARENT_SCOPE)
 endfunction()
-
-# Reaches not yet cleared.
-set(pending_includes "")
-set(pending_links "")
-set(pending_multiplicitys "")
-if(PENDING)
-  file(STRINGS "${PENDING}" pending_lines REGEX "^(include|link|multiplicity) ")
-  foreach(line IN LISTS pending_lines)
-    if(line MATCHES "^multiplicity ")
-      string(REGEX REPLACE "^multiplicity +([^ ]+).*" "multiplicity;\\1" entry "${line}")
-    else()
-      string(REGEX REPLACE "^(include|link) +([^ ]+) +([^ ]+).*" "\\1;\\2 -> \\3" entry "${line}")
-    endif()
-    list(GET entry 0 kind)
-    list(GET entry 1 reach)
-    list(APPEND pending_${kind}s "${reach}")
-  endforeach()
-endif()
-set(used_pending "")
 
 # The record headers: what program/program.h includes, and what those include in turn.
 set(records "")
@@ -99,11 +78,7 @@ foreach(f IN LISTS files)
     endif()
     layer_of("${header}" theirs)
     if(theirs AND rank_of_${theirs} GREATER rank_of_${own})
-      if("${f} -> ${header}" IN_LIST pending_includes)
-        list(APPEND used_pending "include ${f} -> ${header}")
-      else()
-        list(APPEND faults "${f} (layer ${own}) includes a header of the higher layer ${theirs}: ${line}")
-      endif()
+      list(APPEND faults "${f} (layer ${own}) includes a header of the higher layer ${theirs}: ${line}")
     endif()
   endforeach()
 endforeach()
@@ -133,11 +108,7 @@ endforeach()
 foreach(c IN LISTS cmake_files)
   file(READ "${SOURCE}/${c}" text)
   if(text MATCHES "LINK_INTERFACE_MULTIPLICITY")
-    if("${c}" IN_LIST pending_multiplicitys)
-      list(APPEND used_pending "multiplicity ${c}")
-    else()
-      list(APPEND faults "${c} sets LINK_INTERFACE_MULTIPLICITY: a library links in a cycle")
-    endif()
+    list(APPEND faults "${c} sets LINK_INTERFACE_MULTIPLICITY: a library links in a cycle")
   endif()
   string(REGEX MATCHALL "target_link_libraries\\(tarvo_[a-z_]+[^)]*\\)" calls "${text}")
   foreach(call IN LISTS calls)
@@ -149,21 +120,9 @@ foreach(c IN LISTS cmake_files)
       if(NOT theirs)
         list(APPEND faults "${library} links ${linked}, which no CMakeLists.txt of src/ makes")
       elseif(own AND NOT rank_of_${theirs} LESS rank_of_${own} AND NOT linked STREQUAL library)
-        if("${library} -> ${linked}" IN_LIST pending_links)
-          list(APPEND used_pending "link ${library} -> ${linked}")
-        else()
-          list(APPEND faults "${library} (layer ${own}) links ${linked} of the layer ${theirs}, which is not lower")
-        endif()
+        list(APPEND faults "${library} (layer ${own}) links ${linked} of the layer ${theirs}, which is not lower")
       endif()
     endforeach()
-  endforeach()
-endforeach()
-
-foreach(kind IN ITEMS include link multiplicity)
-  foreach(reach IN LISTS pending_${kind}s)
-    if(NOT "${kind} ${reach}" IN_LIST used_pending)
-      list(APPEND faults "the pending ${kind} ${reach} no longer exists: strike it from the list")
-    endif()
   endforeach()
 endforeach()
 

@@ -1,5 +1,5 @@
 # Plants one fault at a time into a copy of src/ and runs the layer check on it; each must fail the
-# check with its own message, and the untouched copy must pass. Run by CTest with -DSOURCE, -DPENDING,
+# check with its own message, and the untouched copy must pass. Run by CTest with -DSOURCE,
 # -DCHECK (check_layers.cmake) and -DWORK (a scratch folder).
 set(cases
   # what is planted | file | text appended | what the check must say
@@ -12,7 +12,7 @@ set(cases
   "interp reaching up|interp/output_path.cpp|#include \"model/element_table.h\"|(dialog services) includes a header of a higher layer")
 
 function(run_check source out_result out_text)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DPENDING=${PENDING} -P ${CHECK}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -P ${CHECK}
     RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE text)
   set(${out_result} ${result} PARENT_SCOPE)
   set(${out_text} "${text}" PARENT_SCOPE)
@@ -45,15 +45,6 @@ foreach(entry IN LISTS cases)
   endif()
   file(REMOVE_RECURSE "${copy}")
 endforeach()
-
-# A pending reach that is gone must be struck from the list: plant one that never existed.
-file(READ "${PENDING}" pending_text)
-file(WRITE "${WORK}/pending_plus.txt" "${pending_text}include model/element_walk.cpp optics/gone.h\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${WORK}/clean -DPENDING=${WORK}/pending_plus.txt -P ${CHECK}
-  RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE text)
-if(result EQUAL 0 OR NOT text MATCHES "no longer exists")
-  list(APPEND missed "a stale line of the pending list was not reported")
-endif()
 
 file(REMOVE_RECURSE "${WORK}")
 if(missed)

@@ -6,7 +6,7 @@
 #include "ghostscript.h"
 #include "interp/path_names.h"
 #include "plot_fixture.h"
-#include "plotlib/hardcopy.h"
+#include "plots/hardcopy.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/picture_layouts.h"
 

@@ -13,7 +13,7 @@
 #include "interp/path_names.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 #include "online/start_hook.h"
 #include "shell/window_services.h"
 #include "session/dispatcher.h"

@@ -1,5 +1,5 @@
 // The info window: the element-type warning it shows.
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "interp/file_slots.h"
 #include "program/program.h"
-#include "shell/info_box.h"
+#include "listing/info_box.h"
 #include "support/test_program.h"
 
 namespace tarvo {

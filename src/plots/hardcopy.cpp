@@ -1,11 +1,10 @@
 // The hardcopy: device word and file (HCOPA), the text block and the end (HCOPE).
-#include "plotlib/hardcopy.h"
+#include "plots/hardcopy.h"
 
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
-#include "exchange/export_dispatcher.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
 #include "interp/output_path.h"
@@ -191,7 +190,7 @@ int HCOP(Program& p, std::string_view file, int kind, int mode) {
     SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);
     return -1;
   }
-  EXPORT(p, " ", " ", -1, 0, 0);
+  if (p.HCOP_STATE.write_beam_line) p.HCOP_STATE.write_beam_line(p);
   return HCOPE(p, mode);
 }
 

@@ -1,17 +1,12 @@
-// Drawing of the info window's text panel and buttons, the buttons' actions, and the element-type
-// warning shown in it.
-#include "shell/info_box.h"
+// Drawing of the info window's text panel and buttons, and the element-type warning shown in it.
+#include "listing/info_box.h"
 
 #include <algorithm>
 #include <string>
 
-#include "codes/dipole_exchange.h"
 #include "interp/small_utilities.h"
-#include "listing/element_info.h"
-#include "online/device_access.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
-#include "shell/window_services.h"
 
 namespace tarvo {
 
@@ -62,16 +57,6 @@ void set_initial_records(InfoButtons& b) {
 std::string_view shown_label(const InfoButton& r) {
   const std::string_view label = (r.text_selector >= 2 ? r.label2 : r.label1).view();
   return label.substr(0, label.find('\0'));
-}
-
-// The element the info window showed last (0: none).
-int shown_element(const Program& p) { return p.LISTING_STATE.info.LAST_INFO.element; }
-
-void press_failed(Program& p, int k) {
-  InfoButton& r = p.INFO_BUTTONS[k];
-  r.state = 3;
-  p.frame.focus(r.unit);
-  MAL_BUTT(p, k);
 }
 
 }  // namespace
@@ -138,56 +123,6 @@ int WELCHER_BUTT(const Program& p, int from, int to, int x, int y) {
     return r.state > 0 ? k : 0;
   }
   return 0;
-}
-
-void INFO_MAUS(Program& p, const MouseEvent& event) {
-  if (event.event != MOUSE_LBUTTONDOWN) return;
-  const int k = WELCHER_BUTT(p, 1, 6, event.x, event.y);
-  if (k < 1) return;
-  const int e = shown_element(p);
-  InfoButton& r = p.INFO_BUTTONS[k];
-  r.state = 2;
-  MAL_BUTT(p, k);
-  switch (k) {
-    case 1:
-      if (VAZUVA(p, e, e, 0, 0, 1) < 1) {
-        press_failed(p, k);
-        return;
-      }
-      r.state = 1;
-      EL_INFO(p, -e, 1, 1);
-      UPDATE(p, 0);
-      return;
-    case 2:
-      if (VAZUVA(p, e, e, 0, 0, 2) < 1) {
-        press_failed(p, k);
-        return;
-      }
-      r.state = 1;
-      return;
-    case 4:
-      EL_INFO(p, -e, 1, 2);
-      return;
-    case 5:
-      EL_INFO(p, -e, 1, 3);
-      return;
-    case 6: {
-      const int n = TRANS_EL(p, e);
-      const bool converted = n >= 1 && n <= p.ELEMENT_TABLE.count && p.ELEMENT_TABLE.type(n) == 785;
-      r.text_selector = converted ? 2 : 1;
-      UPDATE(p, 0);
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-void I_KNOPF(Program& p, int k) {
-  if (k < 0 || k > 6) return;
-  const InfoButton& r = p.INFO_BUTTONS[k];
-  if (r.state != 1) return;
-  INFO_MAUS(p, MouseEvent{0, MOUSE_LBUTTONDOWN, 0, r.x, r.y});
 }
 
 void TYPFEL(Program& p, int type, std::string_view name, int n) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plotlib/hardcopy_records.h"
+#include "plots/hardcopy_records.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 // The info window (unit 4): the text panel with what the element information or a plot handed
-// over, the bar of six buttons below it that act on the element shown, their mouse callback, and
-// the element-type warning shown in it.
+// over, the bar of six buttons below it that act on the element shown, and the element-type
+// warning shown in it. The buttons' mouse callback is in session/info_buttons.h.
 #pragma once
 
 #include <string_view>
@@ -24,12 +24,6 @@ int MAL_BUTT(Program& p, int k);
 // The button among records from..to that contains pixel (x, y), bounds included; the first record
 // that contains it decides: its number when it is active, else 0.
 int WELCHER_BUTT(const Program& p, int from, int to, int x, int y);
-
-// The info window's mouse callback (registered by the main program with the event mask 71): a left
-// click on an active button presses it and carries out its action on the element shown.
-void INFO_MAUS(Program& p, const MouseEvent& event);
-// Presses button k from code when it is in its normal state.
-void I_KNOPF(Program& p, int k);
 
 // Shows in the info window that routine `name` (its first n characters) has no treatment for
 // element type `type`. Nothing goes to the command window, the run log or the protocol.
