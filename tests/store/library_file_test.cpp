@@ -46,11 +46,12 @@ TEST(LibraryFile, NewLibraryPlacesSetsBehindTheIndexInRecordsOf4096Bytes) {
   EXPECT_EQ(l.get(-102, 10, status), (std::vector<std::int32_t>{500, 501, 502, 503, 504, 5, 4108, 4113}));
   EXPECT_EQ(status, LIB_DONE);
 
-  // In the file: record 16, place 165 holds the length, then the words, little-endian.
+  // Once the store is finished, in the file: record 16, place 165 holds the length, then the words,
+  // little-endian.
+  EXPECT_EQ(l.flush(), (4114 - 2) / 256 + 1);
   EXPECT_EQ(file_word(file, 4005), 102);
   EXPECT_EQ(file_word(file, 4006), 1);
   EXPECT_EQ(file_word(file, 4107), 102);
-  EXPECT_EQ(l.flush(), (4114 - 2) / 256 + 1);
   EXPECT_EQ(file_word(file, 1), 4114);
   EXPECT_EQ(file_word(file, 2), 4004);
   EXPECT_EQ(file_word(file, 3), 4005);     // start of data set 101
