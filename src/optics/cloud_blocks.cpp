@@ -394,14 +394,7 @@ void apply_pole_face_slice(double* X, const PoleFaceEntries& f, int n) {
     return;
   }
   Matrix6 R = Matrix6::identity();
-  for (const int j : {1, 3}) {
-    const double* m = f.m[j / 2];
-    R(j, j) = m[0];
-    R(j, j + 1) = m[1];
-    R(j + 1, j) = m[2];
-    R(j + 1, j + 1) = m[3];
-  }
-  if (n == 6) R(5, 6) = f.r56;
+  set_pole_face_entries(R, f, n);
   apply_slice(X, R, n);
 }
 

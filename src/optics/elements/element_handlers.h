@@ -214,6 +214,8 @@ struct PoleFaceEntries {
   double r56;
 };
 PoleFaceEntries pole_face_entries(double kx, double ky, double ell, int drift_first, double c, int bp, double g);
+// Writes a pole face's entries into R (the 2x2 blocks of planes 1 and 3, and R56 in six dimensions).
+void set_pole_face_entries(Matrix6& R, const PoleFaceEntries& f, int n);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.
 HandlerExit drift_slices(Program& p, double length);
 // The slices of a uniform field element of length L and strength K (solenoid, Wien filter): K

@@ -155,7 +155,10 @@ bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, dou
 }
 
 void pole_face_matrix(Matrix6& R, double kx, double ky, double ell, int drift_first, double c, int bp, double g, int n) {
-  const PoleFaceEntries f = pole_face_entries(kx, ky, ell, drift_first, c, bp, g);
+  set_pole_face_entries(R, pole_face_entries(kx, ky, ell, drift_first, c, bp, g), n);
+}
+
+void set_pole_face_entries(Matrix6& R, const PoleFaceEntries& f, int n) {
   for (const int j : {1, 3}) {
     const double* m = f.m[j / 2];
     R(j, j) = m[0];
