@@ -169,7 +169,7 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"no warning when a fit step moves a type 16/9 element",
        doublet + "INPU,'DEG',1,16,9,100,0.5,0.5\n*\nIVAR,5,0.01\n", " oh wie var!\n",
        "IVAR,5,0.01\n Gib Anweisungen:", "oh wie var"},
-      {"report file name echoed as typed", doublet + "REPORT\n-f x\\r\n-*\n", " \"x/r\"\n", " \"x\\r\"\n", "x/r"},
+      {"report file name echoed as typed", doublet + "REPORT\n-f x\\r\n-*\n", " \"x/r\"\n", " \"x\\r\"\n", "\"x/r\""},
       {"report envelope quantities 1 to 7",
        doublet + "REPORT\n-p PS4P 1 1 1 1 2 2 - 0.5 1.0\n-d + 1 1 1 1 0 1 0 1 1 8\n-x\n", "",
        " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
