@@ -53,6 +53,12 @@ public:
 
 private:
   QPen line_pen() const;
+  // Sets every pixel of the box from `a` to `b` (corners included, in any order) to the colour,
+  // as far as it lies inside the picture.
+  void fill_box(QPoint a, QPoint b);
+  // A solid piece along a pixel row or column, or of no length, covers exactly the pixels of its
+  // box: those are set straight into the picture. Other pieces go to the painter.
+  void solid_piece(QPoint from, QPoint to);
   // One line from `from` to p with the pen of the style and phase in force; advances the phase.
   void line_from(QPoint from, QPoint p);
   // The painter of lines and polygons stays open from one to the next (opening one costs more
