@@ -99,10 +99,9 @@ void CanvasImage::fill_box(QPoint a, QPoint b) {
   const int y1 = std::min(std::max(a.y(), b.y()), image_.height() - 1);
   if (x0 > x1 || y0 > y1) return;
   const QRgb c = colour_.rgb();
-  for (int y = y0; y <= y1; ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    std::fill(row + x0, row + x1 + 1, c);
-  }
+  const qsizetype stride = image_.bytesPerLine();
+  uchar* row = image_.bits() + y0 * stride;
+  for (int y = y0; y <= y1; ++y, row += stride) std::fill_n(reinterpret_cast<QRgb*>(row) + x0, x1 - x0 + 1, c);
 }
 
 void CanvasImage::solid_piece(QPoint from, QPoint to) {
