@@ -39,8 +39,14 @@ QList<qreal> dash_pattern(int mask, int& first) {
 CanvasImage::CanvasImage(QSize size) : image_(size, QImage::Format_RGB32), font_(make_font({})) { image_.fill(background_); }
 
 QPainter& CanvasImage::painter() {
+  last_fill_.reset();  // the painter is about to change pixels
   if (!painter_) painter_.emplace(&image_);
   return *painter_;
+}
+
+void CanvasImage::settle() const {
+  painter_.reset();
+  last_fill_.reset();
 }
 
 void CanvasImage::resize_image(QSize size) {
@@ -99,9 +105,12 @@ void CanvasImage::fill_box(QPoint a, QPoint b) {
   const int y1 = std::min(std::max(a.y(), b.y()), image_.height() - 1);
   if (x0 > x1 || y0 > y1) return;
   const QRgb c = colour_.rgb();
+  const QRect box(QPoint(x0, y0), QPoint(x1, y1));
+  if (last_fill_ && last_fill_->colour == c && last_fill_->box.contains(box)) return;  // no pixel changes
   const qsizetype stride = image_.bytesPerLine();
   uchar* row = image_.bits() + y0 * stride;
   for (int y = y0; y <= y1; ++y, row += stride) std::fill_n(reinterpret_cast<QRgb*>(row) + x0, x1 - x0 + 1, c);
+  last_fill_ = Fill{box, c};
 }
 
 void CanvasImage::solid_piece(QPoint from, QPoint to) {
@@ -121,6 +130,20 @@ void CanvasImage::line_from(QPoint from, QPoint p) {
   dash_phase_ = (dash_phase_ + std::max(std::abs(p.x() - from.x()), std::abs(p.y() - from.y()))) % 16;
 }
 
+namespace {
+
+// Whether box b, one pixel wide or high, lies in the column or row of box a and overlaps or
+// touches it there: then the two together are one box.
+bool goes_on(const QRect& a, const QRect& b) {
+  if (a.width() == 1 && b.width() == 1 && a.left() == b.left())
+    return b.top() <= a.bottom() + 1 && a.top() <= b.bottom() + 1;
+  if (a.height() == 1 && b.height() == 1 && a.top() == b.top())
+    return b.left() <= a.right() + 1 && a.left() <= b.right() + 1;
+  return false;
+}
+
+}  // namespace
+
 void CanvasImage::lines_to(const std::vector<QPoint>& points) {
   if (points.empty()) return;
   if (line_style_ != 0xFFFF) {
@@ -129,14 +152,23 @@ void CanvasImage::lines_to(const std::vector<QPoint>& points) {
   }
   // A solid line of one colour: the order of its pieces does not matter. Pieces along a pixel row
   // or column and pieces of no length (which mark their one pixel) are set straight into the
-  // picture; the painter draws the others, all with one pen.
+  // picture, pieces that go on along one column or row (up and down again, as the outline of a
+  // thin element symbol does) as one box; the painter draws the others, all with one pen.
   const bool opaque = colour_.alpha() == 255;
   QPainter* painter = nullptr;
+  std::optional<QRect> run;  // the pieces along one column or row not yet set
   for (const QPoint& p : points) {
     const QPoint from = pen_;
     pen_ = p;
     if (from == p || (opaque && (from.x() == p.x() || from.y() == p.y()))) {
-      fill_box(from, p);
+      const QRect piece(QPoint(std::min(from.x(), p.x()), std::min(from.y(), p.y())),
+                        QPoint(std::max(from.x(), p.x()), std::max(from.y(), p.y())));
+      if (run && goes_on(*run, piece)) {
+        *run |= piece;
+        continue;
+      }
+      if (run) fill_box(run->topLeft(), run->bottomRight());
+      run = piece;
       continue;
     }
     if (painter == nullptr) {
@@ -145,6 +177,7 @@ void CanvasImage::lines_to(const std::vector<QPoint>& points) {
     }
     painter->drawLine(from, p);
   }
+  if (run) fill_box(run->topLeft(), run->bottomRight());
 }
 
 namespace {

@@ -64,7 +64,7 @@ private:
   // The painter of lines and polygons stays open from one to the next (opening one costs more
   // than drawing a short line); every other use of the image closes it first.
   QPainter& painter();
-  void settle() const { painter_.reset(); }
+  void settle() const;
 
   QImage image_;
   QColor background_{Qt::white};
@@ -77,6 +77,14 @@ private:
   int rotation_ = 0;
   QPoint text_cell_;    // column and row of the next written text
   mutable std::optional<QPainter> painter_;  // declared after image_: it ends before the image goes
+  // The last box set straight into the picture and its colour, while nothing else has changed the
+  // picture since: a box inside it in that colour changes no pixel (an element symbol's outline
+  // after its fill). Every other change of the picture passes painter() or settle(), which drop it.
+  struct Fill {
+    QRect box;
+    QRgb colour = 0;
+  };
+  mutable std::optional<Fill> last_fill_;
 };
 
 // The recorded drawing operations of one window painted as the desktop canvas paints them, on a

@@ -166,5 +166,77 @@ TEST(CanvasImage, SolidLinesAndFilledPolygonsPaintWhatAPlainPainterPaints) {
   EXPECT_GT(painted, 10000);  // the shapes do reach the picture
 }
 
+// Shapes in a row on one picture, in two colours, so that a shape often repeats the one before it
+// (an element symbol's outline after its fill) or covers part of it, with pixels and lines off
+// the axes between them: the picture is the plain painter's.
+TEST(CanvasImage, ShapesInARowPaintWhatAPlainPainterPaints) {
+  offscreen_application();
+  const QColor colours[] = {INK, QColor(20, 160, 40)};
+  const std::vector<std::vector<QPoint>> all = shapes();
+  std::mt19937 random(5);
+  CanvasImage canvas(SIZE);
+  QImage plain = blank();
+  std::size_t last = 0;
+  for (int k = 0; k < 600; ++k) {
+    if (random() % 2 == 0) last = random() % all.size();  // else the shape before once more
+    const std::vector<QPoint>& shape = all[last];
+    const QColor colour = colours[random() % 2];
+    canvas.set_colour(colour);
+    QPainter painter(&plain);
+    switch (random() % 5) {
+      case 0:
+      case 1: {
+        canvas.polygon(shape, true);
+        painter.setPen(QPen(colour, 1));
+        painter.setBrush(colour);
+        painter.drawPolygon(QPolygon(QList<QPoint>(shape.begin(), shape.end())));
+        if (random() % 2 == 0) break;
+        [[fallthrough]];  // and its outline, as an element symbol has it
+      }
+      case 2: {
+        canvas.move_to(shape.front());
+        canvas.lines_to(std::vector<QPoint>(shape.begin() + 1, shape.end()));
+        QPen pen(colour, 1);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        for (std::size_t n = 1; n < shape.size(); ++n) {
+          if (shape[n] == shape[n - 1]) {
+            if (plain.rect().contains(shape[n])) plain.setPixelColor(shape[n], colour);
+          } else {
+            painter.drawLine(shape[n - 1], shape[n]);
+          }
+        }
+        break;
+      }
+      case 3: {
+        const QPoint at(static_cast<int>(random() % 120), static_cast<int>(random() % 80));
+        canvas.set_pixel(at, colour);
+        plain.setPixelColor(at, colour);
+        break;
+      }
+      default: {
+        const QPoint a(static_cast<int>(random() % 120), static_cast<int>(random() % 80));
+        const QPoint b(static_cast<int>(random() % 120), static_cast<int>(random() % 80));
+        canvas.move_to(a);
+        canvas.line_to(b);
+        QPen pen(colour, 1);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        if (a == b)
+          plain.setPixelColor(a, colour);
+        else
+          painter.drawLine(a, b);
+        break;
+      }
+    }
+    painter.end();
+    // Looking at the picture ends a run of strokes; look now and then.
+    if (k % 97 == 96) {
+      ASSERT_EQ(differing_pixels(canvas.image(), plain), 0) << "by shape " << k;
+    }
+  }
+  EXPECT_EQ(differing_pixels(canvas.image(), plain), 0);
+}
+
 }  // namespace
 }  // namespace tarvo
