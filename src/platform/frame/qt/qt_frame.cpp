@@ -51,6 +51,12 @@ struct QtFrame::StrokeBatch {
   // be painted: the same setting is in force from earlier in the batch, or the setting before it
   // was not used and gives way to it. Only drawing calls enter a batch, so nothing else can
   // change what a setting means (a palette change comes between two batches).
+  void clear() {
+    strokes.clear();
+    points.clear();
+    in_force_.clear();
+  }
+
   bool set_in_force(const Stroke& setting) {
     const bool colour = setting.kind != Stroke::Kind::LineStyle;
     InForce& in_force = settings_of(setting.unit);
@@ -113,9 +119,21 @@ void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points) 
   }
   std::lock_guard lock(later_mutex_);
   if (open_batch_ == nullptr) {
-    auto batch = std::make_shared<StrokeBatch>();
+    // A batch painted before is taken again: its lists keep their room.
+    std::shared_ptr<StrokeBatch> batch;
+    if (spare_batches_.empty()) {
+      batch = std::make_shared<StrokeBatch>();
+    } else {
+      batch = std::move(spare_batches_.back());
+      spare_batches_.pop_back();
+    }
     open_batch_ = batch.get();
-    later_.emplace_back([this, batch = std::move(batch)] { paint(*batch); });
+    later_.emplace_back([this, batch = std::move(batch)] {
+      paint(*batch);
+      batch->clear();
+      std::lock_guard lock(later_mutex_);
+      if (spare_batches_.size() < 4) spare_batches_.push_back(batch);
+    });
     wake_window_thread();
   }
   StrokeBatch& batch = *open_batch_;

@@ -143,6 +143,7 @@ private:
   mutable std::vector<std::function<void()>> later_;
   mutable bool later_posted_ = false;
   mutable StrokeBatch* open_batch_ = nullptr;  // the batch that is the last of later_, if it is one
+  mutable std::vector<std::shared_ptr<StrokeBatch>> spare_batches_;  // painted, emptied, to be used again
   std::unique_ptr<FrameWindow> window_;
 
   // --- program thread only ---
