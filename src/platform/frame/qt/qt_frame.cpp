@@ -47,16 +47,17 @@ struct QtFrame::StrokeBatch {
   std::vector<Stroke> strokes;
   std::vector<Point> points;
 
-  // Takes a colour or a line style for its window; false when it changes nothing and so need not
-  // be painted: the same setting is in force from earlier in the batch, or the setting before it
-  // was not used and gives way to it. Only drawing calls enter a batch, so nothing else can
-  // change what a setting means (a palette change comes between two batches).
+  // Empties the batch for use again; its lists keep their room.
   void clear() {
     strokes.clear();
     points.clear();
     in_force_.clear();
   }
 
+  // Takes a colour or a line style for its window; false when it adds no stroke: the same setting
+  // is in force from earlier in the batch, or the setting just before it was not used and gives
+  // way to it. Only drawing calls enter a batch, so nothing else can change what a setting means
+  // (a palette change comes between two batches).
   bool set_in_force(const Stroke& setting) {
     const bool colour = setting.kind != Stroke::Kind::LineStyle;
     InForce& in_force = settings_of(setting.unit);

@@ -129,6 +129,7 @@ private:
   void wake_window_thread() const;
   // Window thread: the calls handed over so far, in order.
   void run_later() const;
+  // Window thread: the strokes of a batch, in order.
   void paint(const StrokeBatch& batch) const;
 
   // Program thread: a user's change in a shown dialog, then its callback.
