@@ -65,12 +65,17 @@ struct FaceLanes {
 // A dipole's temporaries for LANES particles besides its trajectories.
 struct DipoleLanes {
   double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES];
+  // The entrance states that the pole faces in front prepared.
+  double in_offset[LANES], in_slope[LANES], in_cos_alpha[LANES], in_sin_alpha[LANES], in_sin_face[LANES];
+  double in_cos_face[LANES], in_path[LANES];
+  // The entrance on the dipole's own square face and the other plane's slope behind it.
+  double sq_slope[LANES], sq_cos_alpha[LANES], sq_sin_alpha[LANES], sq_across[LANES];
   double theta[LANES], L[LANES];
   double arc_pc[LANES], arc_ps[LANES], arc_qc[LANES], arc_qs[LANES];  // the focusing planes' arcs
   // The body on each ray's circle (BendEntries by fields), then its ends.
   double p11[LANES], p12[LANES], p21[LANES], p22[LANES], q11[LANES], q12[LANES], q21[LANES], q22[LANES];
   double d1[LANES], d2[LANES], z1[LANES], z2[LANES], z6[LANES];
-  Flag face_in[LANES], full[LANES];
+  Flag face_in[LANES], full[LANES], dead_arcs[LANES];
 };
 
 // The bodies of lanes 0..c−1 for a bending plane's K of sign P and the other plane's of sign Q.
@@ -546,6 +551,9 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
   const int p = bp - 1, q = 3 - bp;
   const int m = active_particles(b, r);
   FaceLanes f;
+  const double sigma = s.sigma, psi_face = s.psi, rho_face = s.rho, k1 = s.k1, k2 = s.k2, gap = s.gap;
+  const double sin_face = s.sin_face, cos_face = s.cos_face;
+  const bool horizontal = s.code == 7;
   for (int first = 0; first < m; first += LANES) {
     const int c = std::min(LANES, m - first);
     const int* J = b.active + first;
@@ -558,12 +566,13 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
       f.z[k] = b.x[4][j];
       f.dp[k] = b.x[5][j];
       f.g[k] = b.g[j];
-      f.rho[k] = s.rho / b.qq[j];
+      f.rho[k] = b.qq[j];
     }
     for (int k = 0; k < c; ++k) {
       DipoleEntrance in;
       double ell = 0.0;
-      f.refused[k] = flag(!pole_face_entrance(f.u[k], f.up[k], f.z[k], s.sigma, s.sin_face, s.cos_face, in, ell));
+      f.refused[k] = flag(!pole_face_entrance(f.u[k], f.up[k], f.z[k], sigma, sin_face, cos_face, in, ell));
+      f.rho[k] = rho_face / f.rho[k];
       f.offset[k] = in.offset;
       f.slope[k] = in.slope;
       f.cos_alpha[k] = in.cos_alpha;
@@ -573,13 +582,13 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
     }
     for (int k = 0; k < c; ++k) f.angle[k] = std::atan(f.up[k]);
     for (int k = 0; k < c; ++k) {
-      const double psi = s.psi + f.angle[k];  // the ray crosses the face at ψ + α
+      const double psi = psi_face + f.angle[k];  // the ray crosses the face at ψ + α
       f.psi[k] = psi;
       f.sin_psi[k] = std::sin(psi);
       f.cos_psi[k] = std::cos(psi);
     }
     // The dipole takes arctan of the slope σ·x': the face's own where σ = 1.
-    if (s.sigma == 1.0)
+    if (sigma == 1.0)
       std::copy_n(f.angle, c, f.atan_slope);
     else
       for (int k = 0; k < c; ++k) f.atan_slope[k] = std::atan(f.slope[k]);
@@ -589,13 +598,13 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
       f.refused[k] = flag(is_set(f.refused[k]) | (std::fabs(cp) < POLE_FACE_COS_LIMIT) | (rho == 0.0));
       const double tp = sp / cp;
       const double A = (1.0 + sp * sp) / cp;
-      f.tan_angle[k] = edge_focusing_angle(f.psi[k], tp, A, s.k1, s.k2, s.gap, rho);
+      f.tan_angle[k] = edge_focusing_angle(f.psi[k], tp, A, k1, k2, gap, rho);
       f.kx[k] = tp / rho;  // hp
     }
     for (int k = 0; k < c; ++k) f.tan_angle[k] = std::tan(f.tan_angle[k]);
     for (int k = 0; k < c; ++k) {
       const double hp = f.kx[k], hq = -f.tan_angle[k] / f.rho[k];
-      const double kx = s.code == 7 ? hp : hq, ky = s.code == 7 ? hq : hp;
+      const double kx = horizontal ? hp : hq, ky = horizontal ? hq : hp;
       f.kx[k] = kx;
       f.ky[k] = ky;
       // pole_face_entries, plane by plane: drift first, then the kicks.
@@ -664,6 +673,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
   const int m = active_particles(b, r);
   FaceLanes f;
   const bool finite_k2 = std::isfinite(s.k2);
+  const double sigma = s.sigma, psi_face = s.psi, rho_face = s.rho, k1 = s.k1, k2 = s.k2, gap = s.gap;
   for (int first = 0; first < m; first += LANES) {
     const int c = std::min(LANES, m - first);
     const int* J = b.active + first;
@@ -676,20 +686,21 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.z[k] = b.x[4][j];
       f.dp[k] = b.x[5][j];
       f.g[k] = b.g[j];
-      f.rho[k] = s.rho / b.qq[j];
+      f.rho[k] = b.qq[j];
       const bool mask = b.exit_from[j] == s.element - 1;
       f.mask[k] = flag(mask);
       f.ell[k] = mask ? b.out_face_path[j] : 0.0;
       f.cos_angle[k] = mask ? b.out_cos[j] : 1.0;
-      f.psi[k] = mask ? s.psi - s.sigma * b.out_angle[j] : s.psi;
+      f.psi[k] = mask ? psi_face - sigma * b.out_angle[j] : psi_face;
       f.offset[k] = b.out_offset[j];
       f.slope[k] = b.out_slope[j];
       f.path[k] = b.out_path[j] - b.out_face_path[j];
       b.exit_from[j] = 0;
     }
     for (int k = 0; k < c; ++k) {
-      const double rho = f.rho[k], psi = f.psi[k], ca = f.cos_angle[k];
-      const double G = s.k1 * 2.0 * s.gap / rho;
+      const double rho = rho_face / f.rho[k], psi = f.psi[k], ca = f.cos_angle[k];
+      f.rho[k] = rho;
+      const double G = k1 * 2.0 * gap / rho;
       // |ψ| ≤ 1.5 keeps cos ψ above 0.07 and tan ψ below 14.2; with G = 0 the correction is ±0
       // and ψ − ψc = ψ for ψ ≠ 0; the bounds keep the bending plane's entries finite.
       f.short_cut[k] = flag(is_set(f.mask[k]) & (G == 0.0) & finite_k2 & (std::fabs(psi) <= 1.5) & (psi != 0.0) &
@@ -710,62 +721,56 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.refused[k] = flag((std::fabs(cp) < POLE_FACE_COS_LIMIT) | (rho == 0.0));
       const double tp = sp / cp;
       const double A = (1.0 + sp * sp) / cp;
-      const double angle = edge_focusing_angle(f.psi[k], tp, A, s.k1, s.k2, s.gap, rho);
+      const double angle = edge_focusing_angle(f.psi[k], tp, A, k1, k2, gap, rho);
       f.angle[k] = is_set(f.short_cut[k]) ? f.psi[k] : angle;
       f.kx[k] = is_set(f.short_cut[k]) ? 0.0 : tp / rho;  // hp
     }
     for (int k = 0; k < c; ++k) f.tan_angle[k] = std::tan(f.angle[k]);
+    // The short cut: the other plane's kick hq and the turn back, pole_face_entries' plane with
+    // a = 1, b = cos; its entries are finite within the bounds above.
     for (int k = 0; k < c; ++k) {
-      const double hp = f.kx[k], hq = -f.tan_angle[k] / f.rho[k];
-      const double kx = s.code == 7 ? hp : hq, ky = s.code == 7 ? hq : hp;
-      f.kx[k] = kx;
-      f.ky[k] = ky;
-      // pole_face_entries, plane by plane: the kicks, then the drift.
+      const double hq = -f.tan_angle[k] / f.rho[k];
+      f.ky[k] = hq;
       const double ca = f.cos_angle[k], ell = f.ell[k] * ca;
-      double mp[4], mq[4];
-      pole_face_plane(mp, bp == 1 ? kx : ky, ell, 0, ca, ca * ca);
-      pole_face_plane(mq, bp == 1 ? ky : kx, ell, 0, 1.0, ca);
-      const double r56 = f.g[k] * ell;
-      const double sum = nan_unless_finite(mp[0]) + nan_unless_finite(mp[1]) + nan_unless_finite(mp[2]) +
-                         nan_unless_finite(mp[3]) + nan_unless_finite(mq[0]) + nan_unless_finite(mq[1]) +
-                         nan_unless_finite(mq[2]) + nan_unless_finite(mq[3]) + nan_unless_finite(r56);
-      f.full[k] = flag(!(sum == 0.0) & !is_set(f.short_cut[k]));
-      const double u = f.u[k], up = f.up[k], v = f.v[k], vp = f.vp[k];
-      const bool mask = is_set(f.mask[k]);
-      f.u[k] = mask ? s.sigma * f.offset[k] : (0.0 + mp[0] * u) + mp[1] * up;
-      f.up[k] = mask ? s.sigma * f.slope[k] : (0.0 + mp[2] * u) + mp[3] * up;
+      double mq[4];
+      pole_face_plane(mq, hq, ell, 0, 1.0, ca);
+      const double v = f.v[k], vp = f.vp[k];
       f.v[k] = (0.0 + mq[0] * v) + mq[1] * vp;
       f.vp[k] = (0.0 + mq[2] * v) + mq[3] * vp;
-      f.z[k] = mask ? f.path[k] : (0.0 + f.z[k]) + r56 * f.dp[k];
+      f.u[k] = sigma * f.offset[k];
+      f.up[k] = sigma * f.slope[k];
       f.dp[k] = 0.0 + f.dp[k];
     }
     for (int k = 0; k < c; ++k) {
       const int j = J[k];
-      if (is_set(f.refused[k]) && !is_set(f.short_cut[k])) {
+      if (is_set(f.short_cut[k])) {
+        b.x[p][j] = f.u[k];
+        b.x[p + 1][j] = f.up[k];
+        b.x[q][j] = f.v[k];
+        b.x[q + 1][j] = f.vp[k];
+        if (n == 6) {
+          b.x[4][j] = f.path[k];
+          b.x[5][j] = f.dp[k];
+        }
+        continue;
+      }
+      // Any other particle as pole_face_kicks and pole_face_matrix give it.
+      if (is_set(f.refused[k])) {
         hand_back(b, j, r);
         continue;
       }
-      if (is_set(f.full[k])) {
-        double X[6];
-        load_ray(b, j, X);
-        const double ca = f.cos_angle[k];
-        apply_pole_face_slice(X, pole_face_entries(f.kx[k], f.ky[k], f.ell[k] * ca, 0, ca, bp, f.g[k]), n);
-        if (is_set(f.mask[k])) {
-          X[p] = f.u[k];
-          X[p + 1] = f.up[k];
-          if (n == 6) X[4] = f.z[k];
-        }
-        store_ray(b, j, X);
-        continue;
+      const double hp = f.kx[k], hq = f.ky[k];
+      const double kx = s.code == 7 ? hp : hq, ky = s.code == 7 ? hq : hp;
+      double X[6];
+      load_ray(b, j, X);
+      const double ca = f.cos_angle[k];
+      apply_pole_face_slice(X, pole_face_entries(kx, ky, f.ell[k] * ca, 0, ca, bp, f.g[k]), n);
+      if (is_set(f.mask[k])) {
+        X[p] = sigma * f.offset[k];
+        X[p + 1] = sigma * f.slope[k];
+        if (n == 6) X[4] = f.path[k];
       }
-      b.x[p][j] = f.u[k];
-      b.x[p + 1][j] = f.up[k];
-      b.x[q][j] = f.v[k];
-      b.x[q + 1][j] = f.vp[k];
-      if (n == 6) {
-        b.x[4][j] = f.z[k];
-        b.x[5][j] = f.dp[k];
-      }
+      store_ray(b, j, X);
     }
   }
 }
@@ -812,13 +817,17 @@ void full_exact_dipole(Block& b, const Step& s, const RunConstants& rc, const Ex
 
 // A dipole on the exact trajectory: each particle's entrance state (from the face in front, or on
 // the dipole's own square face), its circle and exit, and the linear map about its trajectory.
-void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
   const int n = rc.six ? 6 : 4;
   const int bp = s.u;
   const int p = bp - 1, q = 3 - bp;
   const double sg = s.sign;
-  const double inverse_f = 1.0 / s.f;
+  const double field_ratio = s.f, inverse_f = 1.0 / s.f;
   const double Kp = 1.0 - s.field_index, Kq = s.field_index;
+  // The exit face comes next in the walk and replaces the bending plane and z by the exit results.
+  const bool bending_dead = s.face_after && next != nullptr && next->kind == StepKind::ExactExitFace &&
+                            next->element == s.element + 1 && Kp > 0.0 && std::fabs(Kp) >= 1e-60 &&
+                            std::fabs(Kp) <= 1e60 && s.root_p >= 1e-30 && s.root_p <= 1e30;
   const DipoleBodies bodies = rc.six ? dipole_bodies_for<true>(focusing_sign(Kp), focusing_sign(Kq))
                                      : dipole_bodies_for<false>(focusing_sign(Kp), focusing_sign(Kq));
   const auto maps = rc.six ? (s.face_after ? dipole_maps<true, true> : dipole_maps<true, false>)
@@ -838,44 +847,44 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
       d.z[k] = b.x[4][j];
       d.dp[k] = b.x[5][j];
       d.face_in[k] = flag(s.face_before && b.entrance_for[j] == s.element);
-      l.offset[k] = b.in_offset[j];
-      l.slope[k] = b.in_slope[j];
-      l.cos_alpha[k] = b.in_cos_alpha[j];
-      l.sin_alpha[k] = b.in_sin_alpha[j];
-      l.sin_face[k] = b.in_sin_face[j];
-      l.cos_face[k] = b.in_cos_face[j];
-      l.path[k] = b.in_path[j];
+      d.in_offset[k] = b.in_offset[j];
+      d.in_slope[k] = b.in_slope[j];
+      d.in_cos_alpha[k] = b.in_cos_alpha[j];
+      d.in_sin_alpha[k] = b.in_sin_alpha[j];
+      d.in_sin_face[k] = b.in_sin_face[j];
+      d.in_cos_face[k] = b.in_cos_face[j];
+      d.in_path[k] = b.in_path[j];
       l.atan_slope[k] = b.in_atan_slope[j];
       l.q0[k] = b.factor[j];
       l.g[k] = b.g[j];
       b.entrance_for[j] = 0;
     }
+    // The entrance on the dipole's own square face (square_entrance) and the slope of the other
+    // plane behind it, for every particle, then each particle's own.
     for (int k = 0; k < c; ++k) {
-      const bool face_in = is_set(d.face_in[k]);
-      const DipoleEntrance square = square_entrance(d.u[k], d.up[k], d.z[k], sg);
-      DipoleEntrance in;
-      in.offset = face_in ? l.offset[k] : square.offset;
-      in.slope = face_in ? l.slope[k] : square.slope;
-      in.cos_alpha = face_in ? l.cos_alpha[k] : square.cos_alpha;
-      in.sin_alpha = face_in ? l.sin_alpha[k] : square.sin_alpha;
-      in.sin_face = face_in ? l.sin_face[k] : square.sin_face;
-      in.cos_face = face_in ? l.cos_face[k] : square.cos_face;
-      in.path = face_in ? l.path[k] : square.path;
-      l.offset[k] = in.offset;
-      l.slope[k] = in.slope;
-      l.cos_alpha[k] = in.cos_alpha;
-      l.sin_alpha[k] = in.sin_alpha;
-      l.sin_face[k] = in.sin_face;
-      l.cos_face[k] = in.cos_face;
-      l.path[k] = in.path;
-      const double fe = face_in ? s.f : 1.0;
-      l.f[k] = fe;
-      l.delta[k] = ((face_in ? inverse_f : 1.0) + d.dp[k]) - 1.0;
+      const double slope = sg * d.up[k];
+      const double cos_alpha = cos_of_slope(slope);
+      const double sin_alpha = slope * cos_alpha;
+      d.sq_slope[k] = slope;
+      d.sq_cos_alpha[k] = cos_alpha;
+      d.sq_sin_alpha[k] = sin_alpha;
       // The radius of the helix counts only at the dipole's own square face.
       const double q0 = l.q0[k];
-      const double helix = sg * ((s.rho / (q0 * q0)) / fe);
-      const double rho_helix = face_in ? 0.0 : helix;
-      l.cos_pitch[k] = exact_dipole_cos_pitch(in, d.v[k], d.vp[k], !face_in, rho_helix);
+      const double rho_helix = sg * ((s.rho / (q0 * q0)) / 1.0);
+      d.sq_across[k] = exact_dipole_across_slope(cos_alpha, sin_alpha, d.v[k], d.vp[k], rho_helix);
+    }
+    for (int k = 0; k < c; ++k) {
+      const bool face_in = is_set(d.face_in[k]);
+      l.offset[k] = face_in ? d.in_offset[k] : sg * d.u[k];
+      l.slope[k] = face_in ? d.in_slope[k] : d.sq_slope[k];
+      l.cos_alpha[k] = face_in ? d.in_cos_alpha[k] : d.sq_cos_alpha[k];
+      l.sin_alpha[k] = face_in ? d.in_sin_alpha[k] : d.sq_sin_alpha[k];
+      l.sin_face[k] = face_in ? d.in_sin_face[k] : 0.0;
+      l.cos_face[k] = face_in ? d.in_cos_face[k] : 1.0;
+      l.path[k] = face_in ? d.in_path[k] : d.z[k];
+      l.f[k] = face_in ? field_ratio : 1.0;
+      l.delta[k] = ((face_in ? inverse_f : 1.0) + d.dp[k]) - 1.0;
+      l.cos_pitch[k] = exact_dipole_cos_pitch_of(face_in ? d.vp[k] : d.sq_across[k]);
     }
     for (int k = 0; k < c; ++k)
       if (!is_set(d.face_in[k])) l.atan_slope[k] = std::atan(l.slope[k]);
@@ -888,8 +897,17 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
       d.theta[k] = theta;
       d.L[k] = theta * l.rho[k];
     }
+    // Where the exit face behind takes the bending plane and z from the exit results, the
+    // bending plane's arcs only need to give finite numbers there: within these bounds any arcs
+    // of at most 1 do (cos and sin of K > 0), and the face's finite test sees what it would.
     for (int k = 0; k < c; ++k) {
-      const BendArcs a = focusing_arcs(Kp, s.root_p, l.rho[k], d.L[k]);
+      const double rho = std::fabs(l.rho[k]);
+      d.dead_arcs[k] = flag(bending_dead & (rho >= 1e-30) & (rho <= 1e30) & (std::fabs(d.L[k]) <= 1e30) &
+                            (std::fabs(d.theta[k]) <= 1e30) & (std::fabs(l.g[k]) <= 1e30) & moderate(d.u[k]) &
+                            moderate(d.up[k]) & moderate(d.z[k]) & moderate(l.delta[k]));
+    }
+    for (int k = 0; k < c; ++k) {
+      const BendArcs a = is_set(d.dead_arcs[k]) ? BendArcs{} : focusing_arcs(Kp, s.root_p, l.rho[k], d.L[k]);
       d.arc_pc[k] = a.c;
       d.arc_ps[k] = a.s;
     }
@@ -933,7 +951,7 @@ void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTranspor
   }
 }
 
-void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
   switch (s.kind) {
     case StepKind::Skip: return;
     case StepKind::Drift: drift(b, s.L, rc); return;
@@ -954,7 +972,7 @@ void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r
     case StepKind::Multipole: multipole(b, s, rc, r); return;
     case StepKind::ExactEntranceFace: exact_entrance_face(b, s, rc, r); return;
     case StepKind::ExactExitFace: exact_exit_face(b, s, rc, r); return;
-    case StepKind::ExactDipole: exact_dipole(b, s, rc, r); return;
+    case StepKind::ExactDipole: exact_dipole(b, s, next, rc, r); return;
   }
 }
 
@@ -968,7 +986,8 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
   b->pole_faces.assign(plan.pole_faces.size() * 2 * BLOCK, 0.0);
   b->matrices.assign(static_cast<std::size_t>(plan.matrix_arrays) * BLOCK, 0.0);
   auto walk = [&](const std::vector<Step>& steps, int from, int to) {
-    for (int e = from; e <= to; ++e) run_step(*b, steps[static_cast<std::size_t>(e)], rc, r);
+    for (int e = from; e <= to; ++e)
+      run_step(*b, steps[static_cast<std::size_t>(e)], e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
   };
   double last_dp = 0.0, last_g = inverse_gamma_squared(p, 0.0);
   for (std::size_t first = 0; first < members.size(); first += BLOCK) {

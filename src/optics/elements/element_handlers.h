@@ -241,11 +241,15 @@ ExactDipoleResult exact_dipole_result(const ExactDipoleLanes<N>& l, int k, doubl
 // dipole's own square face (no pole face element), where yp is the slope against the reference and
 // the face's focusing −tan α/ρ acts on it first (rho_helix the radius of the helix in the
 // positive-bend frame); behind a pole face element yp is already the slope across the ray.
+// The slope of the other plane along the ray (dy/dσ, σ the path of the projection) behind the
+// dipole's own square face, and cos λ of that slope.
+inline double exact_dipole_across_slope(double cos_alpha, double sin_alpha, double y, double yp, double rho_helix) {
+  return yp * cos_alpha - (sin_alpha / cos_alpha) / rho_helix * y;
+}
+inline double exact_dipole_cos_pitch_of(double slope) { return 1.0 / std::sqrt(1.0 + slope * slope); }
 inline double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, bool square_face, double rho_helix) {
-  // The slope of the other plane along the ray (dy/dσ, σ the path of the projection) behind the face.
-  const double across = yp * in.cos_alpha - (in.sin_alpha / in.cos_alpha) / rho_helix * y;
-  const double slope = square_face ? across : yp;
-  return 1.0 / std::sqrt(1.0 + slope * slope);
+  const double across = exact_dipole_across_slope(in.cos_alpha, in.sin_alpha, y, yp, rho_helix);
+  return exact_dipole_cos_pitch_of(square_face ? across : yp);
 }
 // The thin ends of the exact trajectory's linear map at the dipole's own square faces (no pole face
 // element there), into M (which holds the identity): bending plane bp, other plane q.
@@ -276,12 +280,14 @@ constexpr double POLE_FACE_COS_LIMIT = 1e-9;
 // The entrance state of the exact trajectory where no pole face prepared one: the ray's offset x,
 // slope xp and path z in the bending plane, on a face square to the reference (positive-bend frame:
 // x and xp multiplied by s = ±1).
+// cos α of a ray of slope tan α.
+inline double cos_of_slope(double slope) { return 1.0 / std::sqrt(slope * slope + 1.0); }
 inline DipoleEntrance square_entrance(double x, double xp, double z, double s) {
   DipoleEntrance in;
   in.offset = s * x;
   in.slope = s * xp;
   in.path = z;
-  in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
+  in.cos_alpha = cos_of_slope(in.slope);
   in.sin_alpha = in.slope * in.cos_alpha;
   in.sin_face = 0.0;
   in.cos_face = 1.0;
