@@ -104,14 +104,25 @@ void dipole_bodies(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, cons
   }
 }
 
-using DipoleBodies = void (*)(DipoleLanes&, const ExactDipoleLanes<LANES>&, int, const Step&);
+// dipole_bodies for the signs p and q of the focusing coefficients, called directly (so that a
+// caller compiled for wider vectors takes them in).
 template <int P, bool SIX>
-DipoleBodies dipole_bodies_for(int q) {
-  return q > 0 ? dipole_bodies<P, 1, SIX> : q == 0 ? dipole_bodies<P, 0, SIX> : dipole_bodies<P, -1, SIX>;
+void dipole_bodies_of(int q, DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
+  if (q > 0)
+    dipole_bodies<P, 1, SIX>(d, l, c, s);
+  else if (q == 0)
+    dipole_bodies<P, 0, SIX>(d, l, c, s);
+  else
+    dipole_bodies<P, -1, SIX>(d, l, c, s);
 }
 template <bool SIX>
-DipoleBodies dipole_bodies_for(int p, int q) {
-  return p > 0 ? dipole_bodies_for<1, SIX>(q) : p == 0 ? dipole_bodies_for<0, SIX>(q) : dipole_bodies_for<-1, SIX>(q);
+void dipole_bodies_of(int p, int q, DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
+  if (p > 0)
+    dipole_bodies_of<1, SIX>(q, d, l, c, s);
+  else if (p == 0)
+    dipole_bodies_of<0, SIX>(q, d, l, c, s);
+  else
+    dipole_bodies_of<-1, SIX>(q, d, l, c, s);
 }
 
 // The linear map about each ray's trajectory applied to lanes 0..c−1: R = body·entry, entry the
@@ -828,10 +839,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
   const bool bending_dead = s.face_after && next != nullptr && next->kind == StepKind::ExactExitFace &&
                             next->element == s.element + 1 && Kp > 0.0 && std::fabs(Kp) >= 1e-60 &&
                             std::fabs(Kp) <= 1e60 && s.root_p >= 1e-30 && s.root_p <= 1e30;
-  const DipoleBodies bodies = rc.six ? dipole_bodies_for<true>(focusing_sign(Kp), focusing_sign(Kq))
-                                     : dipole_bodies_for<false>(focusing_sign(Kp), focusing_sign(Kq));
-  const auto maps = rc.six ? (s.face_after ? dipole_maps<true, true> : dipole_maps<true, false>)
-                           : (s.face_after ? dipole_maps<false, true> : dipole_maps<false, false>);
+  const int sign_p = focusing_sign(Kp), sign_q = focusing_sign(Kq);
   const int m = active_particles(b, r);
   DipoleLanes d;
   ExactDipoleLanes<LANES> l;
@@ -916,8 +924,18 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       d.arc_qc[k] = a.c;
       d.arc_qs[k] = a.s;
     }
-    bodies(d, l, c, s);
-    maps(d, l, c, sg);
+    if (rc.six)
+      dipole_bodies_of<true>(sign_p, sign_q, d, l, c, s);
+    else
+      dipole_bodies_of<false>(sign_p, sign_q, d, l, c, s);
+    if (rc.six && s.face_after)
+      dipole_maps<true, true>(d, l, c, sg);
+    else if (rc.six)
+      dipole_maps<true, false>(d, l, c, sg);
+    else if (s.face_after)
+      dipole_maps<false, true>(d, l, c, sg);
+    else
+      dipole_maps<false, false>(d, l, c, sg);
     for (int k = 0; k < c; ++k) {
       const int j = J[k];
       if (!l.hit[k]) {
@@ -951,6 +969,38 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
   }
 }
 
+// The exact steps compiled once more for processors with 256-bit vectors (AVX2, without fused
+// multiply-add), everything they call taken in: each lane's operations are the same IEEE
+// operations, so the numbers are the same to the last bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr bool WIDE_LANES = true;
+__attribute__((target("avx2"), flatten)) void exact_entrance_face_wide(Block& b, const Step& s, const RunConstants& rc,
+                                                                        BlockTransport& r) {
+  exact_entrance_face(b, s, rc, r);
+}
+__attribute__((target("avx2"), flatten)) void exact_exit_face_wide(Block& b, const Step& s, const RunConstants& rc,
+                                                                    BlockTransport& r) {
+  exact_exit_face(b, s, rc, r);
+}
+__attribute__((target("avx2"), flatten)) void exact_dipole_wide(Block& b, const Step& s, const Step* next,
+                                                                 const RunConstants& rc, BlockTransport& r) {
+  exact_dipole(b, s, next, rc, r);
+}
+bool wide_lanes_available() { return __builtin_cpu_supports("avx2"); }
+#else
+constexpr bool WIDE_LANES = false;
+void exact_entrance_face_wide(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  exact_entrance_face(b, s, rc, r);
+}
+void exact_exit_face_wide(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  exact_exit_face(b, s, rc, r);
+}
+void exact_dipole_wide(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
+  exact_dipole(b, s, next, rc, r);
+}
+bool wide_lanes_available() { return false; }
+#endif
+
 void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
   switch (s.kind) {
     case StepKind::Skip: return;
@@ -970,9 +1020,13 @@ void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc,
       return;
     }
     case StepKind::Multipole: multipole(b, s, rc, r); return;
-    case StepKind::ExactEntranceFace: exact_entrance_face(b, s, rc, r); return;
-    case StepKind::ExactExitFace: exact_exit_face(b, s, rc, r); return;
-    case StepKind::ExactDipole: exact_dipole(b, s, next, rc, r); return;
+    case StepKind::ExactEntranceFace:
+      rc.wide ? exact_entrance_face_wide(b, s, rc, r) : exact_entrance_face(b, s, rc, r);
+      return;
+    case StepKind::ExactExitFace: rc.wide ? exact_exit_face_wide(b, s, rc, r) : exact_exit_face(b, s, rc, r); return;
+    case StepKind::ExactDipole:
+      rc.wide ? exact_dipole_wide(b, s, next, rc, r) : exact_dipole(b, s, next, rc, r);
+      return;
   }
 }
 
@@ -1039,6 +1093,7 @@ bool transport_in_blocks(Program& p, int turns, BlockTransport& r) {
   rc.six = c.CALC_DIMENSION != 4;
   rc.exact = c.CALC_ORDER >= 3;
   rc.chromatic = rc.exact && (c.CALC_DIMENSION == 6 || c.SEPARATE_PARTICLE);
+  rc.wide = WIDE_LANES && wide_lanes_available();
   Plan plan;
   if (!make_plan(p, seq, rc, plan)) return false;
 
