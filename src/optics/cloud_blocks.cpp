@@ -531,6 +531,18 @@ void apply_pole_face_slice(double* X, const PoleFaceEntries& f, int n) {
   apply_slice(X, R, n);
 }
 
+// Calls f(k, j) for the lanes k = 0..c−1 and their particles j = J[k] (ascending); where these lie
+// side by side, as j0 + k, so that the loop runs on vectors.
+template <class F>
+inline void each_lane(const int* J, int c, F&& f) {
+  const int j0 = J[0];
+  if (J[c - 1] - j0 == c - 1) {
+    for (int k = 0; k < c; ++k) f(k, j0 + k);
+  } else {
+    for (int k = 0; k < c; ++k) f(k, J[k]);
+  }
+}
+
 // The particles that an exact step takes, in b.active: those alive whose coordinates are finite;
 // the others go back to the engine. Returns their count.
 int active_particles(Block& b, BlockTransport& r) {
@@ -568,8 +580,7 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
   for (int first = 0; first < m; first += LANES) {
     const int c = std::min(LANES, m - first);
     const int* J = b.active + first;
-    for (int k = 0; k < c; ++k) {
-      const int j = J[k];
+    each_lane(J, c, [&](int k, int j) {
       f.u[k] = b.x[p][j];
       f.up[k] = b.x[p + 1][j];
       f.v[k] = b.x[q][j];
@@ -578,7 +589,7 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
       f.dp[k] = b.x[5][j];
       f.g[k] = b.g[j];
       f.rho[k] = b.qq[j];
-    }
+    });
     for (int k = 0; k < c; ++k) {
       DipoleEntrance in;
       double ell = 0.0;
@@ -636,6 +647,31 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
       f.z[k] = (0.0 + f.z[k]) + r56 * f.dp[k];
       f.dp[k] = 0.0 + f.dp[k];
     }
+    double special = 0.0;  // particles handed back or taking the full sums
+    for (int k = 0; k < c; ++k) special += f.refused[k] + f.full[k];
+    if (special == 0.0) {
+      const int dipole = s.element + 1;
+      each_lane(J, c, [&](int k, int j) {
+        b.entrance_for[j] = dipole;
+        b.in_offset[j] = f.offset[k];
+        b.in_slope[j] = f.slope[k];
+        b.in_cos_alpha[j] = f.cos_alpha[k];
+        b.in_sin_alpha[j] = f.sin_alpha[k];
+        b.in_sin_face[j] = sin_face;
+        b.in_cos_face[j] = cos_face;
+        b.in_path[j] = f.path[k];
+        b.in_atan_slope[j] = f.atan_slope[k];
+        b.x[p][j] = f.u[k];
+        b.x[p + 1][j] = f.up[k];
+        b.x[q][j] = f.v[k];
+        b.x[q + 1][j] = f.vp[k];
+        if (n == 6) {
+          b.x[4][j] = f.z[k];
+          b.x[5][j] = f.dp[k];
+        }
+      });
+      continue;
+    }
     for (int k = 0; k < c; ++k) {
       const int j = J[k];
       if (is_set(f.refused[k])) {
@@ -688,8 +724,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
   for (int first = 0; first < m; first += LANES) {
     const int c = std::min(LANES, m - first);
     const int* J = b.active + first;
-    for (int k = 0; k < c; ++k) {
-      const int j = J[k];
+    each_lane(J, c, [&](int k, int j) {
       f.u[k] = b.x[p][j];
       f.up[k] = b.x[p + 1][j];
       f.v[k] = b.x[q][j];
@@ -707,7 +742,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.slope[k] = b.out_slope[j];
       f.path[k] = b.out_path[j] - b.out_face_path[j];
       b.exit_from[j] = 0;
-    }
+    });
     for (int k = 0; k < c; ++k) {
       const double rho = rho_face / f.rho[k], psi = f.psi[k], ca = f.cos_angle[k];
       f.rho[k] = rho;
@@ -751,6 +786,21 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.u[k] = sigma * f.offset[k];
       f.up[k] = sigma * f.slope[k];
       f.dp[k] = 0.0 + f.dp[k];
+    }
+    double short_cuts = 0.0;
+    for (int k = 0; k < c; ++k) short_cuts += f.short_cut[k];
+    if (short_cuts == c) {
+      each_lane(J, c, [&](int k, int j) {
+        b.x[p][j] = f.u[k];
+        b.x[p + 1][j] = f.up[k];
+        b.x[q][j] = f.v[k];
+        b.x[q + 1][j] = f.vp[k];
+        if (n == 6) {
+          b.x[4][j] = f.path[k];
+          b.x[5][j] = f.dp[k];
+        }
+      });
+      continue;
     }
     for (int k = 0; k < c; ++k) {
       const int j = J[k];
@@ -846,8 +896,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
   for (int first = 0; first < m; first += LANES) {
     const int c = std::min(LANES, m - first);
     const int* J = b.active + first;
-    for (int k = 0; k < c; ++k) {
-      const int j = J[k];
+    each_lane(J, c, [&](int k, int j) {
       d.u[k] = b.x[p][j];
       d.up[k] = b.x[p + 1][j];
       d.v[k] = b.x[q][j];
@@ -866,7 +915,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       l.q0[k] = b.factor[j];
       l.g[k] = b.g[j];
       b.entrance_for[j] = 0;
-    }
+    });
     // The entrance on the dipole's own square face (square_entrance) and the slope of the other
     // plane behind it, for every particle, then each particle's own.
     for (int k = 0; k < c; ++k) {
@@ -936,6 +985,30 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       dipole_maps<false, true>(d, l, c, sg);
     else
       dipole_maps<false, false>(d, l, c, sg);
+    double special = 0.0;  // particles lost here or taking the full products and sums
+    for (int k = 0; k < c; ++k) special += (l.hit[k] ? 0.0 : 1.0) + d.full[k];
+    if (special == 0.0) {
+      b.exact_hit = true;
+      const bool face_after = s.face_after;
+      const int element = s.element;
+      each_lane(J, c, [&](int k, int j) {
+        if (face_after) {
+          b.exit_from[j] = element;
+          b.out_offset[j] = l.exit_offset[k];
+          b.out_slope[j] = l.exit_slope[k];
+          b.out_angle[j] = l.eps[k];
+          b.out_cos[j] = l.cos_eps[k];
+          b.out_face_path[j] = l.face_path[k];
+          b.out_path[j] = l.exit_path[k];
+        }
+        b.x[p][j] = d.u[k];
+        b.x[p + 1][j] = d.up[k];
+        b.x[q][j] = d.v[k];
+        b.x[q + 1][j] = d.vp[k];
+        if (n == 6) b.x[4][j] = d.z[k];
+      });
+      continue;
+    }
     for (int k = 0; k < c; ++k) {
       const int j = J[k];
       if (!l.hit[k]) {
