@@ -78,10 +78,35 @@ struct DipoleLanes {
   Flag face_in[LANES], full[LANES], dead_arcs[LANES];
 };
 
-// The bodies of lanes 0..c−1 for a bending plane's K of sign P and the other plane's of sign Q.
+// The bodies of lanes 0..c−1 for a bending plane's K of sign P and the other plane's of sign Q;
+// P = DEAD_BENDING_PLANE where the exit face behind replaces the bending plane and z of every lane
+// (dead_arcs): the identity there, whose finite numbers stand for the finite ones it replaces.
+constexpr int DEAD_BENDING_PLANE = 2;
 template <int P, int Q, bool SIX>
 void dipole_bodies(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
   const double Kp = 1.0 - s.field_index;
+  if constexpr (P == DEAD_BENDING_PLANE) {
+    // Only the other plane counts; the bending plane and z are replaced behind.
+    for (int k = 0; k < c; ++k) {
+      double q11 = 1.0, q12 = 0.0, q21 = 0.0, q22 = 1.0;
+      focusing_block<Q>(q11, q12, q21, q22, s.root_q, l.rho[k], d.L[k], BendArcs{d.arc_qc[k], d.arc_qs[k]});
+      const bool bent = d.theta[k] != 0.0;
+      d.p11[k] = 1.0;
+      d.p12[k] = 0.0;
+      d.p21[k] = 0.0;
+      d.p22[k] = 1.0;
+      d.q11[k] = bent ? q11 : 1.0;
+      d.q12[k] = bent ? q12 : 0.0;
+      d.q21[k] = bent ? q21 : 0.0;
+      d.q22[k] = bent ? q22 : 1.0;
+      d.d1[k] = 0.0;
+      d.d2[k] = 0.0;
+      d.z1[k] = 0.0;
+      d.z2[k] = 0.0;
+      d.z6[k] = 0.0;
+    }
+    return;
+  }
   for (int k = 0; k < c; ++k) {
     const BendEntries e = bend_entries_of<P, Q, SIX>(Kp, s.root_p, s.root_q, l.rho[k], d.theta[k], d.L[k], l.g[k],
                                                      BendArcs{d.arc_pc[k], d.arc_ps[k]},
@@ -117,7 +142,9 @@ void dipole_bodies_of(int q, DipoleLanes& d, const ExactDipoleLanes<LANES>& l, i
 }
 template <bool SIX>
 void dipole_bodies_of(int p, int q, DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
-  if (p > 0)
+  if (p == DEAD_BENDING_PLANE)
+    dipole_bodies_of<DEAD_BENDING_PLANE, SIX>(q, d, l, c, s);
+  else if (p > 0)
     dipole_bodies_of<1, SIX>(q, d, l, c, s);
   else if (p == 0)
     dipole_bodies_of<0, SIX>(q, d, l, c, s);
@@ -130,8 +157,9 @@ void dipole_bodies_of(int p, int q, DipoleLanes& d, const ExactDipoleLanes<LANES
 // with the dipole's own square exit face where no pole face element follows (FACE_AFTER false),
 // which leaves the bending plane and z to the exact end ray. Each entry of the products and each
 // row of R·X is summed over the terms that are not 0 in the order of the engine's full sums. A
-// ray whose entries are not all finite is marked for those full sums (0·∞ is not 0).
-template <bool SIX, bool FACE_AFTER>
+// ray whose entries are not all finite is marked for those full sums (0·∞ is not 0). Without
+// SQUARE_ENTRY no lane enters on the dipole's own square face.
+template <bool SIX, bool FACE_AFTER, bool SQUARE_ENTRY>
 void dipole_maps(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, double sg) {
   for (int k = 0; k < c; ++k) {
     const double t_in = l.sin_alpha[k] / l.cos_alpha[k];
@@ -142,7 +170,7 @@ void dipole_maps(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, double
     const double k_out = -(t_out / radius);
     const ExactDipoleEnd exit{1.0 / c_out, k_out / (c_out * c_out), 1.0 / (c_out * c_out), (t_out / helix) / c_out,
                               1.0 / c_out};
-    const bool has_entry = !is_set(d.face_in[k]);
+    const bool has_entry = SQUARE_ENTRY && !is_set(d.face_in[k]);
     const double body_sum = nan_unless_finite(d.p11[k]) + nan_unless_finite(d.p12[k]) + nan_unless_finite(d.p21[k]) +
                             nan_unless_finite(d.p22[k]) + nan_unless_finite(d.q11[k]) + nan_unless_finite(d.q12[k]) +
                             nan_unless_finite(d.q21[k]) + nan_unless_finite(d.q22[k]) + nan_unless_finite(d.d1[k]) +
@@ -917,8 +945,10 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       b.entrance_for[j] = 0;
     });
     // The entrance on the dipole's own square face (square_entrance) and the slope of the other
-    // plane behind it, for every particle, then each particle's own.
-    for (int k = 0; k < c; ++k) {
+    // plane behind it, for every particle where some enter there, then each particle's own.
+    double faces_in = 0.0;
+    for (int k = 0; k < c; ++k) faces_in += d.face_in[k];
+    for (int k = 0; k < (faces_in == c ? 0 : c); ++k) {
       const double slope = sg * d.up[k];
       const double cos_alpha = cos_of_slope(slope);
       const double sin_alpha = slope * cos_alpha;
@@ -930,7 +960,21 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       const double rho_helix = sg * ((s.rho / (q0 * q0)) / 1.0);
       d.sq_across[k] = exact_dipole_across_slope(cos_alpha, sin_alpha, d.v[k], d.vp[k], rho_helix);
     }
-    for (int k = 0; k < c; ++k) {
+    if (faces_in == c) {
+      for (int k = 0; k < c; ++k) {
+        l.offset[k] = d.in_offset[k];
+        l.slope[k] = d.in_slope[k];
+        l.cos_alpha[k] = d.in_cos_alpha[k];
+        l.sin_alpha[k] = d.in_sin_alpha[k];
+        l.sin_face[k] = d.in_sin_face[k];
+        l.cos_face[k] = d.in_cos_face[k];
+        l.path[k] = d.in_path[k];
+        l.f[k] = field_ratio;
+        l.delta[k] = (inverse_f + d.dp[k]) - 1.0;
+        l.cos_pitch[k] = exact_dipole_cos_pitch_of(d.vp[k]);
+      }
+    }
+    for (int k = 0; k < (faces_in == c ? 0 : c); ++k) {
       const bool face_in = is_set(d.face_in[k]);
       l.offset[k] = face_in ? d.in_offset[k] : sg * d.u[k];
       l.slope[k] = face_in ? d.in_slope[k] : d.sq_slope[k];
@@ -973,18 +1017,27 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       d.arc_qc[k] = a.c;
       d.arc_qs[k] = a.s;
     }
+    double dead = 0.0;
+    for (int k = 0; k < c; ++k) dead += d.dead_arcs[k];
+    const int bodies_p = dead == c ? DEAD_BENDING_PLANE : sign_p;
     if (rc.six)
-      dipole_bodies_of<true>(sign_p, sign_q, d, l, c, s);
+      dipole_bodies_of<true>(bodies_p, sign_q, d, l, c, s);
     else
-      dipole_bodies_of<false>(sign_p, sign_q, d, l, c, s);
-    if (rc.six && s.face_after)
-      dipole_maps<true, true>(d, l, c, sg);
-    else if (rc.six)
-      dipole_maps<true, false>(d, l, c, sg);
-    else if (s.face_after)
-      dipole_maps<false, true>(d, l, c, sg);
+      dipole_bodies_of<false>(bodies_p, sign_q, d, l, c, s);
+    auto maps = [&]<bool SQUARE_ENTRY>() {
+      if (rc.six && s.face_after)
+        dipole_maps<true, true, SQUARE_ENTRY>(d, l, c, sg);
+      else if (rc.six)
+        dipole_maps<true, false, SQUARE_ENTRY>(d, l, c, sg);
+      else if (s.face_after)
+        dipole_maps<false, true, SQUARE_ENTRY>(d, l, c, sg);
+      else
+        dipole_maps<false, false, SQUARE_ENTRY>(d, l, c, sg);
+    };
+    if (faces_in == c)
+      maps.template operator()<false>();
     else
-      dipole_maps<false, false>(d, l, c, sg);
+      maps.template operator()<true>();
     double special = 0.0;  // particles lost here or taking the full products and sums
     for (int k = 0; k < c; ++k) special += (l.hit[k] ? 0.0 : 1.0) + d.full[k];
     if (special == 0.0) {
