@@ -574,10 +574,14 @@ inline void each_lane(const int* J, int c, F&& f) {
 // The particles that an exact step takes, in b.active: those alive whose coordinates are finite;
 // the others go back to the engine. Returns their count.
 int active_particles(Block& b, BlockTransport& r) {
+  alignas(64) double finite_sum[BLOCK];
+  for (int j = 0; j < b.n; ++j)
+    finite_sum[j] = nan_unless_finite(b.x[0][j]) + nan_unless_finite(b.x[1][j]) + nan_unless_finite(b.x[2][j]) +
+                    nan_unless_finite(b.x[3][j]) + nan_unless_finite(b.x[4][j]) + nan_unless_finite(b.x[5][j]);
   int m = 0;
   for (int j = 0; j < b.n; ++j) {
     if (!b.alive[j]) continue;
-    if (!finite(b, j)) {
+    if (!(finite_sum[j] == 0.0)) {
       hand_back(b, j, r);
       continue;
     }
@@ -1095,38 +1099,6 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
   }
 }
 
-// The exact steps compiled once more for processors with 256-bit vectors (AVX2, without fused
-// multiply-add), everything they call taken in: each lane's operations are the same IEEE
-// operations, so the numbers are the same to the last bit.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-constexpr bool WIDE_LANES = true;
-__attribute__((target("avx2"), flatten)) void exact_entrance_face_wide(Block& b, const Step& s, const RunConstants& rc,
-                                                                        BlockTransport& r) {
-  exact_entrance_face(b, s, rc, r);
-}
-__attribute__((target("avx2"), flatten)) void exact_exit_face_wide(Block& b, const Step& s, const RunConstants& rc,
-                                                                    BlockTransport& r) {
-  exact_exit_face(b, s, rc, r);
-}
-__attribute__((target("avx2"), flatten)) void exact_dipole_wide(Block& b, const Step& s, const Step* next,
-                                                                 const RunConstants& rc, BlockTransport& r) {
-  exact_dipole(b, s, next, rc, r);
-}
-bool wide_lanes_available() { return __builtin_cpu_supports("avx2"); }
-#else
-constexpr bool WIDE_LANES = false;
-void exact_entrance_face_wide(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
-  exact_entrance_face(b, s, rc, r);
-}
-void exact_exit_face_wide(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
-  exact_exit_face(b, s, rc, r);
-}
-void exact_dipole_wide(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
-  exact_dipole(b, s, next, rc, r);
-}
-bool wide_lanes_available() { return false; }
-#endif
-
 void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
   switch (s.kind) {
     case StepKind::Skip: return;
@@ -1146,15 +1118,37 @@ void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc,
       return;
     }
     case StepKind::Multipole: multipole(b, s, rc, r); return;
-    case StepKind::ExactEntranceFace:
-      rc.wide ? exact_entrance_face_wide(b, s, rc, r) : exact_entrance_face(b, s, rc, r);
-      return;
-    case StepKind::ExactExitFace: rc.wide ? exact_exit_face_wide(b, s, rc, r) : exact_exit_face(b, s, rc, r); return;
-    case StepKind::ExactDipole:
-      rc.wide ? exact_dipole_wide(b, s, next, rc, r) : exact_dipole(b, s, next, rc, r);
-      return;
+    case StepKind::ExactEntranceFace: exact_entrance_face(b, s, rc, r); return;
+    case StepKind::ExactExitFace: exact_exit_face(b, s, rc, r); return;
+    case StepKind::ExactDipole: exact_dipole(b, s, next, rc, r); return;
   }
 }
+
+// The steps from..to of a period.
+void walk_steps(Block& b, const std::vector<Step>& steps, int from, int to, const RunConstants& rc,
+                BlockTransport& r) {
+  for (int e = from; e <= to; ++e)
+    run_step(b, steps[static_cast<std::size_t>(e)], e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
+}
+
+// The same compiled once more for processors with 256-bit vectors (AVX2, without fused
+// multiply-add), with every step it calls taken in: each lane's operations are the same IEEE
+// operations, so the numbers are the same to the last bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr bool WIDE_LANES = true;
+__attribute__((target("avx2"), flatten)) void walk_steps_wide(Block& b, const std::vector<Step>& steps, int from,
+                                                               int to, const RunConstants& rc, BlockTransport& r) {
+  walk_steps(b, steps, from, to, rc, r);
+}
+bool wide_lanes_available() { return __builtin_cpu_supports("avx2"); }
+#else
+constexpr bool WIDE_LANES = false;
+void walk_steps_wide(Block& b, const std::vector<Step>& steps, int from, int to, const RunConstants& rc,
+                     BlockTransport& r) {
+  walk_steps(b, steps, from, to, rc, r);
+}
+bool wide_lanes_available() { return false; }
+#endif
 
 // Carries the particles `members` (sorted by momentum deviation) through the plan.
 void carry(Program& p, const std::vector<int>& members, const Plan& plan, const Sequence& seq, const RunConstants& rc,
@@ -1166,8 +1160,10 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
   b->pole_faces.assign(plan.pole_faces.size() * 2 * BLOCK, 0.0);
   b->matrices.assign(static_cast<std::size_t>(plan.matrix_arrays) * BLOCK, 0.0);
   auto walk = [&](const std::vector<Step>& steps, int from, int to) {
-    for (int e = from; e <= to; ++e)
-      run_step(*b, steps[static_cast<std::size_t>(e)], e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
+    if (rc.wide)
+      walk_steps_wide(*b, steps, from, to, rc, r);
+    else
+      walk_steps(*b, steps, from, to, rc, r);
   };
   double last_dp = 0.0, last_g = inverse_gamma_squared(p, 0.0);
   for (std::size_t first = 0; first < members.size(); first += BLOCK) {
@@ -1210,7 +1206,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
 
 }  // namespace
 
-bool transport_in_blocks(Program& p, int turns, BlockTransport& r) {
+bool transport_in_blocks(Program& p, int turns, BlockTransport& r, bool wide_vectors) {
   if (!plain_run(p)) return false;
   const CalcControl& c = p.CALC_CONTROL;
   Sequence seq;
@@ -1219,7 +1215,7 @@ bool transport_in_blocks(Program& p, int turns, BlockTransport& r) {
   rc.six = c.CALC_DIMENSION != 4;
   rc.exact = c.CALC_ORDER >= 3;
   rc.chromatic = rc.exact && (c.CALC_DIMENSION == 6 || c.SEPARATE_PARTICLE);
-  rc.wide = WIDE_LANES && wide_lanes_available();
+  rc.wide = wide_vectors && WIDE_LANES && wide_lanes_available();
   Plan plan;
   if (!make_plan(p, seq, rc, plan)) return false;
 
