@@ -354,18 +354,25 @@ void quadrupole_family(Block& b, const Step& s, const RunConstants& rc) {
   const double* __restrict g = b.g;
   const double* __restrict d = b.quadrupoles.data() + static_cast<std::size_t>(s.family) * QUADRUPOLE_FIELDS * BLOCK;
   const double limit = s.limit, L0 = s.L;
-  const bool six = rc.six;
-  for (int j = 0; j < b.n; ++j) {
-    double dL = 0.0;
-    QuadrupoleEndRay::quadrupole_end_ray(d[j], d[BLOCK + j], d[2 * BLOCK + j], d[3 * BLOCK + j], d[4 * BLOCK + j],
-                                         d[5 * BLOCK + j], d[6 * BLOCK + j], d[7 * BLOCK + j], d[8 * BLOCK + j],
-                                         d[9 * BLOCK + j], d[10 * BLOCK + j], d[11 * BLOCK + j], u[j], up[j], v[j], vp[j],
-                                         limit, u[j], up[j], v[j], vp[j], dL);
-    if (six) {
-      z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
-      dp[j] = 0.0 + dp[j];
+  const int n = b.n;
+  // Dimension 6 and 4 in loops of their own, which run on vectors.
+  auto carry = [&](auto six) {
+    for (int j = 0; j < n; ++j) {
+      double dL = 0.0;
+      QuadrupoleEndRay::quadrupole_end_ray(d[j], d[BLOCK + j], d[2 * BLOCK + j], d[3 * BLOCK + j], d[4 * BLOCK + j],
+                                           d[5 * BLOCK + j], d[6 * BLOCK + j], d[7 * BLOCK + j], d[8 * BLOCK + j],
+                                           d[9 * BLOCK + j], d[10 * BLOCK + j], d[11 * BLOCK + j], u[j], up[j], v[j],
+                                           vp[j], limit, u[j], up[j], v[j], vp[j], dL);
+      if constexpr (decltype(six)::value) {
+        z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
+        dp[j] = 0.0 + dp[j];
+      }
     }
-  }
+  };
+  if (rc.six)
+    carry(std::true_type{});
+  else
+    carry(std::false_type{});
 }
 
 void straight_quadrupole(Block& b, double L0, const RunConstants& rc) {
