@@ -243,6 +243,7 @@ struct Block {
   alignas(64) double ky[BLOCK];
   int index[BLOCK];
   bool alive[BLOCK];
+  int carried = 0;                    // how many of the n are alive
   std::vector<double> quadrupoles;    // QUADRUPOLE_FIELDS arrays per quadrupole family
   std::vector<double> pole_faces;     // kx and ky per pole-face family
   std::vector<double> matrices;       // the matrix families' entries
@@ -464,6 +465,7 @@ void slit(Block& b, const Step& s, BlockTransport& r) {
     const auto i = static_cast<std::size_t>(b.index[j]);
     if (!finite(b, j)) {
       b.alive[j] = false;
+      --b.carried;
       r.done[i] = 0;
       continue;
     }
@@ -473,6 +475,7 @@ void slit(Block& b, const Step& s, BlockTransport& r) {
                       std::isnan(xe);
     if (!lost) continue;
     b.alive[j] = false;
+    --b.carried;
     for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b.x[k][j];
     r.lost[i] = s.element;
   }
@@ -486,6 +489,7 @@ void multipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& 
     const auto i = static_cast<std::size_t>(b.index[j]);
     if (!finite(b, j)) {
       b.alive[j] = false;
+      --b.carried;
       r.done[i] = 0;
       continue;
     }
@@ -502,6 +506,7 @@ void multipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& 
     }
     if (!lost) continue;
     b.alive[j] = false;
+    --b.carried;
     for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b.x[k][j];
     r.lost[i] = s.element;
   }
@@ -530,6 +535,7 @@ void store_ray(Block& b, int j, const double* X) {
 // engine refuses at this ray.
 void hand_back(Block& b, int j, BlockTransport& r) {
   b.alive[j] = false;
+  --b.carried;
   r.done[static_cast<std::size_t>(b.index[j])] = 0;
 }
 
@@ -1079,6 +1085,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
         // The particle leaves the dipole without reaching its exit face: it is lost here.
         const auto i = static_cast<std::size_t>(b.index[j]);
         b.alive[j] = false;
+        --b.carried;
         for (int e = 0; e < 6; ++e) r.x[i][static_cast<std::size_t>(e)] = b.x[e][j];
         r.lost[i] = s.element;
         continue;
@@ -1131,11 +1138,44 @@ void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc,
   }
 }
 
+// Moves particle `from` of the block to place `to`, with all it carries.
+void move_particle(Block& b, int from, int to) {
+  for (int k = 0; k < 6; ++k) b.x[k][to] = b.x[k][from];
+  b.g[to] = b.g[from];
+  b.q[to] = b.q[from];
+  b.qq[to] = b.qq[from];
+  b.factor[to] = b.factor[from];
+  b.entrance_for[to] = b.entrance_for[from];
+  for (double* a : {b.in_offset, b.in_slope, b.in_cos_alpha, b.in_sin_alpha, b.in_sin_face, b.in_cos_face, b.in_path,
+                    b.in_atan_slope, b.out_offset, b.out_slope, b.out_angle, b.out_cos, b.out_face_path, b.out_path})
+    a[to] = a[from];
+  b.exit_from[to] = b.exit_from[from];
+  b.index[to] = b.index[from];
+  b.alive[to] = b.alive[from];
+  for (std::vector<double>* v : {&b.quadrupoles, &b.pole_faces, &b.matrices})
+    for (std::size_t a = 0; a < v->size(); a += BLOCK) (*v)[a + static_cast<std::size_t>(to)] = (*v)[a + static_cast<std::size_t>(from)];
+}
+
+// Once an eighth of the block has left, the particles still carried move to its front (in their
+// order), so that the steps after work on them only and side by side.
+void compact(Block& b) {
+  if (b.n - b.carried < std::max(1, b.n / 8)) return;
+  int m = 0;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    if (m != j) move_particle(b, j, m);
+    ++m;
+  }
+  b.n = m;
+}
+
 // The steps from..to of a period.
 void walk_steps(Block& b, const std::vector<Step>& steps, int from, int to, const RunConstants& rc,
                 BlockTransport& r) {
-  for (int e = from; e <= to; ++e)
+  for (int e = from; e <= to; ++e) {
     run_step(b, steps[static_cast<std::size_t>(e)], e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
+    compact(b);
+  }
 }
 
 // The same compiled once more for processors with 256-bit vectors (AVX2, without fused
@@ -1175,6 +1215,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
   double last_dp = 0.0, last_g = inverse_gamma_squared(p, 0.0);
   for (std::size_t first = 0; first < members.size(); first += BLOCK) {
     b->n = static_cast<int>(std::min<std::size_t>(BLOCK, members.size() - first));
+    b->carried = b->n;
     for (int j = 0; j < b->n; ++j) {
       const int i = members[first + static_cast<std::size_t>(j)];
       b->index[j] = i;
