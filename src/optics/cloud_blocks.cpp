@@ -1173,8 +1173,10 @@ void compact(Block& b) {
 void walk_steps(Block& b, const std::vector<Step>& steps, int from, int to, const RunConstants& rc,
                 BlockTransport& r) {
   for (int e = from; e <= to; ++e) {
-    run_step(b, steps[static_cast<std::size_t>(e)], e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
-    compact(b);
+    const Step& s = steps[static_cast<std::size_t>(e)];
+    run_step(b, s, e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
+    // Not between a face and its dipole, whose states pass from one step to the next.
+    if (s.kind != StepKind::ExactEntranceFace && s.kind != StepKind::ExactDipole) compact(b);
   }
 }
 
