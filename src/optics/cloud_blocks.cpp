@@ -603,8 +603,8 @@ int active_particles(Block& b, BlockTransport& r) {
   return m;
 }
 
-// A value and its products with bounded factors stay finite: |x| ≤ 1e100.
-inline bool moderate(double x) { return std::fabs(x) <= 1e100; }
+// A value and its products with bounded factors stay finite: |x| ≤ MODERATE.
+constexpr double MODERATE = 1e100;
 
 // The exact trajectory's pole faces and dipoles as their handlers do it, LANES particles at a
 // time: the arithmetic in loops over the particles (which the processor works on side by side),
@@ -794,9 +794,10 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       const double G = k1 * 2.0 * gap / rho;
       // |ψ| ≤ 1.5 keeps cos ψ above 0.07 and tan ψ below 14.2; with G = 0 the correction is ±0
       // and ψ − ψc = ψ for ψ ≠ 0; the bounds keep the bending plane's entries finite.
-      f.short_cut[k] = flag(is_set(f.mask[k]) & (G == 0.0) & finite_k2 & (std::fabs(psi) <= 1.5) & (psi != 0.0) &
-                       (std::fabs(rho) >= 1e-100) & (std::fabs(ca) >= 1e-50) & moderate(f.ell[k] * ca) &
-                       moderate(f.g[k]));
+      const bool bounded = (std::fabs(rho) >= 1e-100) & (std::fabs(ca) >= 1e-50) &
+                           (std::fabs(f.ell[k] * ca) <= MODERATE) & (std::fabs(f.g[k]) <= MODERATE);
+      f.short_cut[k] = flag((f.mask[k] != 0.0) & (G == 0.0) & finite_k2 & (std::fabs(psi) <= 1.5) & (psi != 0.0) &
+                            bounded);
     }
     for (int k = 0; k < c; ++k) {
       if (is_set(f.short_cut[k])) {
@@ -1020,9 +1021,10 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
     // of at most 1 do (cos and sin of K > 0), and the face's finite test sees what it would.
     for (int k = 0; k < c; ++k) {
       const double rho = std::fabs(l.rho[k]);
+      const bool ray = (std::fabs(d.u[k]) <= MODERATE) & (std::fabs(d.up[k]) <= MODERATE) &
+                       (std::fabs(d.z[k]) <= MODERATE) & (std::fabs(l.delta[k]) <= MODERATE);
       d.dead_arcs[k] = flag(bending_dead & (rho >= 1e-30) & (rho <= 1e30) & (std::fabs(d.L[k]) <= 1e30) &
-                            (std::fabs(d.theta[k]) <= 1e30) & (std::fabs(l.g[k]) <= 1e30) & moderate(d.u[k]) &
-                            moderate(d.up[k]) & moderate(d.z[k]) & moderate(l.delta[k]));
+                            (std::fabs(d.theta[k]) <= 1e30) & (std::fabs(l.g[k]) <= 1e30) & ray);
     }
     for (int k = 0; k < c; ++k) {
       const BendArcs a = is_set(d.dead_arcs[k]) ? BendArcs{} : focusing_arcs(Kp, s.root_p, l.rho[k], d.L[k]);
