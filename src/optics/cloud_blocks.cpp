@@ -12,12 +12,16 @@
 // elements of one strength and length share it). A coordinate that is not finite stays not finite
 // through every step (each step keeps a non-zero multiple of its own coordinate), so the particles
 // that the engine stops for that are found at the next slit, multipole, exact dipole trajectory or
-// at the end and handed back to the engine. Multipoles and the exact dipole trajectory go particle
-// by particle through the handlers' own formulas, within the block walk; the trajectories' circles
-// four particles at a time through the engine's own statements (exact_dipole_circle.h), and the
-// slices of the exact faces and dipoles from their entries that are not 0, with each product of
-// the ends and the body summed as the engine's full products sum it. An entry that is not finite
-// (where 0·∞ would make the full sums differ) sends that slice through the full matrices.
+// at the end and handed back to the engine. Multipoles go particle by particle through the
+// handlers' own formulas. The exact dipole trajectory and its pole faces take LANES particles at a
+// time through the engine's own statements (exact_dipole_circle.h, element_handlers.h), in loops
+// without branches over the particles, each arc function in a loop of its own, and the slices of
+// the exact faces and dipoles from their entries that are not 0, with each product of the ends and
+// the body summed as the engine's full products sum it. An entry that is not finite (where 0·∞
+// would make the full sums differ) sends that slice through the full matrices. What a face behind
+// a dipole replaces (the bending plane and z) is formed only as far as its finite test needs.
+// The whole walk is compiled once more for 256-bit vectors without fused multiply-add: the same
+// IEEE operations lane by lane, so the same numbers.
 #include "optics/cloud_blocks.h"
 
 #include <algorithm>
