@@ -171,6 +171,15 @@ int HCOPE(Program& p, int mode) {
 // paintings repeat, the second writes the file.
 void replay_each_painting_once(Program& p, std::string_view device, int replay_mode) {
   EpsRepeats& r = p.PLOT_EPS.repeats;
+  // Whatever ends the replays, later files are written whole again.
+  struct Reset {
+    EpsRepeats& r;
+    ~Reset() {
+      r.pass = 0;
+      r.last.clear();
+      r.repeated.clear();
+    }
+  } reset{r};
   if (p.PLOT_EPS.EPS_FILE_STATE != 0) EPS_CLOSE_PAGE(p);  // a page still open is finished as before
   const PenPlotState pen = p.PEN_PLOT;
   const std::array<float, 4> box = p.PLOT_EPS.EPS_BOX_FRACTIONS;
@@ -178,14 +187,13 @@ void replay_each_painting_once(Program& p, std::string_view device, int replay_m
   r.repeated.clear();
   r.pass = 1;
   SPLOT_REPLAY(p, 0, device, replay_mode, 0);
-  HPBOX(p, "    ", 0, " ");  // closes the device as the end of a hardcopy does
+  // A picture opened the PostScript device: it is closed as the end of a hardcopy closes it.
+  if (p.PLOT_EPS.EPS_FILE_STATE != 0) HPBOX(p, "    ", 0, " ");
   r.last.clear();
   p.PEN_PLOT = pen;
   p.PLOT_EPS.EPS_BOX_FRACTIONS = box;
   r.pass = 2;
   SPLOT_REPLAY(p, 0, device, replay_mode, 0);
-  r.pass = 0;
-  r.repeated.clear();
 }
 
 }  // namespace
