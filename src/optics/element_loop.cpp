@@ -65,7 +65,10 @@ Stage loop_head(Program& p) {
   const int n = dimension(p);
   MATIDN(p.TRANSFER_MATRICES.SLICE_MATRIX, n);
   e.exact_ends.pending = false;
-  for (int k = 0; k < n; ++k) b.offset_vector[static_cast<std::size_t>(k)] = 0.0;
+  if (n == 6)
+    b.offset_vector = {};
+  else
+    for (int k = 0; k < n; ++k) b.offset_vector[static_cast<std::size_t>(k)] = 0.0;
 
   // Dispatch code and plane pair.
   int code = type;
