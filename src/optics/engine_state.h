@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "optics/beam_state.h"
+#include "optics/recent_values.h"
 #include "optics/transfer_matrices.h"
 #include "platform/text/fixed_text.h"
 
@@ -182,6 +183,10 @@ struct EngineRunState {
 
   StartState start_state;
   TransState trans;
+
+  // --- values kept from element to element ---
+  RecentValues<4, 1> gamma_values;       // 1/γ² at (mass, charge, momentum per charge, dp/p)
+  RecentValues<1, 4> quadrupole_values;  // cos, sin, cosh, sinh at k·l
 };
 
 }  // namespace tarvo

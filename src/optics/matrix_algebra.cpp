@@ -253,35 +253,76 @@ void symmetric_in_place(Matrix6& S, const Matrix6& R) {
 }
 
 template <int N>
-void transform_symmetric_n(Matrix6& S, const Matrix6& R) {
-  if (!fits<N, PLANES_APART>(R)) return symmetric_in_place<N, DENSE, DENSE>(S, R);
-  if (fits<N, DECOUPLED>(S) && finite_in<N, PLANES_APART>(R))
+SliceShape shape_n(const Matrix6& R) {
+  if (!fits<N, PLANES_APART>(R)) return SliceShape::Dense;
+  return finite_in<N, PLANES_APART>(R) ? SliceShape::PlanesApartFinite : SliceShape::PlanesApart;
+}
+
+template <int N>
+void transform_symmetric_n(Matrix6& S, const Matrix6& R, SliceShape shape) {
+  if (shape == SliceShape::Dense) return symmetric_in_place<N, DENSE, DENSE>(S, R);
+  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(S))
     return symmetric_in_place<N, PLANES_APART, DECOUPLED>(S, R);
   symmetric_in_place<N, PLANES_APART, DENSE>(S, R);
 }
 
 template <int N>
-void multiply_left_n(Matrix6& M, const Matrix6& R) {
-  if (!fits<N, PLANES_APART>(R)) return left_product<N, DENSE, DENSE>(M, R, M);
-  if (fits<N, DECOUPLED>(M) && finite_in<N, PLANES_APART>(R))
+void multiply_left_n(Matrix6& M, const Matrix6& R, SliceShape shape) {
+  if (shape == SliceShape::Dense) return left_product<N, DENSE, DENSE>(M, R, M);
+  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(M))
     return left_product<N, PLANES_APART, DECOUPLED>(M, R, M);
   left_product<N, PLANES_APART, DENSE>(M, R, M);
 }
 
-}  // namespace
-
-void transform_symmetric(Matrix6& S, const Matrix6& R, int n) {
-  if (n == 4)
-    transform_symmetric_n<4>(S, R);
-  else
-    transform_symmetric_n<6>(S, R);
+// x := R·x with the terms of the zeros of R left out: each entry sums R(i, k)·x(k) over k in
+// increasing order from +0.
+template <int N, std::uint64_t RMask>
+void vector_product(std::array<double, 6>& x, const Matrix6& R) {
+  double y[N] = {};
+#pragma GCC unroll 6
+  for (int k = 0; k < N; ++k) {
+    const double v = x[static_cast<std::size_t>(k)];
+#pragma GCC unroll 6
+    for (int i = 0; i < N; ++i)
+      if (RMask & bit(i, k)) y[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * v;
+  }
+  for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = y[i];
 }
 
-void multiply_left(Matrix6& M, const Matrix6& R, int n) {
+}  // namespace
+
+SliceShape slice_shape(const Matrix6& R, int n) { return n == 4 ? shape_n<4>(R) : shape_n<6>(R); }
+
+void transform_symmetric(Matrix6& S, const Matrix6& R, int n, SliceShape shape) {
   if (n == 4)
-    multiply_left_n<4>(M, R);
+    transform_symmetric_n<4>(S, R, shape);
   else
-    multiply_left_n<6>(M, R);
+    transform_symmetric_n<6>(S, R, shape);
+}
+
+void transform_symmetric(Matrix6& S, const Matrix6& R, int n) { transform_symmetric(S, R, n, slice_shape(R, n)); }
+
+void multiply_left(Matrix6& M, const Matrix6& R, int n, SliceShape shape) {
+  if (n == 4)
+    multiply_left_n<4>(M, R, shape);
+  else
+    multiply_left_n<6>(M, R, shape);
+}
+
+void multiply_left(Matrix6& M, const Matrix6& R, int n) { multiply_left(M, R, n, slice_shape(R, n)); }
+
+bool transport_ray(std::array<double, 6>& x, const Matrix6& R, int n, SliceShape shape) {
+  if (shape != SliceShape::PlanesApartFinite) return false;
+  // Every term left out is 0·x(k) = ±0 only for a finite x(k).
+  std::uint64_t carry = 0;
+  for (int k = 0; k < n; ++k)
+    carry |= (std::bit_cast<std::uint64_t>(x[static_cast<std::size_t>(k)]) & EXPONENT) + (std::uint64_t{1} << 52);
+  if (carry & SIGN) return false;
+  if (n == 4)
+    vector_product<4, PLANES_APART>(x, R);
+  else
+    vector_product<6, PLANES_APART>(x, R);
+  return true;
 }
 
 }  // namespace tarvo
