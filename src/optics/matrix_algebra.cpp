@@ -277,15 +277,13 @@ void multiply_left_n(Matrix6& M, const Matrix6& R, SliceShape shape) {
 // x := R·x with the terms of the zeros of R left out: each entry sums R(i, k)·x(k) over k in
 // increasing order from +0.
 template <int N, std::uint64_t RMask>
-void vector_product(std::array<double, 6>& x, const Matrix6& R) {
+void vector_product(std::array<double, 6>& x, const Matrix6& R, const double (&v)[6]) {
   double y[N] = {};
 #pragma GCC unroll 6
-  for (int k = 0; k < N; ++k) {
-    const double v = x[static_cast<std::size_t>(k)];
+  for (int k = 0; k < N; ++k)
 #pragma GCC unroll 6
     for (int i = 0; i < N; ++i)
-      if (RMask & bit(i, k)) y[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * v;
-  }
+      if (RMask & bit(i, k)) y[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * v[k];
   for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = y[i];
 }
 
@@ -313,15 +311,17 @@ void multiply_left(Matrix6& M, const Matrix6& R, int n) { multiply_left(M, R, n,
 
 bool transport_ray(std::array<double, 6>& x, const Matrix6& R, int n, SliceShape shape) {
   if (shape != SliceShape::PlanesApartFinite) return false;
-  // Every term left out is 0·x(k) = ±0 only for a finite x(k).
-  std::uint64_t carry = 0;
-  for (int k = 0; k < n; ++k)
-    carry |= (std::bit_cast<std::uint64_t>(x[static_cast<std::size_t>(k)]) & EXPONENT) + (std::uint64_t{1} << 52);
-  if (carry & SIGN) return false;
+  // Every term left out is 0·x(k) = ±0 only for a finite x(k). The entries are read one at a
+  // time: they are often just written one by one, and a load of two would wait for both stores.
+  double v[6];
+  for (int k = 0; k < n; ++k) {
+    v[k] = x[static_cast<std::size_t>(k)];
+    if (!std::isfinite(v[k])) return false;
+  }
   if (n == 4)
-    vector_product<4, PLANES_APART>(x, R);
+    vector_product<4, PLANES_APART>(x, R, v);
   else
-    vector_product<6, PLANES_APART>(x, R);
+    vector_product<6, PLANES_APART>(x, R, v);
   return true;
 }
 
