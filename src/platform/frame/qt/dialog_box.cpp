@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "platform/frame/qt/qt_text.h"
 
 namespace tarvo {
@@ -44,12 +46,53 @@ DialogBox::DialogBox(int key, const DialogView& view, Report report, QWidget* pa
   const QFontMetrics metrics(font());
   base_units_ = {metrics.averageCharWidth(), metrics.height()};
   setWindowTitle(to_qstring(view.title));
-  setFixedSize(view.width * base_units_.x() / 4, view.height * base_units_.y() / 8);
+  resource_size_ = {view.width * base_units_.x() / 4, view.height * base_units_.y() / 8};
+  setFixedSize(resource_size_);
   for (const DialogControl& control : view.controls) build(control);
   // Group boxes lie behind the controls they frame.
   for (const auto& [id, widget] : widgets_)
     if (kinds_[id] == ControlKind::GroupBox) widget->lower();
   show_changes(view.controls, view.title);
+}
+
+namespace {
+
+// The width a text control placed at `at` needs to show its text whole; 0 for other controls. A
+// label whose lines, wrapped at its width, fit its height needs no more.
+int text_width(QWidget* widget, const QRect& at) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (label->text().isEmpty() || label->heightForWidth(at.width()) <= at.height()) return 0;
+    const int margins = 2 * (label->margin() + label->frameWidth()) + 2;
+    return label->fontMetrics().horizontalAdvance(label->text()) + margins;
+  }
+  if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget))
+    return widget->sizeHint().width();
+  return 0;
+}
+
+}  // namespace
+
+void DialogBox::fit_texts() {
+  // The font on this screen is not the one the layout was made for: a text control whose text
+  // would be cut is widened (never narrowed), a group box grows round the controls placed in it,
+  // and the box round them all.
+  for (const auto& [id, widget] : widgets_) {
+    const QRect at = placed_.at(id);
+    const int needed = kinds_[id] == ControlKind::GroupBox ? 0 : text_width(widget, at);
+    widget->setGeometry(at.x(), at.y(), std::max(at.width(), needed), at.height());
+  }
+  for (const auto& [id, box] : widgets_) {
+    if (kinds_[id] != ControlKind::GroupBox) continue;
+    QRect frame = box->geometry();
+    for (const auto& [other, widget] : widgets_)
+      if (other != id && placed_.at(id).contains(placed_.at(other).topLeft()))
+        frame.setRight(std::max(frame.right(), widget->geometry().right() + base_units_.x()));
+    box->setGeometry(frame);
+  }
+  QRect all;
+  for (const auto& [id, widget] : widgets_) all |= widget->geometry();
+  setFixedSize(std::max(resource_size_.width(), all.right() + base_units_.x() * 7 / 4 + 1),
+               std::max(resource_size_.height(), all.bottom() + base_units_.y() * 7 / 8 + 1));
 }
 
 QRect DialogBox::place(const DialogControl& c) const {
@@ -139,6 +182,7 @@ void DialogBox::build(const DialogControl& c) {
   }
   widget->setObjectName(QString::number(id));
   widget->setGeometry(place(c));
+  placed_[id] = place(c);
   widgets_[id] = widget;
   kinds_[id] = c.kind;
 }
@@ -147,6 +191,7 @@ void DialogBox::show_changes(const std::vector<DialogControl>& changed, const st
   showing_ = true;
   setWindowTitle(to_qstring(title));
   for (const DialogControl& control : changed) show_control(control);
+  fit_texts();
   showing_ = false;
 }
 
