@@ -302,7 +302,8 @@ TEST_F(Cloud, ValueNotFiniteIsPrintedOnceWithTheCountOfTheOtherParticles) {
     ++lines;
   EXPECT_EQ(lines, 1u) << out;
   EXPECT_THAT(out, HasSubstr("\n     ... ebenso bei 4 weiteren Teilchen\n")) << out;
-  for (int r : {1, 4}) EXPECT_EQ(p.CLOUD_STORE.at(2, r).status, 0) << r;
+  EXPECT_EQ(p.CLOUD_STORE.at(2, 4).status, 0);
+  EXPECT_EQ(p.CLOUD_STORE.at(2, 1).status, jaws);  // x = −3 mm
   // The next run prints its first line again; a single run outside a particle loop prints each line.
   const std::size_t before = output().size();
   MATRIX_W(p, -1);
