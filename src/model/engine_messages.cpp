@@ -52,13 +52,21 @@ ParticleLoopLines::ParticleLoopLines(Program& p) : p_(p), outer_(!p.MODEL_STATE.
 }
 
 ParticleLoopLines::~ParticleLoopLines() {
+  // A loop left early (an error thrown through it) only stops gathering.
+  if (!outer_) return;
+  p_.MODEL_STATE.engine_lines_gathered = false;
+  p_.MODEL_STATE.engine_lines_held.fill(0);
+}
+
+void ParticleLoopLines::finish() {
   if (!outer_) return;
   ModelState& m = p_.MODEL_STATE;
   m.engine_lines_gathered = false;
+  const auto held = m.engine_lines_held;
+  m.engine_lines_held.fill(0);
   // The held lines are named in the order of the texts; the first line of each has been printed.
   for (std::size_t k = 0; k < std::size(ITEMS); ++k)
-    if (m.engine_lines_held[k] > 1) print_line(p_, EngineText::RepeatsHeldBack, {}, m.engine_lines_held[k] - 1);
-  m.engine_lines_held.fill(0);
+    if (held[k] > 1) print_line(p_, EngineText::RepeatsHeldBack, {}, held[k] - 1);
 }
 
 }  // namespace tarvo

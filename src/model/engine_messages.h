@@ -43,12 +43,14 @@ enum class EngineText {
 void engine_message(Program& p, EngineText k, std::string_view label = {}, int number = 0);
 
 // A loop that runs the engine once per particle: while it lives, each engine text is printed for
-// the first particle that meets it only, and at its end one line says for how many more particles
-// it held. An inner loop inside another one adds its counts to the outer one's.
+// the first particle that meets it only; `finish` at the loop's end prints one line per text that
+// says for how many more particles it held. An inner loop inside another one adds its counts to
+// the outer one's.
 class ParticleLoopLines {
 public:
   explicit ParticleLoopLines(Program& p);
   ~ParticleLoopLines();
+  void finish();
   ParticleLoopLines(const ParticleLoopLines&) = delete;
   ParticleLoopLines& operator=(const ParticleLoopLines&) = delete;
 

@@ -104,7 +104,7 @@ void particle_loop(Program& p, int mode) {
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;
   // A line that stops one particle stops most of them: its line is printed once, with a count.
-  const ParticleLoopLines lines(p);
+  ParticleLoopLines lines(p);
   p.ELEMENT_AUX.LOSS_COUNT.fill(0);
   s.at(1, 0).status = 0;
   const ParticleRecord kept_record = b.beam_particle_record;
@@ -170,6 +170,7 @@ void particle_loop(Program& p, int mode) {
     s.clouds[0].swap(stored_start);
     cloud_to_offsets(s, 2);
   }
+  lines.finish();
 }
 
 }  // namespace
