@@ -75,11 +75,12 @@ TEST(MacroMenus, PromptComesOnceAfterTheOutputOfAMenuAction) {
     // The help text, then the prompt it was shown under.
     const std::size_t help = out.find("PostScript");
     ASSERT_NE(help, std::string::npos) << binary << out;
-    EXPECT_EQ(out.compare(out.find('\n', help), 17, "\n enter command: "), 0) << binary << out.substr(help);
+    const auto follows = [&out](std::size_t at, const std::string& text) { return out.compare(at, text.size(), text) == 0; };
+    EXPECT_TRUE(follows(out.find('\n', help), "\n enter command: \n")) << binary << out.substr(help);
     // The macro's listing, then the prompt, answered by the next line.
     const std::size_t listing = out.find("The length of this segment is", help);
     ASSERT_NE(listing, std::string::npos) << binary << out;
-    EXPECT_EQ(out.compare(out.find('\n', listing), 26, "\n enter command: LANG,'E'"), 0) << binary << out.substr(listing);
+    EXPECT_TRUE(follows(out.find('\n', listing), "\n enter command: LANG,'E'\n")) << binary << out.substr(listing);
     EXPECT_EQ(out.find("command:  enter"), std::string::npos) << binary << out;
   }
 }

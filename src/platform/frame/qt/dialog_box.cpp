@@ -72,14 +72,27 @@ int text_width(QWidget* widget, const QRect& at) {
 
 }  // namespace
 
+int DialogBox::free_width(int id, int wanted) const {
+  // Up to the next control to the right on the same rows; group boxes frame, they take no room.
+  const QRect at = placed_.at(id);
+  int right = at.x() + wanted;
+  for (const auto& [other, place] : placed_) {
+    if (other == id || kinds_.at(other) == ControlKind::GroupBox) continue;
+    const bool same_rows = place.top() <= at.bottom() && place.bottom() >= at.top();
+    if (same_rows && place.left() > at.left()) right = std::min(right, place.left() - 1);
+  }
+  return right - at.x();
+}
+
 void DialogBox::fit_texts() {
   // The font on this screen is not the one the layout was made for: a text control whose text
-  // would be cut is widened (never narrowed), a group box grows round the controls placed in it,
-  // and the box round them all.
+  // would be cut is widened into the free room to its right (never narrowed), a group box grows
+  // round the controls placed in it, and the box round them all.
   for (const auto& [id, widget] : widgets_) {
     const QRect at = placed_.at(id);
     const int needed = kinds_[id] == ControlKind::GroupBox ? 0 : text_width(widget, at);
-    widget->setGeometry(at.x(), at.y(), std::max(at.width(), needed), at.height());
+    const int width = needed > at.width() ? std::max(at.width(), free_width(id, needed)) : at.width();
+    widget->setGeometry(at.x(), at.y(), width, at.height());
   }
   for (const auto& [id, box] : widgets_) {
     if (kinds_[id] != ControlKind::GroupBox) continue;

@@ -33,6 +33,7 @@ private:
   void report(DialogEvent::Kind kind, int id, int state, const QString& text = {});
   QRect place(const DialogControl& control) const;
   void fit_texts();
+  int free_width(int id, int wanted) const;
 
   int key_;
   Report report_;
