@@ -58,12 +58,13 @@ DialogBox::DialogBox(int key, const DialogView& view, Report report, QWidget* pa
 namespace {
 
 // The width a text control placed at `at` needs to show its text whole; 0 for other controls. A
-// label whose lines, wrapped at its width, fit its height needs no more.
+// label with room for one line needs its text's width; one with room for more wraps its text.
 int text_width(QWidget* widget, const QRect& at) {
   if (auto* label = qobject_cast<QLabel*>(widget)) {
-    if (label->text().isEmpty() || label->heightForWidth(at.width()) <= at.height()) return 0;
+    const QFontMetrics metrics = label->fontMetrics();
+    if (label->text().isEmpty() || at.height() >= 2 * metrics.height()) return 0;
     const int margins = 2 * (label->margin() + label->frameWidth()) + 2;
-    return label->fontMetrics().horizontalAdvance(label->text()) + margins;
+    return metrics.horizontalAdvance(label->text()) + margins;
   }
   if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget))
     return widget->sizeHint().width();
