@@ -4,10 +4,6 @@
 // Report: time per picture and per element.
 #include <benchmark/benchmark.h>
 
-#include "bench_line.h"
-#include "platform/frame/qt/frame_window.h"
-#include "plotlib/plot_device.h"
-#include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
 #include "qt_program_thread.h"
@@ -15,27 +11,12 @@
 namespace tarvo {
 namespace {
 
-void open_graphics_window(Program& p, QtFrame& frame) {
-  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
-  frame.focus(GRAPHICS_WINDOW_UNIT);
-  WindowConfig config = frame.get_config();
-  config.numxpixels = 800;
-  config.numypixels = 600;
-  config.numtextrows = -1;
-  config.numtextcols = -1;
-  config.numcolors = 256;
-  frame.set_config(config);
-  bench::plot_line(p);
-  PLOTS_SET_CONFIG(p, config);
-  GRAPH_OPEN(p, "HKR ");
-}
-
 void BM_EnvelopePictureQt(benchmark::State& state) {
   bench::offscreen_application("tarvo_qt_bench");
   QtFrame frame;
   int elements = 0;
   {
-    bench::QtProgramThread program(frame, open_graphics_window);
+    bench::QtProgramThread program(frame, bench::open_graphics_window);
     for (auto _ : state) {
       state.SetIterationTime(program.time([&elements](Program& p) {
         LOESCH(p, 0);

@@ -14,7 +14,11 @@
 #include <mutex>
 #include <thread>
 
+#include "bench_line.h"
+#include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
+#include "plotlib/plot_device.h"
+#include "plotlib/screen_driver.h"
 #include "program/program.h"
 
 namespace tarvo::bench {
@@ -28,6 +32,22 @@ inline QApplication& offscreen_application(const char* program_name) {
     new QApplication(argc, argv);  // lives as long as the benchmark program
   }
   return *static_cast<QApplication*>(QApplication::instance());
+}
+
+// Opens an 800x600 graphics window of 256 colours on the frame and lays the bench line out in it.
+inline void open_graphics_window(Program& p, QtFrame& frame) {
+  frame.open_child(GRAPHICS_WINDOW_UNIT, "USER", true);
+  frame.focus(GRAPHICS_WINDOW_UNIT);
+  WindowConfig config = frame.get_config();
+  config.numxpixels = 800;
+  config.numypixels = 600;
+  config.numtextrows = -1;
+  config.numtextcols = -1;
+  config.numcolors = 256;
+  frame.set_config(config);
+  plot_line(p);
+  PLOTS_SET_CONFIG(p, config);
+  GRAPH_OPEN(p, "HKR ");
 }
 
 // Makes the program with `set_up` on the program thread, then carries out one job at a time,
