@@ -273,9 +273,7 @@ void store_pair(Matrix6& M, int i, int j, Pair v) {
   std::memcpy(&M.a[static_cast<std::size_t>(i + 6 * j)], &v, sizeof v);
 }
 
-// The entries of R that PLANES_APART leaves, each read on its own. The engine writes a slice
-// matrix entry by entry just before the products read it; a read of two neighbouring entries at
-// once would wait until both writes have reached the cache, which costs more than the products.
+// The entries of a slice that PLANES_APART leaves (ApartSlice) as the products use them.
 struct ApartEntries {
   double r11, r12, r16, r21, r22, r26;  // x, x' from x, x', dp/p
   double r33, r34, r43, r44;            // y, y' from y, y'
@@ -284,20 +282,39 @@ struct ApartEntries {
   Pair d3, d4;                          // columns 3, 4 over y, y': (r33, r43), (r34, r44)
 };
 
+Pair slice_pair(const ApartSlice& s, int k) {
+  Pair v;
+  std::memcpy(&v, &s.r[static_cast<std::size_t>(k)], sizeof v);
+  return v;
+}
+
+ApartEntries apart_entries(const ApartSlice& s) {
+  const Pair c1 = slice_pair(s, 0), c2 = slice_pair(s, 2), c6 = slice_pair(s, 4);
+  const Pair d3 = slice_pair(s, 6), d4 = slice_pair(s, 8);
+  return {c1[0], c2[0], c6[0], c1[1], c2[1], c6[1], d3[0], d4[0], d3[1], d4[1],
+          s.r[10], s.r[11], s.r[12], s.r[13], s.r[14], c1, c2, c6, d3, d4};
+}
+
+// R's entries into `apart`, each read on its own. The engine writes a slice matrix entry by entry
+// just before the products read it; a read of two neighbouring entries at once would wait until
+// both writes have reached the cache, which costs more than the products. The pairs are written
+// as pairs, so that the products read them back at once.
 double entry(const Matrix6& R, int i, int k) {
   return static_cast<const volatile double&>(R.a[static_cast<std::size_t>(i + 6 * k)]);
 }
 
-ApartEntries apart_entries(const Matrix6& R) {
-  ApartEntries r{entry(R, 0, 0), entry(R, 0, 1), entry(R, 0, 5), entry(R, 1, 0), entry(R, 1, 1), entry(R, 1, 5),
-                 entry(R, 2, 2), entry(R, 2, 3), entry(R, 3, 2), entry(R, 3, 3), entry(R, 4, 0), entry(R, 4, 1),
-                 entry(R, 4, 4), entry(R, 4, 5), entry(R, 5, 5), Pair{}, Pair{}, Pair{}, Pair{}, Pair{}};
-  r.c1 = Pair{r.r11, r.r21};
-  r.c2 = Pair{r.r12, r.r22};
-  r.c6 = Pair{r.r16, r.r26};
-  r.d3 = Pair{r.r33, r.r43};
-  r.d4 = Pair{r.r34, r.r44};
-  return r;
+void read_apart(const Matrix6& R, ApartSlice& apart) {
+  auto put = [&](int k, Pair v) { std::memcpy(&apart.r[static_cast<std::size_t>(k)], &v, sizeof v); };
+  put(0, Pair{entry(R, 0, 0), entry(R, 1, 0)});
+  put(2, Pair{entry(R, 0, 1), entry(R, 1, 1)});
+  put(4, Pair{entry(R, 0, 5), entry(R, 1, 5)});
+  put(6, Pair{entry(R, 2, 2), entry(R, 3, 2)});
+  put(8, Pair{entry(R, 2, 3), entry(R, 3, 3)});
+  apart.r[10] = entry(R, 4, 0);
+  apart.r[11] = entry(R, 4, 1);
+  apart.r[12] = entry(R, 4, 4);
+  apart.r[13] = entry(R, 4, 5);
+  apart.r[14] = entry(R, 5, 5);
 }
 
 // R applied to a vector v of the x group (x, x', l, dp/p): x and x' as a pair, l and dp/p alone.
@@ -392,20 +409,16 @@ SliceShape shape_n(const Matrix6& R) {
 template <int N>
 void transform_symmetric_n(Matrix6& S, const Matrix6& R, SliceShape shape) {
   if (shape == SliceShape::Dense) return symmetric_in_place<N, DENSE, DENSE>(S, R);
-  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(S)) {
-    if constexpr (N == 6) return symmetric_apart(S, apart_entries(R));
+  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(S))
     return symmetric_in_place<N, PLANES_APART, DECOUPLED>(S, R);
-  }
   symmetric_in_place<N, PLANES_APART, DENSE>(S, R);
 }
 
 template <int N>
 void multiply_left_n(Matrix6& M, const Matrix6& R, SliceShape shape) {
   if (shape == SliceShape::Dense) return left_product<N, DENSE, DENSE>(M, R, M);
-  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(M)) {
-    if constexpr (N == 6) return left_apart(M, apart_entries(R));
+  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(M))
     return left_product<N, PLANES_APART, DECOUPLED>(M, R, M);
-  }
   left_product<N, PLANES_APART, DENSE>(M, R, M);
 }
 
@@ -446,27 +459,48 @@ void multiply_left(Matrix6& M, const Matrix6& R, int n) { multiply_left(M, R, n,
 
 bool transport_ray(std::array<double, 6>& x, const Matrix6& R, int n, SliceShape shape) {
   if (shape != SliceShape::PlanesApartFinite) return false;
-  if (n != 4) {
-    // Every term left out is 0·x(k) = ±0 only for a finite x(k): one test of all six exponents.
-    const double v0 = x[0], v1 = x[1], v2 = x[2], v3 = x[3], v4 = x[4], v5 = x[5];
-    std::uint64_t carry = 0;
-    for (const double v : {v0, v1, v2, v3, v4, v5})
-      carry |= (std::bit_cast<std::uint64_t>(v) & EXPONENT) + (std::uint64_t{1} << 52);
-    if (carry & SIGN) return false;
-    const ApartEntries r = apart_entries(R);
-    const XGroup a = apply_x(r, v0, v1, v4, v5);
-    const Pair b = apply_y(r, v2, v3);
-    x = {a.x[0], a.x[1], b[0], b[1], a.l, a.dp};
-    return true;
-  }
-  // The entries are read one at a time: they are often just written one by one, and a load of
-  // two would wait for both stores.
+  // Every term left out is 0·x(k) = ±0 only for a finite x(k). The entries are read one at a
+  // time: they are often just written one by one, and a load of two would wait for both stores.
   double v[6];
   for (int k = 0; k < n; ++k) {
     v[k] = x[static_cast<std::size_t>(k)];
     if (!std::isfinite(v[k])) return false;
   }
-  vector_product<4, PLANES_APART>(x, R, v);
+  if (n == 4)
+    vector_product<4, PLANES_APART>(x, R, v);
+  else
+    vector_product<6, PLANES_APART>(x, R, v);
+  return true;
+}
+
+SliceShape slice_shape(const Matrix6& R, int n, ApartSlice& apart) {
+  if (n == 4) return shape_n<4>(R);
+  const SliceShape shape = shape_n<6>(R);
+  if (shape == SliceShape::PlanesApartFinite) read_apart(R, apart);
+  return shape;
+}
+
+void multiply_left(Matrix6& M, const Matrix6& R, const ApartSlice& apart) {
+  if (!fits<6, DECOUPLED>(M)) return left_product<6, PLANES_APART, DENSE>(M, R, M);
+  left_apart(M, apart_entries(apart));
+}
+
+void transform_symmetric(Matrix6& S, const Matrix6& R, const ApartSlice& apart) {
+  if (!fits<6, DECOUPLED>(S)) return symmetric_in_place<6, PLANES_APART, DENSE>(S, R);
+  symmetric_apart(S, apart_entries(apart));
+}
+
+bool transport_ray(std::array<double, 6>& x, const ApartSlice& apart) {
+  // Every term left out is 0·x(k) = ±0 only for a finite x(k): one test of all six exponents.
+  const double v0 = x[0], v1 = x[1], v2 = x[2], v3 = x[3], v4 = x[4], v5 = x[5];
+  std::uint64_t carry = 0;
+  for (const double v : {v0, v1, v2, v3, v4, v5})
+    carry |= (std::bit_cast<std::uint64_t>(v) & EXPONENT) + (std::uint64_t{1} << 52);
+  if (carry & SIGN) return false;
+  const ApartEntries r = apart_entries(apart);
+  const XGroup a = apply_x(r, v0, v1, v4, v5);
+  const Pair b = apply_y(r, v2, v3);
+  x = {a.x[0], a.x[1], b[0], b[1], a.l, a.dp};
   return true;
 }
 
