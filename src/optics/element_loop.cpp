@@ -85,6 +85,7 @@ Stage loop_head(Program& p) {
   const int n = dimension(p);
   MATIDN(p.TRANSFER_MATRICES.SLICE_MATRIX, n);
   e.exact_ends.pending = false;
+  e.slice_apart = false;
   if (n == 6)
     b.offset_vector = {};
   else
@@ -177,7 +178,8 @@ SliceShape apply_slice(Program& p, bool last) {
   TransferMatrices& m = p.TRANSFER_MATRICES;
   BeamState& b = p.BEAM_STATE;
   const int n = dimension(p);
-  const SliceShape shape = slice_shape(m.SLICE_MATRIX, n, m.SLICE_ENTRIES);
+  const SliceShape shape = e.slice_apart && n == 6 ? apart_shape(m.SLICE_MATRIX, m.SLICE_ENTRIES)
+                                                  : slice_shape(m.SLICE_MATRIX, n, m.SLICE_ENTRIES);
   // A six-dimensional slice whose planes stay apart: the products take its entries as read once.
   const bool apart = n == 6 && shape == SliceShape::PlanesApartFinite;
   if (apart)
@@ -219,6 +221,7 @@ SliceShape apply_slice(Program& p, bool last) {
 void slice_with_ends(Program& p, bool first, bool last) {
   ExactDipoleEnds& x = p.ENGINE_RUN_STATE.exact_ends;
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  p.ENGINE_RUN_STATE.slice_apart = false;
   if (first) x.body = R;
   exact_dipole_slice(R, x.body, first ? &x.entry : nullptr, last ? &x.exit : nullptr, dimension(p));
   if (last) x.pending = false;

@@ -3,6 +3,7 @@
 #include "optics/matrix_algebra.h"
 
 #include <array>
+#include <cassert>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -303,18 +304,24 @@ double entry(const Matrix6& R, int i, int k) {
   return static_cast<const volatile double&>(R.a[static_cast<std::size_t>(i + 6 * k)]);
 }
 
-void read_apart(const Matrix6& R, ApartSlice& apart) {
-  auto put = [&](int k, Pair v) { std::memcpy(&apart.r[static_cast<std::size_t>(k)], &v, sizeof v); };
-  put(0, Pair{entry(R, 0, 0), entry(R, 1, 0)});
-  put(2, Pair{entry(R, 0, 1), entry(R, 1, 1)});
-  put(4, Pair{entry(R, 0, 5), entry(R, 1, 5)});
-  put(6, Pair{entry(R, 2, 2), entry(R, 3, 2)});
-  put(8, Pair{entry(R, 2, 3), entry(R, 3, 3)});
-  apart.r[10] = entry(R, 4, 0);
-  apart.r[11] = entry(R, 4, 1);
-  apart.r[12] = entry(R, 4, 4);
-  apart.r[13] = entry(R, 4, 5);
-  apart.r[14] = entry(R, 5, 5);
+// Returns true when the entries are finite: a − a is 0 for a finite a and NaN otherwise.
+bool read_apart(const Matrix6& R, ApartSlice& apart) {
+  Pair test{};
+  auto put = [&](int k, double a, double b) {
+    const Pair v{a, b};
+    test += v - v;
+    std::memcpy(&apart.r[static_cast<std::size_t>(k)], &v, sizeof v);
+  };
+  put(0, entry(R, 0, 0), entry(R, 1, 0));
+  put(2, entry(R, 0, 1), entry(R, 1, 1));
+  put(4, entry(R, 0, 5), entry(R, 1, 5));
+  put(6, entry(R, 2, 2), entry(R, 3, 2));
+  put(8, entry(R, 2, 3), entry(R, 3, 3));
+  put(10, entry(R, 4, 0), entry(R, 4, 1));
+  put(12, entry(R, 4, 4), entry(R, 4, 5));
+  const double r66 = entry(R, 5, 5);
+  apart.r[14] = r66;
+  return test[0] + test[1] + (r66 - r66) == 0.0;
 }
 
 // R applied to a vector v of the x group (x, x', l, dp/p): x and x' as a pair, l and dp/p alone.
@@ -471,6 +478,11 @@ bool transport_ray(std::array<double, 6>& x, const Matrix6& R, int n, SliceShape
   else
     vector_product<6, PLANES_APART>(x, R, v);
   return true;
+}
+
+SliceShape apart_shape(const Matrix6& R, ApartSlice& apart) {
+  assert((fits<6, PLANES_APART>(R)));
+  return read_apart(R, apart) ? SliceShape::PlanesApartFinite : SliceShape::PlanesApart;
 }
 
 SliceShape slice_shape(const Matrix6& R, int n, ApartSlice& apart) {

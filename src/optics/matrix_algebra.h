@@ -51,6 +51,9 @@ void transform_symmetric(Matrix6& S, const Matrix6& R, int n, SliceShape shape);
 // The same in six dimensions for a slice of shape PlanesApartFinite whose entries slice_shape
 // left in `apart`.
 SliceShape slice_shape(const Matrix6& R, int n, ApartSlice& apart);
+// The shape of a six-dimensional R known to be zero outside the entries of planes kept apart:
+// PlanesApartFinite, with the entries in `apart`, or PlanesApart.
+SliceShape apart_shape(const Matrix6& R, ApartSlice& apart);
 void multiply_left(Matrix6& M, const Matrix6& R, const ApartSlice& apart);
 void transform_symmetric(Matrix6& S, const Matrix6& R, const ApartSlice& apart);
 bool transport_ray(std::array<double, 6>& x, const ApartSlice& apart);
