@@ -264,12 +264,6 @@ using Pair = double __attribute__((vector_size(16)));
 
 Pair both(double a) { return Pair{a, a}; }
 
-Pair load_pair(const Matrix6& M, int i, int j) {
-  Pair v;
-  std::memcpy(&v, &M.a[static_cast<std::size_t>(i + 6 * j)], sizeof v);
-  return v;
-}
-
 void store_pair(Matrix6& M, int i, int j, Pair v) {
   std::memcpy(&M.a[static_cast<std::size_t>(i + 6 * j)], &v, sizeof v);
 }
@@ -343,17 +337,17 @@ constexpr std::array<int, 4> X_GROUP = {0, 1, 4, 5};
 // left_product<6, PLANES_APART, DECOUPLED>: M := R·M for a decoupled M.
 void left_apart(Matrix6& M, const ApartEntries& r) {
   const Pair zero{};
+  // M's entries are read one at a time: other steps (a drift of a bare run) change it entry by entry.
   for (const int j : X_GROUP) {
-    const Pair m = load_pair(M, 0, j);
-    const XGroup c = apply_x(r, m[0], m[1], M(5, j + 1), M(6, j + 1));
+    const XGroup c = apply_x(r, M(1, j + 1), M(2, j + 1), M(5, j + 1), M(6, j + 1));
     store_pair(M, 0, j, c.x);
     store_pair(M, 2, j, zero);
     store_pair(M, 4, j, Pair{c.l, c.dp});
   }
   for (const int j : {2, 3}) {
-    const Pair m = load_pair(M, 2, j);
+    const Pair y = apply_y(r, M(3, j + 1), M(4, j + 1));
     store_pair(M, 0, j, zero);
-    store_pair(M, 2, j, apply_y(r, m[0], m[1]));
+    store_pair(M, 2, j, y);
     store_pair(M, 4, j, zero);
   }
 }
@@ -366,8 +360,7 @@ void symmetric_apart(Matrix6& S, const ApartEntries& r) {
   Pair top[4], low[4];
   for (int c = 0; c < 4; ++c) {
     const int k = X_GROUP[static_cast<std::size_t>(c)];
-    const Pair m = load_pair(S, 0, k);
-    const XGroup t = apply_x(r, m[0], m[1], S(5, k + 1), S(6, k + 1));
+    const XGroup t = apply_x(r, S(1, k + 1), S(2, k + 1), S(5, k + 1), S(6, k + 1));
     top[c] = t.x;
     low[c] = Pair{t.l, t.dp};
   }
