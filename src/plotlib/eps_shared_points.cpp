@@ -26,6 +26,8 @@ std::uint64_t point_xy(std::string_view bytes, std::size_t k) {
 
 namespace {
 
+constexpr std::size_t MIN_SHARED_POINTS = 3;
+
 std::size_t point_count(std::string_view bytes) { return bytes.size() / POINT_BYTES; }
 
 // The fill's points a run may hold: lines, not its first point (a path that begins with a line
@@ -83,11 +85,16 @@ void forget_fill_points(EpsRepeats& r) {
 void learn_outline_piece(EpsRepeats& r, int page, int piece, std::string_view points) {
   EpsRepeats::RecentFill& f = r.recent_fill;
   const std::size_t n = point_count(points);
-  if (f.path < 0 || f.page != page || n < 2) return;
+  // An array pays for itself from three points on; a piece that stays on its first point draws
+  // no segment.
+  if (f.path < 0 || f.page != page || n < MIN_SHARED_POINTS) return;
   // A piece from a move, then lines (a piece that begins the path with a line or a point writes
   // its first point otherwise).
   const int first_pen = point_pen(points, 0);
   if (first_pen == 1 || first_pen == 2) return;
+  bool moves = false;
+  for (std::size_t k = 1; k < n && !moves; ++k) moves = point_xy(points, k) != point_xy(points, 0);
+  if (!moves) return;
   if (f.index.empty()) build_index(f);
   const std::uint64_t start = point_xy(points, 0);
   auto at = std::lower_bound(f.index.begin(), f.index.end(), std::pair<std::uint64_t, int>{start, 0});
