@@ -13,6 +13,8 @@
 
 namespace tarvo {
 
+class Program;
+
 inline constexpr int RUN_LIMIT_NONE = 1000000000;  // run limit of a run that does not stop
 inline constexpr int MISALIGNMENT_LEVELS = 10;
 
@@ -111,6 +113,9 @@ struct EngineRunState {
   bool element_run = false;      // the run was started by MATRIX_RUN: the set-up keeps the block stack
   bool tracking = false;         // the run was started by MATRIX_TRACK
   int* tracking_status = nullptr;  // status argument of the latest MATRIX_TRACK call; 1 = particle lost
+  // Called after each element, before the run-limit test, while set (the envelope plot keeps the
+  // state of its run there to go on from later); nullptr: none.
+  void (*after_element_hook)(Program& p) = nullptr;
   bool no_beam = false;          // the run leaves the current beam matrix alone (RAY_ONLY)
   std::int32_t status = ENGINE_DONE;  // outcome of the run for the entry that returns
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "interp/small_utilities.h"
 #include "model/field_values.h"
@@ -362,6 +364,51 @@ void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind
   c.END_ELEMENT = kept_end;
   if (from > 2) b.start_trajectory = kept_ray;
   mark_for_recalculation(c);
+}
+
+namespace {
+
+template <typename T>
+void copy_bytes(T& to, const T& from) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+}
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
+  copy_bytes(k.engine, p.ENGINE_RUN_STATE);
+  copy_bytes(k.beam, p.BEAM_STATE);
+  copy_bytes(k.matrices, p.TRANSFER_MATRICES);
+  copy_bytes(k.control, p.CALC_CONTROL);
+  copy_bytes(k.walk, p.ELEMENT_WALK);
+  copy_bytes(k.flags, p.RUN_FLAGS);
+  copy_bytes(k.time, p.TIME_STATE);
+}
+
+void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
+  copy_bytes(p.ENGINE_RUN_STATE, k.engine);
+  copy_bytes(p.BEAM_STATE, k.beam);
+  copy_bytes(p.TRANSFER_MATRICES, k.matrices);
+  copy_bytes(p.CALC_CONTROL, k.control);
+  copy_bytes(p.ELEMENT_WALK, k.walk);
+  copy_bytes(p.RUN_FLAGS, k.flags);
+  copy_bytes(p.TIME_STATE, k.time);
+  p.ENGINE_RUN_STATE.RESUME_STATE = RESUME_AT_LOOP_HEAD;
+}
+
+bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
+  CalcControl c = b.control;
+  c.RUN_LIMIT = a.control.RUN_LIMIT;
+  return same_bytes(a.engine, b.engine) && same_bytes(a.beam, b.beam) && same_bytes(a.matrices, b.matrices) &&
+         same_bytes(a.control, c) && same_bytes(a.walk, b.walk) && same_bytes(a.flags, b.flags) &&
+         same_bytes(a.time, b.time);
 }
 
 }  // namespace tarvo

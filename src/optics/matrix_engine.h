@@ -8,7 +8,12 @@
 #include <array>
 #include <vector>
 
+#include "interp/run_flags.h"
+#include "model/element_aux.h"
+#include "model/element_walk_records.h"
 #include "model/start_beam.h"
+#include "optics/calc_control.h"
+#include "optics/engine_state.h"
 
 namespace tarvo {
 
@@ -34,5 +39,25 @@ void MATRIX_SETSTART(Program& p, int mode);
 // kind 1 MATRIX, 2 MATRIX_TRACK(0), 3 the compressed-line tracker. Puts every setting back and
 // marks the results for recalculation.
 void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind);
+
+// The records a run keeps its state in between two elements. Saved after an element, they let a
+// later call go on from there exactly as the run went on then, when nothing the run reads has
+// changed since (the caller's to know): the envelope window recomputes only the line after a
+// change so.
+struct EngineCheckpoint {
+  EngineRunState engine;
+  BeamState beam;
+  TransferMatrices matrices;
+  CalcControl control;
+  ElementWalk walk;
+  RunFlags flags;
+  TimeState time;
+};
+void ENGINE_SAVE(const Program& p, EngineCheckpoint& k);
+// Puts a state saved after an element back as a run stopped there: the next MATRIX goes on with
+// the element after it.
+void ENGINE_RESUME(Program& p, const EngineCheckpoint& k);
+// Whether two saved states are the same to the byte, the run limit aside.
+bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b);
 
 }  // namespace tarvo

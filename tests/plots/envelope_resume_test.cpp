@@ -1,0 +1,154 @@
+// The envelope window's plot after a step or a fit goes on from the last run before the first
+// changed element: the picture, its display list and the engine's state at the end of the line
+// are those of a run through the whole line, to the bit, and a change the window did not make
+// (the start beam) makes the plot run the whole line again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../optics/optics_line.h"
+#include "model/element_queries.h"
+#include "plots/envelope_window.h"
+#include "recorded_list.h"
+
+namespace tarvo {
+namespace {
+
+struct EnvelopeResumeLine : testing::OpticsLine {
+  std::vector<int> quads;
+  EnvelopeResumeLine() {
+    testing::open_screen(p);
+    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 40.0f};
+    // 800 cells of 8 sliced elements: more points than one filling of the result buffer holds.
+    for (int cell = 0; cell < 200; ++cell) {
+      add(2, 500.0, 0.0, 8);
+      const int q = add(3, 200.0, cell % 2 == 0 ? 0.002 : -0.002, 8);
+      table.param(q, 6) = table.param(q, 7) = 40.0;
+      quads.push_back(q);
+      add(2, 300.0, 0.0, 8);
+      add(5, 1.0, 5000.0, 8);
+    }
+    start_beam(10.0, 10.0, 4.0, 4.0);
+    run();
+    p.SETTINGS_VARIABLES.penloepen = 1;
+    p.PLOT_SETTINGS.autofit = 0;
+    CURS(p, 0, 1, table.count, 1);
+  }
+  int click(float x, float y) {
+    p.CLICK_STATE.diagram_number = 3;
+    p.CLICK_STATE.button_code = 1;
+    p.CLICK_STATE.x = x;
+    p.CLICK_STATE.y = y;
+    return CURS(p, 1, 0, 0, 1);
+  }
+  float middle(int e) {
+    double len = 0.0, ang = 0.0;
+    ELLANG(p, 1, e, len, ang);
+    return static_cast<float>(len - table.param(e, 4) / 2.0);
+  }
+  int resumed_from() const { return p.ENVELOPE_PLOT.resume.resumed_from; }
+};
+
+// What a plot leaves: every word of the display list (the pages in the page file, in order, then
+// the in-core page) and the engine's state at the end of the line.
+struct Picture {
+  std::vector<std::int32_t> words;
+  Matrix6 R, S;
+  std::array<double, 6> X{};
+  double s = 0.0;
+};
+
+Picture picture(const Program& p) {
+  Picture out;
+  const DisplayList& d = p.DISPLAY_LIST;
+  for (int k = 1; k <= PAGE_FILE_PAGES; ++k) {
+    if (d.page_owner[static_cast<std::size_t>(k)] != 1) continue;
+    const auto& copy = d.page_copy.at(static_cast<std::size_t>(k));
+    out.words.insert(out.words.end(), copy.begin(), copy.end());
+  }
+  out.words.insert(out.words.end(), d.page.begin(), d.page.begin() + d.fill + 1);
+  out.R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  out.S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+  out.X = p.BEAM_STATE.running_trajectory;
+  out.s = p.BEAM_STATE.path_position;
+  return out;
+}
+
+bool same_bits(const Picture& a, const Picture& b) {
+  return a.words == b.words && std::memcmp(a.R.a.data(), b.R.a.data(), sizeof(a.R.a)) == 0 &&
+         std::memcmp(a.S.a.data(), b.S.a.data(), sizeof(a.S.a)) == 0 &&
+         std::memcmp(a.X.data(), b.X.data(), sizeof(a.X)) == 0 && std::memcmp(&a.s, &b.s, sizeof(a.s)) == 0;
+}
+
+// The picture after the window's change against a rebuild (icon 26) that runs the whole line.
+void expect_whole_run(EnvelopeResumeLine& line, const char* what) {
+  Program& p = line.p;
+  ASSERT_FALSE(p.ENVELOPE_WINDOW_STATE.full_redraw) << what;
+  const Picture stepped = picture(p);
+  p.ENVELOPE_PLOT.resume.usable = false;  // nothing kept: the rebuild runs the whole line
+  CURS(p, 2, 26, 0, 1);
+  EXPECT_EQ(line.resumed_from(), 0) << what;
+  const Picture whole = picture(p);
+  EXPECT_GT(p.DISPLAY_LIST.page_count, 1) << what;
+  EXPECT_TRUE(same_bits(stepped, whole)) << what;
+}
+
+TEST_F(EnvelopeResumeLine, StepsAndAFitGoOnFromTheLastRunAsTheWholeRunDoes) {
+  const int first = quads.front(), mid = quads[quads.size() / 2], last = quads.back();
+  struct Case {
+    int quad;
+    float y;
+    const char* what;
+  };
+  for (const Case& k : {Case{first, 9.0f, "step at the first quadrupole"}, Case{mid, -7.0f, "step in the middle"},
+                        Case{last, 6.0f, "step at the last quadrupole"}}) {
+    ASSERT_EQ(click(middle(k.quad), k.y), 1);
+    EXPECT_GT(resumed_from(), 0) << k.what;
+    EXPECT_LT(resumed_from(), k.quad) << k.what;
+    EXPECT_GT(resumed_from(), k.quad - 70) << k.what << ": only the line after the step is run";
+    expect_whole_run(*this, k.what);
+  }
+  // Two steps in a row, the second before the first.
+  click(middle(last), 5.0f);
+  click(middle(mid), 5.0f);
+  EXPECT_LT(resumed_from(), mid);
+  expect_whole_run(*this, "a step before the last step");
+  // A quick fit through a drift near the end: its changed elements decide where the run goes on.
+  const auto params = table.ELEMENT_PARAMS;
+  ASSERT_EQ(click(middle(last + 1), 8.0f), 1);
+  int changed = 0;
+  for (int e = table.count; e >= 1; --e)
+    if (table.ELEMENT_PARAMS[e] != params[e]) changed = e;
+  ASSERT_GT(changed, 0) << "the fit changed an element";
+  EXPECT_GT(resumed_from(), 0);
+  EXPECT_LT(resumed_from(), changed);
+  expect_whole_run(*this, "quick fit");
+}
+
+TEST_F(EnvelopeResumeLine, ARebuildOfAnUnchangedLineRunsOnlyItsEnd) {
+  CURS(p, 2, 73, 0, 1);  // the rescale after the slider
+  EXPECT_GT(resumed_from(), table.count - 70);
+  expect_whole_run(*this, "rescale");
+}
+
+TEST_F(EnvelopeResumeLine, AChangeTheWindowDidNotMakeRunsTheWholeLine) {
+  const int last = quads.back();
+  ASSERT_EQ(click(middle(last), 6.0f), 1);
+  ASSERT_GT(resumed_from(), 0);
+  // A wider start beam, set behind the window's back: no kept state before the step stands.
+  p.TRANSFER_MATRICES.START_BEAM(1, 1) *= 4.0;
+  ASSERT_EQ(click(middle(last), -6.0f), 1);
+  EXPECT_EQ(resumed_from(), 0);
+  expect_whole_run(*this, "after a change of the start beam");
+  // A changed element far before the clicked one: the plot goes on from before it.
+  const int early = quads[3];
+  table.param(early, 5) *= 1.5;
+  ASSERT_EQ(click(middle(last), 6.0f), 1);
+  EXPECT_GT(resumed_from(), 0);
+  EXPECT_LT(resumed_from(), early);
+  expect_whole_run(*this, "after a change of an earlier element");
+}
+
+}  // namespace
+}  // namespace tarvo
