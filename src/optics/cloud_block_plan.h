@@ -89,6 +89,7 @@ struct RunConstants {
   bool six = true;        // the run carries z and dp/p (dimension 6)
   bool exact = false;     // exact end rays and path excess (order 3 or more)
   bool chromatic = false; // the strengths follow a particle's momentum deviation
+  bool wide = false;      // the steps run on 256-bit vectors (AVX2)
 };
 
 // The constants of a quadrupole family: strength and length.

@@ -12,12 +12,16 @@
 // elements of one strength and length share it). A coordinate that is not finite stays not finite
 // through every step (each step keeps a non-zero multiple of its own coordinate), so the particles
 // that the engine stops for that are found at the next slit, multipole, exact dipole trajectory or
-// at the end and handed back to the engine. Multipoles and the exact dipole trajectory go particle
-// by particle through the handlers' own formulas, within the block walk; the trajectories' circles
-// four particles at a time through the engine's own statements (exact_dipole_circle.h), and the
-// slices of the exact faces and dipoles from their entries that are not 0, with each product of
-// the ends and the body summed as the engine's full products sum it. An entry that is not finite
-// (where 0·∞ would make the full sums differ) sends that slice through the full matrices.
+// at the end and handed back to the engine. Multipoles go particle by particle through the
+// handlers' own formulas. The exact dipole trajectory and its pole faces take LANES particles at a
+// time through the engine's own statements (exact_dipole_circle.h, element_handlers.h), in loops
+// without branches over the particles, each arc function in a loop of its own, and the slices of
+// the exact faces and dipoles from their entries that are not 0, with each product of the ends and
+// the body summed as the engine's full products sum it. An entry that is not finite (where 0·∞
+// would make the full sums differ) sends that slice through the full matrices. What a face behind
+// a dipole replaces (the bending plane and z) is formed only as far as its finite test needs.
+// The whole walk is compiled once more for 256-bit vectors without fused multiply-add: the same
+// IEEE operations lane by lane, so the same numbers.
 #include "optics/cloud_blocks.h"
 
 #include <algorithm>
@@ -40,12 +44,183 @@ namespace {
 
 using namespace cloud_blocks;
 
-// What a dipole's exact trajectory leaves for the exit face behind it: the engine's DipoleExit
-// and the cosine of the exit angle, which the engine's face takes of the angle itself.
-struct ExitResults {
-  int from_dipole = 0;
-  double offset = 0.0, slope = 0.0, angle = 0.0, cos_angle = 1.0, face_path = 0.0, path = 0.0;
+// The particles of a block that the exact trajectory's steps take at a time: their temporaries
+// stay in the first-level cache.
+constexpr int LANES = 64;
+
+// A particle's yes or no among the lanes' numbers, as 1 or 0: a loop over the lanes then works on
+// numbers of one width only.
+using Flag = double;
+inline Flag flag(bool yes) { return yes ? 1.0 : 0.0; }
+inline bool is_set(Flag f) { return f != 0.0; }
+
+// ±0 for a finite x, NaN otherwise: a sum of these is 0 exactly when every term is finite.
+inline double nan_unless_finite(double x) { return x * 0.0; }
+
+// An exact pole face's temporaries for LANES particles.
+struct FaceLanes {
+  double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES], g[LANES], rho[LANES];
+  double ell[LANES], cos_angle[LANES], psi[LANES], sin_psi[LANES], cos_psi[LANES], angle[LANES], tan_angle[LANES];
+  double kx[LANES], ky[LANES];
+  double offset[LANES], slope[LANES], cos_alpha[LANES], sin_alpha[LANES], path[LANES], atan_slope[LANES];
+  Flag mask[LANES], short_cut[LANES], refused[LANES], full[LANES];
 };
+
+// A dipole's temporaries for LANES particles besides its trajectories.
+struct DipoleLanes {
+  double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES];
+  // The entrance states that the pole faces in front prepared.
+  double in_offset[LANES], in_slope[LANES], in_cos_alpha[LANES], in_sin_alpha[LANES], in_sin_face[LANES];
+  double in_cos_face[LANES], in_path[LANES];
+  // The entrance on the dipole's own square face and the other plane's slope behind it.
+  double sq_slope[LANES], sq_cos_alpha[LANES], sq_sin_alpha[LANES], sq_across[LANES];
+  double theta[LANES], L[LANES];
+  double arc_pc[LANES], arc_ps[LANES], arc_qc[LANES], arc_qs[LANES];  // the focusing planes' arcs
+  // The body on each ray's circle (BendEntries by fields), then its ends.
+  double p11[LANES], p12[LANES], p21[LANES], p22[LANES], q11[LANES], q12[LANES], q21[LANES], q22[LANES];
+  double d1[LANES], d2[LANES], z1[LANES], z2[LANES], z6[LANES];
+  Flag face_in[LANES], full[LANES], dead_arcs[LANES];
+};
+
+// The bodies of lanes 0..c−1 for a bending plane's K of sign P and the other plane's of sign Q;
+// P = DEAD_BENDING_PLANE where the exit face behind replaces the bending plane and z of every lane
+// (dead_arcs): the identity there, whose finite numbers stand for the finite ones it replaces.
+constexpr int DEAD_BENDING_PLANE = 2;
+template <int P, int Q, bool SIX>
+void dipole_bodies(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
+  const double Kp = 1.0 - s.field_index;
+  if constexpr (P == DEAD_BENDING_PLANE) {
+    // Only the other plane counts; the bending plane and z are replaced behind.
+    for (int k = 0; k < c; ++k) {
+      double q11 = 1.0, q12 = 0.0, q21 = 0.0, q22 = 1.0;
+      focusing_block<Q>(q11, q12, q21, q22, s.root_q, l.rho[k], d.L[k], BendArcs{d.arc_qc[k], d.arc_qs[k]});
+      const bool bent = d.theta[k] != 0.0;
+      d.p11[k] = 1.0;
+      d.p12[k] = 0.0;
+      d.p21[k] = 0.0;
+      d.p22[k] = 1.0;
+      d.q11[k] = bent ? q11 : 1.0;
+      d.q12[k] = bent ? q12 : 0.0;
+      d.q21[k] = bent ? q21 : 0.0;
+      d.q22[k] = bent ? q22 : 1.0;
+      d.d1[k] = 0.0;
+      d.d2[k] = 0.0;
+      d.z1[k] = 0.0;
+      d.z2[k] = 0.0;
+      d.z6[k] = 0.0;
+    }
+    return;
+  }
+  for (int k = 0; k < c; ++k) {
+    const BendEntries e = bend_entries_of<P, Q, SIX>(Kp, s.root_p, s.root_q, l.rho[k], d.theta[k], d.L[k], l.g[k],
+                                                     BendArcs{d.arc_pc[k], d.arc_ps[k]},
+                                                     BendArcs{d.arc_qc[k], d.arc_qs[k]});
+    // The identity without a bend.
+    const bool bent = d.theta[k] != 0.0;
+    d.p11[k] = bent ? e.p11 : 1.0;
+    d.p12[k] = bent ? e.p12 : 0.0;
+    d.p21[k] = bent ? e.p21 : 0.0;
+    d.p22[k] = bent ? e.p22 : 1.0;
+    d.q11[k] = bent ? e.q11 : 1.0;
+    d.q12[k] = bent ? e.q12 : 0.0;
+    d.q21[k] = bent ? e.q21 : 0.0;
+    d.q22[k] = bent ? e.q22 : 1.0;
+    d.d1[k] = bent ? e.d1 : 0.0;
+    d.d2[k] = bent ? e.d2 : 0.0;
+    d.z1[k] = bent ? e.z1 : 0.0;
+    d.z2[k] = bent ? e.z2 : 0.0;
+    d.z6[k] = bent ? e.z6 : 0.0;
+  }
+}
+
+// dipole_bodies for the signs p and q of the focusing coefficients, called directly (so that a
+// caller compiled for wider vectors takes them in).
+template <int P, bool SIX>
+void dipole_bodies_of(int q, DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
+  if (q > 0)
+    dipole_bodies<P, 1, SIX>(d, l, c, s);
+  else if (q == 0)
+    dipole_bodies<P, 0, SIX>(d, l, c, s);
+  else
+    dipole_bodies<P, -1, SIX>(d, l, c, s);
+}
+template <bool SIX>
+void dipole_bodies_of(int p, int q, DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, const Step& s) {
+  if (p == DEAD_BENDING_PLANE)
+    dipole_bodies_of<DEAD_BENDING_PLANE, SIX>(q, d, l, c, s);
+  else if (p > 0)
+    dipole_bodies_of<1, SIX>(q, d, l, c, s);
+  else if (p == 0)
+    dipole_bodies_of<0, SIX>(q, d, l, c, s);
+  else
+    dipole_bodies_of<-1, SIX>(q, d, l, c, s);
+}
+
+// The linear map about each ray's trajectory applied to lanes 0..c−1: R = body·entry, entry the
+// dipole's own square face where no pole face element is in front (face_in 0); behind, R = exit·R
+// with the dipole's own square exit face where no pole face element follows (FACE_AFTER false),
+// which leaves the bending plane and z to the exact end ray. Each entry of the products and each
+// row of R·X is summed over the terms that are not 0 in the order of the engine's full sums. A
+// ray whose entries are not all finite is marked for those full sums (0·∞ is not 0). Without
+// SQUARE_ENTRY no lane enters on the dipole's own square face.
+template <bool SIX, bool FACE_AFTER, bool SQUARE_ENTRY>
+void dipole_maps(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, double sg) {
+  for (int k = 0; k < c; ++k) {
+    const double t_in = l.sin_alpha[k] / l.cos_alpha[k];
+    const double c_in = l.cos_alpha[k];
+    const double radius = l.R1[k], helix = sg * l.rho_p[k];
+    const ExactDipoleEnd entry{c_in, (t_in / radius) * c_in, c_in * c_in, -(t_in / helix), c_in};
+    const double c_out = l.cos_eps[k], t_out = l.exit_slope[k];
+    const double k_out = -(t_out / radius);
+    const ExactDipoleEnd exit{1.0 / c_out, k_out / (c_out * c_out), 1.0 / (c_out * c_out), (t_out / helix) / c_out,
+                              1.0 / c_out};
+    const bool has_entry = SQUARE_ENTRY && !is_set(d.face_in[k]);
+    const double body_sum = nan_unless_finite(d.p11[k]) + nan_unless_finite(d.p12[k]) + nan_unless_finite(d.p21[k]) +
+                            nan_unless_finite(d.p22[k]) + nan_unless_finite(d.q11[k]) + nan_unless_finite(d.q12[k]) +
+                            nan_unless_finite(d.q21[k]) + nan_unless_finite(d.q22[k]) + nan_unless_finite(d.d1[k]) +
+                            nan_unless_finite(d.d2[k]) + nan_unless_finite(d.z1[k]) + nan_unless_finite(d.z2[k]) +
+                            nan_unless_finite(d.z6[k]);
+    const double entry_sum = nan_unless_finite(entry.m11) + nan_unless_finite(entry.m21) +
+                             nan_unless_finite(entry.m22) + nan_unless_finite(entry.n21) + nan_unless_finite(entry.n22);
+    const double exit_sum = nan_unless_finite(exit.m11) + nan_unless_finite(exit.m21) + nan_unless_finite(exit.m22) +
+                            nan_unless_finite(exit.n21) + nan_unless_finite(exit.n22);
+    const double sum = (body_sum + (has_entry ? entry_sum : 0.0)) + (FACE_AFTER ? 0.0 : exit_sum);
+    d.full[k] = flag(!(sum == 0.0));
+    // A = body·entry.
+    const double p11 = d.p11[k], p12 = d.p12[k], p21 = d.p21[k], p22 = d.p22[k];
+    const double q11 = d.q11[k], q12 = d.q12[k], q21 = d.q21[k], q22 = d.q22[k];
+    const double a11 = has_entry ? p11 * entry.m11 + p12 * entry.m21 : p11;
+    const double a12 = has_entry ? p12 * entry.m22 : p12;
+    const double a21 = has_entry ? p21 * entry.m11 + p22 * entry.m21 : p21;
+    const double a22 = has_entry ? p22 * entry.m22 : p22;
+    const double b11 = has_entry ? q11 + q12 * entry.n21 : q11;
+    const double b12 = has_entry ? q12 * entry.n22 : q12;
+    const double b21 = has_entry ? q21 + q22 * entry.n21 : q21;
+    const double b22 = has_entry ? q22 * entry.n22 : q22;
+    const double z1 = has_entry ? d.z1[k] * entry.m11 + d.z2[k] * entry.m21 : d.z1[k];
+    const double z2 = has_entry ? d.z2[k] * entry.m22 : d.z2[k];
+    const double u = d.u[k], up = d.up[k], v = d.v[k], vp = d.vp[k], dp = l.delta[k];
+    d.v[k] = (0.0 + b11 * v) + b12 * vp;
+    if constexpr (FACE_AFTER) {
+      if constexpr (SIX) {
+        d.u[k] = ((0.0 + a11 * u) + a12 * up) + d.d1[k] * dp;
+        d.up[k] = ((0.0 + a21 * u) + a22 * up) + d.d2[k] * dp;
+        d.z[k] = (((0.0 + z1 * u) + z2 * up) + d.z[k]) + d.z6[k] * dp;
+      } else {
+        d.u[k] = (0.0 + a11 * u) + a12 * up;
+        d.up[k] = (0.0 + a21 * u) + a22 * up;
+      }
+      d.vp[k] = (0.0 + b21 * v) + b22 * vp;
+    } else {
+      const double r21 = exit.n21 * b11 + exit.n22 * b21;
+      const double r22 = exit.n21 * b12 + exit.n22 * b22;
+      d.vp[k] = (0.0 + r21 * v) + r22 * vp;
+      d.u[k] = l.exit_offset[k] * sg;
+      d.up[k] = l.exit_slope[k] * sg;
+      if constexpr (SIX) d.z[k] = l.exit_path[k];
+    }
+  }
+}
 
 // A block of particles as coordinate arrays, with what each particle's momentum gives.
 struct Block {
@@ -57,31 +232,22 @@ struct Block {
   alignas(64) double q[BLOCK];        // chromatic factor sqrt(1/(1 + dp/p)), 1 without the scaling
   alignas(64) double qq[BLOCK];       // q·q
   alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
-  DipoleEntrance entrance[BLOCK];     // the exact trajectory's entrance and exit records
-  ExitResults exit[BLOCK];
-  // A dipole's exact trajectories: the entrance states, field ratios, shifted dp/p, cosines of the
-  // pitch and the results, and which particles take them.
-  DipoleEntrance in[BLOCK];
-  alignas(64) double fe[BLOCK];
-  alignas(64) double delta[BLOCK];
-  alignas(64) double cos_pitch[BLOCK];
-  ExactDipoleResult trajectory[BLOCK];
-  bool face_in[BLOCK];
-  bool on_trajectory[BLOCK];
-  // An exact face: the ray's stretch to the reference plane, cos of its angle to the reference,
-  // the angle at which it crosses the face, whether its exit results replace the ray, and whether
-  // the edge focusing (in kx, ky) could be formed.
-  alignas(64) double ell[BLOCK];
-  alignas(64) double cos_angle[BLOCK];
-  alignas(64) double psi[BLOCK];
-  bool on_face[BLOCK];
-  bool mask[BLOCK];
-  bool kicks[BLOCK];
+  // The exact trajectory's entrance state that a pole face prepared for the dipole `entrance_for`
+  // (DipoleEntrance by fields, with arctan of the slope), and the exit results a dipole left for
+  // the face behind it (`exit_from`; the engine's DipoleExit with the cosine of the exit angle).
+  int entrance_for[BLOCK];
+  alignas(64) double in_offset[BLOCK], in_slope[BLOCK], in_cos_alpha[BLOCK], in_sin_alpha[BLOCK];
+  alignas(64) double in_sin_face[BLOCK], in_cos_face[BLOCK], in_path[BLOCK], in_atan_slope[BLOCK];
+  int exit_from[BLOCK];
+  alignas(64) double out_offset[BLOCK], out_slope[BLOCK], out_angle[BLOCK], out_cos[BLOCK];
+  alignas(64) double out_face_path[BLOCK], out_path[BLOCK];
+  int active[BLOCK];                  // the particles an exact step takes
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
   alignas(64) double ky[BLOCK];
   int index[BLOCK];
   bool alive[BLOCK];
+  int carried = 0;                    // how many of the n are alive
   std::vector<double> quadrupoles;    // QUADRUPOLE_FIELDS arrays per quadrupole family
   std::vector<double> pole_faces;     // kx and ky per pole-face family
   std::vector<double> matrices;       // the matrix families' entries
@@ -193,18 +359,25 @@ void quadrupole_family(Block& b, const Step& s, const RunConstants& rc) {
   const double* __restrict g = b.g;
   const double* __restrict d = b.quadrupoles.data() + static_cast<std::size_t>(s.family) * QUADRUPOLE_FIELDS * BLOCK;
   const double limit = s.limit, L0 = s.L;
-  const bool six = rc.six;
-  for (int j = 0; j < b.n; ++j) {
-    double dL = 0.0;
-    QuadrupoleEndRay::quadrupole_end_ray(d[j], d[BLOCK + j], d[2 * BLOCK + j], d[3 * BLOCK + j], d[4 * BLOCK + j],
-                                         d[5 * BLOCK + j], d[6 * BLOCK + j], d[7 * BLOCK + j], d[8 * BLOCK + j],
-                                         d[9 * BLOCK + j], d[10 * BLOCK + j], d[11 * BLOCK + j], u[j], up[j], v[j], vp[j],
-                                         limit, u[j], up[j], v[j], vp[j], dL);
-    if (six) {
-      z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
-      dp[j] = 0.0 + dp[j];
+  const int n = b.n;
+  // Dimension 6 and 4 in loops of their own, which run on vectors.
+  auto carry = [&](auto six) {
+    for (int j = 0; j < n; ++j) {
+      double dL = 0.0;
+      QuadrupoleEndRay::quadrupole_end_ray(d[j], d[BLOCK + j], d[2 * BLOCK + j], d[3 * BLOCK + j], d[4 * BLOCK + j],
+                                           d[5 * BLOCK + j], d[6 * BLOCK + j], d[7 * BLOCK + j], d[8 * BLOCK + j],
+                                           d[9 * BLOCK + j], d[10 * BLOCK + j], d[11 * BLOCK + j], u[j], up[j], v[j],
+                                           vp[j], limit, u[j], up[j], v[j], vp[j], dL);
+      if constexpr (decltype(six)::value) {
+        z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
+        dp[j] = 0.0 + dp[j];
+      }
     }
-  }
+  };
+  if (rc.six)
+    carry(std::true_type{});
+  else
+    carry(std::false_type{});
 }
 
 void straight_quadrupole(Block& b, double L0, const RunConstants& rc) {
@@ -296,6 +469,7 @@ void slit(Block& b, const Step& s, BlockTransport& r) {
     const auto i = static_cast<std::size_t>(b.index[j]);
     if (!finite(b, j)) {
       b.alive[j] = false;
+      --b.carried;
       r.done[i] = 0;
       continue;
     }
@@ -305,6 +479,7 @@ void slit(Block& b, const Step& s, BlockTransport& r) {
                       std::isnan(xe);
     if (!lost) continue;
     b.alive[j] = false;
+    --b.carried;
     for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b.x[k][j];
     r.lost[i] = s.element;
   }
@@ -318,6 +493,7 @@ void multipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& 
     const auto i = static_cast<std::size_t>(b.index[j]);
     if (!finite(b, j)) {
       b.alive[j] = false;
+      --b.carried;
       r.done[i] = 0;
       continue;
     }
@@ -334,6 +510,7 @@ void multipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& 
     }
     if (!lost) continue;
     b.alive[j] = false;
+    --b.carried;
     for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = b.x[k][j];
     r.lost[i] = s.element;
   }
@@ -362,6 +539,7 @@ void store_ray(Block& b, int j, const double* X) {
 // engine refuses at this ray.
 void hand_back(Block& b, int j, BlockTransport& r) {
   b.alive[j] = false;
+  --b.carried;
   r.done[static_cast<std::size_t>(b.index[j])] = 0;
 }
 
@@ -398,243 +576,550 @@ void apply_pole_face_slice(double* X, const PoleFaceEntries& f, int n) {
   apply_slice(X, R, n);
 }
 
-// The exact trajectory's pole faces and dipoles, particle by particle, as their handlers do it.
-// A face in three loops: where and at which angle each particle crosses it, the edge focusing
-// there, and the slices (the loops' particles are independent, which the processor overlaps).
-void exact_pole_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
-  const int n = rc.six ? 6 : 4;
-  const int bp = s.code == 7 ? 1 : 3;
-  const bool entrance = s.kind == StepKind::ExactEntranceFace;
+// Calls f(k, j) for the lanes k = 0..c−1 and their particles j = J[k] (ascending); where these lie
+// side by side, as j0 + k, so that the loop runs on vectors.
+template <class F>
+inline void each_lane(const int* J, int c, F&& f) {
+  const int j0 = J[0];
+  if (J[c - 1] - j0 == c - 1) {
+    for (int k = 0; k < c; ++k) f(k, j0 + k);
+  } else {
+    for (int k = 0; k < c; ++k) f(k, J[k]);
+  }
+}
+
+// The particles that an exact step takes, in b.active: those alive whose coordinates are finite;
+// the others go back to the engine. Returns their count.
+int active_particles(Block& b, BlockTransport& r) {
+  alignas(64) double finite_sum[BLOCK];
+  for (int j = 0; j < b.n; ++j)
+    finite_sum[j] = nan_unless_finite(b.x[0][j]) + nan_unless_finite(b.x[1][j]) + nan_unless_finite(b.x[2][j]) +
+                    nan_unless_finite(b.x[3][j]) + nan_unless_finite(b.x[4][j]) + nan_unless_finite(b.x[5][j]);
+  int m = 0;
   for (int j = 0; j < b.n; ++j) {
-    b.on_face[j] = false;
     if (!b.alive[j]) continue;
-    if (!finite(b, j)) {
+    if (!(finite_sum[j] == 0.0)) {
       hand_back(b, j, r);
       continue;
     }
-    double ell = 0.0, cos_angle = 1.0, psi = s.psi;
-    bool mask = false;
-    if (entrance) {
-      DipoleEntrance& in = b.entrance[j];
-      if (!pole_face_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], s.sigma, s.sin_face, s.cos_face, in, ell)) {
+    b.active[m++] = j;
+  }
+  return m;
+}
+
+// A value and its products with bounded factors stay finite: |x| ≤ MODERATE.
+constexpr double MODERATE = 1e100;
+
+// The exact trajectory's pole faces and dipoles as their handlers do it, LANES particles at a
+// time: the arithmetic in loops over the particles (which the processor works on side by side),
+// each arc function in a loop of its own.
+//
+// A face in front of its dipole: where and at which angle each particle crosses it, the edge
+// focusing there, and the slice from drift and kicks, which turns the coordinates into those
+// across the ray.
+void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.code == 7 ? 1 : 3;
+  const int p = bp - 1, q = 3 - bp;
+  const int m = active_particles(b, r);
+  FaceLanes f;
+  const double sigma = s.sigma, psi_face = s.psi, rho_face = s.rho, k1 = s.k1, k2 = s.k2, gap = s.gap;
+  const double sin_face = s.sin_face, cos_face = s.cos_face;
+  const bool horizontal = s.code == 7;
+  for (int first = 0; first < m; first += LANES) {
+    const int c = std::min(LANES, m - first);
+    const int* J = b.active + first;
+    each_lane(J, c, [&](int k, int j) {
+      f.u[k] = b.x[p][j];
+      f.up[k] = b.x[p + 1][j];
+      f.v[k] = b.x[q][j];
+      f.vp[k] = b.x[q + 1][j];
+      f.z[k] = b.x[4][j];
+      f.dp[k] = b.x[5][j];
+      f.g[k] = b.g[j];
+      f.rho[k] = b.qq[j];
+    });
+    for (int k = 0; k < c; ++k) {
+      DipoleEntrance in;
+      double ell = 0.0;
+      f.refused[k] = flag(!pole_face_entrance(f.u[k], f.up[k], f.z[k], sigma, sin_face, cos_face, in, ell));
+      f.rho[k] = rho_face / f.rho[k];
+      f.offset[k] = in.offset;
+      f.slope[k] = in.slope;
+      f.cos_alpha[k] = in.cos_alpha;
+      f.sin_alpha[k] = in.sin_alpha;
+      f.path[k] = in.path;
+      f.ell[k] = ell;
+    }
+    for (int k = 0; k < c; ++k) f.angle[k] = std::atan(f.up[k]);
+    for (int k = 0; k < c; ++k) {
+      const double psi = psi_face + f.angle[k];  // the ray crosses the face at ψ + α
+      f.psi[k] = psi;
+      f.sin_psi[k] = std::sin(psi);
+      f.cos_psi[k] = std::cos(psi);
+    }
+    // The dipole takes arctan of the slope σ·x': the face's own where σ = 1.
+    if (sigma == 1.0)
+      std::copy_n(f.angle, c, f.atan_slope);
+    else
+      for (int k = 0; k < c; ++k) f.atan_slope[k] = std::atan(f.slope[k]);
+    for (int k = 0; k < c; ++k) {
+      const double sp = f.sin_psi[k], cp = f.cos_psi[k], rho = f.rho[k];
+      // pole_face_kicks: a face at 90° or a radius 0 has no edge focusing.
+      f.refused[k] = flag(is_set(f.refused[k]) | (std::fabs(cp) < POLE_FACE_COS_LIMIT) | (rho == 0.0));
+      const double tp = sp / cp;
+      const double A = (1.0 + sp * sp) / cp;
+      f.tan_angle[k] = edge_focusing_angle(f.psi[k], tp, A, k1, k2, gap, rho);
+      f.kx[k] = tp / rho;  // hp
+    }
+    for (int k = 0; k < c; ++k) f.tan_angle[k] = std::tan(f.tan_angle[k]);
+    for (int k = 0; k < c; ++k) {
+      const double hp = f.kx[k], hq = -f.tan_angle[k] / f.rho[k];
+      const double kx = horizontal ? hp : hq, ky = horizontal ? hq : hp;
+      f.kx[k] = kx;
+      f.ky[k] = ky;
+      // pole_face_entries, plane by plane: drift first, then the kicks.
+      const double ca = f.cos_alpha[k], ell = f.ell[k] * ca;
+      double mp[4], mq[4];
+      pole_face_plane(mp, bp == 1 ? kx : ky, ell, 1, ca, ca * ca);
+      pole_face_plane(mq, bp == 1 ? ky : kx, ell, 1, 1.0, ca);
+      const double r56 = f.g[k] * ell;
+      const double sum = nan_unless_finite(mp[0]) + nan_unless_finite(mp[1]) + nan_unless_finite(mp[2]) +
+                         nan_unless_finite(mp[3]) + nan_unless_finite(mq[0]) + nan_unless_finite(mq[1]) +
+                         nan_unless_finite(mq[2]) + nan_unless_finite(mq[3]) + nan_unless_finite(r56);
+      f.full[k] = flag(!(sum == 0.0));  // an entry not finite: the engine's full sums
+      const double u = f.u[k], up = f.up[k], v = f.v[k], vp = f.vp[k];
+      f.u[k] = (0.0 + mp[0] * u) + mp[1] * up;
+      f.up[k] = (0.0 + mp[2] * u) + mp[3] * up;
+      f.v[k] = (0.0 + mq[0] * v) + mq[1] * vp;
+      f.vp[k] = (0.0 + mq[2] * v) + mq[3] * vp;
+      f.z[k] = (0.0 + f.z[k]) + r56 * f.dp[k];
+      f.dp[k] = 0.0 + f.dp[k];
+    }
+    double special = 0.0;  // particles handed back or taking the full sums
+    for (int k = 0; k < c; ++k) special += f.refused[k] + f.full[k];
+    if (special == 0.0) {
+      const int dipole = s.element + 1;
+      each_lane(J, c, [&](int k, int j) {
+        b.entrance_for[j] = dipole;
+        b.in_offset[j] = f.offset[k];
+        b.in_slope[j] = f.slope[k];
+        b.in_cos_alpha[j] = f.cos_alpha[k];
+        b.in_sin_alpha[j] = f.sin_alpha[k];
+        b.in_sin_face[j] = sin_face;
+        b.in_cos_face[j] = cos_face;
+        b.in_path[j] = f.path[k];
+        b.in_atan_slope[j] = f.atan_slope[k];
+        b.x[p][j] = f.u[k];
+        b.x[p + 1][j] = f.up[k];
+        b.x[q][j] = f.v[k];
+        b.x[q + 1][j] = f.vp[k];
+        if (n == 6) {
+          b.x[4][j] = f.z[k];
+          b.x[5][j] = f.dp[k];
+        }
+      });
+      continue;
+    }
+    for (int k = 0; k < c; ++k) {
+      const int j = J[k];
+      if (is_set(f.refused[k])) {
         hand_back(b, j, r);
         continue;
       }
-      in.for_dipole = s.element + 1;
-      psi += std::atan(b.x[bp][j]);  // the ray crosses the face at ψ + α
-      cos_angle = in.cos_alpha;
-    } else if (b.exit[j].from_dipole == s.element - 1) {
-      const ExitResults& e = b.exit[j];
-      mask = true;
-      ell = e.face_path;
-      cos_angle = e.cos_angle;
-      psi -= s.sigma * e.angle;
+      b.entrance_for[j] = s.element + 1;
+      b.in_offset[j] = f.offset[k];
+      b.in_slope[j] = f.slope[k];
+      b.in_cos_alpha[j] = f.cos_alpha[k];
+      b.in_sin_alpha[j] = f.sin_alpha[k];
+      b.in_sin_face[j] = s.sin_face;
+      b.in_cos_face[j] = s.cos_face;
+      b.in_path[j] = f.path[k];
+      b.in_atan_slope[j] = f.atan_slope[k];
+      if (is_set(f.full[k])) {
+        double X[6];
+        load_ray(b, j, X);
+        const double ca = f.cos_alpha[k];
+        apply_pole_face_slice(X, pole_face_entries(f.kx[k], f.ky[k], f.ell[k] * ca, 1, ca, bp, f.g[k]), n);
+        store_ray(b, j, X);
+        continue;
+      }
+      b.x[p][j] = f.u[k];
+      b.x[p + 1][j] = f.up[k];
+      b.x[q][j] = f.v[k];
+      b.x[q + 1][j] = f.vp[k];
+      if (n == 6) {
+        b.x[4][j] = f.z[k];
+        b.x[5][j] = f.dp[k];
+      }
     }
-    b.on_face[j] = true;
-    b.mask[j] = mask;
-    b.ell[j] = ell;
-    b.cos_angle[j] = cos_angle;
-    b.psi[j] = psi;
   }
-  for (int j = 0; j < b.n; ++j)
-    if (b.on_face[j])
-      b.kicks[j] = pole_face_kicks(s.code, b.psi[j], s.rho / b.qq[j], s.k1, s.k2, s.gap, b.kx[j], b.ky[j]);
-  for (int j = 0; j < b.n; ++j) {
-    if (!b.on_face[j]) continue;
-    double end[6] = {};
-    if (b.mask[j]) {
-      const ExitResults& e = b.exit[j];
-      end[bp - 1] = s.sigma * e.offset;
-      end[bp] = s.sigma * e.slope;
-      end[4] = e.path - e.face_path;
+}
+
+// A face behind its dipole: the particles that the dipole computed in this walk cross it at their
+// exit angle, leave it with their exit results in the bending plane and z, and take its kicks and
+// the turn back to the reference plane in the other plane; any other particle takes the face at
+// its nominal angle. Where the fringe-field correction is 0 and the face lies well within 90° of
+// the ray, the bending plane's edge focusing (which the exit results replace) needs no sine or
+// cosine: only the other plane's tangent.
+void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.code == 7 ? 1 : 3;
+  const int p = bp - 1, q = 3 - bp;
+  const int m = active_particles(b, r);
+  FaceLanes f;
+  const bool finite_k2 = std::isfinite(s.k2);
+  const double sigma = s.sigma, psi_face = s.psi, rho_face = s.rho, k1 = s.k1, k2 = s.k2, gap = s.gap;
+  for (int first = 0; first < m; first += LANES) {
+    const int c = std::min(LANES, m - first);
+    const int* J = b.active + first;
+    each_lane(J, c, [&](int k, int j) {
+      f.u[k] = b.x[p][j];
+      f.up[k] = b.x[p + 1][j];
+      f.v[k] = b.x[q][j];
+      f.vp[k] = b.x[q + 1][j];
+      f.z[k] = b.x[4][j];
+      f.dp[k] = b.x[5][j];
+      f.g[k] = b.g[j];
+      f.rho[k] = b.qq[j];
+      const bool mask = b.exit_from[j] == s.element - 1;
+      f.mask[k] = flag(mask);
+      f.ell[k] = mask ? b.out_face_path[j] : 0.0;
+      f.cos_angle[k] = mask ? b.out_cos[j] : 1.0;
+      f.psi[k] = mask ? psi_face - sigma * b.out_angle[j] : psi_face;
+      f.offset[k] = b.out_offset[j];
+      f.slope[k] = b.out_slope[j];
+      f.path[k] = b.out_path[j] - b.out_face_path[j];
+      b.exit_from[j] = 0;
+    });
+    for (int k = 0; k < c; ++k) {
+      const double rho = rho_face / f.rho[k], psi = f.psi[k], ca = f.cos_angle[k];
+      f.rho[k] = rho;
+      const double G = k1 * 2.0 * gap / rho;
+      // |ψ| ≤ 1.5 keeps cos ψ above 0.07 and tan ψ below 14.2; with G = 0 the correction is ±0
+      // and ψ − ψc = ψ for ψ ≠ 0; the bounds keep the bending plane's entries finite.
+      const bool bounded = (std::fabs(rho) >= 1e-100) & (std::fabs(ca) >= 1e-50) &
+                           (std::fabs(f.ell[k] * ca) <= MODERATE) & (std::fabs(f.g[k]) <= MODERATE);
+      f.short_cut[k] = flag((f.mask[k] != 0.0) & (G == 0.0) & finite_k2 & (std::fabs(psi) <= 1.5) & (psi != 0.0) &
+                            bounded);
     }
-    if (!entrance) b.exit[j].from_dipole = 0;
-    if (!b.kicks[j]) {
-      hand_back(b, j, r);
+    for (int k = 0; k < c; ++k) {
+      if (is_set(f.short_cut[k])) {
+        f.sin_psi[k] = 0.0;
+        f.cos_psi[k] = 1.0;
+        continue;
+      }
+      f.sin_psi[k] = std::sin(f.psi[k]);
+      f.cos_psi[k] = std::cos(f.psi[k]);
+    }
+    for (int k = 0; k < c; ++k) {
+      const double sp = f.sin_psi[k], cp = f.cos_psi[k], rho = f.rho[k];
+      f.refused[k] = flag((std::fabs(cp) < POLE_FACE_COS_LIMIT) | (rho == 0.0));
+      const double tp = sp / cp;
+      const double A = (1.0 + sp * sp) / cp;
+      const double angle = edge_focusing_angle(f.psi[k], tp, A, k1, k2, gap, rho);
+      f.angle[k] = is_set(f.short_cut[k]) ? f.psi[k] : angle;
+      f.kx[k] = is_set(f.short_cut[k]) ? 0.0 : tp / rho;  // hp
+    }
+    for (int k = 0; k < c; ++k) f.tan_angle[k] = std::tan(f.angle[k]);
+    // The short cut: the other plane's kick hq and the turn back, pole_face_entries' plane with
+    // a = 1, b = cos; its entries are finite within the bounds above.
+    for (int k = 0; k < c; ++k) {
+      const double hq = -f.tan_angle[k] / f.rho[k];
+      f.ky[k] = hq;
+      const double ca = f.cos_angle[k], ell = f.ell[k] * ca;
+      double mq[4];
+      pole_face_plane(mq, hq, ell, 0, 1.0, ca);
+      const double v = f.v[k], vp = f.vp[k];
+      f.v[k] = (0.0 + mq[0] * v) + mq[1] * vp;
+      f.vp[k] = (0.0 + mq[2] * v) + mq[3] * vp;
+      f.u[k] = sigma * f.offset[k];
+      f.up[k] = sigma * f.slope[k];
+      f.dp[k] = 0.0 + f.dp[k];
+    }
+    double short_cuts = 0.0;
+    for (int k = 0; k < c; ++k) short_cuts += f.short_cut[k];
+    if (short_cuts == c) {
+      each_lane(J, c, [&](int k, int j) {
+        b.x[p][j] = f.u[k];
+        b.x[p + 1][j] = f.up[k];
+        b.x[q][j] = f.v[k];
+        b.x[q + 1][j] = f.vp[k];
+        if (n == 6) {
+          b.x[4][j] = f.path[k];
+          b.x[5][j] = f.dp[k];
+        }
+      });
       continue;
     }
-    double X[6];
-    load_ray(b, j, X);
-    const double cos_angle = b.cos_angle[j];
-    apply_pole_face_slice(
-        X, pole_face_entries(b.kx[j], b.ky[j], b.ell[j] * cos_angle, entrance ? 1 : 0, cos_angle, bp, b.g[j]), n);
-    if (b.mask[j])
-      for (int k : {bp - 1, bp, 4})
-        if (k < n) X[k] = end[k];
-    store_ray(b, j, X);
+    for (int k = 0; k < c; ++k) {
+      const int j = J[k];
+      if (is_set(f.short_cut[k])) {
+        b.x[p][j] = f.u[k];
+        b.x[p + 1][j] = f.up[k];
+        b.x[q][j] = f.v[k];
+        b.x[q + 1][j] = f.vp[k];
+        if (n == 6) {
+          b.x[4][j] = f.path[k];
+          b.x[5][j] = f.dp[k];
+        }
+        continue;
+      }
+      // Any other particle as pole_face_kicks and pole_face_matrix give it.
+      if (is_set(f.refused[k])) {
+        hand_back(b, j, r);
+        continue;
+      }
+      const double hp = f.kx[k], hq = f.ky[k];
+      const double kx = s.code == 7 ? hp : hq, ky = s.code == 7 ? hq : hp;
+      double X[6];
+      load_ray(b, j, X);
+      const double ca = f.cos_angle[k];
+      apply_pole_face_slice(X, pole_face_entries(kx, ky, f.ell[k] * ca, 0, ca, bp, f.g[k]), n);
+      if (is_set(f.mask[k])) {
+        X[p] = sigma * f.offset[k];
+        X[p + 1] = sigma * f.slope[k];
+        if (n == 6) X[4] = f.path[k];
+      }
+      store_ray(b, j, X);
+    }
   }
 }
 
-// The exact dipole's slice R = exit·body·entry (exact_dipole_slice, an end the identity where a
-// pole face element takes its place) applied to X, from the entries that are not 0: each entry of
-// the products and each row of R·X summed over the terms that are not 0 in the order of the full
-// sums. Returns false, having changed nothing, when an entry is not finite (the full sums then
-// differ: 0·∞ is not 0).
-bool apply_exact_dipole(double* X, const BendEntries& B, const ExactDipoleEnd* entry, const ExactDipoleEnd* exit,
-                        int bp, bool six) {
-  const double body[13] = {B.p11, B.p12, B.p21, B.p22, B.q11, B.q12, B.q21, B.q22, B.d1, B.d2, B.z1, B.z2, B.z6};
-  if (!all_finite(body, 13)) return false;
-  if (entry != nullptr && !all_finite(&entry->m11, 5)) return false;
-  if (exit != nullptr && !all_finite(&exit->m11, 5)) return false;
-  // A = body·entry.
-  double a11 = B.p11, a12 = B.p12, a21 = B.p21, a22 = B.p22;  // bending plane
-  double b11 = B.q11, b12 = B.q12, b21 = B.q21, b22 = B.q22;  // other plane
-  double z1 = B.z1, z2 = B.z2;                                // row 5 in the bending plane's columns
-  if (entry != nullptr) {
-    const ExactDipoleEnd& e = *entry;
-    a11 = B.p11 * e.m11 + B.p12 * e.m21;
-    a12 = B.p12 * e.m22;
-    a21 = B.p21 * e.m11 + B.p22 * e.m21;
-    a22 = B.p22 * e.m22;
-    b11 = B.q11 + B.q12 * e.n21;
-    b12 = B.q12 * e.n22;
-    b21 = B.q21 + B.q22 * e.n21;
-    b22 = B.q22 * e.n22;
-    z1 = B.z1 * e.m11 + B.z2 * e.m21;
-    z2 = B.z2 * e.m22;
-  }
-  const int p = bp - 1, q = 3 - bp;
-  const double u = X[p], up = X[p + 1], v = X[q], vp = X[q + 1], dp = X[5];
-  if (exit != nullptr) {
-    // R = exit·A; the exit end leaves the bending plane and z to the exact end ray, so only the
-    // other plane's rows are needed.
-    const ExactDipoleEnd& x = *exit;
-    const double r21 = x.n21 * b11 + x.n22 * b21;
-    const double r22 = x.n21 * b12 + x.n22 * b22;
-    X[q] = (0.0 + b11 * v) + b12 * vp;
-    X[q + 1] = (0.0 + r21 * v) + r22 * vp;
-    return true;
-  }
-  if (six) {
-    X[p] = ((0.0 + a11 * u) + a12 * up) + B.d1 * dp;
-    X[p + 1] = ((0.0 + a21 * u) + a22 * up) + B.d2 * dp;
-    X[4] = (((0.0 + z1 * u) + z2 * up) + X[4]) + B.z6 * dp;
-  } else {
-    X[p] = (0.0 + a11 * u) + a12 * up;
-    X[p + 1] = (0.0 + a21 * u) + a22 * up;
-  }
-  X[q] = (0.0 + b11 * v) + b12 * vp;
-  X[q + 1] = (0.0 + b21 * v) + b22 * vp;
-  return true;
-}
-
-// The particles' entrance states first, then their trajectories in a loop of their own (the
-// particles are independent there, and the processor overlaps them), then their maps.
-void exact_dipole(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+// The engine's full products and sums for particle j in lane k of a dipole whose map has an entry
+// that is not finite.
+void full_exact_dipole(Block& b, const Step& s, const RunConstants& rc, const ExactDipoleLanes<LANES>& l,
+                       const DipoleLanes& d, int k, int j) {
   const int n = rc.six ? 6 : 4;
   const int bp = s.u;
   const int q = 4 - bp;
   const double sg = s.sign;
-  const double inverse_f = 1.0 / s.f;
-  for (int j = 0; j < b.n; ++j) {
-    b.on_trajectory[j] = false;
-    if (!b.alive[j]) continue;
-    if (!finite(b, j)) {
-      hand_back(b, j, r);
+  double X[6];
+  load_ray(b, j, X);
+  const double dp = X[5];
+  X[5] = l.delta[k];
+  DipoleEntrance in;
+  in.offset = l.offset[k];
+  in.slope = l.slope[k];
+  in.cos_alpha = l.cos_alpha[k];
+  in.sin_alpha = l.sin_alpha[k];
+  in.sin_face = l.sin_face[k];
+  in.cos_face = l.cos_face[k];
+  in.path = l.path[k];
+  const ExactDipoleResult e = exact_dipole_result(l, k, sg);
+  const double theta = (e.phi * sg) / 1;
+  const double rho = e.rho;
+  const double L = theta * rho;
+  Matrix6 R = Matrix6::identity(), entry_end = Matrix6::identity(), exit_end = Matrix6::identity();
+  if (theta != 0.0) dipole_slice(R, bp, q, s.field_index, rho, theta, L, l.g[k], rc.six);
+  if (!is_set(d.face_in[k])) exact_dipole_entry_end(entry_end, bp, q, in, e);
+  if (!s.face_after) exact_dipole_exit_end(exit_end, bp, q, e);
+  const Matrix6 body_matrix = R;
+  exact_dipole_slice(R, body_matrix, &entry_end, &exit_end, n);
+  apply_slice(X, R, n);
+  if (!s.face_after) {
+    X[bp - 1] = e.exit_offset * sg;
+    X[bp] = e.exit_slope * sg;
+    if (n == 6) X[4] = e.path;
+  }
+  X[5] = dp;
+  store_ray(b, j, X);
+}
+
+// A dipole on the exact trajectory: each particle's entrance state (from the face in front, or on
+// the dipole's own square face), its circle and exit, and the linear map about its trajectory.
+void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
+  const int n = rc.six ? 6 : 4;
+  const int bp = s.u;
+  const int p = bp - 1, q = 3 - bp;
+  const double sg = s.sign;
+  const double field_ratio = s.f, inverse_f = 1.0 / s.f;
+  const double Kp = 1.0 - s.field_index, Kq = s.field_index;
+  // The exit face comes next in the walk and replaces the bending plane and z by the exit results.
+  const bool bending_dead = s.face_after && next != nullptr && next->kind == StepKind::ExactExitFace &&
+                            next->element == s.element + 1 && Kp > 0.0 && std::fabs(Kp) >= 1e-60 &&
+                            std::fabs(Kp) <= 1e60 && s.root_p >= 1e-30 && s.root_p <= 1e30;
+  const int sign_p = focusing_sign(Kp), sign_q = focusing_sign(Kq);
+  const int m = active_particles(b, r);
+  DipoleLanes d;
+  ExactDipoleLanes<LANES> l;
+  for (int first = 0; first < m; first += LANES) {
+    const int c = std::min(LANES, m - first);
+    const int* J = b.active + first;
+    each_lane(J, c, [&](int k, int j) {
+      d.u[k] = b.x[p][j];
+      d.up[k] = b.x[p + 1][j];
+      d.v[k] = b.x[q][j];
+      d.vp[k] = b.x[q + 1][j];
+      d.z[k] = b.x[4][j];
+      d.dp[k] = b.x[5][j];
+      d.face_in[k] = flag(s.face_before && b.entrance_for[j] == s.element);
+      d.in_offset[k] = b.in_offset[j];
+      d.in_slope[k] = b.in_slope[j];
+      d.in_cos_alpha[k] = b.in_cos_alpha[j];
+      d.in_sin_alpha[k] = b.in_sin_alpha[j];
+      d.in_sin_face[k] = b.in_sin_face[j];
+      d.in_cos_face[k] = b.in_cos_face[j];
+      d.in_path[k] = b.in_path[j];
+      l.atan_slope[k] = b.in_atan_slope[j];
+      l.q0[k] = b.factor[j];
+      l.g[k] = b.g[j];
+      b.entrance_for[j] = 0;
+    });
+    // The entrance on the dipole's own square face (square_entrance) and the slope of the other
+    // plane behind it, for every particle where some enter there, then each particle's own.
+    double faces_in = 0.0;
+    for (int k = 0; k < c; ++k) faces_in += d.face_in[k];
+    for (int k = 0; k < (faces_in == c ? 0 : c); ++k) {
+      const double slope = sg * d.up[k];
+      const double cos_alpha = cos_of_slope(slope);
+      const double sin_alpha = slope * cos_alpha;
+      d.sq_slope[k] = slope;
+      d.sq_cos_alpha[k] = cos_alpha;
+      d.sq_sin_alpha[k] = sin_alpha;
+      // The radius of the helix counts only at the dipole's own square face.
+      const double q0 = l.q0[k];
+      const double rho_helix = sg * ((s.rho / (q0 * q0)) / 1.0);
+      d.sq_across[k] = exact_dipole_across_slope(cos_alpha, sin_alpha, d.v[k], d.vp[k], rho_helix);
+    }
+    if (faces_in == c) {
+      for (int k = 0; k < c; ++k) {
+        l.offset[k] = d.in_offset[k];
+        l.slope[k] = d.in_slope[k];
+        l.cos_alpha[k] = d.in_cos_alpha[k];
+        l.sin_alpha[k] = d.in_sin_alpha[k];
+        l.sin_face[k] = d.in_sin_face[k];
+        l.cos_face[k] = d.in_cos_face[k];
+        l.path[k] = d.in_path[k];
+        l.f[k] = field_ratio;
+        l.delta[k] = (inverse_f + d.dp[k]) - 1.0;
+        l.cos_pitch[k] = exact_dipole_cos_pitch_of(d.vp[k]);
+      }
+    }
+    for (int k = 0; k < (faces_in == c ? 0 : c); ++k) {
+      const bool face_in = is_set(d.face_in[k]);
+      l.offset[k] = face_in ? d.in_offset[k] : sg * d.u[k];
+      l.slope[k] = face_in ? d.in_slope[k] : d.sq_slope[k];
+      l.cos_alpha[k] = face_in ? d.in_cos_alpha[k] : d.sq_cos_alpha[k];
+      l.sin_alpha[k] = face_in ? d.in_sin_alpha[k] : d.sq_sin_alpha[k];
+      l.sin_face[k] = face_in ? d.in_sin_face[k] : 0.0;
+      l.cos_face[k] = face_in ? d.in_cos_face[k] : 1.0;
+      l.path[k] = face_in ? d.in_path[k] : d.z[k];
+      l.f[k] = face_in ? field_ratio : 1.0;
+      l.delta[k] = ((face_in ? inverse_f : 1.0) + d.dp[k]) - 1.0;
+      l.cos_pitch[k] = exact_dipole_cos_pitch_of(face_in ? d.vp[k] : d.sq_across[k]);
+    }
+    for (int k = 0; k < c; ++k)
+      if (!is_set(d.face_in[k])) l.atan_slope[k] = std::atan(l.slope[k]);
+    exact_dipole_circles(l, c, sg, s.rho, s.angles);
+    exact_dipole_exits(l, c, sg, s.rho, s.psi_exit, s.angles);
+    // The body on each ray's circle: its bend and length, the arcs of the focusing planes, the
+    // body's entries, then the map.
+    for (int k = 0; k < c; ++k) {
+      const double theta = (l.phi[k] * sg) / 1;
+      d.theta[k] = theta;
+      d.L[k] = theta * l.rho[k];
+    }
+    // Where the exit face behind takes the bending plane and z from the exit results, the
+    // bending plane's arcs only need to give finite numbers there: within these bounds any arcs
+    // of at most 1 do (cos and sin of K > 0), and the face's finite test sees what it would.
+    for (int k = 0; k < c; ++k) {
+      const double rho = std::fabs(l.rho[k]);
+      const bool ray = (std::fabs(d.u[k]) <= MODERATE) & (std::fabs(d.up[k]) <= MODERATE) &
+                       (std::fabs(d.z[k]) <= MODERATE) & (std::fabs(l.delta[k]) <= MODERATE);
+      d.dead_arcs[k] = flag(bending_dead & (rho >= 1e-30) & (rho <= 1e30) & (std::fabs(d.L[k]) <= 1e30) &
+                            (std::fabs(d.theta[k]) <= 1e30) & (std::fabs(l.g[k]) <= 1e30) & ray);
+    }
+    for (int k = 0; k < c; ++k) {
+      const BendArcs a = is_set(d.dead_arcs[k]) ? BendArcs{} : focusing_arcs(Kp, s.root_p, l.rho[k], d.L[k]);
+      d.arc_pc[k] = a.c;
+      d.arc_ps[k] = a.s;
+    }
+    for (int k = 0; k < c; ++k) {
+      const BendArcs a = focusing_arcs(Kq, s.root_q, l.rho[k], d.L[k]);
+      d.arc_qc[k] = a.c;
+      d.arc_qs[k] = a.s;
+    }
+    double dead = 0.0;
+    for (int k = 0; k < c; ++k) dead += d.dead_arcs[k];
+    const int bodies_p = dead == c ? DEAD_BENDING_PLANE : sign_p;
+    if (rc.six)
+      dipole_bodies_of<true>(bodies_p, sign_q, d, l, c, s);
+    else
+      dipole_bodies_of<false>(bodies_p, sign_q, d, l, c, s);
+    auto maps = [&]<bool SQUARE_ENTRY>() {
+      if (rc.six && s.face_after)
+        dipole_maps<true, true, SQUARE_ENTRY>(d, l, c, sg);
+      else if (rc.six)
+        dipole_maps<true, false, SQUARE_ENTRY>(d, l, c, sg);
+      else if (s.face_after)
+        dipole_maps<false, true, SQUARE_ENTRY>(d, l, c, sg);
+      else
+        dipole_maps<false, false, SQUARE_ENTRY>(d, l, c, sg);
+    };
+    if (faces_in == c)
+      maps.template operator()<false>();
+    else
+      maps.template operator()<true>();
+    double special = 0.0;  // particles lost here or taking the full products and sums
+    for (int k = 0; k < c; ++k) special += (l.hit[k] ? 0.0 : 1.0) + d.full[k];
+    if (special == 0.0) {
+      b.exact_hit = true;
+      const bool face_after = s.face_after;
+      const int element = s.element;
+      each_lane(J, c, [&](int k, int j) {
+        if (face_after) {
+          b.exit_from[j] = element;
+          b.out_offset[j] = l.exit_offset[k];
+          b.out_slope[j] = l.exit_slope[k];
+          b.out_angle[j] = l.eps[k];
+          b.out_cos[j] = l.cos_eps[k];
+          b.out_face_path[j] = l.face_path[k];
+          b.out_path[j] = l.exit_path[k];
+        }
+        b.x[p][j] = d.u[k];
+        b.x[p + 1][j] = d.up[k];
+        b.x[q][j] = d.v[k];
+        b.x[q + 1][j] = d.vp[k];
+        if (n == 6) b.x[4][j] = d.z[k];
+      });
       continue;
     }
-    b.on_trajectory[j] = true;
-    const bool face_in = s.face_before && b.entrance[j].for_dipole == s.element;
-    b.face_in[j] = face_in;
-    DipoleEntrance& in = b.in[j];
-    double fe = s.f;
-    if (face_in) {
-      in = b.entrance[j];
-    } else {
-      in = square_entrance(b.x[bp - 1][j], b.x[bp][j], b.x[4][j], sg);
-      fe = 1.0;
+    for (int k = 0; k < c; ++k) {
+      const int j = J[k];
+      if (!l.hit[k]) {
+        // The particle leaves the dipole without reaching its exit face: it is lost here.
+        const auto i = static_cast<std::size_t>(b.index[j]);
+        b.alive[j] = false;
+        --b.carried;
+        for (int e = 0; e < 6; ++e) r.x[i][static_cast<std::size_t>(e)] = b.x[e][j];
+        r.lost[i] = s.element;
+        continue;
+      }
+      b.exact_hit = true;
+      if (s.face_after) {
+        b.exit_from[j] = s.element;
+        b.out_offset[j] = l.exit_offset[k];
+        b.out_slope[j] = l.exit_slope[k];
+        b.out_angle[j] = l.eps[k];
+        b.out_cos[j] = l.cos_eps[k];
+        b.out_face_path[j] = l.face_path[k];
+        b.out_path[j] = l.exit_path[k];
+      }
+      if (is_set(d.full[k])) {
+        full_exact_dipole(b, s, rc, l, d, k, j);
+        continue;
+      }
+      b.x[p][j] = d.u[k];
+      b.x[p + 1][j] = d.up[k];
+      b.x[q][j] = d.v[k];
+      b.x[q + 1][j] = d.vp[k];
+      if (n == 6) b.x[4][j] = d.z[k];
     }
-    b.fe[j] = fe;
-    b.delta[j] = ((face_in ? inverse_f : 1.0) + b.x[5][j]) - 1.0;
-    // The radius of the helix counts only at the dipole's own square face.
-    const double q0 = b.factor[j];
-    const double rho_helix = face_in ? 0.0 : sg * ((s.rho / (q0 * q0)) / fe);
-    b.cos_pitch[j] = exact_dipole_cos_pitch(in, b.x[q - 1][j], b.x[q][j], !face_in, rho_helix);
-  }
-  // The circles four at a time, then each exit.
-  int ray[4];
-  int lanes = 0;
-  auto circles = [&](auto width) {
-    constexpr int W = decltype(width)::value;
-    const DipoleEntrance* in[W];
-    double f[W], q0[W], cos_pitch[W];
-    for (int k = 0; k < W; ++k) {
-      in[k] = &b.in[ray[k]];
-      f[k] = b.fe[ray[k]];
-      q0[k] = b.factor[ray[k]];
-      cos_pitch[k] = b.cos_pitch[ray[k]];
-    }
-    ExactDipoleCircle c[W];
-    exact_dipole_circles<W>(in, sg, s.rho, s.angles, f, q0, cos_pitch, c);
-    for (int k = 0; k < W; ++k) {
-      const int j = ray[k];
-      b.trajectory[j] = c[k].reached
-                            ? exact_dipole_exit(c[k], b.in[j], sg, s.psi_exit, s.angles, b.delta[j], b.g[j])
-                            : ExactDipoleResult{};
-    }
-  };
-  for (int j = 0; j < b.n; ++j) {
-    if (!b.on_trajectory[j]) continue;
-    ray[lanes++] = j;
-    if (lanes == 4) {
-      circles(std::integral_constant<int, 4>{});
-      lanes = 0;
-    }
-  }
-  for (int k = 0; k < lanes; ++k) {
-    ray[0] = ray[k];
-    circles(std::integral_constant<int, 1>{});
-  }
-  for (int j = 0; j < b.n; ++j) {
-    if (!b.on_trajectory[j]) continue;
-    double X[6];
-    load_ray(b, j, X);
-    const DipoleEntrance& in = b.in[j];
-    const bool face_in = b.face_in[j];
-    const ExactDipoleResult& e = b.trajectory[j];
-    if (!e.hit) {
-      // The particle leaves the dipole without reaching its exit face: it is lost here.
-      const auto i = static_cast<std::size_t>(b.index[j]);
-      b.alive[j] = false;
-      for (int k = 0; k < 6; ++k) r.x[i][static_cast<std::size_t>(k)] = X[k];
-      r.lost[i] = s.element;
-      continue;
-    }
-    b.exact_hit = true;
-    const double dp = X[5];
-    X[5] = b.delta[j];
-    if (s.face_after)
-      b.exit[j] = ExitResults{s.element, e.exit_offset, e.exit_slope, e.exit_angle, e.exit_cos, e.face_path, e.path};
-    b.entrance[j].for_dipole = 0;
-    const double theta = (e.phi * sg) / 1;
-    const double rho = e.rho;
-    const double L = theta * rho;
-    BendEntries body;  // the identity without a bend
-    if (theta != 0.0)
-      body = bend_entries(1.0 - s.field_index, s.field_index, s.root_p, s.root_q, rho, theta, L, b.g[j], rc.six);
-    ExactDipoleEnd entry{}, exit{};
-    if (!face_in) entry = exact_dipole_entry_entries(in, e);
-    if (!s.face_after) exit = exact_dipole_exit_entries(e);
-    if (!apply_exact_dipole(X, body, face_in ? nullptr : &entry, s.face_after ? nullptr : &exit, bp, rc.six)) {
-      Matrix6 R = Matrix6::identity(), entry_end = Matrix6::identity(), exit_end = Matrix6::identity();
-      if (theta != 0.0) dipole_slice(R, bp, q, s.field_index, rho, theta, L, b.g[j], rc.six);
-      if (!face_in) exact_dipole_entry_end(entry_end, bp, q, in, e);
-      if (!s.face_after) exact_dipole_exit_end(exit_end, bp, q, e);
-      const Matrix6 body_matrix = R;
-      exact_dipole_slice(R, body_matrix, &entry_end, &exit_end, n);
-      apply_slice(X, R, n);
-    }
-    if (!s.face_after) {
-      X[bp - 1] = e.exit_offset * sg;
-      X[bp] = e.exit_slope * sg;
-      if (n == 6) X[4] = e.path;
-    }
-    X[5] = dp;
-    store_ray(b, j, X);
   }
 }
 
-void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r) {
+void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc, BlockTransport& r) {
   switch (s.kind) {
     case StepKind::Skip: return;
     case StepKind::Drift: drift(b, s.L, rc); return;
@@ -653,11 +1138,72 @@ void run_step(Block& b, const Step& s, const RunConstants& rc, BlockTransport& r
       return;
     }
     case StepKind::Multipole: multipole(b, s, rc, r); return;
-    case StepKind::ExactEntranceFace:
-    case StepKind::ExactExitFace: exact_pole_face(b, s, rc, r); return;
-    case StepKind::ExactDipole: exact_dipole(b, s, rc, r); return;
+    case StepKind::ExactEntranceFace: exact_entrance_face(b, s, rc, r); return;
+    case StepKind::ExactExitFace: exact_exit_face(b, s, rc, r); return;
+    case StepKind::ExactDipole: exact_dipole(b, s, next, rc, r); return;
   }
 }
+
+// Moves particle `from` of the block to place `to`, with all it carries.
+void move_particle(Block& b, int from, int to) {
+  for (int k = 0; k < 6; ++k) b.x[k][to] = b.x[k][from];
+  b.g[to] = b.g[from];
+  b.q[to] = b.q[from];
+  b.qq[to] = b.qq[from];
+  b.factor[to] = b.factor[from];
+  b.entrance_for[to] = b.entrance_for[from];
+  for (double* a : {b.in_offset, b.in_slope, b.in_cos_alpha, b.in_sin_alpha, b.in_sin_face, b.in_cos_face, b.in_path,
+                    b.in_atan_slope, b.out_offset, b.out_slope, b.out_angle, b.out_cos, b.out_face_path, b.out_path})
+    a[to] = a[from];
+  b.exit_from[to] = b.exit_from[from];
+  b.index[to] = b.index[from];
+  b.alive[to] = b.alive[from];
+  for (std::vector<double>* v : {&b.quadrupoles, &b.pole_faces, &b.matrices})
+    for (std::size_t a = 0; a < v->size(); a += BLOCK) (*v)[a + static_cast<std::size_t>(to)] = (*v)[a + static_cast<std::size_t>(from)];
+}
+
+// Once an eighth of the block has left, the particles still carried move to its front (in their
+// order), so that the steps after work on them only and side by side.
+void compact(Block& b) {
+  if (b.n - b.carried < std::max(1, b.n / 8)) return;
+  int m = 0;
+  for (int j = 0; j < b.n; ++j) {
+    if (!b.alive[j]) continue;
+    if (m != j) move_particle(b, j, m);
+    ++m;
+  }
+  b.n = m;
+}
+
+// The steps from..to of a period.
+void walk_steps(Block& b, const std::vector<Step>& steps, int from, int to, const RunConstants& rc,
+                BlockTransport& r) {
+  for (int e = from; e <= to; ++e) {
+    const Step& s = steps[static_cast<std::size_t>(e)];
+    run_step(b, s, e < to ? &steps[static_cast<std::size_t>(e) + 1] : nullptr, rc, r);
+    // Not between a face and its dipole, whose states pass from one step to the next.
+    if (s.kind != StepKind::ExactEntranceFace && s.kind != StepKind::ExactDipole) compact(b);
+  }
+}
+
+// The same compiled once more for processors with 256-bit vectors (AVX2, without fused
+// multiply-add), with every step it calls taken in: each lane's operations are the same IEEE
+// operations, so the numbers are the same to the last bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr bool WIDE_LANES = true;
+__attribute__((target("avx2"), flatten)) void walk_steps_wide(Block& b, const std::vector<Step>& steps, int from,
+                                                               int to, const RunConstants& rc, BlockTransport& r) {
+  walk_steps(b, steps, from, to, rc, r);
+}
+bool wide_lanes_available() { return __builtin_cpu_supports("avx2"); }
+#else
+constexpr bool WIDE_LANES = false;
+void walk_steps_wide(Block& b, const std::vector<Step>& steps, int from, int to, const RunConstants& rc,
+                     BlockTransport& r) {
+  walk_steps(b, steps, from, to, rc, r);
+}
+bool wide_lanes_available() { return false; }
+#endif
 
 // Carries the particles `members` (sorted by momentum deviation) through the plan.
 void carry(Program& p, const std::vector<int>& members, const Plan& plan, const Sequence& seq, const RunConstants& rc,
@@ -669,11 +1215,15 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
   b->pole_faces.assign(plan.pole_faces.size() * 2 * BLOCK, 0.0);
   b->matrices.assign(static_cast<std::size_t>(plan.matrix_arrays) * BLOCK, 0.0);
   auto walk = [&](const std::vector<Step>& steps, int from, int to) {
-    for (int e = from; e <= to; ++e) run_step(*b, steps[static_cast<std::size_t>(e)], rc, r);
+    if (rc.wide)
+      walk_steps_wide(*b, steps, from, to, rc, r);
+    else
+      walk_steps(*b, steps, from, to, rc, r);
   };
   double last_dp = 0.0, last_g = inverse_gamma_squared(p, 0.0);
   for (std::size_t first = 0; first < members.size(); first += BLOCK) {
     b->n = static_cast<int>(std::min<std::size_t>(BLOCK, members.size() - first));
+    b->carried = b->n;
     for (int j = 0; j < b->n; ++j) {
       const int i = members[first + static_cast<std::size_t>(j)];
       b->index[j] = i;
@@ -689,8 +1239,8 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
       b->q[j] = rc.chromatic && (dp != 0.0 || stripper2) ? std::sqrt(1.0 / (1.0 + dp)) : 1.0;
       b->qq[j] = b->q[j] * b->q[j];
       b->factor[j] = std::sqrt(1.0 / (1.0 + dp));
-      b->entrance[j] = DipoleEntrance{};
-      b->exit[j] = ExitResults{};
+      b->entrance_for[j] = 0;
+      b->exit_from[j] = 0;
       r.done[static_cast<std::size_t>(i)] = 1;
       r.lost[static_cast<std::size_t>(i)] = 0;
     }
@@ -712,7 +1262,7 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
 
 }  // namespace
 
-bool transport_in_blocks(Program& p, int turns, BlockTransport& r) {
+bool transport_in_blocks(Program& p, int turns, BlockTransport& r, bool wide_vectors) {
   if (!plain_run(p)) return false;
   const CalcControl& c = p.CALC_CONTROL;
   Sequence seq;
@@ -721,6 +1271,7 @@ bool transport_in_blocks(Program& p, int turns, BlockTransport& r) {
   rc.six = c.CALC_DIMENSION != 4;
   rc.exact = c.CALC_ORDER >= 3;
   rc.chromatic = rc.exact && (c.CALC_DIMENSION == 6 || c.SEPARATE_PARTICLE);
+  rc.wide = wide_vectors && WIDE_LANES && wide_lanes_available();
   Plan plan;
   if (!make_plan(p, seq, rc, plan)) return false;
 

@@ -27,7 +27,8 @@ struct BlockTransport {
 // Carries the tracked particles 1..count of cloud 1 through the uncompressed line over `turns`
 // periods, as an engine tracking run after the reference particle's would. Returns false, having
 // carried none, when the run is not a plain tracking run or the line holds an element that the
-// blocks do not carry.
-bool transport_in_blocks(Program& p, int turns, BlockTransport& r);
+// blocks do not carry. wide_vectors: the steps run on 256-bit vectors where the processor has
+// them (the same numbers either way).
+bool transport_in_blocks(Program& p, int turns, BlockTransport& r, bool wide_vectors = true);
 
 }  // namespace tarvo

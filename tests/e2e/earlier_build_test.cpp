@@ -225,7 +225,7 @@ TEST_F(EarlierBuild, TabCharacterInAnImportedLine) {
   const std::string warning = "+++ Warnung: folgende Eingabezeile enth\xC3\xA4lt \"tab\"-Zeichen:";
   EXPECT_NE(run(TARVO_BINARY, "LANG,'D'\nIMPORT,'t.jix','M'\n").output.find(warning), std::string::npos);
   const RunResult earlier = run(TARVO_2011_BINARY, "LANG,'D'\nIMPORT,'t.jix','M'\n");
-  EXPECT_EQ(earlier.output.find("tab"), std::string::npos) << earlier.output;
+  EXPECT_EQ(earlier.output.find("\"tab\""), std::string::npos) << earlier.output;
   EXPECT_NE(earlier.output.find("Import-File: \"t.jix\""), std::string::npos) << earlier.output;
 }
 

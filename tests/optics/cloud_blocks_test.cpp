@@ -9,7 +9,7 @@
 // dipole trajectories. The cloud holds particles of a momentum deviation each, a group of one
 // deviation, particles far off momentum (some miss a dipole's exit face), on the axis, running
 // away, overflowing, not finite at the start and lost before. The earlier build leaves every particle
-// to the engine.
+// to the engine. The blocks give the same numbers with and without the wide vectors.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -239,6 +239,16 @@ void compare(BlockCloud& t, const Case& k) {
   if (carried) {
     for (std::size_t i = first_spread; i < first_spread + 60; ++i) EXPECT_EQ(blocks.done[i], 1) << "particle " << i;
     EXPECT_EQ(blocks.done[on_axis] + blocks.done[overflowing] + blocks.done[not_finite] + blocks.done[lost_before], 0);
+    // Without the wide vectors (the processors that lack them) the same to the last bit.
+    BlockTransport narrow;
+    EXPECT_TRUE(transport_in_blocks(p, k.turns, narrow, false));
+    for (std::size_t i = 1; i < cloud.size(); ++i) {
+      EXPECT_EQ(narrow.done[i], blocks.done[i]) << "particle " << i;
+      EXPECT_EQ(narrow.lost[i], blocks.lost[i]) << "particle " << i;
+      if (blocks.done[i] == 1) {
+        EXPECT_TRUE(same_bits(narrow.x[i], blocks.x[i])) << "particle " << i;
+      }
+    }
   }
 
   // Each particle alone after the reference, through the engine.

@@ -15,9 +15,6 @@
 
 namespace tarvo {
 
-namespace {
-
-}  // namespace
 
 ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N) {
   ExactDipoleAngles a;
@@ -37,64 +34,26 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
                                           const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
                                           double cos_pitch) {
-  const DipoleEntrance* rays[1] = {&in};
-  ExactDipoleCircle circle;
-  exact_dipole_circles<1>(rays, s, rho0, angles, &f, &q0, &cos_pitch, &circle);
-  if (!circle.reached) return ExactDipoleResult{};
-  return exact_dipole_exit(circle, in, s, psi, angles, delta, g);
-}
-
-ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntrance& in, double s, double psi,
-                                    const ExactDipoleAngles& angles, double delta, double g) {
-  ExactDipoleResult r;
-  const double R0 = c.R0, rho_p = c.rho_p, rho = c.rho, R1 = c.R1, y1 = c.y1, y2 = c.y2, z = c.z;
-  const double Theta = angles.bend;
-  const double sp = angles.sin_exit, cp = angles.cos_exit;
-  double eps = 0.0;
-  if (z != sp) {
-    // A circle that does not reach the exit face has no exit angle: the caller falls back.
-    if (!(std::fabs(z) <= 1.0)) return r;
-    eps = psi - std::asin(z);
-  }
-  const double se = std::sin(eps), ce = std::cos(eps);
-  const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * R1) / (sp * y2 + cp * y1);
-  r.exit_offset = ((se * sp + ce * cp) * H) / ce;
-  r.face_path = (sp * H) / ce;
-  r.exit_slope = se / ce;
-  r.exit_angle = eps;
-  r.exit_cos = ce;
-  r.phi = (std::atan(in.slope) + Theta) - eps;
-  // The path along the helix: φ·ρ/cos λ.
-  r.path = (in.path + delta * (r.phi * (s * rho_p) * g)) - ((delta * r.phi + r.phi) - Theta) * R0;
-  r.rho = rho;
-  r.radius = R1;
-  r.helix_radius = s * rho_p;
-  r.hit = std::isfinite(r.exit_offset) && std::isfinite(r.exit_slope) && std::isfinite(r.path) && std::isfinite(r.phi);
-  return r;
+  ExactDipoleLanes<1> l;
+  l.offset[0] = in.offset;
+  l.slope[0] = in.slope;
+  l.cos_alpha[0] = in.cos_alpha;
+  l.sin_alpha[0] = in.sin_alpha;
+  l.sin_face[0] = in.sin_face;
+  l.cos_face[0] = in.cos_face;
+  l.path[0] = in.path;
+  l.atan_slope[0] = std::atan(in.slope);
+  l.f[0] = f;
+  l.q0[0] = q0;
+  l.cos_pitch[0] = cos_pitch;
+  l.delta[0] = delta;
+  l.g[0] = g;
+  exact_dipole_circles(l, 1, s, rho0, angles);
+  exact_dipole_exits(l, 1, s, rho0, psi, angles);
+  return exact_dipole_result(l, 0, s);
 }
 
 namespace {
-
-// The 2x2 block (b11, b12, b21, b22) of a plane focusing with K (root = sqrt(|K|)) over the slice
-// length L.
-void focusing_block(double& b11, double& b12, double& b21, double& b22, double K, double root, double rho,
-                    double L) {
-  if (K > 0.0) {
-    const double w = root / rho;
-    b11 = std::cos(L * w);
-    b22 = b11;
-    b12 = std::sin(L * w) / w;
-    b21 = -(w * b12 * w);
-  } else if (K == 0.0) {
-    b12 = L;
-  } else {
-    const double w = root / rho;
-    b11 = std::cosh(L * w);
-    b22 = b11;
-    b12 = std::sinh(L * w) / w;
-    b21 = w * b12 * w;
-  }
-}
 
 void shift_dp(Program& p, double f) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -221,11 +180,6 @@ HandlerExit dipole_handler(Program& p) {
   return HandlerExit::Common;
 }
 
-double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, bool square_face, double rho_helix) {
-  // The slope of the other plane along the ray (dy/dσ, σ the path of the projection) behind the face.
-  const double slope = square_face ? yp * in.cos_alpha - (in.sin_alpha / in.cos_alpha) / rho_helix * y : yp;
-  return 1.0 / std::sqrt(1.0 + slope * slope);
-}
 
 // The ends in the positive-bend frame; for a dipole bending to the negative side the bending
 // plane's coordinates change sign on both sides of the map, which leaves it as it is. In the
@@ -241,12 +195,6 @@ void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in,
   M(q + 1, q + 1) = m.n22;
 }
 
-ExactDipoleEnd exact_dipole_entry_entries(const DipoleEntrance& in, const ExactDipoleResult& r) {
-  const double c = in.cos_alpha;
-  const double t = in.sin_alpha / in.cos_alpha;
-  const double k = t / r.radius;
-  return {c, k * c, c * c, -(t / r.helix_radius), c};
-}
 
 // Leaving, the ray crosses the square exit face at ε to its normal, which is the reference's
 // direction there: the edge focusing −tan ε/ρ, then the coordinates on the face (÷ cos ε, ÷ cos² ε).
@@ -259,12 +207,6 @@ void exact_dipole_exit_end(Matrix6& M, int bp, int q, const ExactDipoleResult& r
   M(q + 1, q + 1) = m.n22;
 }
 
-ExactDipoleEnd exact_dipole_exit_entries(const ExactDipoleResult& r) {
-  const double c = r.exit_cos;
-  const double t = r.exit_slope;
-  const double k = -(t / r.radius);
-  return {1.0 / c, k / (c * c), 1.0 / (c * c), (t / r.helix_radius) / c, 1.0 / c};
-}
 
 void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n) {
   Matrix6 A = body;
@@ -302,25 +244,19 @@ double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, d
 
 BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,
                          double g, bool six) {
-  BendEntries b;
-  focusing_block(b.q11, b.q12, b.q21, b.q22, Kq, root_q, rho, L);
-  focusing_block(b.p11, b.p12, b.p21, b.p22, Kp, root_p, rho, L);
-  if (!six) return b;
-  // The dispersion solves x'' + (Kp/ρ²)·x = δ/ρ; c = Kp/ρ.
-  const double c = Kp / rho;
-  if (c == 0.0) {
-    b.d1 = theta * 0.5 * theta * rho;
-    b.d2 = theta;
-    b.path_term = L * theta * theta / 6.0;
-  } else {
-    b.d1 = (1.0 - b.p11) / c;
-    b.d2 = b.p12 / rho;
-    b.path_term = (L - b.p12) / (rho * c);
-  }
-  b.z1 = -b.d2;
-  b.z2 = -b.d1;
-  b.z6 = g * L - b.path_term;
-  return b;
+  const BendArcs p = focusing_arcs(Kp, root_p, rho, L);
+  const BendArcs q = focusing_arcs(Kq, root_q, rho, L);
+  auto with_q = [&]<int P>() {
+    auto of = [&]<int Q>() {
+      return six ? bend_entries_of<P, Q, true>(Kp, root_p, root_q, rho, theta, L, g, p, q)
+                 : bend_entries_of<P, Q, false>(Kp, root_p, root_q, rho, theta, L, g, p, q);
+    };
+    const int sq = focusing_sign(Kq);
+    return sq > 0 ? of.template operator()<1>() : sq == 0 ? of.template operator()<0>() : of.template operator()<-1>();
+  };
+  const int sp = focusing_sign(Kp);
+  return sp > 0 ? with_q.template operator()<1>() : sp == 0 ? with_q.template operator()<0>()
+                                                           : with_q.template operator()<-1>();
 }
 
 }  // namespace tarvo

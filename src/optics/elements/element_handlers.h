@@ -135,6 +135,62 @@ struct BendEntries {
   double d1 = 0.0, d2 = 0.0, z1 = 0.0, z2 = 0.0, z6 = 0.0;
   double path_term = 0.0;  // ∫ R(p,6)/ρ ds over the slice: the path excess per unit dp/p
 };
+// The arc functions of a plane focusing with K (root = sqrt(|K|)) over the slice length L on the
+// radius rho: cos and sin of L·w, w = root/rho (cosh and sinh for K < 0); none for K = 0.
+struct BendArcs {
+  double c = 1.0, s = 0.0;
+};
+inline double focusing_argument(double root, double rho, double L) { return L * (root / rho); }
+inline BendArcs focusing_arcs(double K, double root, double rho, double L) {
+  if (K == 0.0) return {};
+  const double a = focusing_argument(root, rho, L);
+  if (K > 0.0) return {std::cos(a), std::sin(a)};
+  return {std::cosh(a), std::sinh(a)};
+}
+// The sign of a focusing coefficient K: 1, 0 or −1 (a K that is not a number counts as −1).
+inline int focusing_sign(double K) { return K > 0.0 ? 1 : K == 0.0 ? 0 : -1; }
+// The 2x2 block (b11, b12, b21, b22) of a plane focusing with a K of sign P from its arcs.
+template <int P>
+inline void focusing_block(double& b11, double& b12, double& b21, double& b22, double root, double rho, double L,
+                           BendArcs arcs) {
+  if constexpr (P == 0) {
+    b12 = L;
+  } else {
+    const double w = root / rho;
+    b11 = arcs.c;
+    b22 = b11;
+    b12 = arcs.s / w;
+    if constexpr (P > 0)
+      b21 = -(w * b12 * w);
+    else
+      b21 = w * b12 * w;
+  }
+}
+// bend_entries with the arcs of both planes given, for a bending plane's K of sign P and the other
+// plane's of sign Q, in dimension 6 (SIX) or 4. Written without branches on the ray, so that a loop
+// over many rays runs them side by side.
+template <int P, int Q, bool SIX>
+inline BendEntries bend_entries_of(double Kp, double root_p, double root_q, double rho, double theta, double L,
+                                   double g, BendArcs p, BendArcs q) {
+  BendEntries b;
+  focusing_block<Q>(b.q11, b.q12, b.q21, b.q22, root_q, rho, L, q);
+  focusing_block<P>(b.p11, b.p12, b.p21, b.p22, root_p, rho, L, p);
+  if constexpr (SIX) {
+    // The dispersion solves x'' + (Kp/ρ²)·x = δ/ρ; c = Kp/ρ.
+    const double c = Kp / rho;
+    const bool flat = c == 0.0;
+    const double d1_flat = theta * 0.5 * theta * rho, d1 = (1.0 - b.p11) / c;
+    const double path_flat = L * theta * theta / 6.0, path = (L - b.p12) / (rho * c);
+    const double d2 = b.p12 / rho;
+    b.d1 = flat ? d1_flat : d1;
+    b.d2 = flat ? theta : d2;
+    b.path_term = flat ? path_flat : path;
+    b.z1 = -b.d2;
+    b.z2 = -b.d1;
+    b.z6 = g * L - b.path_term;
+  }
+  return b;
+}
 // bend_slice's entries with the roots sqrt(|Kp|) and sqrt(|Kq|) given, which a caller with many
 // rays through one magnet takes once.
 BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,
@@ -162,14 +218,39 @@ ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N)
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
                                           const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
                                           double cos_pitch);
-// The trajectory from its circle (exact_dipole_circles) on: the exit face, the bend and the path.
-ExactDipoleResult exact_dipole_exit(const ExactDipoleCircle& c, const DipoleEntrance& in, double s, double psi,
-                                    const ExactDipoleAngles& angles, double delta, double g);
+// The result of ray k of lanes whose circles and exits are formed (exact_dipole_circle.h); s the
+// sign of the bend.
+template <int N>
+ExactDipoleResult exact_dipole_result(const ExactDipoleLanes<N>& l, int k, double s) {
+  ExactDipoleResult r;
+  if (!l.hit[k]) return r;
+  r.hit = true;
+  r.rho = l.rho[k];
+  r.phi = l.phi[k];
+  r.exit_offset = l.exit_offset[k];
+  r.exit_slope = l.exit_slope[k];
+  r.exit_angle = l.eps[k];
+  r.face_path = l.face_path[k];
+  r.exit_cos = l.cos_eps[k];
+  r.path = l.exit_path[k];
+  r.radius = l.R1[k];
+  r.helix_radius = s * l.rho_p[k];
+  return r;
+}
 // cos λ of a ray with offset y and slope yp in the other plane entering on `in`. square_face: the
 // dipole's own square face (no pole face element), where yp is the slope against the reference and
 // the face's focusing −tan α/ρ acts on it first (rho_helix the radius of the helix in the
 // positive-bend frame); behind a pole face element yp is already the slope across the ray.
-double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, bool square_face, double rho_helix);
+// The slope of the other plane along the ray (dy/dσ, σ the path of the projection) behind the
+// dipole's own square face, and cos λ of that slope.
+inline double exact_dipole_across_slope(double cos_alpha, double sin_alpha, double y, double yp, double rho_helix) {
+  return yp * cos_alpha - (sin_alpha / cos_alpha) / rho_helix * y;
+}
+inline double exact_dipole_cos_pitch_of(double slope) { return 1.0 / std::sqrt(1.0 + slope * slope); }
+inline double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double yp, bool square_face, double rho_helix) {
+  const double across = exact_dipole_across_slope(in.cos_alpha, in.sin_alpha, y, yp, rho_helix);
+  return exact_dipole_cos_pitch_of(square_face ? across : yp);
+}
 // The thin ends of the exact trajectory's linear map at the dipole's own square faces (no pole face
 // element there), into M (which holds the identity): bending plane bp, other plane q.
 void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in, const ExactDipoleResult& r);
@@ -179,23 +260,60 @@ void exact_dipole_exit_end(Matrix6& M, int bp, int q, const ExactDipoleResult& r
 struct ExactDipoleEnd {
   double m11, m21, m22, n21, n22;
 };
-ExactDipoleEnd exact_dipole_entry_entries(const DipoleEntrance& in, const ExactDipoleResult& r);
-ExactDipoleEnd exact_dipole_exit_entries(const ExactDipoleResult& r);
+inline ExactDipoleEnd exact_dipole_entry_entries(const DipoleEntrance& in, const ExactDipoleResult& r) {
+  const double c = in.cos_alpha;
+  const double t = in.sin_alpha / in.cos_alpha;
+  const double k = t / r.radius;
+  return {c, k * c, c * c, -(t / r.helix_radius), c};
+}
+inline ExactDipoleEnd exact_dipole_exit_entries(const ExactDipoleResult& r) {
+  const double c = r.exit_cos;
+  const double t = r.exit_slope;
+  const double k = -(t / r.radius);
+  return {1.0 / c, k / (c * c), 1.0 / (c * c), (t / r.helix_radius) / c, 1.0 / c};
+}
 // One slice of an exact dipole: R := exit·body·entry over the run dimension n, an end left out
 // where it is null (the inner slices have neither).
 void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n);
+// |cos ψ| below this counts as a face at 90°: within about 6e-8 degrees of it.
+constexpr double POLE_FACE_COS_LIMIT = 1e-9;
 // The entrance state of the exact trajectory where no pole face prepared one: the ray's offset x,
 // slope xp and path z in the bending plane, on a face square to the reference (positive-bend frame:
 // x and xp multiplied by s = ±1).
-DipoleEntrance square_entrance(double x, double xp, double z, double s);
+// cos α of a ray of slope tan α.
+inline double cos_of_slope(double slope) { return 1.0 / std::sqrt(slope * slope + 1.0); }
+inline DipoleEntrance square_entrance(double x, double xp, double z, double s) {
+  DipoleEntrance in;
+  in.offset = s * x;
+  in.slope = s * xp;
+  in.path = z;
+  in.cos_alpha = cos_of_slope(in.slope);
+  in.sin_alpha = in.slope * in.cos_alpha;
+  in.sin_face = 0.0;
+  in.cos_face = 1.0;
+  return in;
+}
 // The entrance state of the exact trajectory at a pole face of angle psi (rad) in front of a
 // dipole whose radius has the sign sigma, from the ray's offset x, slope xp and path z in the
 // bending plane: `in` without its dipole, and the straight path ell from the face to the ray's
 // crossing. Returns false for a face parallel to the ray.
 bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell);
 // The same with sin and cos of sigma·psi given.
-bool pole_face_entrance(double x, double xp, double z, double sigma, double sin_face, double cos_face,
-                        DipoleEntrance& in, double& ell);
+inline bool pole_face_entrance(double x, double xp, double z, double sigma, double sin_face, double cos_face,
+                        DipoleEntrance& in, double& ell) {
+  const double x0 = sigma * x;
+  in.slope = sigma * xp;
+  in.cos_alpha = 1.0 / std::sqrt(1.0 + in.slope * in.slope);
+  in.sin_alpha = in.slope * in.cos_alpha;
+  in.sin_face = sin_face;
+  in.cos_face = cos_face;
+  const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
+  const double lambda = x0 / denominator;
+  in.offset = in.cos_alpha * lambda;
+  ell = in.sin_face * lambda;
+  in.path = z - ell;
+  return !(std::fabs(denominator) < POLE_FACE_COS_LIMIT);
+}
 // The edge focusing kx, ky of a pole face of dispatch code 7 or 8 at angle psi on radius rho with
 // the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
 bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
@@ -213,7 +331,32 @@ struct PoleFaceEntries {
   double m[2][4];
   double r56;
 };
-PoleFaceEntries pole_face_entries(double kx, double ky, double ell, int drift_first, double c, int bp, double g);
+// One plane's entries m[0..3] of a pole face's slice: the kick k, the straight path ell and the
+// factors a (position) and b (slope) of the coordinates across the ray.
+inline void pole_face_plane(double* m, double k, double ell, int drift_first, double a, double b) {
+  if (drift_first == 1) {
+    m[0] = a;
+    m[1] = a * ell;
+    m[2] = k * a;
+    m[3] = k * a * ell + b;
+  } else {
+    m[0] = 1.0 / a + ell * k / b;
+    m[1] = ell / b;
+    m[2] = k / b;
+    m[3] = 1.0 / b;
+  }
+}
+inline PoleFaceEntries pole_face_entries(double kx, double ky, double ell, int drift_first, double c, int bp, double g) {
+  PoleFaceEntries f;
+  for (const int j : {1, 3}) {
+    // The coordinates across the ray: position·a, slope·b.
+    const double a = j == bp ? c : 1.0;
+    const double b = j == bp ? c * c : c;
+    pole_face_plane(f.m[j / 2], j == 1 ? kx : ky, ell, drift_first, a, b);
+  }
+  f.r56 = g * ell;
+  return f;
+}
 // Writes a pole face's entries into R (the 2x2 blocks of planes 1 and 3, and R56 in six dimensions).
 void set_pole_face_entries(Matrix6& R, const PoleFaceEntries& f, int n);
 // The drift part shared by drifts, slits and field-free solenoids and Wien filters.

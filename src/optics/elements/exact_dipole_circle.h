@@ -1,7 +1,8 @@
-// The circle of the exact trajectory through a dipole, written once for W rays at a time: the
-// engine follows one ray (W = 1), the block transport of particle clouds several, whose chains of
-// roots and quotients the processor then works on side by side. Each statement is the same for
-// every ray, so a ray gets the same numbers to the last bit whatever W.
+// The circle and the exit of the exact trajectory through a dipole, written once for N rays at a
+// time as arrays: the engine follows one ray (N = 1), the block transport of particle clouds many,
+// whose chains of roots and quotients the processor then works on side by side. Each statement is
+// the same for every ray, so a ray gets the same numbers to the last bit whatever N. The arc
+// functions go in loops of their own, one call per ray, as the engine makes them.
 #pragma once
 
 #include <algorithm>
@@ -18,76 +19,105 @@ struct ExactDipoleAngles {
   double sin_exit = 0.0, cos_exit = 1.0;
 };
 
-// A ray's circle from its entrance state to the exit face (positive-bend frame): whether it
-// reaches the face's line, the radii, and y1, y2, F and z = sin of the angle at which it crosses.
-struct ExactDipoleCircle {
-  bool reached = false;
-  double R0 = 0.0, rho_p = 0.0, rho = 0.0, R1 = 0.0;
-  double y1 = 0.0, y2 = 0.0, F = 0.0, z = 0.0;
+// N rays of one visit (positive-bend frame). In: the entrance state (offset, slope, cos and sin of
+// its angle α, sin and cos of the entrance face angle, path), arctan of the slope, the field ratio
+// f, the chromatic factor q0, the cosine of the pitch, the shifted dp/p and 1/γ². Out: the circle
+// (radii, y1, y2, F, z = sin of the angle at which the ray crosses the exit face) and the exit.
+template <int N>
+struct ExactDipoleLanes {
+  double offset[N], slope[N], cos_alpha[N], sin_alpha[N], sin_face[N], cos_face[N], path[N];
+  double atan_slope[N], f[N], q0[N], cos_pitch[N], delta[N], g[N];
+  double R1[N], rho_p[N], rho[N], D[N], F[N], y1[N], y2[N], z[N];
+  double eps[N], sin_eps[N], cos_eps[N];
+  // The exit: offset, slope and path on the exit face, the straight stretch from the face to the
+  // reference exit plane, the ray's bend φ over the visit and its path l there.
+  double exit_offset[N], exit_slope[N], face_path[N], phi[N], exit_path[N];
+  bool hit[N];
 };
 
-// The circles of W rays: in[k] the entrance state, f[k] the field ratio, q0[k] the chromatic
-// factor and cos_pitch[k] the cosine of the pitch of ray k; s the sign of the bend, rho0 the
-// dipole's radius.
-template <int W>
-void exact_dipole_circles(const DipoleEntrance* const* in, double s, double rho0, const ExactDipoleAngles& angles,
-                          const double* f, const double* q0, const double* cos_pitch, ExactDipoleCircle* out) {
+// The circles of rays 0..n−1: s the sign of the bend, rho0 the dipole's radius.
+template <int N>
+void exact_dipole_circles(ExactDipoleLanes<N>& l, int n, double s, double rho0, const ExactDipoleAngles& angles) {
   const double sT = angles.sin_bend, cT = angles.cos_bend;
   const double R0 = s * rho0;
-  double R1[W], D[W], u[W], v[W], G[W], C2[W], C[W], w1[W], w2[W], F[W], y1[W];
-  for (int k = 0; k < W; ++k) {
-    const double rho_p = (rho0 / (q0[k] * q0[k])) / f[k];  // the radius of the ray's helix in space
+  double u[N], v[N], G[N], C2[N], C[N], w1[N], w2[N];
+  for (int k = 0; k < n; ++k) {
+    l.rho_p[k] = (rho0 / (l.q0[k] * l.q0[k])) / l.f[k];  // the radius of the ray's helix in space
     // The circle of the ray's projection onto the bending plane.
-    out[k].R0 = R0;
-    out[k].rho_p = rho_p;
-    out[k].rho = rho_p * cos_pitch[k];
-    R1[k] = s * out[k].rho;
-    out[k].R1 = R1[k];
+    l.rho[k] = l.rho_p[k] * l.cos_pitch[k];
+    l.R1[k] = s * l.rho[k];
   }
-  for (int k = 0; k < W; ++k) {
-    const DipoleEntrance& e = *in[k];
-    const double xe = e.offset;
-    D[k] = std::sqrt((R1[k] * R1[k] + xe * xe) - (e.cos_alpha * e.cos_face - e.sin_alpha * e.sin_face) * (2.0 * xe * R1[k]));
+  for (int k = 0; k < n; ++k) {
+    const double xe = l.offset[k], R1 = l.R1[k];
+    l.D[k] = std::sqrt((R1 * R1 + xe * xe) -
+                       (l.cos_alpha[k] * l.cos_face[k] - l.sin_alpha[k] * l.sin_face[k]) * (2.0 * xe * R1));
   }
-  for (int k = 0; k < W; ++k) {
-    const DipoleEntrance& e = *in[k];
-    u[k] = (e.sin_alpha * e.cos_face + e.cos_alpha * e.sin_face) * (e.offset / D[k]);
-  }
-  for (int k = 0; k < W; ++k) v[k] = std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
+  for (int k = 0; k < n; ++k)
+    u[k] = (l.sin_alpha[k] * l.cos_face[k] + l.cos_alpha[k] * l.sin_face[k]) * (l.offset[k] / l.D[k]);
+  for (int k = 0; k < n; ++k) v[k] = std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
   // C² = R0² + D² − 2·R0·G, written as (R0 − G)² + D² − G² with D² − G² = (D·(u cos α + v sin α))²:
   // the two centres lie close together for a ray near the reference, and the difference of the
   // squares of the radii would lose the digits of their distance.
-  for (int k = 0; k < W; ++k) {
-    const double sa = in[k]->sin_alpha, ca = in[k]->cos_alpha;
-    G[k] = (v[k] * ca - u[k] * sa) * D[k];
-    const double Dn = D[k] * (u[k] * ca + v[k] * sa);
-    C2[k] = (R0 - G[k]) * (R0 - G[k]) + Dn * Dn;
-    if (C2[k] < 0.0) C2[k] = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double sa = l.sin_alpha[k], ca = l.cos_alpha[k];
+    G[k] = (v[k] * ca - u[k] * sa) * l.D[k];
+    const double Dn = l.D[k] * (u[k] * ca + v[k] * sa);
+    const double c2 = (R0 - G[k]) * (R0 - G[k]) + Dn * Dn;
+    C2[k] = c2 < 0.0 ? 0.0 : c2;
   }
-  for (int k = 0; k < W; ++k) C[k] = C2[k] > 0.0 ? std::sqrt(C2[k]) : 0.0;
-  for (int k = 0; k < W; ++k) {
-    const double sa = in[k]->sin_alpha, ca = in[k]->cos_alpha;
-    w1[k] = C[k] > 0.0 ? (u[k] * ca + v[k] * sa) * (D[k] / C[k]) : 0.0;
+  for (int k = 0; k < n; ++k) C[k] = C2[k] > 0.0 ? std::sqrt(C2[k]) : 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double sa = l.sin_alpha[k], ca = l.cos_alpha[k];
+    w1[k] = C[k] > 0.0 ? (u[k] * ca + v[k] * sa) * (l.D[k] / C[k]) : 0.0;
   }
-  for (int k = 0; k < W; ++k) {
-    w2[k] = 0.0;
-    if (w1[k] > 1.0)
-      w1[k] = 1.0;
-    else if (w1[k] < -1.0)
-      w1[k] = -1.0;
-    else
-      w2[k] = std::sqrt(1.0 - w1[k] * w1[k]);
-    if (G[k] > R0) w2[k] = -w2[k];
+  for (int k = 0; k < n; ++k) {
+    // |w1| is at most 1; a ray whose w1 is not a number keeps it and gets no w2.
+    const bool outside = w1[k] > 1.0 || w1[k] < -1.0;
+    const double w = w1[k] > 1.0 ? 1.0 : w1[k] < -1.0 ? -1.0 : w1[k];
+    const double root = outside ? 0.0 : std::sqrt(1.0 - w * w);
+    w1[k] = w;
+    w2[k] = G[k] > R0 ? -root : root;
   }
-  for (int k = 0; k < W; ++k) F[k] = std::sqrt((R0 * R0 + C2[k]) - (w1[k] * sT + w2[k] * cT) * (2.0 * C[k] * R0));
-  for (int k = 0; k < W; ++k) y1[k] = (w2[k] * sT - w1[k] * cT) * (C[k] / F[k]);
-  for (int k = 0; k < W; ++k) {
-    const double y2 = std::sqrt(std::max(0.0, 1.0 - y1[k] * y1[k]));
-    out[k].reached = D[k] > 0.0 && F[k] > 0.0;
-    out[k].y1 = y1[k];
-    out[k].y2 = y2;
-    out[k].F = F[k];
-    out[k].z = (angles.sin_exit * y2 + angles.cos_exit * y1[k]) * (F[k] / R1[k]);
+  for (int k = 0; k < n; ++k) l.F[k] = std::sqrt((R0 * R0 + C2[k]) - (w1[k] * sT + w2[k] * cT) * (2.0 * C[k] * R0));
+  for (int k = 0; k < n; ++k) l.y1[k] = (w2[k] * sT - w1[k] * cT) * (C[k] / l.F[k]);
+  for (int k = 0; k < n; ++k) {
+    l.y2[k] = std::sqrt(std::max(0.0, 1.0 - l.y1[k] * l.y1[k]));
+    l.z[k] = (angles.sin_exit * l.y2[k] + angles.cos_exit * l.y1[k]) * (l.F[k] / l.R1[k]);
+  }
+}
+
+// The exits of rays 0..n−1 from their circles: s the sign of the bend, rho0 the dipole's radius,
+// psi the exit face angle. A ray whose circle does not reach the face's line, or crosses it at no
+// angle, has no exit (hit false).
+template <int N>
+void exact_dipole_exits(ExactDipoleLanes<N>& l, int n, double s, double rho0, double psi,
+                        const ExactDipoleAngles& angles) {
+  const double R0 = s * rho0;
+  const double Theta = angles.bend;
+  const double sp = angles.sin_exit, cp = angles.cos_exit;
+  for (int k = 0; k < n; ++k) {
+    const double z = l.z[k];
+    l.eps[k] = z != sp && std::fabs(z) <= 1.0 ? psi - std::asin(z) : 0.0;
+  }
+  for (int k = 0; k < n; ++k) {
+    l.sin_eps[k] = std::sin(l.eps[k]);
+    l.cos_eps[k] = std::cos(l.eps[k]);
+  }
+  for (int k = 0; k < n; ++k) {
+    const double se = l.sin_eps[k], ce = l.cos_eps[k], y1 = l.y1[k], y2 = l.y2[k];
+    const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * l.R1[k]) / (sp * y2 + cp * y1);
+    l.exit_offset[k] = ((se * sp + ce * cp) * H) / ce;
+    l.face_path[k] = (sp * H) / ce;
+    l.exit_slope[k] = se / ce;
+    const double phi = (l.atan_slope[k] + Theta) - l.eps[k];
+    l.phi[k] = phi;
+    // The path along the helix: φ·ρ/cos λ.
+    const double delta = l.delta[k];
+    l.exit_path[k] = (l.path[k] + delta * (phi * (s * l.rho_p[k]) * l.g[k])) - ((delta * phi + phi) - Theta) * R0;
+    const bool reached = l.D[k] > 0.0 && l.F[k] > 0.0;
+    const bool crosses = l.z[k] == sp || std::fabs(l.z[k]) <= 1.0;
+    const double sum = l.exit_offset[k] * 0.0 + l.exit_slope[k] * 0.0 + l.exit_path[k] * 0.0 + phi * 0.0;
+    l.hit[k] = reached && crosses && sum == 0.0;  // and all four finite
   }
 }
 

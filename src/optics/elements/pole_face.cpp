@@ -15,13 +15,6 @@
 
 namespace tarvo {
 
-namespace {
-
-// |cos ψ| below this counts as a face at 90°: within about 6e-8 degrees of it.
-constexpr double POLE_FACE_COS_LIMIT = 1e-9;
-
-}  // namespace
-
 void pole_face_fringe_integrals(Program& p, int i, double& k1, double& k2) {
   const EngineRunState& e = p.ENGINE_RUN_STATE;
   const int previous = GET_ATTR(p, p.ELEMENT_AUX.ATTRIBUTE_HANDLE[static_cast<std::size_t>(i)]);
@@ -108,38 +101,10 @@ HandlerExit pole_face_handler(Program& p) {
   return HandlerExit::CommonZeroSlices;
 }
 
-DipoleEntrance square_entrance(double x, double xp, double z, double s) {
-  DipoleEntrance in;
-  in.offset = s * x;
-  in.slope = s * xp;
-  in.path = z;
-  in.cos_alpha = 1.0 / std::sqrt(in.slope * in.slope + 1.0);
-  in.sin_alpha = in.slope * in.cos_alpha;
-  in.sin_face = 0.0;
-  in.cos_face = 1.0;
-  return in;
-}
 
 bool pole_face_entrance(double x, double xp, double z, double sigma, double psi, DipoleEntrance& in, double& ell) {
   const double psi1 = sigma * psi;
   return pole_face_entrance(x, xp, z, sigma, std::sin(psi1), std::cos(psi1), in, ell);
-}
-
-bool pole_face_entrance(double x, double xp, double z, double sigma, double sin_face, double cos_face,
-                        DipoleEntrance& in, double& ell) {
-  const double x0 = sigma * x;
-  in.slope = sigma * xp;
-  in.cos_alpha = 1.0 / std::sqrt(1.0 + in.slope * in.slope);
-  in.sin_alpha = in.slope * in.cos_alpha;
-  in.sin_face = sin_face;
-  in.cos_face = cos_face;
-  const double denominator = in.cos_alpha * in.cos_face - in.sin_alpha * in.sin_face;
-  if (std::fabs(denominator) < POLE_FACE_COS_LIMIT) return false;
-  const double lambda = x0 / denominator;
-  in.offset = in.cos_alpha * lambda;
-  ell = in.sin_face * lambda;
-  in.path = z - ell;
-  return true;
 }
 
 bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky) {
@@ -169,29 +134,6 @@ void set_pole_face_entries(Matrix6& R, const PoleFaceEntries& f, int n) {
   if (n == 6) R(5, 6) = f.r56;
 }
 
-PoleFaceEntries pole_face_entries(double kx, double ky, double ell, int drift_first, double c, int bp, double g) {
-  PoleFaceEntries f;
-  for (const int j : {1, 3}) {
-    const double k = j == 1 ? kx : ky;
-    // The coordinates across the ray: position·a, slope·b.
-    const double a = j == bp ? c : 1.0;
-    const double b = j == bp ? c * c : c;
-    double* m = f.m[j / 2];
-    if (drift_first == 1) {
-      m[0] = a;
-      m[1] = a * ell;
-      m[2] = k * a;
-      m[3] = k * a * ell + b;
-    } else {
-      m[0] = 1.0 / a + ell * k / b;
-      m[1] = ell / b;
-      m[2] = k / b;
-      m[3] = 1.0 / b;
-    }
-  }
-  f.r56 = g * ell;
-  return f;
-}
 
 HandlerExit electric_pole_face_handler(Program& /*p*/) { return HandlerExit::Common; }
 

@@ -15,10 +15,14 @@ namespace tarvo {
 struct EdgeFocusing {
   double hp, hq;
 };
-inline EdgeFocusing edge_focusing(double psi, double tp, double A, double k1, double k2, double gap, double rho) {
+// ψ − ψc, whose tangent the other plane takes.
+inline double edge_focusing_angle(double psi, double tp, double A, double k1, double k2, double gap, double rho) {
   const double G = k1 * 2.0 * gap / rho;
   const double psi_c = (G - G * k2 * G * tp) * A;
-  return {tp / rho, -std::tan(psi - psi_c) / rho};
+  return psi - psi_c;
+}
+inline EdgeFocusing edge_focusing(double psi, double tp, double A, double k1, double k2, double gap, double rho) {
+  return {tp / rho, -std::tan(edge_focusing_angle(psi, tp, A, k1, k2, gap, rho)) / rho};
 }
 
 // Order class of multipole order n = 0..10: the fringe-field lens counts as order 4.

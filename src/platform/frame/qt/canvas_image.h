@@ -53,12 +53,18 @@ public:
 
 private:
   QPen line_pen() const;
+  // Sets every pixel of the box from `a` to `b` (corners included, in any order) to the colour,
+  // as far as it lies inside the picture.
+  void fill_box(QPoint a, QPoint b);
+  // A solid piece along a pixel row or column, or of no length, covers exactly the pixels of its
+  // box: those are set straight into the picture. Other pieces go to the painter.
+  void solid_piece(QPoint from, QPoint to);
   // One line from `from` to p with the pen of the style and phase in force; advances the phase.
   void line_from(QPoint from, QPoint p);
   // The painter of lines and polygons stays open from one to the next (opening one costs more
   // than drawing a short line); every other use of the image closes it first.
   QPainter& painter();
-  void settle() const { painter_.reset(); }
+  void settle() const;
 
   QImage image_;
   QColor background_{Qt::white};
@@ -71,6 +77,14 @@ private:
   int rotation_ = 0;
   QPoint text_cell_;    // column and row of the next written text
   mutable std::optional<QPainter> painter_;  // declared after image_: it ends before the image goes
+  // The last box set straight into the picture and its colour, while nothing else has changed the
+  // picture since: a box inside it in that colour changes no pixel (an element symbol's outline
+  // after its fill). Every other change of the picture passes painter() or settle(), which drop it.
+  struct Fill {
+    QRect box;
+    QRgb colour = 0;
+  };
+  mutable std::optional<Fill> last_fill_;
 };
 
 // The recorded drawing operations of one window painted as the desktop canvas paints them, on a

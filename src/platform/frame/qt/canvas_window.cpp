@@ -32,37 +32,43 @@ void CanvasWindow::resize_image(QSize size) {
   if (size == image().size()) return;
   picture_.resize_image(size);
   setFixedSize(size);
-  update();
+  changed();
 }
 
 void CanvasWindow::clear() {
   picture_.clear();
-  update();
+  changed();
 }
 
 void CanvasWindow::line_to(QPoint p) {
   picture_.line_to(p);
-  update();
+  changed();
 }
 
 void CanvasWindow::lines_to(const std::vector<QPoint>& points) {
   picture_.lines_to(points);
-  update();
+  changed();
 }
 
 void CanvasWindow::polygon(const std::vector<QPoint>& points, bool filled) {
   picture_.polygon(points, filled);
-  update();
+  changed();
 }
 
 void CanvasWindow::draw_text(QPoint at, const QString& text) {
   picture_.draw_text(at, text);
+  changed();
+}
+
+void CanvasWindow::changed() {
+  if (repaint_asked_) return;
+  repaint_asked_ = true;
   update();
 }
 
 void CanvasWindow::set_pixel(QPoint p, const QColor& colour) {
   picture_.set_pixel(p, colour);
-  update(QRect(p, QSize(1, 1)));
+  if (!repaint_asked_) update(QRect(p, QSize(1, 1)));
 }
 
 void CanvasWindow::invert_pixels(const std::vector<QPoint>& points) {
@@ -71,15 +77,16 @@ void CanvasWindow::invert_pixels(const std::vector<QPoint>& points) {
     picture_.invert_pixel(p);
     changed |= QRect(p, QSize(1, 1));
   }
-  if (!changed.isEmpty()) update(changed);
+  if (!changed.isEmpty() && !repaint_asked_) update(changed);
 }
 
 void CanvasWindow::write_text(const QString& text, bool end_line) {
   picture_.write_text(text, end_line);
-  update();
+  changed();
 }
 
 void CanvasWindow::paintEvent(QPaintEvent* event) {
+  repaint_asked_ = false;
   QPainter painter(this);
   painter.drawImage(event->rect(), image(), event->rect());
 }

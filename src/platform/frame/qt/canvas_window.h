@@ -57,9 +57,13 @@ protected:
 
 private:
   void report(QMouseEvent* event, int left_event, int right_event);
+  // The picture changed: the window asks once for a repaint of all of it, and not again before
+  // that repaint (a picture of many thousand strokes changes many thousand times).
+  void changed();
 
   CanvasImage picture_;
   MouseHandler on_mouse_;
+  bool repaint_asked_ = false;  // a repaint of the whole window is asked for and not yet done
 };
 
 }  // namespace tarvo

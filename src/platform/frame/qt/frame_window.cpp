@@ -43,16 +43,6 @@ constexpr RgbColour STANDARD_COLOURS[16] = {
     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
-QFont config_font(const WindowConfig& config) {
-  FontRequest request;
-  request.family = to_latin1(record_text(config.extendfontname.view()));
-  if (config.extendfontsize > 0 && font_height(config.extendfontsize) > 0)
-    request.height = font_height(config.extendfontsize);
-  else if (config.fontsize > 0 && font_height(config.fontsize) > 0)
-    request.height = font_height(config.fontsize);
-  return make_font(request);
-}
-
 QString name_filter(const std::string& name, const std::string& pattern) {
   const QString text = to_qstring(name);
   QString patterns = to_qstring(pattern);
@@ -64,6 +54,16 @@ QString name_filter(const std::string& name, const std::string& pattern) {
 std::int16_t to_int16(int value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); }
 
 }  // namespace
+
+QFont config_font(const WindowConfig& config) {
+  FontRequest request;
+  request.family = to_latin1(record_text(config.extendfontname.view()));
+  if (config.extendfontsize > 0 && font_height(config.extendfontsize) > 0)
+    request.height = font_height(config.extendfontsize);
+  else if (config.fontsize > 0 && font_height(config.fontsize) > 0)
+    request.height = font_height(config.fontsize);
+  return make_font(request);
+}
 
 FrameWindow::FrameWindow(Hooks hooks, std::string screenshot_file)
     : hooks_(std::move(hooks)), screenshot_file_(std::move(screenshot_file)), mdi_(new QMdiArea(this)) {
@@ -398,25 +398,23 @@ void FrameWindow::line_to(int unit, Point p) {
   if (CanvasWindow* c = drawn(unit)) c->line_to({p.x, p.y});
 }
 
-void FrameWindow::polyline(int unit, const std::vector<Point>& points) {
+void FrameWindow::polyline(int unit, std::span<const Point> points) {
   if (points.empty()) return;
   if (CanvasWindow* c = canvas(unit)) c->move_to({points.front().x, points.front().y});
   if (points.size() < 2) return;
   CanvasWindow* c = drawn(unit);
   if (c == nullptr) return;
-  std::vector<QPoint> corners;
-  corners.reserve(points.size() - 1);
-  for (std::size_t k = 1; k < points.size(); ++k) corners.emplace_back(points[k].x, points[k].y);
-  c->lines_to(corners);
+  corners_.clear();
+  for (const Point& p : points.subspan(1)) corners_.emplace_back(p.x, p.y);
+  c->lines_to(corners_);
 }
 
-void FrameWindow::polygon(int unit, const std::vector<Point>& points, bool filled) {
+void FrameWindow::polygon(int unit, std::span<const Point> points, bool filled) {
   CanvasWindow* c = drawn(unit);
   if (c == nullptr) return;
-  std::vector<QPoint> corners;
-  corners.reserve(points.size());
-  for (const Point& p : points) corners.emplace_back(p.x, p.y);
-  c->polygon(corners, filled);
+  corners_.clear();
+  for (const Point& p : points) corners_.emplace_back(p.x, p.y);
+  c->polygon(corners_, filled);
 }
 
 void FrameWindow::set_text_rotation(int unit, int tenths_of_degree) {

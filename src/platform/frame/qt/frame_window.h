@@ -5,6 +5,7 @@
 // actions back to the program thread.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ class CanvasWindow;
 class CommandWindow;
 class DialogBox;
 class MenuBar;
+
+// The font a window's configuration record asks for.
+QFont config_font(const WindowConfig& config);
 
 class FrameWindow : public QMainWindow {
 public:
@@ -77,8 +82,8 @@ public:
   void set_line_style(int unit, int mask);
   void move_to(int unit, Point p);
   void line_to(int unit, Point p);
-  void polygon(int unit, const std::vector<Point>& points, bool filled);
-  void polyline(int unit, const std::vector<Point>& points);
+  void polygon(int unit, std::span<const Point> points, bool filled);
+  void polyline(int unit, std::span<const Point> points);
   void set_text_rotation(int unit, int tenths_of_degree);
   void draw_text(int unit, Point at, const QString& text);
   int text_extent(int unit, const QString& text);
@@ -155,6 +160,7 @@ private:
   std::optional<ClickWait> click_wait_;
   QString about_text_;
   std::map<int, QPointer<DialogBox>> dialogs_;
+  std::vector<QPoint> corners_;  // the points of the polygon or polyline being drawn
 };
 
 }  // namespace tarvo

@@ -3,12 +3,16 @@
 // a line, a click or a dialog's answer runs the tasks the window thread hands over.
 #include "platform/frame/qt/qt_frame.h"
 
+#include <QFontMetrics>
 #include <QMetaObject>
 #include <QThread>
 
+#include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "platform/frame/qt/dialog_view.h"
+#include "platform/frame/qt/font_choice.h"
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/menu_bar.h"
 #include "platform/frame/qt/qt_text.h"
@@ -28,20 +32,119 @@ auto QtFrame::on_window(F&& f) const {
   }
 }
 
+struct QtFrame::Stroke {
+  enum class Kind : std::uint8_t { Colour, ColourIndex, LineStyle, MoveTo, LineTo, Polygon, Polyline, Pixel };
+  Kind kind = Kind::MoveTo;
+  bool filled = false;  // a polygon: filled, else outlined
+  int unit = 0;
+  std::uint32_t value = 0;  // the colour, the colour index or the style mask
+  Point at;                 // the point of a move, a line or a pixel
+  std::size_t first = 0;    // a polygon or polyline: its first point in the batch's points
+  std::size_t count = 0;    // and the number of its points
+};
+
+struct QtFrame::StrokeBatch {
+  std::vector<Stroke> strokes;
+  std::vector<Point> points;
+
+  // Empties the batch for use again; its lists keep their room.
+  void clear() {
+    strokes.clear();
+    points.clear();
+    in_force_.clear();
+  }
+
+  // Takes a colour or a line style for its window; false when it adds no stroke: the same setting
+  // is in force from earlier in the batch, or the setting just before it was not used and gives
+  // way to it. Only drawing calls enter a batch, so nothing else can change what a setting means
+  // (a palette change comes between two batches).
+  bool set_in_force(const Stroke& setting) {
+    const bool colour = setting.kind != Stroke::Kind::LineStyle;
+    InForce& in_force = settings_of(setting.unit);
+    std::optional<Stroke>& current = colour ? in_force.colour : in_force.style;
+    if (current && current->kind == setting.kind && current->value == setting.value) return false;
+    current = setting;
+    if (strokes.empty()) return true;
+    Stroke& last = strokes.back();
+    const bool last_same_kind = colour ? last.kind == Stroke::Kind::Colour || last.kind == Stroke::Kind::ColourIndex
+                                       : last.kind == Stroke::Kind::LineStyle;
+    if (!last_same_kind || last.unit != setting.unit) return true;
+    last = setting;
+    return false;
+  }
+
+private:
+  struct InForce {
+    int unit = 0;
+    std::optional<Stroke> colour;
+    std::optional<Stroke> style;
+  };
+  InForce& settings_of(int unit) {
+    for (InForce& s : in_force_)
+      if (s.unit == unit) return s;
+    return in_force_.emplace_back(InForce{unit, std::nullopt, std::nullopt});
+  }
+  std::vector<InForce> in_force_;  // per window: the colour and the line style set in the batch
+};
+
 template <class F>
 void QtFrame::later_on_window(F&& f) const {
   if (QThread::currentThread() == window_thread_) {
     f();
     return;
   }
+  std::lock_guard lock(later_mutex_);
+  later_.emplace_back(std::forward<F>(f));
+  open_batch_ = nullptr;  // drawing calls after this one make a new batch
+  wake_window_thread();
+}
+
+void QtFrame::wake_window_thread() const {
   // The calls wait in one list that a single event hands over: a picture of many thousand strokes
   // wakes the window thread once, not once a stroke. An event posted later (a waiting call) comes
   // after that one, so the order of all calls is kept.
-  std::lock_guard lock(later_mutex_);
-  later_.emplace_back(std::forward<F>(f));
   if (later_posted_) return;
   later_posted_ = true;
   QMetaObject::invokeMethod(window_.get(), [this] { run_later(); }, Qt::QueuedConnection);
+}
+
+void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points) const {
+  using Kind = Stroke::Kind;
+  if (QThread::currentThread() == window_thread_) {
+    StrokeBatch one;
+    one.strokes.push_back(stroke);
+    one.strokes.front().count = points.size();
+    one.points.assign(points.begin(), points.end());
+    paint(one);
+    return;
+  }
+  std::lock_guard lock(later_mutex_);
+  if (open_batch_ == nullptr) {
+    // A batch painted before is taken again: its lists keep their room.
+    std::shared_ptr<StrokeBatch> batch;
+    if (spare_batches_.empty()) {
+      batch = std::make_shared<StrokeBatch>();
+    } else {
+      batch = std::move(spare_batches_.back());
+      spare_batches_.pop_back();
+    }
+    open_batch_ = batch.get();
+    later_.emplace_back([this, batch = std::move(batch)] {
+      paint(*batch);
+      batch->clear();
+      std::lock_guard lock(later_mutex_);
+      if (spare_batches_.size() < 4) spare_batches_.push_back(batch);
+    });
+    wake_window_thread();
+  }
+  StrokeBatch& batch = *open_batch_;
+  if (stroke.kind == Kind::Colour || stroke.kind == Kind::ColourIndex || stroke.kind == Kind::LineStyle) {
+    if (!batch.set_in_force(stroke)) return;
+  }
+  Stroke& added = batch.strokes.emplace_back(stroke);
+  added.first = batch.points.size();
+  added.count = points.size();
+  batch.points.insert(batch.points.end(), points.begin(), points.end());
 }
 
 void QtFrame::run_later() const {
@@ -50,8 +153,26 @@ void QtFrame::run_later() const {
     std::lock_guard lock(later_mutex_);
     calls.swap(later_);
     later_posted_ = false;
+    open_batch_ = nullptr;
   }
   for (const auto& call : calls) call();
+}
+
+void QtFrame::paint(const StrokeBatch& batch) const {
+  using Kind = Stroke::Kind;
+  for (const Stroke& s : batch.strokes) {
+    const std::span<const Point> points(batch.points.data() + s.first, s.count);
+    switch (s.kind) {
+      case Kind::Colour: window_->set_colour(s.unit, s.value); break;
+      case Kind::ColourIndex: window_->set_colour_index(s.unit, static_cast<int>(s.value)); break;
+      case Kind::LineStyle: window_->set_line_style(s.unit, static_cast<int>(s.value)); break;
+      case Kind::MoveTo: window_->move_to(s.unit, s.at); break;
+      case Kind::LineTo: window_->line_to(s.unit, s.at); break;
+      case Kind::Polygon: window_->polygon(s.unit, points, s.filled); break;
+      case Kind::Polyline: window_->polyline(s.unit, points); break;
+      case Kind::Pixel: window_->set_pixel(s.unit, s.at, s.value); break;
+    }
+  }
 }
 
 QtFrame::QtFrame(QtFrameOptions options) : window_thread_(QThread::currentThread()) {
@@ -71,7 +192,13 @@ QtFrame::~QtFrame() = default;
 // --- child windows ---
 
 bool QtFrame::open_child(int unit, std::string_view name, bool focus_on_io) {
-  return on_window([&] { return window_->open_child(unit, to_qstring(name), focus_on_io); });
+  bool made = false;
+  const bool open = on_window([&] {
+    made = !window_->is_open(unit);
+    return window_->open_child(unit, to_qstring(name), focus_on_io);
+  });
+  if (open && made) canvas_fonts_[unit] = make_font({});  // as a new graphics window has it
+  return open;
 }
 
 bool QtFrame::is_open(int unit) const {
@@ -91,7 +218,14 @@ WindowConfig QtFrame::get_config() {
 }
 
 bool QtFrame::set_config(WindowConfig& config) {
-  return on_window([&] { return window_->set_config(config); });
+  const WindowConfig asked = config;
+  int unit = 0;
+  const bool done = on_window([&] {
+    unit = window_->focused_unit();
+    return window_->set_config(config);
+  });
+  if (done && canvas_fonts_.count(unit) != 0) canvas_fonts_[unit] = config_font(asked);
+  return done;
 }
 
 WindowPlacement QtFrame::get_size(int unit) {
@@ -141,7 +275,12 @@ int QtFrame::load_fonts() {
 }
 
 int QtFrame::choose_font(int unit, std::string_view description) {
-  return on_window([&] { return window_->choose_font(unit, description); });
+  // The answer depends on the text alone, so the program does not wait for the window thread.
+  const std::optional<FontRequest> request = parse_font_description(description);
+  if (!request) return -1;
+  if (canvas_fonts_.count(unit) != 0) canvas_fonts_[unit] = make_font(*request);
+  later_on_window([this, unit, text = std::string(description)] { window_->choose_font(unit, text); });
+  return 0;
 }
 
 // --- text ---
@@ -167,27 +306,23 @@ std::optional<std::string> QtFrame::read_line(int /*unit*/, std::size_t max_leng
 // --- graphics ---
 
 void QtFrame::set_colour_rgb(int unit, RgbColour colour) {
-  later_on_window([this, unit, colour] { window_->set_colour(unit, colour); });
+  later_stroke(Stroke{Stroke::Kind::Colour, false, unit, colour, {}});
 }
 
 void QtFrame::set_colour_index(int unit, int index) {
-  later_on_window([this, unit, index] { window_->set_colour_index(unit, index); });
+  later_stroke(Stroke{Stroke::Kind::ColourIndex, false, unit, static_cast<std::uint32_t>(index), {}});
 }
 
 void QtFrame::set_line_style(int unit, int mask) {
-  later_on_window([this, unit, mask] { window_->set_line_style(unit, mask); });
+  later_stroke(Stroke{Stroke::Kind::LineStyle, false, unit, static_cast<std::uint32_t>(mask), {}});
 }
 
-void QtFrame::move_to(int unit, Point p) {
-  later_on_window([this, unit, p] { window_->move_to(unit, p); });
-}
+void QtFrame::move_to(int unit, Point p) { later_stroke(Stroke{Stroke::Kind::MoveTo, false, unit, 0, p}); }
 
-void QtFrame::line_to(int unit, Point p) {
-  later_on_window([this, unit, p] { window_->line_to(unit, p); });
-}
+void QtFrame::line_to(int unit, Point p) { later_stroke(Stroke{Stroke::Kind::LineTo, false, unit, 0, p}); }
 
 void QtFrame::polygon(int unit, const std::vector<Point>& points, bool filled) {
-  later_on_window([this, unit, points, filled] { window_->polygon(unit, points, filled); });
+  later_stroke(Stroke{Stroke::Kind::Polygon, filled, unit, 0, {}}, points);
 }
 
 void QtFrame::set_text_rotation(int unit, int tenths_of_degree) {
@@ -199,11 +334,15 @@ void QtFrame::draw_text(int unit, Point at, std::string_view latin1) {
 }
 
 int QtFrame::text_extent(int unit, std::string_view latin1) {
+  // A graphics window's text is measured here, in the font the window will have when it comes
+  // to this point: the program goes on while the window thread paints what came before.
+  auto font = canvas_fonts_.find(unit);
+  if (font != canvas_fonts_.end()) return QFontMetrics(font->second).horizontalAdvance(to_qstring(latin1));
   return on_window([&] { return window_->text_extent(unit, to_qstring(latin1)); });
 }
 
 void QtFrame::set_pixel(int unit, Point p, RgbColour colour) {
-  later_on_window([this, unit, p, colour] { window_->set_pixel(unit, p, colour); });
+  later_stroke(Stroke{Stroke::Kind::Pixel, false, unit, colour, p});
 }
 
 RgbColour QtFrame::get_pixel(int unit, Point p) {
@@ -212,7 +351,7 @@ RgbColour QtFrame::get_pixel(int unit, Point p) {
 
 void QtFrame::polyline(int unit, std::span<const Point> points) {
   if (points.empty()) return;
-  later_on_window([this, unit, line = std::vector<Point>(points.begin(), points.end())] { window_->polyline(unit, line); });
+  later_stroke(Stroke{Stroke::Kind::Polyline, false, unit, 0, {}}, points);
 }
 
 void QtFrame::invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) {

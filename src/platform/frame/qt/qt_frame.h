@@ -5,6 +5,8 @@
 // So the program's records are only ever touched by the program thread.
 #pragma once
 
+#include <QFont>
+
 #include <deque>
 #include <map>
 #include <functional>
@@ -109,14 +111,26 @@ private:
     std::optional<int> result;  // the id that closed a modal dialog
   };
 
+  // A drawing call without a result: a colour, a line style, a move, a line, a polygon, a
+  // polyline or a pixel. Drawing calls in a row travel to the window thread as one batch.
+  struct Stroke;
+  struct StrokeBatch;
+
   // Runs `f` on the window thread and waits for its result.
   template <class F>
   auto on_window(F&& f) const;
   // Hands `f` to the window thread without waiting (calls without a result keep their order).
   template <class F>
   void later_on_window(F&& f) const;
+  // Hands a drawing call with its points to the window thread without waiting, in the batch of
+  // drawing calls that ends the calls handed over so far, or in a new one.
+  void later_stroke(const Stroke& stroke, std::span<const Point> points = {}) const;
+  // Under later_mutex_: makes sure that an event to run the calls is on its way.
+  void wake_window_thread() const;
   // Window thread: the calls handed over so far, in order.
   void run_later() const;
+  // Window thread: the strokes of a batch, in order.
+  void paint(const StrokeBatch& batch) const;
 
   // Program thread: a user's change in a shown dialog, then its callback.
   void dialog_event(const DialogEvent& event);
@@ -129,9 +143,14 @@ private:
   mutable std::mutex later_mutex_;
   mutable std::vector<std::function<void()>> later_;
   mutable bool later_posted_ = false;
+  mutable StrokeBatch* open_batch_ = nullptr;  // the batch that is the last of later_, if it is one
+  mutable std::vector<std::shared_ptr<StrokeBatch>> spare_batches_;  // painted, emptied, to be used again
   std::unique_ptr<FrameWindow> window_;
 
   // --- program thread only ---
+  // The font of each graphics window opened through this frame, as the program's calls set it;
+  // made on this thread, for measuring texts here.
+  std::map<int, QFont> canvas_fonts_;
   std::deque<std::string> typed_lines_;
   std::optional<MouseEvent> click_;
   std::map<int, ShownDialog> dialogs_;  // by key

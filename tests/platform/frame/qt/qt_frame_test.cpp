@@ -8,10 +8,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -290,6 +293,132 @@ TEST_F(QtFrameTest, PolylinePaintsWhatItsSingleLinesPaint) {
     }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(painted, 1000);
+}
+
+// Drawing calls travel in batches, and a colour or line style that changes nothing is left out
+// of them: a palette change between two choices of one colour index still recolours the next line,
+// and a style chosen and chosen back draws solid.
+TEST_F(QtFrameTest, ColoursAndStylesFollowPaletteChangesBetweenDrawingCalls) {
+  start([&](Frame& f) {
+    f.open_child(3, "USER", true);
+    f.focus(3);
+    WindowConfig config = f.get_config();
+    config.numxpixels = 100;
+    config.numypixels = 60;
+    f.set_config(config);
+    f.set_background_rgb(3, rgb(255, 255, 255));
+    f.clear(3);
+    f.remap_palette(3, 40, rgb(255, 0, 0));
+    f.set_colour_index(3, 40);
+    f.polyline(3, std::vector<Point>{{0, 10}, {99, 10}});
+    f.remap_palette(3, 40, rgb(0, 0, 255));
+    f.set_colour_index(3, 40);
+    f.polyline(3, std::vector<Point>{{0, 20}, {99, 20}});
+    f.set_colour_rgb(3, rgb(0, 200, 0));
+    f.set_colour_index(3, 40);
+    f.set_line_style(3, 0xAAAA);
+    f.set_line_style(3, 0xFFFF);
+    f.polyline(3, std::vector<Point>{{0, 30}, {99, 30}});
+    f.set_colour_rgb(3, rgb(0, 200, 0));
+    f.polygon(3, {{10, 40}, {20, 40}, {20, 50}, {10, 50}}, true);
+    f.set_colour_index(3, 40);
+    f.polyline(3, std::vector<Point>{{30, 45}, {40, 45}});
+  });
+  ASSERT_TRUE(finish());
+  const QImage image = frame_->window().canvas(3)->image();
+  for (int x : {0, 1, 50, 99}) {
+    EXPECT_EQ(image.pixelColor(x, 10), QColor(255, 0, 0)) << x;
+    EXPECT_EQ(image.pixelColor(x, 20), QColor(0, 0, 255)) << x;
+    EXPECT_EQ(image.pixelColor(x, 30), QColor(0, 0, 255)) << x;
+  }
+  EXPECT_EQ(image.pixelColor(15, 45), QColor(0, 200, 0));
+  EXPECT_EQ(image.pixelColor(35, 45), QColor(0, 0, 255));
+}
+
+// Measuring a graphics window's text needs no round trip: the program thread measures it in the
+// font the window has at that point (chosen by name or by the configuration record), even while
+// the window thread is busy, and gets what the window itself measures.
+TEST_F(QtFrameTest, TextExtentOfAGraphicsWindowDoesNotWaitForTheWindowThread) {
+  std::atomic<int> stage{0};
+  std::vector<int> measured;
+  int bad_font = 0;
+  start([&](Frame& f) {
+    f.open_child(3, "USER", true);
+    f.focus(3);
+    WindowConfig config = f.get_config();
+    config.numxpixels = 300;
+    config.numypixels = 200;
+    config.extendfontname = "Courier New";
+    config.extendfontsize = pack_font_size(0, 20);
+    f.set_config(config);
+    stage = 1;
+    // The window thread runs no events from here until the measures are done.
+    measured.push_back(f.text_extent(3, "Quadrupol Q1"));
+    f.polyline(3, std::vector<Point>{{0, 5}, {200, 5}});
+    bad_font = f.choose_font(3, "t'Arial");
+    f.choose_font(3, "t'Arial'h30e");
+    measured.push_back(f.text_extent(3, "Quadrupol Q1"));
+    f.choose_font(3, "t'Lucida Console'h9");
+    measured.push_back(f.text_extent(3, "Quadrupol Q1"));
+    stage = 2;
+  });
+  ASSERT_TRUE(pump_until([&] { return stage.load() >= 1; }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (stage.load() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(stage.load(), 2) << "the program thread waited for the window thread";
+  ASSERT_TRUE(finish());
+  ASSERT_EQ(measured.size(), 3u);
+  EXPECT_EQ(bad_font, -1);
+  const QString text = "Quadrupol Q1";
+  const std::vector<int> by_window = {
+      QFontMetrics(make_font(FontRequest{"Courier New", 20})).horizontalAdvance(text),
+      QFontMetrics(make_font(FontRequest{"Arial", 30, 0, true})).horizontalAdvance(text),
+      QFontMetrics(make_font(FontRequest{"Lucida Console", 9})).horizontalAdvance(text),
+  };
+  EXPECT_EQ(measured, by_window);
+  EXPECT_NE(measured[0], measured[1]);
+  // The window's own font is the last one chosen.
+  EXPECT_EQ(frame_->window().text_extent(3, text), by_window[2]);
+}
+
+// The window asks for one repaint for many strokes; a stroke after that repaint asks again, so
+// what the window shows is the picture as it is now.
+TEST_F(QtFrameTest, TheWindowShowsEveryStrokeAfterItsLastRepaint) {
+  std::atomic<int> stage{0};
+  start([&](Frame& f) {
+    f.open_child(3, "USER", true);
+    f.focus(3);
+    WindowConfig config = f.get_config();
+    config.numxpixels = 100;
+    config.numypixels = 60;
+    f.set_config(config);
+    f.set_background_rgb(3, rgb(255, 255, 255));
+    f.clear(3);
+    f.set_colour_rgb(3, rgb(255, 0, 0));
+    for (int y = 0; y < 20; ++y) f.polyline(3, std::vector<Point>{{0, y}, {99, y}});
+    f.is_open(3);
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f.set_colour_rgb(3, rgb(0, 0, 255));
+    f.polyline(3, std::vector<Point>{{0, 40}, {99, 40}});
+    f.is_open(3);
+  });
+  CanvasWindow* canvas = nullptr;
+  ASSERT_TRUE(pump_until([&] { return stage.load() == 1; }));
+  canvas = frame_->window().canvas(3);
+  ASSERT_NE(canvas, nullptr);
+  QWidget* top = canvas->window();
+  auto shown = [&](int x, int y) {
+    const QPoint at = canvas->mapTo(top, QPoint(x, y));
+    return QGuiApplication::primaryScreen()->grabWindow(top->winId()).toImage().pixelColor(at);
+  };
+  pump_until([] { return false; }, 100);  // the repaint of the first strokes
+  EXPECT_EQ(shown(50, 10), QColor(255, 0, 0));
+  stage = 2;
+  ASSERT_TRUE(finish());
+  pump_until([] { return false; }, 100);
+  EXPECT_EQ(shown(50, 40), QColor(0, 0, 255));
 }
 
 TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
