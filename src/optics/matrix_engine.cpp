@@ -387,7 +387,6 @@ void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
   copy_bytes(k.beam, p.BEAM_STATE);
   copy_bytes(k.matrices, p.TRANSFER_MATRICES);
   copy_bytes(k.control, p.CALC_CONTROL);
-  copy_bytes(k.walk, p.ELEMENT_WALK);
   copy_bytes(k.flags, p.RUN_FLAGS);
   copy_bytes(k.time, p.TIME_STATE);
 }
@@ -397,7 +396,6 @@ void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
   copy_bytes(p.BEAM_STATE, k.beam);
   copy_bytes(p.TRANSFER_MATRICES, k.matrices);
   copy_bytes(p.CALC_CONTROL, k.control);
-  copy_bytes(p.ELEMENT_WALK, k.walk);
   copy_bytes(p.RUN_FLAGS, k.flags);
   copy_bytes(p.TIME_STATE, k.time);
   p.ENGINE_RUN_STATE.RESUME_STATE = RESUME_AT_LOOP_HEAD;
@@ -407,7 +405,7 @@ bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
   CalcControl c = b.control;
   c.RUN_LIMIT = a.control.RUN_LIMIT;
   return same_bytes(a.engine, b.engine) && same_bytes(a.beam, b.beam) && same_bytes(a.matrices, b.matrices) &&
-         same_bytes(a.control, c) && same_bytes(a.walk, b.walk) && same_bytes(a.flags, b.flags) &&
+         same_bytes(a.control, c) && same_bytes(a.flags, b.flags) &&
          same_bytes(a.time, b.time);
 }
 

@@ -10,7 +10,6 @@
 
 #include "interp/run_flags.h"
 #include "model/element_aux.h"
-#include "model/element_walk_records.h"
 #include "model/start_beam.h"
 #include "optics/calc_control.h"
 #include "optics/engine_state.h"
@@ -43,13 +42,13 @@ void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind
 // The records a run keeps its state in between two elements. Saved after an element, they let a
 // later call go on from there exactly as the run went on then, when nothing the run reads has
 // changed since (the caller's to know): the envelope window recomputes only the line after a
-// change so.
+// change so. The block stack of ELEMENT_WALK is not among them: a run that enters a block
+// cannot go on so.
 struct EngineCheckpoint {
   EngineRunState engine;
   BeamState beam;
   TransferMatrices matrices;
   CalcControl control;
-  ElementWalk walk;
   RunFlags flags;
   TimeState time;
 };

@@ -126,7 +126,7 @@ void after_element(Program& p) {
     return;
   }
   if (!r.recording || r.broken) return;
-  if (p.ELEMENT_WALK.WALK_DEPTH != 0 || e.turn_offset != 0 ||
+  if (p.ELEMENT_WALK.WALK_DEPTH != 0 || p.ELEMENT_WALK.WALK_MATRIX_REF_LEVEL != 0 || e.turn_offset != 0 ||
       (!r.checkpoints.empty() && e.current_element <= r.checkpoints.back().element)) {
     r.broken = true;
     return;

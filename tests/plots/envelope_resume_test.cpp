@@ -4,6 +4,7 @@
 // (the start beam) makes the plot run the whole line again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -59,15 +60,41 @@ struct Picture {
   double s = 0.0;
 };
 
+// The records of one page up to its page or end mark (the words after it are left over).
+void append_records(std::vector<std::int32_t>& out, const std::int32_t* page) {
+  for (int at = 0; at < PAGE_WORDS;) {
+    const std::int32_t op = page[at];
+    if (op == OP_PAGE_MARK || op == OP_END) return;
+    int n = 4;
+    switch (op) {
+      case 73: n = 1; break;
+      case 100: case 210: n = 3; break;
+      case 110: n = 11; break;
+      case 120: n = 12 + (page[at + 2] + 3) / 4 + (page[at + 3] + 3) / 4; break;
+      case 130: n = 6; break;
+      case 131: n = 6 + ((page[at + 1] < 0 ? -page[at + 1] : page[at + 1]) + 3) / 4; break;
+      case 140: case 150: case 200: n = 2; break;
+      case 160: n = 2 + (page[at + 1] + 3) / 4; break;
+      case 170: n = 5; break;
+      case 180: n = 6; break;
+      case 190: n = 10; break;
+      default: break;
+    }
+    out.insert(out.end(), page + at, page + std::min(at + n, PAGE_WORDS));
+    at += n;
+  }
+}
+
 Picture picture(const Program& p) {
   Picture out;
   const DisplayList& d = p.DISPLAY_LIST;
   for (int k = 1; k <= PAGE_FILE_PAGES; ++k) {
     if (d.page_owner[static_cast<std::size_t>(k)] != 1) continue;
-    const auto& copy = d.page_copy.at(static_cast<std::size_t>(k));
-    out.words.insert(out.words.end(), copy.begin(), copy.end());
+    append_records(out.words, d.page_copy.at(static_cast<std::size_t>(k)).data());
   }
-  out.words.insert(out.words.end(), d.page.begin(), d.page.begin() + d.fill + 1);
+  std::vector<std::int32_t> in_core(d.page.begin(), d.page.end());
+  in_core[static_cast<std::size_t>(d.fill)] = OP_END;
+  append_records(out.words, in_core.data());
   out.R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   out.S = p.TRANSFER_MATRICES.CURRENT_BEAM;
   out.X = p.BEAM_STATE.running_trajectory;
