@@ -392,18 +392,24 @@ void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
 }
 
 void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
+  // The flags the cloud transport and the fit keep in CALC_CONTROL are theirs, not the run's.
+  const bool cloud_stale = p.CALC_CONTROL.CLOUD_STALE, fit_result = p.CALC_CONTROL.FIT_RESULT;
   copy_bytes(p.ENGINE_RUN_STATE, k.engine);
   copy_bytes(p.BEAM_STATE, k.beam);
   copy_bytes(p.TRANSFER_MATRICES, k.matrices);
   copy_bytes(p.CALC_CONTROL, k.control);
   copy_bytes(p.RUN_FLAGS, k.flags);
   copy_bytes(p.TIME_STATE, k.time);
+  p.CALC_CONTROL.CLOUD_STALE = cloud_stale;
+  p.CALC_CONTROL.FIT_RESULT = fit_result;
   p.ENGINE_RUN_STATE.RESUME_STATE = RESUME_AT_LOOP_HEAD;
 }
 
 bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
   CalcControl c = b.control;
   c.RUN_LIMIT = a.control.RUN_LIMIT;
+  c.CLOUD_STALE = a.control.CLOUD_STALE;
+  c.FIT_RESULT = a.control.FIT_RESULT;
   return same_bytes(a.engine, b.engine) && same_bytes(a.beam, b.beam) && same_bytes(a.matrices, b.matrices) &&
          same_bytes(a.control, c) && same_bytes(a.flags, b.flags) &&
          same_bytes(a.time, b.time);

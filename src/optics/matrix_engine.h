@@ -56,7 +56,8 @@ void ENGINE_SAVE(const Program& p, EngineCheckpoint& k);
 // Puts a state saved after an element back as a run stopped there: the next MATRIX goes on with
 // the element after it.
 void ENGINE_RESUME(Program& p, const EngineCheckpoint& k);
-// Whether two saved states are the same to the byte, the run limit aside.
+// Whether two saved states are the same to the byte, the run limit and the cloud's and the fit's
+// flags aside.
 bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b);
 
 }  // namespace tarvo

@@ -49,7 +49,7 @@ std::vector<std::int32_t>* known_copy(Program& p, int k) {
   DisplayList& d = p.DISPLAY_LIST;
   if (static_cast<std::size_t>(k) >= d.page_copy.size() || d.page_copy[static_cast<std::size_t>(k)].empty()) return nullptr;
   const fio::UnitInfo u = p.units.inquire(page_unit(p));
-  if (!u.opened || u.access != fio::Access::Direct || u.form != fio::Form::Unformatted || u.recl != PAGE_WORDS * 4) {
+  if (!u.opened || u.access != fio::Access::Direct || u.form != fio::Form::Unformatted || u.recl != PAGE_WORDS) {  // unformatted: recl counts words
     d.page_copy.clear();
     return nullptr;
   }

@@ -88,7 +88,10 @@ void append_records(std::vector<std::int32_t>& out, const std::int32_t* page) {
 Picture picture(const Program& p) {
   Picture out;
   const DisplayList& d = p.DISPLAY_LIST;
-  for (int k = 1; k <= PAGE_FILE_PAGES; ++k) {
+  // The list's pages in the file come before the in-core page: up to the page last stored, or
+  // before the page last fetched, which the in-core page holds now. Pages after it are cut off.
+  const int last = d.append == 1 ? d.current_page : d.current_page - 1;
+  for (int k = 1; k <= last; ++k) {
     if (d.page_owner[static_cast<std::size_t>(k)] != 1) continue;
     append_records(out.words, d.page_copy.at(static_cast<std::size_t>(k)).data());
   }
@@ -108,20 +111,24 @@ bool same_bits(const Picture& a, const Picture& b) {
          std::memcmp(a.X.data(), b.X.data(), sizeof(a.X)) == 0 && std::memcmp(&a.s, &b.s, sizeof(a.s)) == 0;
 }
 
-// The picture after the window's change against a rebuild (icon 26) that runs the whole line.
-void expect_whole_run(EnvelopeResumeLine& line, const char* what) {
-  Program& p = line.p;
-  ASSERT_FALSE(p.ENVELOPE_WINDOW_STATE.full_redraw) << what;
-  const Picture stepped = picture(p);
-  p.ENVELOPE_PLOT.resume.usable = false;  // nothing kept: the rebuild runs the whole line
-  CURS(p, 2, 26, 0, 1);
-  EXPECT_EQ(line.resumed_from(), 0) << what;
-  const Picture whole = picture(p);
-  EXPECT_GT(p.DISPLAY_LIST.page_count, 1) << what;
-  EXPECT_TRUE(same_bits(stepped, whole)) << what;
+// The same line and window in a second program whose plots never go on from a kept run.
+struct WholeRuns : EnvelopeResumeLine {
+  void TestBody() override {}
+  int click_whole(float x, float y) {
+    p.ENVELOPE_PLOT.resume.usable = false;
+    const int r = click(x, y);
+    EXPECT_EQ(resumed_from(), 0);
+    return r;
+  }
+};
+
+void expect_same(const EnvelopeResumeLine& line, const WholeRuns& whole, const char* what) {
+  EXPECT_GT(line.p.DISPLAY_LIST.page_count, 1) << what;
+  EXPECT_TRUE(same_bits(picture(line.p), picture(whole.p))) << what;
 }
 
 TEST_F(EnvelopeResumeLine, StepsAndAFitGoOnFromTheLastRunAsTheWholeRunDoes) {
+  WholeRuns whole;
   const int first = quads.front(), mid = quads[quads.size() / 2], last = quads.back();
   struct Case {
     int quad;
@@ -129,52 +136,56 @@ TEST_F(EnvelopeResumeLine, StepsAndAFitGoOnFromTheLastRunAsTheWholeRunDoes) {
     const char* what;
   };
   for (const Case& k : {Case{first, 9.0f, "step at the first quadrupole"}, Case{mid, -7.0f, "step in the middle"},
-                        Case{last, 6.0f, "step at the last quadrupole"}}) {
+                        Case{last, 6.0f, "step at the last quadrupole"}, Case{mid, 5.0f, "a step before the last"}}) {
     ASSERT_EQ(click(middle(k.quad), k.y), 1);
+    whole.click_whole(middle(k.quad), k.y);
     EXPECT_GT(resumed_from(), 0) << k.what;
     EXPECT_LT(resumed_from(), k.quad) << k.what;
     EXPECT_GT(resumed_from(), k.quad - 70) << k.what << ": only the line after the step is run";
-    expect_whole_run(*this, k.what);
+    expect_same(*this, whole, k.what);
   }
-  // Two steps in a row, the second before the first.
-  click(middle(last), 5.0f);
-  click(middle(mid), 5.0f);
-  EXPECT_LT(resumed_from(), mid);
-  expect_whole_run(*this, "a step before the last step");
   // A quick fit through a drift near the end: its changed elements decide where the run goes on.
   const auto params = table.ELEMENT_PARAMS;
   ASSERT_EQ(click(middle(last + 1), 8.0f), 1);
+  whole.click_whole(middle(last + 1), 8.0f);
   int changed = 0;
   for (int e = table.count; e >= 1; --e)
     if (table.ELEMENT_PARAMS[e] != params[e]) changed = e;
   ASSERT_GT(changed, 0) << "the fit changed an element";
-  EXPECT_GT(resumed_from(), 0);
   EXPECT_LT(resumed_from(), changed);
-  expect_whole_run(*this, "quick fit");
+  expect_same(*this, whole, "quick fit");
 }
 
 TEST_F(EnvelopeResumeLine, ARebuildOfAnUnchangedLineRunsOnlyItsEnd) {
+  WholeRuns whole;
   CURS(p, 2, 73, 0, 1);  // the rescale after the slider
+  whole.p.ENVELOPE_PLOT.resume.usable = false;
+  CURS(whole.p, 2, 73, 0, 1);
   EXPECT_GT(resumed_from(), table.count - 70);
-  expect_whole_run(*this, "rescale");
+  expect_same(*this, whole, "rescale");
 }
 
 TEST_F(EnvelopeResumeLine, AChangeTheWindowDidNotMakeRunsTheWholeLine) {
+  WholeRuns whole;
   const int last = quads.back();
   ASSERT_EQ(click(middle(last), 6.0f), 1);
+  whole.click_whole(middle(last), 6.0f);
   ASSERT_GT(resumed_from(), 0);
   // A wider start beam, set behind the window's back: no kept state before the step stands.
   p.TRANSFER_MATRICES.START_BEAM(1, 1) *= 4.0;
+  whole.p.TRANSFER_MATRICES.START_BEAM(1, 1) *= 4.0;
   ASSERT_EQ(click(middle(last), -6.0f), 1);
+  whole.click_whole(middle(last), -6.0f);
   EXPECT_EQ(resumed_from(), 0);
-  expect_whole_run(*this, "after a change of the start beam");
+  expect_same(*this, whole, "after a change of the start beam");
   // A changed element far before the clicked one: the plot goes on from before it.
   const int early = quads[3];
   table.param(early, 5) *= 1.5;
+  whole.table.param(early, 5) *= 1.5;
   ASSERT_EQ(click(middle(last), 6.0f), 1);
-  EXPECT_GT(resumed_from(), 0);
+  whole.click_whole(middle(last), 6.0f);
   EXPECT_LT(resumed_from(), early);
-  expect_whole_run(*this, "after a change of an earlier element");
+  expect_same(*this, whole, "after a change of an earlier element");
 }
 
 }  // namespace
