@@ -196,8 +196,9 @@ int request_raw_line(Program& p) {
   if (!s.at_keyboard) return deliver_raw_line(p);
   s.raw_prompt = std::string(a.LINE_PROMPT.view().substr(0, static_cast<std::size_t>(prompt_length)));
   refresh_status_line(p);
+  // The prompt stays pending until its line comes: a menu action run meanwhile that shows the prompt
+  // again afterwards must find it still standing, or it writes it a second time behind itself.
   show_prompt(p, s.raw_prompt, prompt_length);
-  clear_prompt_pending(p);
   return READER_RAW_LINE;
 }
 

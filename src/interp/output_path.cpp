@@ -101,6 +101,13 @@ void HPTEXF_FLUSH(Program& p) {
   s.PROMPT_PENDING = 1;
 }
 
+void show_waiting_prompt_again(Program& p, std::string_view prompt) {
+  OutputPathState& s = p.OUTPUT_PATH;
+  s.OUTPUT_LINE = prompt;
+  s.prompt_answered = false;
+  HPTEXF_FLUSH(p);
+}
+
 bool HPTINF(Program& p, int /*a*/, int /*b*/, char* text, std::size_t length) {
   auto line = p.frame.read_line(COMMAND_WINDOW_UNIT, length);
   if (!line) {

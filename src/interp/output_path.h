@@ -40,6 +40,10 @@ void HPTEXF(Program& p, int k1, int reserve, std::string_view text, int nmax, ch
 // Shows the last prompt again when other output has been written after it while it still waits
 // for its line (a menu or mouse action during the wait); after its line was typed, nothing.
 void HPTEXF_FLUSH(Program& p);
+// After a menu action (a macro slot, a nested run) taken while the program waits for the line of
+// `prompt`: shows that prompt again when the action wrote to the command window, whatever prompts
+// it showed itself.
+void show_waiting_prompt_again(Program& p, std::string_view prompt);
 // Reads one typed line into `text` (blank-padded to its width; all blanks when the read fails).
 // Returns false when the input has ended.
 bool HPTINF(Program& p, int a, int b, char* text, std::size_t length);

@@ -112,7 +112,16 @@ int MAL_BUTT(Program& p, int k) {
   f.polygon(unit, {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}}, true);
   f.set_text_rotation(unit, 0);
   f.set_colour_rgb(unit, static_cast<RgbColour>(r.text_colour[static_cast<std::size_t>(s - 1)]));
-  f.draw_text(unit, Point{r.x - 1, r.y + 3}, shown_label(r));
+  // The filled outline covers width + 1 pixels. A label whose letters reach past that in the
+  // window's font ("->Transport": 11 letters of 7 pixels and more in 74) would run out of its
+  // button and out of the window: it is drawn in the narrower font, and the window's font is
+  // taken again after it.
+  const std::string_view label = shown_label(r);
+  const std::string_view shown = label.substr(0, label.find_last_not_of(' ') + 1);  // blanks show nothing
+  const bool narrow = f.text_extent(unit, shown) > r.width + 1;
+  if (narrow) f.choose_font(unit, INFO_BUTTON_NARROW_FONT);
+  f.draw_text(unit, Point{r.x - 1, r.y + 3}, label);
+  if (narrow) f.choose_font(unit, INFO_WINDOW_FONT);
   return k;
 }
 

@@ -13,6 +13,9 @@ namespace tarvo {
 class Program;
 
 inline constexpr int INFO_WINDOW_UNIT = 4;
+inline constexpr std::string_view INFO_WINDOW_FONT = "t'Lucida Console'h12b";  // chosen at start
+// The font of a button label that is wider than its button in the window's font.
+inline constexpr std::string_view INFO_BUTTON_NARROW_FONT = "t'Lucida Console'h10b";
 
 // Makes the info window the active window, clears it, paints the panel with the record's lines
 // (at most 640 characters) and the six buttons in their states. The first argument is not used.

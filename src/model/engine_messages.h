@@ -35,10 +35,28 @@ enum class EngineText {
   QuickFitMode,         // QFIT: a mode outside 1..5 (number: the mode)
   QuickFitNoVariable,   // QFIT: no steerer and no dipole of the plane before the end element
   EllipseFitDegenerate, // ELFIT: the points give no ellipse
+  RepeatsHeldBack,      // a particle loop: the line above stands for N more particles (number: N)
 };
 
 // Prints the line of text k; label and number (element index − 1) where the text names an
 // element, the number alone where it names a coordinate or a mode.
 void engine_message(Program& p, EngineText k, std::string_view label = {}, int number = 0);
+
+// A loop that runs the engine once per particle: while it lives, each engine text is printed for
+// the first particle that meets it only; `finish` at the loop's end prints one line per text that
+// says for how many more particles it held. An inner loop inside another one adds its counts to
+// the outer one's.
+class ParticleLoopLines {
+public:
+  explicit ParticleLoopLines(Program& p);
+  ~ParticleLoopLines();
+  void finish();
+  ParticleLoopLines(const ParticleLoopLines&) = delete;
+  ParticleLoopLines& operator=(const ParticleLoopLines&) = delete;
+
+private:
+  Program& p_;
+  bool outer_;  // this loop started the gathering and ends it
+};
 
 }  // namespace tarvo

@@ -1,8 +1,10 @@
 // State that editing routines of the element table keep between their calls: the open batch of
 // the batch insertion, the record LINK loaded last, the remembered filters of BUSLAZ and what the
-// random stripper position prepared. Held in Program as MODEL_STATE.
+// random stripper position prepared; and the engine's lines held back while a particle loop runs.
+// Held in Program as MODEL_STATE.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tarvo {
@@ -35,6 +37,11 @@ struct ModelState {
   std::int32_t stripper = 0;          // table index S of the stripper, 0 before a preparation
   double stripper_width = 0.0;        // W: its parameter 4 in mm
   double stripper_position = 0.0;     // z0: path length from element 2 up to its entrance in mm
+
+  // The engine's lines while a particle loop runs (a cloud of 100 000 particles): the first line of
+  // each engine text is printed, the others are counted and named in one line at the loop's end.
+  bool engine_lines_gathered = false;             // a particle loop runs
+  std::array<std::int32_t, 32> engine_lines_held{};  // by engine text: lines printed (1) and held back
 };
 
 }  // namespace tarvo

@@ -310,7 +310,9 @@ ElementOptics element_optics(const Program& p) {
 
 double acceptance_factor(const Program& p, int plane) { return p.RESULT_BUFFER.values[plane == 1 ? 1 : 2]; }
 
-void TRANS(Program& p, int mode) {
+namespace {
+
+void transport_step(Program& p, int mode, const SliceShape* known_shape) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   TransState& s = e.trans;
   if (mode == -1) {
@@ -367,9 +369,7 @@ void TRANS(Program& p, int mode) {
       C(4, j) += s.ky * C(3, j);
     }
   }
-  if (st.transport) {
-    transform_symmetric(S, R, n);
-  }
+  if (st.transport) transform_symmetric(S, R, n, known_shape != nullptr ? *known_shape : slice_shape(R, n));
   if (c.SPACE_CHARGE) kick_beam(p, n);
 
   const int kind = kind_of(p);
@@ -406,5 +406,11 @@ void TRANS(Program& p, int mode) {
   }
   record(p, st);
 }
+
+}  // namespace
+
+void TRANS(Program& p, int mode) { transport_step(p, mode, nullptr); }
+
+void TRANS(Program& p, int mode, SliceShape shape) { transport_step(p, mode, &shape); }
 
 }  // namespace tarvo

@@ -4,6 +4,8 @@
 // quantities of the listing kind into RESULT_BUFFER as the request mode asks.
 #pragma once
 
+#include "optics/matrix_algebra.h"
+
 namespace tarvo {
 
 class Program;
@@ -11,6 +13,8 @@ class Program;
 // mode −1: reset the phase sums only; 0 (and below −1): a step without transport; 1 (and above 2):
 // a full step; 2: a full step whose point request mode 3 does not record.
 void TRANS(Program& p, int mode);
+// The same for the engine's common step, which knows the shape of SLICE_MATRIX already.
+void TRANS(Program& p, int mode, SliceShape shape);
 
 // The record view of RESULT_BUFFER that TRANS writes: a record count after the tag, then
 // single-precision slots; record k of the list is slots 5k − 4 .. 5k.

@@ -5,7 +5,9 @@
 #include "optics/element_loop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "optics/beam_transport.h"
 #include "optics/element_listing.h"
@@ -26,11 +28,29 @@ enum class Stage { LoopHead, PeriodEnd, ElementEntry, SliceLoop, SliceOutput, Af
 
 constexpr double u_GeV = 0.931494043;
 
+// 1/γ² = 1/(1 + (βγ)²) with βγ = P·(1 + dp)/E0, E0 = m·u/q the rest energy per charge.
+double inverse_gamma_squared_of(double mass, double charge, double momentum, double dp) {
+  const double E0 = mass * u_GeV / charge;
+  if (E0 == 0.0) return 0.0;
+  const double bg = momentum * (1.0 + dp) / E0;
+  return 1.0 / (1.0 + bg * bg);
+}
+
 int dimension(const Program& p) { return p.CALC_CONTROL.CALC_DIMENSION == 4 ? 4 : 6; }
 
 bool paired_code(int code) {
   return (code >= 3 && code <= 10) || (code >= 17 && code <= 22) || (code >= 25 && code <= 30) || code == 35 ||
          code == 36;
+}
+
+// inverse_gamma_squared through the run's recent values: the chain of divisions is the longest
+// step of the loop head, and dp/p and the particle seldom change from element to element.
+double loop_gamma(Program& p, double dp) {
+  if (!(p.BEAM_STATE.velocity > 0.0)) return 0.0;
+  const ParticleRecord& r = tracked_particle(p);
+  const double m = r[PR_ION_MASS], q = r[PR_CHARGE], P = r[PR_MOMENTUM];
+  return recall(p.ENGINE_RUN_STATE.gamma_values, {m, q, P, dp},
+                [&](std::array<double, 1>& v) { v[0] = inverse_gamma_squared_of(m, q, P, dp); })[0];
 }
 
 Stage loop_head(Program& p) {
@@ -48,7 +68,7 @@ Stage loop_head(Program& p) {
   e.path_lengthening = 0.0;
   const int type = type_at(p, i);
   if (type < 1) return Stage::AfterElement;
-  e.inv_gamma_sq = inverse_gamma_squared(p, b.running_trajectory[5]);
+  e.inv_gamma_sq = loop_gamma(p, b.running_trajectory[5]);
 
   // Slicing rules. The transport mode is chosen for every element, also in a bare run, so that an
   // element that ends the bare run passes a valid mode to TRANS.
@@ -65,7 +85,10 @@ Stage loop_head(Program& p) {
   const int n = dimension(p);
   MATIDN(p.TRANSFER_MATRICES.SLICE_MATRIX, n);
   e.exact_ends.pending = false;
-  for (int k = 0; k < n; ++k) b.offset_vector[static_cast<std::size_t>(k)] = 0.0;
+  if (n == 6)
+    b.offset_vector = {};
+  else
+    for (int k = 0; k < n; ++k) b.offset_vector[static_cast<std::size_t>(k)] = 0.0;
 
   // Dispatch code and plane pair.
   int code = type;
@@ -141,16 +164,26 @@ Stage element_entry(Program& p) {
   return Stage::SliceLoop;
 }
 
-// C := R·C and the ray through one slice; after the last slice the exact end ray.
-void apply_slice(Program& p, bool last) {
+bool offsets_zero(const BeamState& b) {
+  std::uint64_t any = 0;
+  for (double v : b.offset_vector) any |= std::bit_cast<std::uint64_t>(v);
+  return any == 0;  // +0 only: a sum that starts at −0 may end at −0
+}
+
+// C := R·C and the ray through one slice; after the last slice the exact end ray. Returns the
+// shape of the slice matrix for the beam's step.
+SliceShape apply_slice(Program& p, bool last) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   TransferMatrices& m = p.TRANSFER_MATRICES;
   BeamState& b = p.BEAM_STATE;
   const int n = dimension(p);
-  multiply_left(m.CUMULATIVE_MATRIX, m.SLICE_MATRIX, n);
+  const SliceShape shape = slice_shape(m.SLICE_MATRIX, n);
+  multiply_left(m.CUMULATIVE_MATRIX, m.SLICE_MATRIX, n, shape);
   auto& X = b.running_trajectory;
   if (e.dispatch_code == 32) {
     TRANSTRA(p, X, e.stored_matrix_number, p.CALC_CONTROL.CALC_ORDER);
+  } else if (offsets_zero(b) && transport_ray(X, m.SLICE_MATRIX, n, shape)) {
+    // no offsets: the ray keeps its course relative to the axis
   } else {
     const std::array<double, 6> x = X;
     const Matrix6& R = m.SLICE_MATRIX;
@@ -164,7 +197,7 @@ void apply_slice(Program& p, bool last) {
       X[static_cast<std::size_t>(k - 1)] = s;
     }
   }
-  if (!last) return;
+  if (!last) return shape;
   for (int k = 0; k < n; ++k)
     if (e.exact_mask[static_cast<std::size_t>(k)]) X[static_cast<std::size_t>(k)] = e.exact_end_ray[static_cast<std::size_t>(k)];
   e.exact_mask.fill(false);
@@ -172,6 +205,7 @@ void apply_slice(Program& p, bool last) {
     X[5] = e.dp_restore_value;
     e.dp_restore = false;
   }
+  return shape;
 }
 
 // The slice of an exact dipole with its ends: the first slice begins with the entrance end and
@@ -198,14 +232,14 @@ Stage slice_loop(Program& p) {
     if (e.slice_index > e.slice_total) break;
     const bool last = e.slice_index == e.slice_total;
     if (e.exact_ends.pending) slice_with_ends(p, e.slice_index == 1, last);
-    apply_slice(p, last);
+    const SliceShape shape = apply_slice(p, last);
     if (last && !trajectory_finite(p)) {
       engine_message(p, EngineText::NotFinite, p.ELEMENT_TABLE.label(e.current_element).view(), e.current_element - 1);
       e.status = ENGINE_STOPPED;
       return Stage::Abort;
     }
     if (c.BARE_RUN) continue;
-    TRANS(p, e.transport_mode);
+    TRANS(p, e.transport_mode, shape);
     if (c.REQUEST_MODE == 5 && e.turn_offset + e.current_element >= c.RUN_LIMIT) {
       c.RUN_LIMIT = e.turn_offset + e.current_element;
       e.RESUME_STATE = RESUME_IN_SLICE;
@@ -328,10 +362,7 @@ void abort_run(Program& p) {
 double inverse_gamma_squared(const Program& p, double dp) {
   if (!(p.BEAM_STATE.velocity > 0.0)) return 0.0;
   const ParticleRecord& r = tracked_particle(p);
-  const double E0 = r[PR_ION_MASS] * u_GeV / r[PR_CHARGE];
-  if (E0 == 0.0) return 0.0;
-  const double bg = r[PR_MOMENTUM] * (1.0 + dp) / E0;
-  return 1.0 / (1.0 + bg * bg);
+  return inverse_gamma_squared_of(r[PR_ION_MASS], r[PR_CHARGE], r[PR_MOMENTUM], dp);
 }
 
 int run_engine(Program& p, EngineStage start) {

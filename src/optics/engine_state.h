@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "optics/beam_state.h"
+#include "optics/recent_values.h"
 #include "optics/transfer_matrices.h"
 #include "platform/text/fixed_text.h"
 
@@ -187,6 +188,12 @@ struct EngineRunState {
 
   StartState start_state;
   TransState trans;
+
+  // --- values kept from element to element ---
+  RecentValues<4, 1> gamma_values;       // 1/γ² at (mass, charge, momentum per charge, dp/p)
+  RecentValues<2, 1> time_values;        // a slice's flight time (s) at (length, velocity)
+  RecentValues<1, 4> quadrupole_values;  // cos, sin, cosh, sinh at k·l
+  RecentValues<6, 14> bend_values;       // a dipole slice's entries at (n, ρ, θ, L, 1/γ², dimension 6)
 };
 
 }  // namespace tarvo

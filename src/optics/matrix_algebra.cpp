@@ -3,8 +3,10 @@
 #include "optics/matrix_algebra.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace tarvo {
 
@@ -61,9 +63,9 @@ void MATEQU(Matrix6& B, const Matrix6& A, int n, int m) {
 }
 
 void MATIDN(Matrix6& A, int n) {
-  if (n == 6) {  // the whole matrix: one copy (the engine sets its slice matrix so at every element)
-    static const Matrix6 identity = Matrix6::identity();
-    A = identity;
+  if (n == 6) {  // the whole matrix in plain stores (the engine sets its slice matrix so at every element)
+#pragma GCC unroll 36
+    for (int k = 0; k < 36; ++k) A.a[static_cast<std::size_t>(k)] = k % 7 == 0 ? 1.0 : 0.0;
     return;
   }
   for (int j = 1; j <= n; ++j)
@@ -156,10 +158,13 @@ namespace {
 
 // The element matrices of a line without coupling (drifts, quadrupoles, dipoles, solenoid-free
 // lines) keep the planes apart: x, x' mix only with each other and dp/p; y, y' only with each
-// other; l takes x, x' and dp/p. The products below take a mask of the entries of R that may be
-// other than zero (bit i + 6·k for R(i + 1, k + 1)) and leave the other terms out. A left-out term
-// is 0·m = ±0, and adding ±0 to a sum that starts at +0 never changes it (such a sum is never −0),
-// so for finite entries the result is the dense product to the last bit, summed in the same order.
+// other; l takes x, x' and dp/p. A matrix that such slices carry from a start without coupling
+// (the cumulative matrix, the beam matrix) stays decoupled: x, x', l, dp/p on one side, y, y' on
+// the other. The products below take a mask of the entries of R that may be other than zero and
+// one of the entries of M that may be other than zero (bit i + 6·k for entry (i + 1, k + 1)) and
+// leave out every term with a factor outside its mask. A left-out term is 0·m = ±0 (m finite),
+// and adding ±0 to a sum that starts at +0 never changes it (such a sum is never −0), so the
+// result is the dense product to the last bit, summed in the same order.
 constexpr std::uint64_t bit(int i, int k) { return std::uint64_t{1} << (i + 6 * k); }
 
 constexpr std::uint64_t DENSE = (std::uint64_t{1} << 36) - 1;
@@ -169,81 +174,155 @@ constexpr std::uint64_t PLANES_APART =
     bit(4, 4) |                                                              // l → l
     bit(0, 5) | bit(1, 5) | bit(4, 5) | bit(5, 5);                           // dp/p → x, x', l, dp/p
 
-// True when every entry of the leading N x N block of R outside `mask` is zero.
-template <int N, std::uint64_t Mask>
-bool fits(const Matrix6& R) {
-  bool zero = true;
-  for (int k = 0; k < N; ++k)
-    for (int i = 0; i < N; ++i)
-      if (!(Mask & bit(i, k))) zero &= R.a[static_cast<std::size_t>(i + 6 * k)] == 0.0;
-  return zero;
+constexpr std::uint64_t block(std::initializer_list<int> set) {
+  std::uint64_t m = 0;
+  for (int i : set)
+    for (int k : set) m |= bit(i, k);
+  return m;
+}
+constexpr std::uint64_t DECOUPLED = block({0, 1, 4, 5}) | block({2, 3});
+
+// The checks below look at the bits of the entries, so that they take no branch per entry.
+std::uint64_t bits(const Matrix6& M, int i, int k) {
+  return std::bit_cast<std::uint64_t>(M.a[static_cast<std::size_t>(i + 6 * k)]);
 }
 
-// M := R·M, column by column: entry i of column j sums R(i, k)·M(k, j) over k in increasing order.
+constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+constexpr std::uint64_t EXPONENT = std::uint64_t{0x7FF} << 52;
+
+// True when every entry of the leading N x N block of M outside `Mask` is zero (+0 or −0).
 template <int N, std::uint64_t Mask>
-void left_in_place(Matrix6& M, const Matrix6& R) {
+bool fits(const Matrix6& M) {
+  std::uint64_t any = 0;
+  for (int k = 0; k < N; ++k)
+    for (int i = 0; i < N; ++i)
+      if (!(Mask & bit(i, k))) any |= bits(M, i, k);
+  return (any & ~SIGN) == 0;
+}
+
+// True when the entries of the leading N x N block of R inside `Mask` are finite: a term left out
+// for a zero in M is then a zero, as the dense sum has it, and no ∞·0. An exponent field of all
+// ones (∞, NaN) carries into the sign bit when one is added to it.
+template <int N, std::uint64_t Mask>
+bool finite_in(const Matrix6& R) {
+  std::uint64_t carry = 0;
+  for (int k = 0; k < N; ++k)
+    for (int i = 0; i < N; ++i)
+      if (Mask & bit(i, k)) carry |= (bits(R, i, k) & EXPONENT) + (std::uint64_t{1} << 52);
+  return (carry & SIGN) == 0;
+}
+
+// Out := R·M, column by column: entry i of column j sums R(i, k)·M(k, j) over k in increasing
+// order. Out may be M.
+template <int N, std::uint64_t RMask, std::uint64_t MMask>
+void left_product(Matrix6& Out, const Matrix6& R, const Matrix6& M) {
 #pragma GCC unroll 6
   for (int j = 0; j < N; ++j) {
     double column[N] = {};
 #pragma GCC unroll 6
     for (int k = 0; k < N; ++k) {
+      if (!(MMask & bit(k, j))) continue;
       const double m = M.a[static_cast<std::size_t>(k + 6 * j)];
 #pragma GCC unroll 6
       for (int i = 0; i < N; ++i)
-        if (Mask & bit(i, k)) column[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * m;
+        if (RMask & bit(i, k)) column[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * m;
     }
-    for (int i = 0; i < N; ++i) M.a[static_cast<std::size_t>(i + 6 * j)] = column[i];
+    for (int i = 0; i < N; ++i) Out.a[static_cast<std::size_t>(i + 6 * j)] = column[i];
   }
 }
 
-template <int N, std::uint64_t Mask>
+// S := R·S·Rᵀ for a symmetric S: T := R·S, then T·Rᵀ formed once per pair below the diagonal and
+// mirrored. T has the zeros of S where R keeps the planes apart and S is decoupled.
+template <int N, std::uint64_t RMask, std::uint64_t SMask>
 void symmetric_in_place(Matrix6& S, const Matrix6& R) {
-  left_in_place<N, Mask>(S, R);  // S now holds R·S
-  double out[N][N];
+  Matrix6 T;
+  left_product<N, RMask, SMask>(T, R, S);
 #pragma GCC unroll 6
-  for (int i = 0; i < N; ++i)
-#pragma GCC unroll 6
-    for (int j = 0; j <= i; ++j) {
-      double s = 0.0;
-#pragma GCC unroll 6
-      for (int k = 0; k < N; ++k)
-        if (Mask & bit(j, k)) s += S.a[static_cast<std::size_t>(i + 6 * k)] * R.a[static_cast<std::size_t>(j + 6 * k)];
-      out[i][j] = out[j][i] = s;
-    }
   for (int j = 0; j < N; ++j)
-    for (int i = 0; i < N; ++i) S.a[static_cast<std::size_t>(i + 6 * j)] = out[i][j];
+#pragma GCC unroll 6
+    for (int i = j; i < N; ++i) {
+      double s = 0.0;
+      if (SMask & bit(i, j)) {
+#pragma GCC unroll 6
+        for (int k = 0; k < N; ++k)
+          if ((RMask & bit(j, k)) && (SMask & bit(i, k)))
+            s += T.a[static_cast<std::size_t>(i + 6 * k)] * R.a[static_cast<std::size_t>(j + 6 * k)];
+      }
+      S.a[static_cast<std::size_t>(i + 6 * j)] = S.a[static_cast<std::size_t>(j + 6 * i)] = s;
+    }
 }
 
 template <int N>
-void transform_symmetric_n(Matrix6& S, const Matrix6& R) {
-  if (fits<N, PLANES_APART>(R))
-    symmetric_in_place<N, PLANES_APART>(S, R);
-  else
-    symmetric_in_place<N, DENSE>(S, R);
+SliceShape shape_n(const Matrix6& R) {
+  if (!fits<N, PLANES_APART>(R)) return SliceShape::Dense;
+  return finite_in<N, PLANES_APART>(R) ? SliceShape::PlanesApartFinite : SliceShape::PlanesApart;
 }
 
 template <int N>
-void multiply_left_n(Matrix6& M, const Matrix6& R) {
-  if (fits<N, PLANES_APART>(R))
-    left_in_place<N, PLANES_APART>(M, R);
-  else
-    left_in_place<N, DENSE>(M, R);
+void transform_symmetric_n(Matrix6& S, const Matrix6& R, SliceShape shape) {
+  if (shape == SliceShape::Dense) return symmetric_in_place<N, DENSE, DENSE>(S, R);
+  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(S))
+    return symmetric_in_place<N, PLANES_APART, DECOUPLED>(S, R);
+  symmetric_in_place<N, PLANES_APART, DENSE>(S, R);
+}
+
+template <int N>
+void multiply_left_n(Matrix6& M, const Matrix6& R, SliceShape shape) {
+  if (shape == SliceShape::Dense) return left_product<N, DENSE, DENSE>(M, R, M);
+  if (shape == SliceShape::PlanesApartFinite && fits<N, DECOUPLED>(M))
+    return left_product<N, PLANES_APART, DECOUPLED>(M, R, M);
+  left_product<N, PLANES_APART, DENSE>(M, R, M);
+}
+
+// x := R·x with the terms of the zeros of R left out: each entry sums R(i, k)·x(k) over k in
+// increasing order from +0.
+template <int N, std::uint64_t RMask>
+void vector_product(std::array<double, 6>& x, const Matrix6& R, const double (&v)[6]) {
+  double y[N] = {};
+#pragma GCC unroll 6
+  for (int k = 0; k < N; ++k)
+#pragma GCC unroll 6
+    for (int i = 0; i < N; ++i)
+      if (RMask & bit(i, k)) y[i] += R.a[static_cast<std::size_t>(i + 6 * k)] * v[k];
+  for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = y[i];
 }
 
 }  // namespace
 
-void transform_symmetric(Matrix6& S, const Matrix6& R, int n) {
+SliceShape slice_shape(const Matrix6& R, int n) { return n == 4 ? shape_n<4>(R) : shape_n<6>(R); }
+
+void transform_symmetric(Matrix6& S, const Matrix6& R, int n, SliceShape shape) {
   if (n == 4)
-    transform_symmetric_n<4>(S, R);
+    transform_symmetric_n<4>(S, R, shape);
   else
-    transform_symmetric_n<6>(S, R);
+    transform_symmetric_n<6>(S, R, shape);
 }
 
-void multiply_left(Matrix6& M, const Matrix6& R, int n) {
+void transform_symmetric(Matrix6& S, const Matrix6& R, int n) { transform_symmetric(S, R, n, slice_shape(R, n)); }
+
+void multiply_left(Matrix6& M, const Matrix6& R, int n, SliceShape shape) {
   if (n == 4)
-    multiply_left_n<4>(M, R);
+    multiply_left_n<4>(M, R, shape);
   else
-    multiply_left_n<6>(M, R);
+    multiply_left_n<6>(M, R, shape);
+}
+
+void multiply_left(Matrix6& M, const Matrix6& R, int n) { multiply_left(M, R, n, slice_shape(R, n)); }
+
+bool transport_ray(std::array<double, 6>& x, const Matrix6& R, int n, SliceShape shape) {
+  if (shape != SliceShape::PlanesApartFinite) return false;
+  // Every term left out is 0·x(k) = ±0 only for a finite x(k). The entries are read one at a
+  // time: they are often just written one by one, and a load of two would wait for both stores.
+  double v[6];
+  for (int k = 0; k < n; ++k) {
+    v[k] = x[static_cast<std::size_t>(k)];
+    if (!std::isfinite(v[k])) return false;
+  }
+  if (n == 4)
+    vector_product<4, PLANES_APART>(x, R, v);
+  else
+    vector_product<6, PLANES_APART>(x, R, v);
+  return true;
 }
 
 }  // namespace tarvo

@@ -33,11 +33,24 @@ void DMINV(std::span<double> A, int n, double& D, std::span<int> L, std::span<in
 // singular block (determinant 0) is left unchanged.
 double invert_block(Matrix6& A, int n);
 
+// What the products below may leave out of a slice matrix R: nothing (Dense), or the terms of
+// the entries that are zero when the planes stay apart (x, x' with dp/p and l; y, y' alone), and
+// with finite entries also the terms of a decoupled M. Computed once per slice by slice_shape.
+enum class SliceShape { Dense, PlanesApart, PlanesApartFinite };
+SliceShape slice_shape(const Matrix6& R, int n);
+
 // M := R·M over the leading n x n block (n = 4, else 6), formed column by column in place;
 // each entry is the sum over k in increasing order, as MATMAL forms it.
 void multiply_left(Matrix6& M, const Matrix6& R, int n);
 // S := R·S·Rᵀ over the leading n x n block for a symmetric S (a beam matrix): the result is
 // formed once per pair (i, j) and is exactly symmetric.
 void transform_symmetric(Matrix6& S, const Matrix6& R, int n);
+// The same with the shape of R known: both give the dense sums to the last bit (finite entries).
+void multiply_left(Matrix6& M, const Matrix6& R, int n, SliceShape shape);
+void transform_symmetric(Matrix6& S, const Matrix6& R, int n, SliceShape shape);
+// x := R·x over n entries, each summed over k in increasing order from +0 with the terms of R's
+// zeros left out, for a slice of shape PlanesApartFinite and a finite x; returns false, leaving x
+// alone, otherwise.
+bool transport_ray(std::array<double, 6>& x, const Matrix6& R, int n, SliceShape shape);
 
 }  // namespace tarvo

@@ -2,6 +2,8 @@
 #include "plotlib/eps_drawing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/fio/internal_file.h"
@@ -58,11 +60,11 @@ void outline(Program& p) {
   PlotEpsState& e = p.PLOT_EPS;
   const int colour = colour_attribute(e, 4);
   if (colour == e.EPS_LAST_COLOUR) {
-    eps_line(p, "s");
+    eps_path_line(p, "s");
     return;
   }
   e.EPS_LAST_COLOUR = colour;
-  eps_line(p, colour_name(p, colour) + " s");
+  eps_path_line(p, colour_name(p, colour) + " s");
 }
 
 std::string font_line(int family, int style, float size_cm) {
@@ -71,30 +73,98 @@ std::string font_line(int family, int style, float size_cm) {
 
 }  // namespace
 
-void EPS_PLOT(Program& p, float x, float y, int ipen) {
+namespace {
+
+// Whether F12.2 holds the value (the writer leaves out a point whose field would be asterisks).
+bool fits_field(float v) { return std::isfinite(v) && v < 1e9f && v > -1e8f; }
+
+// Writes one point of the path as the writer always has; false when it was left out.
+bool write_point(Program& p, float x, float y, int ipen) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
   const std::string fx = fio::format_record("(F12.2)", {x});
   const std::string fy = fio::format_record("(F12.2)", {y});
-  if (fx.find('*') != std::string::npos || fy.find('*') != std::string::npos) return;
+  if (fx.find('*') != std::string::npos || fy.find('*') != std::string::npos) return false;
   const std::string xy = quetsch(fx) + " " + quetsch(fy);
   if (!e.EPS_PATH_OPEN) {
-    if (ipen == 2) eps_line(p, xy + " m");
+    if (ipen == 2) eps_path_line(p, xy + " m");
     e.EPS_PATH_OPEN = true;
   }
-  eps_line(p, xy + (ipen == 1 ? " p" : ipen == 2 ? " l" : " m"));
+  eps_path_line(p, xy + (ipen == 1 ? " p" : ipen == 2 ? " l" : " m"));
+  return true;
 }
 
-void EPS_FILL(Program& p, int mode) {
+constexpr std::size_t POINT_BYTES = 2 * sizeof(float) + sizeof(int);
+
+void append_point(std::string& bytes, float x, float y, int ipen) {
+  const float xy[2] = {x, y};
+  bytes.append(reinterpret_cast<const char*>(xy), sizeof xy);
+  bytes.append(reinterpret_cast<const char*>(&ipen), sizeof ipen);
+}
+
+// Writes points kept as bytes; the first starts a piece of its own.
+void write_kept(Program& p, std::string_view bytes) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p) || !e.EPS_PATH_OPEN) return;
+  for (std::size_t k = 0; k + POINT_BYTES <= bytes.size(); k += POINT_BYTES) {
+    float xy[2];
+    int pen = 0;
+    std::memcpy(xy, bytes.data() + k, sizeof xy);
+    std::memcpy(&pen, bytes.data() + k + sizeof xy, sizeof pen);
+    // A piece that began the path with a line begins with a move and that line, as written then.
+    if (k == 0 && pen == 2) e.EPS_PATH_OPEN = false;
+    if (write_point(p, xy[0], xy[1], pen)) e.repeats.wrote = true;
+  }
+}
+
+// The key of a painting of `points`: the page, the paint mode and every attribute that shapes it
+// (fill and line colour with their screen colours, dash, width), then the pens and points.
+std::string painting_key(const Program& p, int mode, std::string_view points) {
+  const PlotEpsState& e = p.PLOT_EPS;
+  std::string key;
+  key.reserve(points.size() + 40);
+  const int words[] = {e.EPS_PAGE_NUMBER,   mode, e.EPS_ATTRIBUTES[1], e.EPS_ATTRIBUTES[4], e.EPS_ATTRIBUTES[5],
+                       e.EPS_ATTRIBUTES[6]};
+  key.append(reinterpret_cast<const char*>(words), sizeof words);
+  for (const int k : {colour_attribute(e, 1), colour_attribute(e, 4)}) {
+    const RgbColour c =
+        k < 16 ? RgbColour{} : p.PLOT_SCREEN.SCREEN_PALETTE[static_cast<std::size_t>(std::min(k, SCREEN_COLOURS - 1))];
+    key.append(reinterpret_cast<const char*>(&c), sizeof c);
+  }
+  key += points;
+  return key;
+}
+
+// Pass 1: the painting of the path (an outline piece by piece) is noted, and where a key was
+// painted before, that earlier place is marked as repeated.
+void learn_painting(Program& p, int mode) {
+  EpsRepeats& r = p.PLOT_EPS.repeats;
+  const auto note = [&r](std::string key, int piece) {
+    const std::pair<int, int> here{r.path_index, piece};
+    const auto [at, added] = r.last.try_emplace(std::move(key), here);
+    if (added) return;
+    r.repeated[at->second] = at->first;
+    at->second = here;
+  };
+  if (mode != 1) {
+    note(painting_key(p, mode, r.path), -1);
+    return;
+  }
+  for (std::size_t j = 0; j < r.pieces.size(); ++j) {
+    const std::size_t from = r.pieces[j];
+    const std::size_t to = j + 1 < r.pieces.size() ? r.pieces[j + 1] : r.path.size();
+    note(painting_key(p, mode, std::string_view(r.path).substr(from, to - from)), static_cast<int>(j));
+  }
+}
+
+// Paints the open path, the dash and width lines first where they changed.
+void paint(Program& p, int mode) {
+  PlotEpsState& e = p.PLOT_EPS;
   if (e.EPS_ATTRIBUTES[5] != e.EPS_FILE_ATTRIBUTES[5]) {
-    eps_line(p, "[" + std::string(dash_array(e.EPS_ATTRIBUTES[5])) + "] 0 setdash");
+    eps_path_line(p, "[" + std::string(dash_array(e.EPS_ATTRIBUTES[5])) + "] 0 setdash");
     e.EPS_FILE_ATTRIBUTES[5] = e.EPS_ATTRIBUTES[5];
   }
   if (e.EPS_ATTRIBUTES[6] != e.EPS_FILE_ATTRIBUTES[6]) {
     const std::string width = std::to_string(std::clamp(e.EPS_ATTRIBUTES[6], 0, 99));
-    eps_line(p, std::string(2 - std::min<std::size_t>(width.size(), 2), ' ') + width + " slw");
+    eps_path_line(p, std::string(2 - std::min<std::size_t>(width.size(), 2), ' ') + width + " slw");
     e.EPS_FILE_ATTRIBUTES[6] = e.EPS_ATTRIBUTES[6];
   }
   const int fill = colour_attribute(e, 1);
@@ -102,15 +172,101 @@ void EPS_FILL(Program& p, int mode) {
     outline(p);
   } else if (mode == 2) {
     if (fill == e.EPS_LAST_COLOUR) {
-      eps_line(p, "f");
+      eps_path_line(p, "f");
     } else {
       e.EPS_LAST_COLOUR = fill;
-      eps_line(p, colour_name(p, fill) + " f");
+      eps_path_line(p, colour_name(p, fill) + " f");
     }
   } else if (mode == 3) {
-    eps_line(p, "gs " + colour_name(p, fill) + " f gr");
+    eps_path_line(p, "gs " + colour_name(p, fill) + " f gr");
     outline(p);
   }
+}
+
+}  // namespace
+
+void EPS_PLOT(Program& p, float x, float y, int ipen) {
+  PlotEpsState& e = p.PLOT_EPS;
+  if (!page_open(p)) return;
+  EpsRepeats& r = e.repeats;
+  if (r.pass == 0) {
+    write_point(p, x, y, ipen);
+    return;
+  }
+  if (!fits_field(x) || !fits_field(y)) return;  // left out as the writer leaves it out
+  const bool starts_path = !e.EPS_PATH_OPEN;
+  if (starts_path) {
+    ++r.path_index;
+    r.piece_index = -1;
+    r.path.clear();
+    r.pieces.clear();
+    r.held.clear();
+    r.plain = !r.left_over;
+    r.left_over = false;
+    r.whole = r.pass == 2 && r.plain && r.repeated.contains({r.path_index, -1});
+    r.wrote = false;
+  }
+  const bool starts_piece = starts_path || ipen != 2;
+  if (starts_piece) ++r.piece_index;
+  e.EPS_PATH_OPEN = true;
+  if (r.pass == 1) {
+    if (starts_piece) r.pieces.push_back(r.path.size());
+    append_point(r.path, x, y, ipen);
+    return;
+  }
+  if (r.whole) {
+    append_point(r.path, x, y, ipen);
+    return;
+  }
+  if (starts_piece && r.plain && r.repeated.contains({r.path_index, r.piece_index}))
+    r.held.push_back({r.piece_index, {}});
+  if (!r.held.empty() && r.held.back().piece == r.piece_index) {
+    append_point(r.held.back().points, x, y, ipen);
+    return;
+  }
+  if (starts_path) e.EPS_PATH_OPEN = false;
+  if (write_point(p, x, y, ipen)) r.wrote = true;
+  e.EPS_PATH_OPEN = true;
+}
+
+void EPS_FILL(Program& p, int mode) {
+  PlotEpsState& e = p.PLOT_EPS;
+  if (!page_open(p) || !e.EPS_PATH_OPEN) return;
+  EpsRepeats& r = e.repeats;
+  if (r.pass == 0) {
+    paint(p, mode);
+    e.EPS_PATH_OPEN = false;
+    return;
+  }
+  const bool paints = mode >= 1 && mode <= 3;
+  const bool keyed = paints && r.plain;
+  // A path that paints nothing stays in the file's current path and goes into the next painting.
+  if (!paints) r.left_over = true;
+  e.EPS_PATH_OPEN = false;
+  if (r.pass == 1) {
+    if (keyed) learn_painting(p, mode);
+    return;
+  }
+  // What was left out is confirmed against the key the first pass saw there; what is not the
+  // same painting after all is written now (the order of the pieces of one path paints the same).
+  const auto confirmed = [&](int piece, std::string_view points) {
+    const auto it = r.repeated.find({r.path_index, piece});
+    return keyed && (piece < 0 ? mode != 1 : mode == 1) && it != r.repeated.end() &&
+           it->second == painting_key(p, mode, points);
+  };
+  if (r.whole) {
+    r.whole = false;
+    if (confirmed(-1, r.path)) return;
+    write_kept(p, r.path);
+  }
+  for (const EpsRepeats::Held& h : r.held) {
+    if (confirmed(h.piece, h.points)) continue;
+    write_kept(p, h.points);
+  }
+  r.held.clear();
+  if (!r.wrote) return;  // every piece is painted again later
+  e.EPS_PATH_OPEN = true;
+  paint(p, mode);
   e.EPS_PATH_OPEN = false;
 }
 
@@ -153,7 +309,7 @@ void EPS_COMMENT(Program& p, std::string_view text) {
   std::string line(text);
   std::replace(line.begin(), line.end(), '\r', ' ');
   std::replace(line.begin(), line.end(), '\n', ' ');
-  eps_line(p, line);
+  eps_path_line(p, line);  // a comment changes no painting
 }
 
 void EPS_TEXT_LINE(Program& p, std::string_view text, int n) {

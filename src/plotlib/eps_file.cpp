@@ -126,7 +126,16 @@ void write_prolog(Program& p) {
 
 }  // namespace
 
-bool eps_line(Program& p, std::string_view line) { return p.units.write_record(p.EPS_FILE_NAMES.EPS_UNIT, line) == 0; }
+bool eps_path_line(Program& p, std::string_view line) {
+  if (p.PLOT_EPS.repeats.pass == 1) return true;  // the learning pass writes nothing
+  return p.units.write_record(p.EPS_FILE_NAMES.EPS_UNIT, line) == 0;
+}
+
+bool eps_line(Program& p, std::string_view line) {
+  // Anything written while a path is open may change what its painting paints.
+  if (p.PLOT_EPS.EPS_PATH_OPEN) p.PLOT_EPS.repeats.plain = false;
+  return eps_path_line(p, line);
+}
 
 std::string point_number(float value) {
   return quetsch(fio::format_record("(F12.2)", {value}));
@@ -153,7 +162,8 @@ void EPS_GRAPHX(Program& p, std::string_view device) {
   if (e.EPS_FILE_STATE == 2) EPS_CLOSE_PAGE(p);
   if (e.EPS_FILE_STATE != 0) return;
   if (names.EPS_FILE_NAME.is_blank()) EPS_SET_FILE_NAME(p, " ");
-  const int status = EPS_OPEN(p, names.EPS_UNIT, names.EPS_FILE_NAME.trimmed());
+  // The learning pass of a hardcopy opens no file.
+  const int status = e.repeats.pass == 1 ? 0 : EPS_OPEN(p, names.EPS_UNIT, names.EPS_FILE_NAME.trimmed());
   e.EPS_OPEN_STATUS = status;
   if (status != 0) {
     const std::string name = names.EPS_FILE_NAME.trimmed();
@@ -175,6 +185,16 @@ void EPS_GRAPHX(Program& p, std::string_view device) {
   e.EPS_MINI = s.mini;
   e.EPS_HALF = s.half;
   e.EPS_FILE_STATE = 1;
+  EpsRepeats& r = e.repeats;
+  r.path_index = -1;
+  r.piece_index = -1;
+  r.path.clear();
+  r.pieces.clear();
+  r.held.clear();
+  r.plain = true;
+  r.left_over = false;
+  r.whole = false;
+  r.wrote = false;
   PlotDeviceState& d = p.PLOT_DEVICE;
   d.UNITS_PER_CM_X = EPS_POINTS_PER_CM;
   d.UNITS_PER_CM_Y = d.UNITS_PER_CM_X;
@@ -248,7 +268,8 @@ void EPS_BEGIN_PAGE(Program& p, float& xsize, float& ysize) {
 void EPS_CLOSE_PAGE(Program& p) {
   PlotEpsState& e = p.PLOT_EPS;
   if (e.EPS_FILE_STATE == 2) {
-    eps_line(p, e.EPS_PATH_OPEN ? "s closepath showpage grestore" : "showpage grestore");
+    const bool path_written = e.EPS_PATH_OPEN && (e.repeats.pass != 2 || e.repeats.wrote);
+    eps_line(p, path_written ? "s closepath showpage grestore" : "showpage grestore");
     e.EPS_PATH_OPEN = false;
   }
   // A file opened without a page is closed too, so the next opening finds its unit free.

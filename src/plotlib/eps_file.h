@@ -32,6 +32,8 @@ void EPS_CLOSE_PAGE(Program& p);
 
 // Writes one line to the open file; false when the write failed.
 bool eps_line(Program& p, std::string_view line);
+// A line of the path being drawn or of its painting: as eps_line, but the path stays a plain one.
+bool eps_path_line(Program& p, std::string_view line);
 // A value rounded to two decimals, shortened: "14.4", "10", "-0.5".
 std::string point_number(float value);
 // PostScript font name of family 1..3 and style 1..4 (limited to those ranges), without a trailing blank.

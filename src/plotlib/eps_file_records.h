@@ -2,6 +2,11 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/text/fixed_text.h"
 
@@ -9,6 +14,30 @@ namespace tarvo {
 
 inline constexpr float EPS_POINTS_PER_CM = 28.3465f;
 inline constexpr int EPS_ATTRIBUTE_COUNT = 15;
+
+// Paintings repeated later on the same page. A hardcopy replays its picture twice: the first
+// pass writes nothing and learns which paintings a later one repeats exactly (the same points
+// and pens, the same paint), the second writes each only at its last place, which covers the
+// earlier ones wholly. An outline is compared piece by piece (each piece from a move on strokes
+// alone), a fill as a whole.
+struct EpsRepeats {
+  struct Held {
+    int piece = 0;
+    std::string points;
+  };
+  int pass = 0;                 // 0 writes everything; 1 learns, writes nothing; 2 leaves out the repeated
+  int path_index = -1;          // the path being drawn, counted in the file
+  int piece_index = -1;         // its piece being drawn
+  std::string path;             // pass 1, and pass 2 when the path is left out whole: its pens and points
+  std::vector<std::size_t> pieces;  // pass 1: where each piece starts in `path`
+  std::vector<Held> held;       // pass 2: the pieces left out, kept until the painting confirms them
+  bool plain = true;            // nothing but its points went into the path (no text, nothing left over)
+  bool left_over = false;       // the last path was not painted: it stays in the next one
+  bool whole = false;           // pass 2: the path is left out whole
+  bool wrote = false;           // pass 2: some of the path was written
+  std::unordered_map<std::string, std::pair<int, int>> last;  // pass 1: key → last (path, piece or −1)
+  std::map<std::pair<int, int>, std::string> repeated;         // (path, piece or −1) → its key, painted again later
+};
 
 // PLOT_EPS_STATE: the writer's own record, kept for the whole run.
 struct PlotEpsState {
@@ -36,6 +65,7 @@ struct PlotEpsState {
   bool EPS_TEXT_FONT_SET = false;   // the text-page font is in force
   int EPS_PAGE_NUMBER = 0;          // current page of a text document
   int EPS_OPEN_STATUS = 0;          // status of the last attempt to open a file (0 opened)
+  EpsRepeats repeats;
 };
 
 }  // namespace tarvo

@@ -15,6 +15,7 @@
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/eps_file.h"
+#include "plotlib/pen_plot_records.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/picture_layouts.h"
 #include "plotlib/plot_device.h"
@@ -164,6 +165,37 @@ int HCOPE(Program& p, int mode) {
   return 0;
 }
 
+// Replays the window onto PostScript so that a path painted again later on the page (the
+// aperture diagram that PENV draws over its curves, an axis drawn twice) is written only at its
+// last painting, which covers the earlier one: a first replay writes nothing and learns which
+// paintings repeat, the second writes the file.
+void replay_each_painting_once(Program& p, std::string_view device, int replay_mode) {
+  EpsRepeats& r = p.PLOT_EPS.repeats;
+  // Whatever ends the replays, later files are written whole again.
+  struct Reset {
+    EpsRepeats& r;
+    ~Reset() {
+      r.pass = 0;
+      r.last.clear();
+      r.repeated.clear();
+    }
+  } reset{r};
+  if (p.PLOT_EPS.EPS_FILE_STATE != 0) EPS_CLOSE_PAGE(p);  // a page still open is finished as before
+  const PenPlotState pen = p.PEN_PLOT;
+  const std::array<float, 4> box = p.PLOT_EPS.EPS_BOX_FRACTIONS;
+  r.last.clear();
+  r.repeated.clear();
+  r.pass = 1;
+  SPLOT_REPLAY(p, 0, device, replay_mode, 0);
+  // A picture opened the PostScript device: it is closed as the end of a hardcopy closes it.
+  if (p.PLOT_EPS.EPS_FILE_STATE != 0) HPBOX(p, "    ", 0, " ");
+  r.last.clear();
+  p.PEN_PLOT = pen;
+  p.PLOT_EPS.EPS_BOX_FRACTIONS = box;
+  r.pass = 2;
+  SPLOT_REPLAY(p, 0, device, replay_mode, 0);
+}
+
 }  // namespace
 
 int HCOP(Program& p, std::string_view file, int kind, int mode) {
@@ -173,7 +205,7 @@ int HCOP(Program& p, std::string_view file, int kind, int mode) {
   // The picture-begin record of the replay opens the PostScript file. A window without a recorded
   // picture opens none: that is no hardcopy, and it is said so.
   p.PLOT_EPS.EPS_OPEN_STATUS = 0;
-  SPLOT_REPLAY(p, 0, p.HCOP_STATE.HCOP_DEVICE.view(), mode == -1 ? 2 : 1, 0);
+  replay_each_painting_once(p, p.HCOP_STATE.HCOP_DEVICE.view(), mode == -1 ? 2 : 1);
   int open = 0;
   EPS_STATUS(p, open);
   if (open == 0) {

@@ -14,6 +14,7 @@
 #include "optics/compressed_tracking.h"
 #include "optics/matrix_cache.h"
 #include "optics/matrix_engine.h"
+#include "model/engine_messages.h"
 #include "model/particle_kinematics.h"
 #include "program/program.h"
 #include "interp/output_path.h"
@@ -102,6 +103,8 @@ void particle_loop(Program& p, int mode) {
   CloudCounts& cc = p.CLOUD_COUNTS;
   CalcControl& c = p.CALC_CONTROL;
   BeamState& b = p.BEAM_STATE;
+  // A line that stops one particle stops most of them: its line is printed once, with a count.
+  ParticleLoopLines lines(p);
   p.ELEMENT_AUX.LOSS_COUNT.fill(0);
   s.at(1, 0).status = 0;
   const ParticleRecord kept_record = b.beam_particle_record;
@@ -167,6 +170,7 @@ void particle_loop(Program& p, int mode) {
     s.clouds[0].swap(stored_start);
     cloud_to_offsets(s, 2);
   }
+  lines.finish();
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void configure_info_window(Program& p, WindowConfig& config) {
   config.numtextrows = -1;
   set_config_or_stop(p, config, "Info-Box");
   p.frame.load_fonts();
-  p.frame.choose_font(INFO_WINDOW_UNIT, "t'Lucida Console'h12b");
+  p.frame.choose_font(INFO_WINDOW_UNIT, INFO_WINDOW_FONT);
   config = p.frame.get_config();
   list_config(p, "Info-Box", config);
   p.frame.set_size(INFO_WINDOW_UNIT, WindowPlacement{4, 121, 0, config.numtextrows, full.numtextcols});
@@ -242,8 +242,10 @@ void start_up(Program& p) {
 void read_typed_line(Program& p) {
   p.INPUT_LINE.clear();
   p.MAIN_PROGRAM.waiting_for_input = true;
+  p.MAIN_PROGRAM.waiting_for_line = true;
   const bool read = HPTINF(p, 0, 0, p.INPUT_LINE.data(), INPUT_LINE_LENGTH);
   p.MAIN_PROGRAM.waiting_for_input = false;
+  p.MAIN_PROGRAM.waiting_for_line = false;
   if (!read) NULBOK(p, 1);
 }
 

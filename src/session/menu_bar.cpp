@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interp/language.h"
+#include "interp/output_path.h"
 #include "program/program.h"
 #include "session/menu_actions.h"
 #include "interp/help_file.h"
@@ -17,11 +18,21 @@ namespace {
 
 using Action = void (*)(Program&, bool&);
 
+// Runs a menu action. One taken while the program waits for a typed line leaves that line's prompt
+// at the end of the command window, below whatever the action wrote.
+template <typename Run>
+void run_menu_action(Program& p, Run&& run) {
+  const bool for_line = p.MAIN_PROGRAM.waiting_for_line;
+  const FixedText<COMMAND_WINDOW_COLUMNS> prompt = p.OUTPUT_PATH.OUTPUT_LINE;
+  run();
+  if (for_line && p.MAIN_PROGRAM.waiting_for_line) show_waiting_prompt_again(p, prompt.view());
+}
+
 MenuCallback bind(Program& p, Action action) {
   if (action == nullptr) return {};
   return [&p, action](bool checked) {
     bool flag = checked;
-    action(p, flag);
+    run_menu_action(p, [&] { action(p, flag); });
   };
 }
 
@@ -211,7 +222,7 @@ void install_shell(Program& p) {
   h.STANDARD_MENUES = STANDARD_MENUES;
   h.MAKRO_LIB_UPDATE = MAKRO_LIB_UPDATE;
   h.HELP_ABOUT = HELP_ABOUT;
-  p.SHELL_STATE.run_macro_slot = [&p](int menu, int item) { M_MAKRO_MN(p, menu, item); };
+  p.SHELL_STATE.run_macro_slot = [&p](int menu, int item) { run_menu_action(p, [&] { M_MAKRO_MN(p, menu, item); }); };
   p.READER_STATE.hooks.help = HELPMI;
   p.CENTERING_DATA.row_action = M_GERA_N;
 }

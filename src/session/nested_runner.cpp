@@ -32,6 +32,8 @@ struct WaitingInput {
   FixedText<16> keyword;        // the dispatcher's command under way
   std::int32_t arg_count = 0;
   std::int32_t no_arg_action = 0;
+  FixedText<COMMAND_WINDOW_COLUMNS> prompt;  // the prompt that waits, shown again after the run's output
+  bool for_line = false;                     // the wait is for a typed line
 };
 
 // The refusals of the nested runner: too many nested runs, too many queued texts.
@@ -83,8 +85,11 @@ int run_queued(Program& p) {
   std::optional<WaitingInput> waiting;
   const SessionLoopState& d = p.SESSION_LOOP_STATE;
   if (p.MAIN_PROGRAM.waiting_for_input)
-    waiting = WaitingInput{p.READER_STATE, p.ARG_RECORD, p.INPUT_LINE, d.CUR_KEYWORD, d.CUR_ARG_COUNT, d.CUR_NO_ARG_ACTION};
+    waiting = WaitingInput{p.READER_STATE,   p.ARG_RECORD,           p.INPUT_LINE,
+                           d.CUR_KEYWORD,    d.CUR_ARG_COUNT,        d.CUR_NO_ARG_ACTION,
+                           p.OUTPUT_PATH.OUTPUT_LINE, p.MAIN_PROGRAM.waiting_for_line};
   p.MAIN_PROGRAM.waiting_for_input = false;
+  p.MAIN_PROGRAM.waiting_for_line = false;
   const bool code_fed_before = p.READER_STATE.code_fed;
   p.READER_STATE.code_fed = true;
   ++q.runs;
@@ -102,8 +107,9 @@ int run_queued(Program& p) {
     p.SESSION_LOOP_STATE.CUR_ARG_COUNT = waiting->arg_count;
     p.SESSION_LOOP_STATE.CUR_NO_ARG_ACTION = waiting->no_arg_action;
     p.MAIN_PROGRAM.waiting_for_input = true;
-    // The command window ends again with the prompt that waits for input.
-    HPTEXF_FLUSH(p);
+    p.MAIN_PROGRAM.waiting_for_line = waiting->for_line;
+    // The command window ends again with the prompt that waits for input (not one the run showed).
+    if (waiting->for_line) show_waiting_prompt_again(p, waiting->prompt.view());
   }
   return 0;
 }

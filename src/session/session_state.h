@@ -99,6 +99,7 @@ struct MainProgramState {
   std::array<RgbColour, SCREEN_COLOURS> colours{};  // the colour table: the fixed colours and the ramp
   WindowConfig full_screen;          // the first configuration read, before any change
   bool waiting_for_input = false;    // the loop waits for a typed line or a click (callbacks may run)
+  bool waiting_for_line = false;     // the wait is for a typed line: its prompt ends the command window
 };
 
 inline constexpr int QUEUE_LEVELS = 32;        // texts a run can take, and runs that can be nested

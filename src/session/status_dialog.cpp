@@ -62,11 +62,14 @@ std::string turns_text(int turns) {
 }  // namespace
 
 Dialog status_dialog_resource() {
+  // The layout is made for the screen font, not the system font of old: radio buttons 12 units
+  // high and 13 apart (a radio button is taller than a line of text), each text as wide as its
+  // longer language needs, the buttons beside the group and the box no larger than what it holds.
   Dialog d;
   d.resource = RESOURCE;
   d.title = "Tarvo - Status\xFC" "berblick und -\xE4nderung";
-  d.width = 707;
-  d.height = 277;
+  d.width = 387;
+  d.height = 113;
   auto add = [&d](int id, ControlKind kind, int x, int y, int w, int h, std::string text) {
     DialogControl c;
     c.id = id;
@@ -78,18 +81,18 @@ Dialog status_dialog_resource() {
     c.text = std::move(text);
     d.controls.push_back(std::move(c));
   };
-  add(OK, ControlKind::DefaultPushButton, 650, 7, 50, 14, "OK");
-  add(CANCEL, ControlKind::PushButton, 650, 24, 50, 14, "Abbruch");
-  add(GROUP, ControlKind::GroupBox, 7, 7, 244, 73, "Strahlmode");
-  add(ELLIPSES, ControlKind::RadioButton, 21, 18, 109, 10, "calculation with ellipses (->elli)");
-  add(SINGLE, ControlKind::RadioButton, 21, 25, 137, 10, "calculation with single particles (->einz)");
-  add(CLOUDS, ControlKind::RadioButton, 21, 33, 173, 10, "calculation with particles clouds (->puma, ->wolke)");
-  add(TURNS, ControlKind::Edit, 21, 44, 15, 14, "");
-  add(TURNS_LABEL, ControlKind::Static, 39, 47, 190, 8,
+  add(OK, ControlKind::DefaultPushButton, 330, 7, 50, 14, "OK");
+  add(CANCEL, ControlKind::PushButton, 330, 24, 50, 14, "Abbruch");
+  add(GROUP, ControlKind::GroupBox, 7, 7, 316, 99, "Strahlmode");
+  add(ELLIPSES, ControlKind::RadioButton, 14, 18, 200, 12, "calculation with ellipses (->elli)");
+  add(SINGLE, ControlKind::RadioButton, 14, 31, 220, 12, "calculation with single particles (->einz)");
+  add(CLOUDS, ControlKind::RadioButton, 14, 44, 250, 12, "calculation with particles clouds (->puma, ->wolke)");
+  add(TURNS, ControlKind::Edit, 14, 58, 20, 14, "");
+  add(TURNS_LABEL, ControlKind::Static, 38, 61, 280, 8,
       "Anzahl der Uml\xE4" "ufe (f\xFCr Sychrotrons, =1 f\xFCr Strahlf\xFChrungen)");
-  add(COMPRESS, ControlKind::RadioButton, 36, 57, 214, 10,
+  add(COMPRESS, ControlKind::RadioButton, 26, 76, 290, 12,
       "Optisches System vorher komprimieren (schnell, aber nur linear)");
-  add(KEEP, ControlKind::RadioButton, 36, 66, 194, 10, "Optisches System lassen wie es ist (exakt, aber langsam)");
+  add(KEEP, ControlKind::RadioButton, 26, 89, 290, 12, "Optisches System lassen wie es ist (exakt, aber langsam)");
   return d;
 }
 

@@ -57,6 +57,34 @@ TEST(MacroMenus, ExactTitleIsTakenBeforeATitleThatStartsIt) {
   EXPECT_TRUE(has_lines(r.errors, "3:\"\xC3\x9C" "bung\"\n")) << r.errors;
 }
 
+// A menu action taken while the program waits for a line writes its output above the prompt: the
+// prompt comes back once below it, and a prompt that stands alone is not written a second time
+// behind itself. Both builds.
+TEST(MacroMenus, PromptComesOnceAfterTheOutputOfAMenuAction) {
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    ScratchFolder folder;
+    folder.write("list.mak", "AELE,1,2\n");
+    const RunResult r = run_tarvo(binary, {"--terminal"},
+                                  "LANG,'E'\nMAKRO,'Optik',0,1\n'Quiet',1,'ELLI'\n'List',1,'list.mak'\n\n"
+                                  "FINI,1\n::menu 5,1\nremark\n::menu 9,1\n::menu 5,2\nLANG,'E'\n",
+                                  folder.path);
+    ASSERT_EQ(r.exit_code, 0) << binary << r.errors;
+    const std::string& out = r.output;
+    // The macro slot without output leaves the comment prompt as it stood.
+    EXPECT_TRUE(has_lines(out, " Kommentar: remark\n")) << binary << out;
+    // The help text, then the prompt it was shown under.
+    const std::size_t help = out.find("PostScript");
+    ASSERT_NE(help, std::string::npos) << binary << out;
+    const auto follows = [&out](std::size_t at, const std::string& text) { return out.compare(at, text.size(), text) == 0; };
+    EXPECT_TRUE(follows(out.find('\n', help), "\n enter command: \n")) << binary << out.substr(help);
+    // The macro's listing, then the prompt, answered by the next line.
+    const std::size_t listing = out.find("The length of this segment is", help);
+    ASSERT_NE(listing, std::string::npos) << binary << out;
+    EXPECT_TRUE(follows(out.find('\n', listing), "\n enter command: LANG,'E'\n")) << binary << out.substr(listing);
+    EXPECT_EQ(out.find("command:  enter"), std::string::npos) << binary << out;
+  }
+}
+
 TEST(MacroMenus, EnglishMenuPickAndUnknownItem) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\n::menu 9,1\n::menu 9,7\nEXIT\n", folder.path);

@@ -73,9 +73,12 @@ TEST(DialogTemplates, EachTemplateOpensWithItsControlsAtTheirPlaces) {
       if (control.id < 0) continue;
       QWidget* w = box.control_widget(control.id);
       ASSERT_NE(w, nullptr) << e.resource << " " << control.id;
-      EXPECT_EQ(w->geometry(), QRect(control.x * ux / 4, control.y * uy / 8, control.width * ux / 4,
-                                     control.height * uy / 8))
-          << e.resource << " " << control.id;
+      // At its place; a text control may be wider where its text needs it, a group box round them.
+      const QRect placed(control.x * ux / 4, control.y * uy / 8, control.width * ux / 4, control.height * uy / 8);
+      EXPECT_EQ(w->geometry().topLeft(), placed.topLeft()) << e.resource << " " << control.id;
+      EXPECT_EQ(w->height(), placed.height()) << e.resource << " " << control.id;
+      EXPECT_GE(w->width(), placed.width()) << e.resource << " " << control.id;
+
     }
     if (e.resource == 106 && !qEnvironmentVariableIsEmpty("TARVO_SCREENSHOT_DIR")) {
       box.show();

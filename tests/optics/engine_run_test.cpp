@@ -136,6 +136,94 @@ TEST_F(EngineRun, MatrixRunTakesOneElementOrRunsToAnElement) {
   c.END_ELEMENT = saved_end;
 }
 
+// Each slice carries the cumulative matrix, the beam matrix and the ray as the plain products do:
+// every term summed over k in increasing order from +0, zeros included, R·S·Rᵀ formed below the
+// diagonal and mirrored. The line has every kind with a first-order slice; the rotation and the
+// solenoid couple the planes halfway, so the elements after them meet coupled matrices.
+TEST_F(EngineRun, SliceStepsEqualThePlainProductsOnALineOfEveryKind) {
+  add(16, 0.0, 0.0, 7);
+  table.param(2, 7) = 0.3;  // field index of the dipoles
+  add(1, 0.0, -0.002);                 // thin lens
+  add(3, 0.0, 0.003);                  // quadrupole without length: a kick
+  add(2, 300.0, 0.0, 4);               // drift in four slices
+  add(3, 200.0, -0.002, 3);            // focusing quadrupole in three slices
+  add(3, 200.0, 0.002);                // defocusing
+  add(7, 12.0, 0.0);                   // pole face, dipole, pole face
+  table.param(table.count, 7) = 20.0;
+  add(5, 25.0, 2000.0, 3);
+  add(7, -8.0, 0.0);
+  add(6, 10.0, 1500.0, 2);             // vertical dipole
+  add(9, 1.0, 0.0);                    // plane matrix
+  add(15, 0.0, 0.002);                 // buncher
+  table.param(table.count, 7) = 108.48;
+  add(24, 1000.0, 0.001, 2);           // Wien filter
+  add(11, 0.0, 30.0);                  // rotation: the planes mix from here on
+  add(3, 150.0, 0.0015, 3);
+  add(23, 400.0, 0.0007, 3);           // solenoid
+  add(5, 15.0, 1800.0, 2);
+  drift(500.0);
+  start_beam(10.0, 8.0, 4.0, 3.0);
+  b.start_trajectory = {1.0, 0.5e-3, -0.7, 0.2e-3, 0.0, 1e-3};
+  for (const int n : {6, 4}) {
+    SCOPED_TRACE(n);
+    c.CALC_DIMENSION = static_cast<std::int16_t>(n);
+    VARUS(p);
+    const TransferMatrices& m = p.TRANSFER_MATRICES;
+    Matrix6 C = Matrix6::identity(), S = m.START_BEAM;
+    std::array<double, 6> X = b.start_trajectory;
+    c.REQUEST_MODE = 5;
+    c.RUN_LIMIT = 0;
+    ASSERT_EQ(MATRIX(p), 0);
+    int slices = 0, rays = 0;
+    for (int guard = 0; guard < 200 && p.ENGINE_RUN_STATE.RESUME_STATE != 0; ++guard) {
+      if (p.ENGINE_RUN_STATE.RESUME_STATE == RESUME_IN_SLICE) {
+        const Matrix6& R = m.SLICE_MATRIX;
+        Matrix6 RC = C, RS = S, RSRt = S;
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= n; ++j) {
+            double sc = 0.0, ss = 0.0;
+            for (int k = 1; k <= n; ++k) {
+              sc += R(i, k) * C(k, j);
+              ss += R(i, k) * S(k, j);
+            }
+            RC(i, j) = sc;
+            RS(i, j) = ss;
+          }
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= i; ++j) {
+            double s = 0.0;
+            for (int k = 1; k <= n; ++k) s += RS(i, k) * R(j, k);
+            RSRt(i, j) = RSRt(j, i) = s;
+          }
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= n; ++j) {
+            ASSERT_EQ(m.CUMULATIVE_MATRIX(i, j), RC(i, j)) << "element " << p.ENGINE_RUN_STATE.current_element << " C(" << i << "," << j << ")";
+            ASSERT_EQ(m.CURRENT_BEAM(i, j), RSRt(i, j)) << "element " << p.ENGINE_RUN_STATE.current_element << " S(" << i << "," << j << ")";
+          }
+        // The ray inside an element: the handler may shift dp/p before the first slice and the last
+        // may end on the exact end ray.
+        const EngineRunState& e = p.ENGINE_RUN_STATE;
+        for (int i = 1; i <= n && e.slice_index > 1 && e.slice_index < e.slice_total; ++i) {
+          double x = b.offset_vector[static_cast<std::size_t>(i - 1)];
+          for (int k = 1; k <= n; ++k) x += R(i, k) * X[static_cast<std::size_t>(k - 1)];
+          ASSERT_EQ(b.running_trajectory[static_cast<std::size_t>(i - 1)], x) << "element " << e.current_element << " x" << i;
+          rays += 1;
+        }
+        slices += 1;
+      }
+      C = m.CUMULATIVE_MATRIX;
+      S = m.CURRENT_BEAM;
+      X = b.running_trajectory;
+      MATRIX(p);
+    }
+    EXPECT_GE(slices, 25);
+    EXPECT_EQ(rays, 6 * n);
+    EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, 0);
+    EXPECT_NE(m.CUMULATIVE_MATRIX(1, 3), 0.0);  // the rotation coupled the planes
+    c.REQUEST_MODE = 0;
+  }
+}
+
 // Blocks, mirrored blocks and references walk the same elements as the line written out.
 struct BlockLine : OpticsLine {
   // Elements a (focusing quad), b (drift), c (defocusing quad), as in the flattened line.

@@ -75,15 +75,18 @@ TEST(MatrixAlgebra, SliceProductsEqualTheFullSumsToTheLastBit) {
   mixing(6, 1) = 1e-3;
   Matrix6 reflection = Matrix6::identity();
   reflection(1, 1) = reflection(3, 3) = -1.0;
-  Matrix6 beam = filled(0.7), empty_row = filled(0.4);
+  Matrix6 beam = filled(0.7), empty_row = filled(0.4), decoupled = filled(0.9);
   for (int j = 1; j <= 6; ++j) empty_row(2, j) = empty_row(j, 2) = 0.0;
+  for (int i : {3, 4})  // y, y' apart from x, x', l, dp/p (one zero negative)
+    for (int j : {1, 2, 5, 6}) decoupled(i, j) = decoupled(j, i) = (i == 4 && j == 5) ? -0.0 : 0.0;
   struct Case {
     const char* name;
     Matrix6 R;
     Matrix6 S;
   };
   for (const Case& c : {Case{"drift", drift, beam}, Case{"bend", bend, beam}, Case{"mixing", mixing, beam},
-                        Case{"reflection", reflection, empty_row}})
+                        Case{"reflection", reflection, empty_row}, Case{"bend, decoupled beam", bend, decoupled},
+                        Case{"mixing, decoupled beam", mixing, decoupled}})
     for (int n : {4, 6}) {
       SCOPED_TRACE(std::string(c.name) + " n=" + std::to_string(n));
       Matrix6 S = c.S;

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "model/engine_messages.h"
 #include "ring/cloud_transport.h"
 #include "optics/compressed_tracking.h"
 #include "ring/higher_order_coefficients.h"
@@ -287,6 +289,30 @@ TEST_F(Cloud, CompressedLineWithAnElementTheTrackerCannotApplyStopsAfterOneMessa
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(p.CLOUD_STORE.at(2, 7).x, p.CLOUD_STORE.at(1, 7).x) << "no cloud was transported";
   EXPECT_EQ(output().find("verloren"), std::string::npos);
+}
+
+// A line that stops many particles says so once for the first and counts the others in one line,
+// instead of one line per particle; the loss report still counts every one.
+TEST_F(Cloud, ValueNotFiniteIsPrintedOnceWithTheCountOfTheOtherParticles) {
+  for (int r : {2, 3, 5, 6, 7}) p.CLOUD_STORE.at(1, r).x[1] = std::numeric_limits<double>::quiet_NaN();
+  MATRIX_W(p, -1);
+  const std::string out = output();
+  std::size_t lines = 0;
+  for (std::size_t at = out.find("keine endliche Zahl"); at != std::string::npos; at = out.find("keine endliche Zahl", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << out;
+  EXPECT_THAT(out, HasSubstr("\n     ... ebenso bei 4 weiteren Teilchen\n")) << out;
+  EXPECT_EQ(p.CLOUD_STORE.at(2, 4).status, 0);
+  EXPECT_EQ(p.CLOUD_STORE.at(2, 1).status, jaws);  // x = −3 mm
+  // The next run prints its first line again; a single run outside a particle loop prints each line.
+  const std::size_t before = output().size();
+  MATRIX_W(p, -1);
+  EXPECT_THAT(output().substr(before), HasSubstr("keine endliche Zahl"));
+  EXPECT_THAT(output().substr(before), HasSubstr("ebenso bei 4 weiteren Teilchen"));
+  const std::size_t after = output().size();
+  for (int run = 0; run < 2; ++run) engine_message(p, EngineText::NotFinite, "QF1", 1);
+  const std::string single = output().substr(after);
+  EXPECT_NE(single.find("keine endliche Zahl"), single.rfind("keine endliche Zahl")) << single;
 }
 
 TEST_F(Cloud, AlignmentPolygonIsNoBeam) {

@@ -2,9 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "ghostscript.h"
 #include "interp/path_names.h"
+#include "optics/optics_line.h"
+#include "plots/recorded_list.h"
+#include "plots/aperture_diagram.h"
+#include "plots/display_list.h"
+#include "plots/display_list_replay.h"
 #include "plot_fixture.h"
 #include "plots/hardcopy.h"
 #include "plotlib/pen_plot.h"
@@ -116,6 +127,128 @@ TEST(Hardcopy, AnEmptyWindowGivesNoFileAndNoSuccess) {
   // Nothing about the exchange comments: no PostScript file was ever open.
   EXPECT_EQ(h.t.output().find("PostScript-Datei offen"), std::string::npos) << h.t.output();
   EXPECT_EQ(p.PLOT_SETTINGS.colour_pattern, pattern == 0 ? 3 : pattern);  // 0 is the default pattern 3
+}
+
+// The paintings of a PostScript page in the order written: what paints (stroke or fill, colour,
+// dash, width) and the path's points, as written. An outline is taken piece by piece (a piece
+// from a move on), as the pieces of an outline paint each on its own; a fill whole.
+struct Painting {
+  std::string paint;
+  std::vector<std::string> path;  // "x y m", "x y l", "x y p"
+  std::string key() const {
+    std::string k = paint;
+    for (const std::string& line : path) k += "|" + line;
+    return k;
+  }
+};
+
+std::vector<Painting> paintings(const std::string& file) {
+  std::vector<Painting> out;
+  std::istringstream in(file);
+  std::string colour = "c1", dash = "[] 0 setdash", width = "1";
+  std::vector<std::string> path;
+  bool drawing = false;
+  const auto stroked = [&](const std::string& what) {
+    for (std::size_t k = 0; k < path.size(); ++k) {
+      if (k == 0 || path[k].back() != 'l') out.push_back({what, {}});
+      out.back().path.push_back(path[k]);
+    }
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line == "c1 np") drawing = true;
+    if (!drawing || line.empty() || line[0] == '%') continue;
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 3 && (w[2] == "m" || w[2] == "l" || w[2] == "p")) {
+      path.push_back(line);
+    } else if (line.find("setdash") != std::string::npos) {
+      dash = line;
+    } else if (!w.empty() && w.back() == "slw") {
+      width = w[0];
+    } else if (w.size() == 5 && w[0] == "gs" && w[2] == "f" && w[4] == "gr") {
+      out.push_back({"fill " + w[1] + " then outline", path});  // the path stays for the outline that follows
+      path.clear();
+    } else if (!w.empty() && (w.back() == "s" || w.back() == "f")) {
+      if (w.size() == 2) colour = w[0];
+      if (w.back() == "f") out.push_back({"fill " + colour, path});
+      if (w.back() == "s" && !path.empty()) stroked("stroke " + colour + " " + dash + " " + width);
+      if (w.back() == "s" && path.empty() && !out.empty()) out.back().paint += " outlined " + colour + " " + dash + " " + width;
+      path.clear();
+    }
+  }
+  return out;
+}
+
+// The envelope plot of a short line in display mode 2 (half-widths with the band between them,
+// then the aperture diagram again over the curves), on paper: each painting the replay sends
+// twice (the element boxes, the beam axis) is written once, at its last place, so every path is
+// still there in the same order of overlap and the page looks the same.
+struct EnvelopeOnPaper : testing::OpticsLine {
+  EnvelopeOnPaper() {
+    p.PATH_NAMES.slot[PATH_POSTSCRIPT_FOLDER] = t.dir.path.string() + "/";
+    for (int cell = 0; cell < 3; ++cell) {
+      drift(500);
+      const int q = quad(cell % 2 == 0 ? 0.002 : -0.002, 200);
+      table.param(q, 6) = table.param(q, 7) = 40;
+      drift(300);
+      dipole(1.0, 5000);
+    }
+    start_beam(10, 10, 4, 4);
+    for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 50.0f};
+    VARUS(p);
+    testing::open_screen(p);
+    LOESCH(p, 0);
+    PLAPER(p, 1, 0, 3, 2, 2, 0, 1, "t");
+    PLENV(p, 3, 2, 0, -1, 0);
+  }
+};
+
+TEST_F(EnvelopeOnPaper, EachPaintingIsWrittenOnceAtItsLastPlaceAndThePageLooksTheSame) {
+  // Every painting as the replay sends it: the file opened and closed around a plain replay.
+  std::string device;
+  p.HCOP_STATE.HCOP_SWITCH = p.PLOT_DEVICE.FRAME_SWITCH;
+  ASSERT_EQ(HCOP_OPEN(p, "all", 6, device), 0);
+  SPLOT_REPLAY(p, 0, device, 1, 0);
+  HCOP_CLOSE(p, 0);
+  ASSERT_EQ(HCOP(p, "once", 6, 0), 0) << output();
+  const std::vector<Painting> all = paintings(t.dir.read("all.PS"));
+  const std::vector<Painting> once = paintings(t.dir.read("once.PS"));
+
+  // The replay paints the element boxes and the axis twice.
+  std::map<std::string, int> last;
+  for (std::size_t k = 0; k < all.size(); ++k) last[all[k].key()] = static_cast<int>(k);
+  ASSERT_LE(last.size() + 10, all.size());
+  // The hardcopy: the paintings of the replay, each only where the replay paints it the last time.
+  std::vector<std::string> expected;
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (last[all[k].key()] == static_cast<int>(k)) expected.push_back(all[k].key());
+  std::vector<std::string> written;
+  for (const Painting& w : once) written.push_back(w.key());
+  EXPECT_EQ(written, expected);
+  // No line segment is stroked twice in one colour, dash and width.
+  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> stroked;
+  for (std::size_t k = 0; k < once.size(); ++k) {
+    if (once[k].paint.rfind("stroke", 0) != 0) continue;
+    for (std::size_t j = 1; j < once[k].path.size(); ++j) {
+      if (once[k].path[j].back() != 'l') continue;
+      const std::string a = once[k].path[j - 1].substr(0, once[k].path[j - 1].size() - 2);
+      const std::string b = once[k].path[j].substr(0, once[k].path[j].size() - 2);
+      if (a == b) continue;
+      const auto [at, added] = stroked.try_emplace({once[k].paint, std::min(a, b), std::max(a, b)}, k);
+      EXPECT_TRUE(added || at->second == k) << a << " - " << b << " in paintings " << at->second << " and " << k;
+    }
+  }
+  // The same page, pixel for pixel.
+  const auto before = testing::ghostscript(t.dir.file("all.PS"), "ppmraw", t.dir.file("all.ppm"), "-r100");
+  const auto after = testing::ghostscript(t.dir.file("once.PS"), "ppmraw", t.dir.file("once.ppm"), "-r100");
+  ASSERT_EQ(after.status, 0) << after.errors;
+  EXPECT_EQ(after.errors, "");
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  EXPECT_GT(after.dark_pixels(), 1000);
+  EXPECT_TRUE(after.rgb == before.rgb);
+  EXPECT_LT(t.dir.read("once.PS").size(), t.dir.read("all.PS").size());
 }
 
 }  // namespace

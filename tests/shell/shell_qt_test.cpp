@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 
 #include "platform/frame/qt/canvas_window.h"
 #include "platform/frame/qt/command_window.h"
+#include "platform/frame/qt/dialog_box.h"
 #include "platform/frame/qt/frame_window.h"
 #include "platform/frame/qt/qt_frame.h"
 #include "plotlib/plot_device.h"
@@ -29,6 +31,7 @@
 #include "session/info_buttons.h"
 #include "session/main_program.h"
 #include "session/menu_bar.h"
+#include "session/status_dialog.h"
 #include "interp/language_selection.h"
 #include "online/start_hook.h"
 #include "shell/window_services.h"
@@ -79,6 +82,44 @@ TEST(InfoBoxQt, ClickedButtonActsOnTheProgramThread) {
   EXPECT_EQ(state_after, 3);
   EXPECT_NE(callback_thread, std::this_thread::get_id());
   ASSERT_TRUE(pump_until([&] { return canvas->image().pixelColor(corner) == QColor(255, 0, 0); }, 10000));
+  frame.window().close();
+  ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
+  body.join();
+}
+
+// Every button label stays on its button: no letter of "->Transport" (the widest, drawn from one
+// pixel left of its button) reaches past the button's right edge into the gap or the window's edge.
+TEST(InfoBoxQt, ButtonLabelsStayOnTheirButtons) {
+  testing::offscreen_application();
+  QtFrame frame;
+  auto program = Program::create(frame);
+  Program& p = *program;
+  std::atomic<bool> drawn{false}, finished{false};
+  std::thread body([&] {
+    frame.open_child(INFO_WINDOW_UNIT, "Info-Box", true);
+    frame.choose_font(INFO_WINDOW_UNIT, INFO_WINDOW_FONT);
+    for (int k = 1; k <= 6; ++k) p.INFO_BUTTONS[k].state = k == 3 ? 0 : 1;
+    TYPFEL(p, 24, "AELE", 4);
+    drawn = true;
+    frame.read_line(0, 256);
+    finished = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return drawn && frame.window().waiting_for_line(); }, 10000));
+  CanvasWindow* canvas = frame.window().canvas(INFO_WINDOW_UNIT);
+  ASSERT_NE(canvas, nullptr);
+  const QImage image = canvas->image();
+  for (int k : {4, 5, 6}) {
+    const InfoButton& b = p.INFO_BUTTONS[k];
+    int letters = 0;  // dark pixels on the button; none right of it
+    for (int y = b.y; y <= b.y + b.height; ++y) {
+      for (int x = b.x; x <= b.x + b.width; ++x) letters += qGray(image.pixel(x, y)) < 128;
+      // Up to the next button, or 30 pixels past the last one.
+      const int next = k < 6 ? p.INFO_BUTTONS[k + 1].x : b.x + b.width + 31;
+      for (int x = b.x + b.width + 1; x < std::min(next, image.width()); ++x)
+        EXPECT_GE(qGray(image.pixel(x, y)), 128) << "button " << k << " at " << x << "," << y;
+    }
+    EXPECT_GT(letters, 20) << "button " << k;
+  }
   frame.window().close();
   ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
   body.join();
@@ -300,6 +341,48 @@ TEST(EarlierHelpQt, HelpItemShowsItsTextBox) {
   frame.window().close();
   ASSERT_TRUE(pump_until([&] { return finished.load(); }, 10000));
   body.join();
+}
+
+// The status dialog on the screen's font, in both languages: every text is whole (a label on one
+// line), no two controls overlap but the group box round its own, and the box is as large as what
+// it holds, not three times as wide.
+TEST(StatusDialogQt, TextsAreWholeRowsApartAndTheBoxFitsWhatItHolds) {
+  testing::offscreen_application();
+  for (const char* language : {"D", "E"}) {
+    testing::TestProgram t;
+    SET_LANG(t.p(), language, 1);
+    Dialog d = status_dialog_resource();
+    BETEXTUNG(t.p(), d);
+    DialogBox box(1, view_of(d), [](const DialogEvent&) {}, nullptr);
+    QWidget* group = box.control_widget(1239);
+    ASSERT_NE(group, nullptr);
+    QRect contents;
+    std::vector<QWidget*> controls;
+    for (const DialogControl& c : d.controls) {
+      QWidget* w = box.control_widget(c.id);
+      ASSERT_NE(w, nullptr) << c.id;
+      contents |= w->geometry();
+      EXPECT_TRUE(box.rect().contains(w->geometry())) << language << " " << c.id;
+      if (w == group) continue;
+      controls.push_back(w);
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        EXPECT_GE(w->width(), label->fontMetrics().horizontalAdvance(label->text())) << language << " " << c.id;
+        EXPECT_LE(label->heightForWidth(w->width()), w->height()) << language << " " << c.id;
+      } else if (qobject_cast<QAbstractButton*>(w) != nullptr) {
+        EXPECT_GE(w->width(), w->sizeHint().width()) << language << " " << c.id;
+        EXPECT_GE(w->height(), w->sizeHint().height()) << language << " " << c.id;
+      }
+      if (c.id != 1228 && c.id != 1227) EXPECT_TRUE(group->geometry().contains(w->geometry())) << language << " " << c.id;
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+      for (std::size_t j = i + 1; j < controls.size(); ++j)
+        EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+            << language << " " << controls[i]->objectName().toStdString() << " and "
+            << controls[j]->objectName().toStdString();
+    const int margin = 2 * box.fontMetrics().height();
+    EXPECT_LE(box.width(), contents.right() + margin) << language;
+    EXPECT_LE(box.height(), contents.bottom() + margin) << language;
+  }
 }
 
 }  // namespace

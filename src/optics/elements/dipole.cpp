@@ -7,6 +7,8 @@
 // linear map about that trajectory: the body on the ray's own circle and, at a face without a pole
 // face element, the thin end that the ray meets crossing the face at its angle to the normal.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
@@ -54,6 +56,28 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
 }
 
 namespace {
+
+// Writes a bend's entries into R (which holds the identity); returns the path term in dimension 6.
+double write_bend(Matrix6& R, int bp, int q, const BendEntries& b, bool six) {
+  R(q, q) = b.q11;
+  R(q, q + 1) = b.q12;
+  R(q + 1, q) = b.q21;
+  R(q + 1, q + 1) = b.q22;
+  R(bp, bp) = b.p11;
+  R(bp, bp + 1) = b.p12;
+  R(bp + 1, bp) = b.p21;
+  R(bp + 1, bp + 1) = b.p22;
+  if (!six) return 0.0;
+  R(bp, 6) = b.d1;
+  R(bp + 1, 6) = b.d2;
+  R(5, bp) = b.z1;
+  R(5, bp + 1) = b.z2;
+  R(5, 6) = b.z6;
+  return b.path_term;
+}
+
+using BendValues = std::array<double, 14>;
+static_assert(sizeof(BendValues) == sizeof(BendEntries));
 
 void shift_dp(Program& p, double f) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -175,8 +199,16 @@ HandlerExit dipole_handler(Program& p) {
   b.slice_flight_time = slice_time(p, L);
   if (theta == 0.0) return HandlerExit::Common;  // no bend: the identity, also in dimension 6
   const double n = c.FIELD_INDEX_MODE ? t.param(i, 6) : e.default_field_index;
-  dipole_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, n, rho, theta, L, e.inv_gamma_sq,
-               c.CALC_DIMENSION != 4);
+  // The slice's entries through the run's recent values: a line repeats its dipoles.
+  const bool six = c.CALC_DIMENSION != 4;
+  const double g = e.inv_gamma_sq;
+  const auto& entries = recall(e.bend_values, {n, rho, theta, L, g, six ? 1.0 : 0.0}, [&](BendValues& v) {
+    const double Kp = 1.0 - n, Kq = n;
+    v = std::bit_cast<BendValues>(
+        bend_entries(Kp, Kq, std::sqrt(std::fabs(Kp)), std::sqrt(std::fabs(Kq)), rho, theta, L, g, six));
+  });
+  write_bend(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, std::bit_cast<BendEntries>(entries),
+             six);
   return HandlerExit::Common;
 }
 
@@ -225,21 +257,7 @@ double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, d
                   bool six) {
   const BendEntries b =
       bend_entries(Kp, Kq, std::sqrt(std::fabs(Kp)), std::sqrt(std::fabs(Kq)), rho, theta, L, g, six);
-  R(q, q) = b.q11;
-  R(q, q + 1) = b.q12;
-  R(q + 1, q) = b.q21;
-  R(q + 1, q + 1) = b.q22;
-  R(bp, bp) = b.p11;
-  R(bp, bp + 1) = b.p12;
-  R(bp + 1, bp) = b.p21;
-  R(bp + 1, bp + 1) = b.p22;
-  if (!six) return 0.0;
-  R(bp, 6) = b.d1;
-  R(bp + 1, 6) = b.d2;
-  R(5, bp) = b.z1;
-  R(5, bp + 1) = b.z2;
-  R(5, 6) = b.z6;
-  return b.path_term;
+  return write_bend(R, bp, q, b, six);
 }
 
 BendEntries bend_entries(double Kp, double Kq, double root_p, double root_q, double rho, double theta, double L,

@@ -91,8 +91,9 @@ bool NEUMALADEN_S(Program& p, double A, double Q, double E);
 
 // --- helpers of the handlers ---
 
-// Flight time in s of a path of `length` mm at the reference velocity.
-double slice_time(const Program& p, double length);
+// Flight time in s of a path of `length` mm at the reference velocity (through the run's recent
+// values: a line repeats its element lengths).
+double slice_time(Program& p, double length);
 // Parameter 4 of element i as the handler sees it: the piece length (or angle) while i is cut.
 double length_parameter(const Program& p, int i);
 // Type code of element i, 0 outside the line: a missing neighbour counts as no element.

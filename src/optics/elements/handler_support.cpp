@@ -1,5 +1,6 @@
 // Helpers that the element handlers share: flight times, the parameter 4 of a cut magnet, the
 // neighbour test at the ends of the line, the tracked particle and the refusal of an element.
+#include <array>
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
@@ -7,9 +8,12 @@
 
 namespace tarvo {
 
-double slice_time(const Program& p, double length) {
+double slice_time(Program& p, double length) {
   // The run set-up refuses a run without a velocity, so the division is defined.
-  return length / (std::fabs(p.BEAM_STATE.velocity) * SPEED_OF_LIGHT) / 10.0;
+  const double v = p.BEAM_STATE.velocity;
+  return recall(p.ENGINE_RUN_STATE.time_values, {length, v}, [&](std::array<double, 1>& t) {
+    t[0] = length / (std::fabs(v) * SPEED_OF_LIGHT) / 10.0;
+  })[0];
 }
 
 double field_slices(Program& p, double L, double& K) {

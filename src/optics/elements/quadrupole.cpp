@@ -2,6 +2,7 @@
 // focuses in the first plane of its pair (cos/sin) and defocuses in the second (cosh/sinh); with
 // a calculation order of 3 or more it also computes the exact end ray and the second-order
 // lengthening of the path.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -59,6 +60,22 @@ void exact_end_ray(Program& p, double k, double L0) {
   e.path_lengthening = dL;
 }
 
+// cos φ, sin φ, cosh φ, sinh φ.
+void quadrupole_functions(double phi, std::array<double, 4>& f) {
+  f = {std::cos(phi), std::sin(phi), std::cosh(phi), std::sinh(phi)};
+}
+
+// The slice's blocks from the functions of φ = k·l.
+void quadrupole_blocks(Matrix6& R, int fp, int q, double k, const std::array<double, 4>& f) {
+  const double cs = f[0], sn = f[1], ch = f[2], sh = f[3];
+  R(fp, fp) = R(fp + 1, fp + 1) = cs;
+  R(fp, fp + 1) = sn / k;
+  R(fp + 1, fp) = -k * sn;
+  R(q, q) = R(q + 1, q + 1) = ch;
+  R(q, q + 1) = sh / k;
+  R(q + 1, q) = k * sh;
+}
+
 HandlerExit thick_quadrupole(Program& p) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
   const CalcControl& c = p.CALC_CONTROL;
@@ -76,7 +93,14 @@ HandlerExit thick_quadrupole(Program& p) {
   b.slice_flight_time = slice_time(p, b.slice_length);
   const double l = L0 / n;
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
-  thick_quadrupole_slice(R, e.first_plane, e.second_plane, k, l);
+  if (k == 0.0) {
+    thick_quadrupole_slice(R, e.first_plane, e.second_plane, k, l);
+  } else {
+    // The functions of k·l through the run's recent values: a line repeats its quadrupoles.
+    const double phi = k * l;
+    const auto& f = recall(e.quadrupole_values, {phi}, [&](std::array<double, 4>& v) { quadrupole_functions(phi, v); });
+    quadrupole_blocks(R, e.first_plane, e.second_plane, k, f);
+  }
   if (c.CALC_DIMENSION != 4) R(5, 6) = e.inv_gamma_sq * l;
   return HandlerExit::Common;
 }
@@ -89,14 +113,9 @@ void thick_quadrupole_slice(Matrix6& R, int fp, int q, double k, double l) {
     R(3, 4) = l;
     return;
   }
-  const double phi = k * l;
-  const double cs = std::cos(phi), sn = std::sin(phi), ch = std::cosh(phi), sh = std::sinh(phi);
-  R(fp, fp) = R(fp + 1, fp + 1) = cs;
-  R(fp, fp + 1) = sn / k;
-  R(fp + 1, fp) = -k * sn;
-  R(q, q) = R(q + 1, q + 1) = ch;
-  R(q, q + 1) = sh / k;
-  R(q + 1, q) = k * sh;
+  std::array<double, 4> f;
+  quadrupole_functions(k * l, f);
+  quadrupole_blocks(R, fp, q, k, f);
 }
 
 HandlerExit thin_lens_handler(Program& p) {

@@ -255,7 +255,10 @@ void TerminalFrame::write_text(int unit, std::string_view latin1, bool end_line)
   if (end_line) {
     out_ << '\n';
     line_open_ = false;
+    open_text_.clear();
   } else {
+    if (!line_open_) open_text_.clear();
+    open_text_ += latin1;
     line_open_ = true;
   }
   out_.flush();
@@ -299,6 +302,8 @@ std::optional<std::string> TerminalFrame::next_input_line() {
   run_posted();
   std::string line;
   for (;;) {
+    // The prompt this line answers; a menu pick or click that writes below it brings it back.
+    const std::string prompt = line_open_ ? open_text_ : std::string();
     if (!std::getline(in_, line)) {
       input_ended_ = true;
       return std::nullopt;
@@ -306,6 +311,12 @@ std::optional<std::string> TerminalFrame::next_input_line() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!pick_menu_item(line) && !pick_mouse_event(line)) break;
     run_posted();
+    if (!prompt.empty() && !line_open_) {
+      out_ << latin1_to_utf8(prompt);
+      out_.flush();
+      open_text_ = prompt;
+      line_open_ = true;
+    }
   }
   if (echo_input_) {
     out_ << line << '\n';

@@ -176,6 +176,8 @@ private:
   bool echo_input_ = false;
   bool input_ended_ = false;  // the input stream has ended: no dialog can be answered any more
   bool line_open_ = false;  // a prompt is waiting for its answer on the current output line
+  std::string open_text_;   // what stands on the open line (Latin-1): the prompt shown again after
+                            // a menu pick or click that wrote lines below it
   int focus_ = 0;
   std::map<int, Window> windows_;  // never shrinks, so a window found stays where it is
   int last_unit_ = 0;               // the window looked up last

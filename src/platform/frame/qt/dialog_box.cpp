@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "platform/frame/qt/qt_text.h"
 
 namespace tarvo {
@@ -44,12 +46,67 @@ DialogBox::DialogBox(int key, const DialogView& view, Report report, QWidget* pa
   const QFontMetrics metrics(font());
   base_units_ = {metrics.averageCharWidth(), metrics.height()};
   setWindowTitle(to_qstring(view.title));
-  setFixedSize(view.width * base_units_.x() / 4, view.height * base_units_.y() / 8);
+  resource_size_ = {view.width * base_units_.x() / 4, view.height * base_units_.y() / 8};
+  setFixedSize(resource_size_);
   for (const DialogControl& control : view.controls) build(control);
   // Group boxes lie behind the controls they frame.
   for (const auto& [id, widget] : widgets_)
     if (kinds_[id] == ControlKind::GroupBox) widget->lower();
   show_changes(view.controls, view.title);
+}
+
+namespace {
+
+// The width a text control placed at `at` needs to show its text whole; 0 for other controls. A
+// label with room for one line needs its text's width; one with room for more wraps its text.
+int text_width(QWidget* widget, const QRect& at) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    const QFontMetrics metrics = label->fontMetrics();
+    if (label->text().isEmpty() || at.height() >= 2 * metrics.height()) return 0;
+    const int margins = 2 * (label->margin() + label->frameWidth()) + 2;
+    return metrics.horizontalAdvance(label->text()) + margins;
+  }
+  if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget))
+    return widget->sizeHint().width();
+  return 0;
+}
+
+}  // namespace
+
+int DialogBox::free_width(int id, int wanted) const {
+  // Up to the next control to the right on the same rows; group boxes frame, they take no room.
+  const QRect at = placed_.at(id);
+  int right = at.x() + wanted;
+  for (const auto& [other, place] : placed_) {
+    if (other == id || kinds_.at(other) == ControlKind::GroupBox) continue;
+    const bool same_rows = place.top() <= at.bottom() && place.bottom() >= at.top();
+    if (same_rows && place.left() > at.left()) right = std::min(right, place.left() - 1);
+  }
+  return right - at.x();
+}
+
+void DialogBox::fit_texts() {
+  // The font on this screen is not the one the layout was made for: a text control whose text
+  // would be cut is widened into the free room to its right (never narrowed), a group box grows
+  // round the controls placed in it, and the box round them all.
+  for (const auto& [id, widget] : widgets_) {
+    const QRect at = placed_.at(id);
+    const int needed = kinds_[id] == ControlKind::GroupBox ? 0 : text_width(widget, at);
+    const int width = needed > at.width() ? std::max(at.width(), free_width(id, needed)) : at.width();
+    widget->setGeometry(at.x(), at.y(), width, at.height());
+  }
+  for (const auto& [id, box] : widgets_) {
+    if (kinds_[id] != ControlKind::GroupBox) continue;
+    QRect frame = box->geometry();
+    for (const auto& [other, widget] : widgets_)
+      if (other != id && placed_.at(id).contains(placed_.at(other).topLeft()))
+        frame.setRight(std::max(frame.right(), widget->geometry().right() + base_units_.x()));
+    box->setGeometry(frame);
+  }
+  QRect all;
+  for (const auto& [id, widget] : widgets_) all |= widget->geometry();
+  setFixedSize(std::max(resource_size_.width(), all.right() + base_units_.x() * 7 / 4 + 1),
+               std::max(resource_size_.height(), all.bottom() + base_units_.y() * 7 / 8 + 1));
 }
 
 QRect DialogBox::place(const DialogControl& c) const {
@@ -139,6 +196,7 @@ void DialogBox::build(const DialogControl& c) {
   }
   widget->setObjectName(QString::number(id));
   widget->setGeometry(place(c));
+  placed_[id] = place(c);
   widgets_[id] = widget;
   kinds_[id] = c.kind;
 }
@@ -147,6 +205,7 @@ void DialogBox::show_changes(const std::vector<DialogControl>& changed, const st
   showing_ = true;
   setWindowTitle(to_qstring(title));
   for (const DialogControl& control : changed) show_control(control);
+  fit_texts();
   showing_ = false;
 }
 

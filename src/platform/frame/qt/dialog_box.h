@@ -32,11 +32,15 @@ private:
   void show_control(const DialogControl& control);
   void report(DialogEvent::Kind kind, int id, int state, const QString& text = {});
   QRect place(const DialogControl& control) const;
+  void fit_texts();
+  int free_width(int id, int wanted) const;
 
   int key_;
   Report report_;
   std::map<int, QWidget*> widgets_;
   std::map<int, ControlKind> kinds_;
+  std::map<int, QRect> placed_;               // by control id: the place its record gives it
+  QSize resource_size_;                        // the size the dialog record gives the box
   std::map<int, QButtonGroup*> radio_groups_;  // by control id
   QButtonGroup* open_group_ = nullptr;         // the group of the radio buttons being built
   QPoint base_units_;     // pixels per 4 horizontal and per 8 vertical dialog units
