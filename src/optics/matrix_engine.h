@@ -8,10 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "interp/run_flags.h"
-#include "model/element_aux.h"
 #include "model/start_beam.h"
-#include "optics/calc_control.h"
 #include "optics/engine_state.h"
 
 namespace tarvo {
@@ -39,19 +36,7 @@ void MATRIX_SETSTART(Program& p, int mode);
 // marks the results for recalculation.
 void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind);
 
-// The records a run keeps its state in between two elements. Saved after an element, they let a
-// later call go on from there exactly as the run went on then, when nothing the run reads has
-// changed since (the caller's to know): the envelope window recomputes only the line after a
-// change so. The block stack of ELEMENT_WALK is not among them: a run that enters a block
-// cannot go on so.
-struct EngineCheckpoint {
-  EngineRunState engine;
-  BeamState beam;
-  TransferMatrices matrices;
-  CalcControl control;
-  RunFlags flags;
-  TimeState time;
-};
+// Saves the state of a run stopped after an element (optics/engine_state.h says what it holds).
 void ENGINE_SAVE(const Program& p, EngineCheckpoint& k);
 // Puts a state saved after an element back as a run stopped there: the next MATRIX goes on with
 // the element after it.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/element_aux.h"
-#include "optics/matrix_engine.h"
+#include "optics/engine_state.h"
 
 namespace tarvo {
 
