@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "interp/small_utilities.h"
@@ -380,6 +381,39 @@ bool same_bytes(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// The values in the run's records that a run through a line of drifts, quadrupoles, dipoles and
+// control elements neither reads nor writes: the fit's values, the preparation pass's sums of
+// the line, the flags the cloud transport and the fit keep, the start state MATRIX_SETSTART
+// freezes (read at the run's set-up only, and only while it is valid), and the recent values of
+// costly functions (found by their arguments: which ones are held changes nothing computed). A
+// state that goes on takes them from the program as it is now.
+void take_values_outside_the_run(EngineCheckpoint& to, const EngineCheckpoint& from) {
+  to.beam.fit_values = from.beam.fit_values;
+  to.beam.DIPOLE_RADIUS = from.beam.DIPOLE_RADIUS;
+  to.beam.RING_RADIUS = from.beam.RING_RADIUS;
+  to.beam.LINE_LENGTH = from.beam.LINE_LENGTH;
+  to.beam.LINE_BEND = from.beam.LINE_BEND;
+  to.matrices.FIT_VALUES = from.matrices.FIT_VALUES;
+  to.matrices.FIT_WORK_VALUE = from.matrices.FIT_WORK_VALUE;
+  to.control.CLOUD_STALE = from.control.CLOUD_STALE;
+  to.control.FIT_RESULT = from.control.FIT_RESULT;
+  to.time.LINE_LENGTH_SP = from.time.LINE_LENGTH_SP;
+  to.engine.gamma_values = from.engine.gamma_values;
+  to.engine.time_values = from.engine.time_values;
+  to.engine.quadrupole_values = from.engine.quadrupole_values;
+  to.engine.bend_values = from.engine.bend_values;
+  copy_bytes(to.engine.start_state, from.engine.start_state);
+}
+
+void copy_state(EngineCheckpoint& to, const EngineCheckpoint& from) {
+  copy_bytes(to.engine, from.engine);
+  copy_bytes(to.beam, from.beam);
+  copy_bytes(to.matrices, from.matrices);
+  copy_bytes(to.control, from.control);
+  copy_bytes(to.flags, from.flags);
+  copy_bytes(to.time, from.time);
+}
+
 }  // namespace
 
 void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
@@ -392,27 +426,41 @@ void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
 }
 
 void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
-  // The flags the cloud transport and the fit keep in CALC_CONTROL are theirs, not the run's.
-  const bool cloud_stale = p.CALC_CONTROL.CLOUD_STALE, fit_result = p.CALC_CONTROL.FIT_RESULT;
-  copy_bytes(p.ENGINE_RUN_STATE, k.engine);
-  copy_bytes(p.BEAM_STATE, k.beam);
-  copy_bytes(p.TRANSFER_MATRICES, k.matrices);
-  copy_bytes(p.CALC_CONTROL, k.control);
-  copy_bytes(p.RUN_FLAGS, k.flags);
-  copy_bytes(p.TIME_STATE, k.time);
-  p.CALC_CONTROL.CLOUD_STALE = cloud_stale;
-  p.CALC_CONTROL.FIT_RESULT = fit_result;
+  auto now = std::make_unique<EngineCheckpoint>();
+  ENGINE_SAVE(p, *now);
+  auto state = std::make_unique<EngineCheckpoint>();
+  copy_state(*state, k);
+  take_values_outside_the_run(*state, *now);
+  copy_bytes(p.ENGINE_RUN_STATE, state->engine);
+  copy_bytes(p.BEAM_STATE, state->beam);
+  copy_bytes(p.TRANSFER_MATRICES, state->matrices);
+  copy_bytes(p.CALC_CONTROL, state->control);
+  copy_bytes(p.RUN_FLAGS, state->flags);
+  copy_bytes(p.TIME_STATE, state->time);
   p.ENGINE_RUN_STATE.RESUME_STATE = RESUME_AT_LOOP_HEAD;
 }
 
 bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
-  CalcControl c = b.control;
-  c.RUN_LIMIT = a.control.RUN_LIMIT;
-  c.CLOUD_STALE = a.control.CLOUD_STALE;
-  c.FIT_RESULT = a.control.FIT_RESULT;
-  return same_bytes(a.engine, b.engine) && same_bytes(a.beam, b.beam) && same_bytes(a.matrices, b.matrices) &&
-         same_bytes(a.control, c) && same_bytes(a.flags, b.flags) &&
-         same_bytes(a.time, b.time);
+  auto c = std::make_unique<EngineCheckpoint>();
+  copy_state(*c, b);
+  take_values_outside_the_run(*c, a);
+  if (a.engine.start_state.valid || b.engine.start_state.valid) copy_bytes(c->engine.start_state, b.engine.start_state);
+  // The run limit and the entry word are the caller's; the work matrices are written before any
+  // stage reads them, and so are the planes and the strength of the walk by each element of the
+  // kinds that read them.
+  c->control.RUN_LIMIT = a.control.RUN_LIMIT;
+  c->engine.RESUME_STATE = a.engine.RESUME_STATE;
+  c->matrices.WORK_A = a.matrices.WORK_A;
+  c->matrices.WORK_B = a.matrices.WORK_B;
+  c->engine.first_plane = a.engine.first_plane;
+  c->engine.second_plane = a.engine.second_plane;
+  c->engine.strength = a.engine.strength;
+  // Values read only under a flag that neither state has set.
+  for (std::size_t k = 0; k < c->engine.exact_end_ray.size(); ++k)
+    if (!a.engine.exact_mask[k] && !b.engine.exact_mask[k]) c->engine.exact_end_ray[k] = a.engine.exact_end_ray[k];
+  if (!a.engine.dp_restore && !b.engine.dp_restore) c->engine.dp_restore_value = a.engine.dp_restore_value;
+  return same_bytes(a.engine, c->engine) && same_bytes(a.beam, c->beam) && same_bytes(a.matrices, c->matrices) &&
+         same_bytes(a.control, c->control) && same_bytes(a.flags, c->flags) && same_bytes(a.time, c->time);
 }
 
 }  // namespace tarvo

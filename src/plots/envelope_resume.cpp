@@ -2,18 +2,27 @@
 // CHECKPOINT_EVERY elements, the plot keeps each portion of points before it draws it, and the
 // next plot after a change goes on from the last kept state before the first changed element.
 //
-// Taking a kept state over is sound only where the run up to it read nothing that changed. So:
-// - the line holds only element kinds whose handlers read their own element's words and the
-//   run's records (drifts, quadrupoles, dipoles, control elements), none cut into pieces, no
-//   block walk, no strength pattern, no exact dipole ends, one period, ellipse mode without space
-//   charge;
-// - the code words and parameters of every element up to the kept state, the second element
-//   record and the auxiliary record are those of the last run;
-// - a run from the start to the first kept state reproduces that state to the byte (the run's
-//   records hold every other value the run reads: beam, particle, start state, settings).
+// Taking a kept state over is sound only where the run up to it read nothing that changed. The
+// run reads two kinds of records:
+// - the records it keeps its state in (ENGINE_RUN_STATE, BEAM_STATE, TRANSFER_MATRICES,
+//   CALC_CONTROL, RUN_FLAGS, TIME_STATE: the beam, the particle, the start state, every switch
+//   and setting of the run). Its set-up fills them from what they held, and elements of the kinds
+//   below only read the switches and move the state on. So a run from the start to the first
+//   kept state must reproduce that state to the byte: then every value these records hold for
+//   the run is the one the kept run had;
+// - the line: the code words and parameters of every element, the second element record, the
+//   auxiliary record and the attribute sets (the apertures). These are kept whole with the run
+//   and compared whole; the first element whose words differ decides where the run goes on, any
+//   other difference makes the plot run the whole line.
+// The line may hold only element kinds whose handlers read their own element's words and those
+// records (drifts, quadrupoles, dipoles, control elements), none cut into pieces, no block walk,
+// no strength pattern, no exact dipole ends, one period, ellipse mode without space charge. A
+// state kept after the engine wrote a line (a warning) is not gone on from: the line would not
+// be written again.
 #include "plots/envelope_resume.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "optics/beam_transport.h"
@@ -82,6 +91,15 @@ bool line_allows(const Program& p) {
   return true;
 }
 
+// The attribute sets as the run reads them: the run selects the set of each element it looks at,
+// so which set is the current one is no input.
+std::vector<unsigned char> attribute_bytes(const Program& p) {
+  std::vector<unsigned char> b = bytes_of(p.ATTRIBUTE_SETS);
+  const std::int32_t none = 0;
+  std::memcpy(b.data() + offsetof(AttributeSets, current_number), &none, sizeof none);
+  return b;
+}
+
 // The first element whose code words or parameters differ from the last run's; count + 1 when
 // none does, 0 when the line is another.
 int first_changed(const Program& p) {
@@ -89,6 +107,7 @@ int first_changed(const Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   if (r.codes.size() != static_cast<std::size_t>(t.count) || r.params.size() != r.codes.size()) return 0;
   if (!same_as(r.record2, p.ELEMENT_RECORD2) || !same_as(r.aux, p.ELEMENT_AUX)) return 0;
+  if (r.attributes != attribute_bytes(p)) return 0;
   for (int i = 1; i <= t.count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     if (std::memcmp(r.codes[k].data(), t.ELEMENT_CODES[i].data(), sizeof(r.codes[k])) != 0) return i;
@@ -104,6 +123,7 @@ void keep_line(Program& p) {
   r.params.assign(t.ELEMENT_PARAMS.begin(), t.ELEMENT_PARAMS.begin() + t.count);
   r.record2 = bytes_of(p.ELEMENT_RECORD2);
   r.aux = bytes_of(p.ELEMENT_AUX);
+  r.attributes = attribute_bytes(p);
 }
 
 bool portion_prefix_same(const Program& p, const EnvelopePortion& portion, int records) {
@@ -116,8 +136,9 @@ void after_element(Program& p) {
   EnvelopeResume& r = kept(p);
   const EngineRunState& e = p.ENGINE_RUN_STATE;
   if (r.verifying) {
-    r.verifying = false;
     const EnvelopeCheckpoint& first = r.checkpoints.front();
+    if (e.current_element < first.element) return;
+    r.verifying = false;
     EngineCheckpoint now;
     ENGINE_SAVE(p, now);
     r.verified = e.current_element == first.element && record_count(p) == first.records &&
@@ -125,7 +146,11 @@ void after_element(Program& p) {
                  !r.portions.empty() && portion_prefix_same(p, r.portions.front(), first.records);
     return;
   }
-  if (!r.recording || r.broken) return;
+  if (!r.recording || r.broken || r.lines_written) return;
+  if (p.MODEL_STATE.engine_lines_asked != r.lines_before) {
+    r.lines_written = true;  // the states kept before the line stay: a run from them writes it again
+    return;
+  }
   if (p.ELEMENT_WALK.WALK_DEPTH != 0 || p.ELEMENT_WALK.WALK_MATRIX_REF_LEVEL != 0 || e.turn_offset != 0 ||
       (!r.checkpoints.empty() && e.current_element <= r.checkpoints.back().element)) {
     r.broken = true;
@@ -146,6 +171,8 @@ void start_keeping(Program& p) {
   r.portions.clear();
   r.portion = 0;
   r.broken = false;
+  r.lines_written = false;
+  r.lines_before = p.MODEL_STATE.engine_lines_asked;
   keep_line(p);
   r.recording = true;
 }
@@ -219,6 +246,8 @@ EnvelopeResumePoint envelope_resume_begin(Program& p) {
   r.resumed_from = from.element;
   keep_line(p);
   r.broken = false;
+  r.lines_written = false;
+  r.lines_before = p.MODEL_STATE.engine_lines_asked;
   return {from.portion, false};
 }
 

@@ -34,15 +34,17 @@ struct EnvelopeResume {
   bool verified = false;   // it was the same
   bool broken = false;     // the run went where a kept state cannot stand for it: not to be used
   bool usable = false;     // the record below belongs to the last plot run, which ran to its end
+  bool lines_written = false;   // the engine wrote a line since the run began: no state is kept after it
+  std::int64_t lines_before = 0;  // MODEL_STATE.engine_lines_asked when the kept run began (or went on)
   std::int32_t portion = 0;  // portion the engine fills now
   std::int32_t resumed_from = 0;  // element after which the last plot went on from the kept run; 0: whole line
   std::vector<EnvelopeCheckpoint> checkpoints;  // in the order of the elements
   std::vector<EnvelopePortion> portions;
   // The line as the run found it: code words and parameters of elements 1..count, the second
-  // element record and the auxiliary record.
+  // element record, the auxiliary record and the attribute sets (the current set's number aside).
   std::vector<std::array<std::int32_t, 4>> codes;
   std::vector<std::array<double, 5>> params;
-  std::vector<unsigned char> record2, aux;
+  std::vector<unsigned char> record2, aux, attributes;
 };
 
 }  // namespace tarvo

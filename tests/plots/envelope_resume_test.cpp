@@ -52,12 +52,15 @@ struct EnvelopeResumeLine : testing::OpticsLine {
 };
 
 // What a plot leaves: every word of the display list (the pages in the page file, in order, then
-// the in-core page) and the engine's state at the end of the line.
+// the in-core page), the engine's state at the end of the line and the fit's values.
 struct Picture {
   std::vector<std::int32_t> words;
   Matrix6 R, S;
   std::array<double, 6> X{};
   double s = 0.0;
+  // What the run leaves alone: the fit's values.
+  std::array<double, 6> fit_values{};
+  std::array<double, 144> fit_matrix_values{};
 };
 
 // The records of one page up to its page or end mark (the words after it are left over).
@@ -102,13 +105,16 @@ Picture picture(const Program& p) {
   out.S = p.TRANSFER_MATRICES.CURRENT_BEAM;
   out.X = p.BEAM_STATE.running_trajectory;
   out.s = p.BEAM_STATE.path_position;
+  out.fit_values = p.BEAM_STATE.fit_values;
+  out.fit_matrix_values = p.TRANSFER_MATRICES.FIT_VALUES;
   return out;
 }
 
 bool same_bits(const Picture& a, const Picture& b) {
   return a.words == b.words && std::memcmp(a.R.a.data(), b.R.a.data(), sizeof(a.R.a)) == 0 &&
          std::memcmp(a.S.a.data(), b.S.a.data(), sizeof(a.S.a)) == 0 &&
-         std::memcmp(a.X.data(), b.X.data(), sizeof(a.X)) == 0 && std::memcmp(&a.s, &b.s, sizeof(a.s)) == 0;
+         std::memcmp(a.X.data(), b.X.data(), sizeof(a.X)) == 0 && std::memcmp(&a.s, &b.s, sizeof(a.s)) == 0 &&
+         a.fit_values == b.fit_values && a.fit_matrix_values == b.fit_matrix_values;
 }
 
 // The same line and window in a second program whose plots never go on from a kept run.
@@ -152,7 +158,9 @@ TEST_F(EnvelopeResumeLine, StepsAndAFitGoOnFromTheLastRunAsTheWholeRunDoes) {
   for (int e = table.count; e >= 1; --e)
     if (table.ELEMENT_PARAMS[e] != params[e]) changed = e;
   ASSERT_GT(changed, 0) << "the fit changed an element";
+  EXPECT_GT(resumed_from(), 0) << "the plot after a fit goes on from before its first changed element";
   EXPECT_LT(resumed_from(), changed);
+  EXPECT_GT(resumed_from(), changed - 70);
   expect_same(*this, whole, "quick fit");
 }
 
@@ -186,6 +194,39 @@ TEST_F(EnvelopeResumeLine, AChangeTheWindowDidNotMakeRunsTheWholeLine) {
   whole.click_whole(middle(last), 6.0f);
   EXPECT_LT(resumed_from(), early);
   expect_same(*this, whole, "after a change of an earlier element");
+}
+
+// A change outside the element words of the line (the start beam, the start ray) may act on
+// any element: the plot after the next step runs the whole line, and its picture is that of the
+// whole run.
+TEST_F(EnvelopeResumeLine, AGlobalChangeRunsTheWholeLine) {
+  struct Case {
+    const char* what;
+    void (*change)(Program&);
+  };
+  const Case cases[] = {
+      {"a wider start beam", [](Program& q) { q.TRANSFER_MATRICES.START_BEAM(3, 3) *= 2.0; }},
+      {"a momentum deviation", [](Program& q) { q.BEAM_STATE.start_trajectory[5] = 0.5; }},
+  };
+  for (const Case& k : cases) {
+    WholeRuns line, whole;  // the first goes on from kept runs, the second never does
+    const int last = line.quads.back();
+    ASSERT_EQ(line.click(line.middle(last), 6.0f), 1) << k.what;
+    whole.click_whole(whole.middle(last), 6.0f);
+    ASSERT_GT(line.resumed_from(), 0) << k.what;
+    const Picture before = picture(whole.p);
+    k.change(line.p);
+    k.change(whole.p);
+    ASSERT_EQ(line.click(line.middle(last), -6.0f), 1) << k.what;
+    whole.click_whole(whole.middle(last), -6.0f);
+    EXPECT_EQ(line.resumed_from(), 0) << k.what;
+    expect_same(line, whole, k.what);
+    ASSERT_EQ(line.click(line.middle(last), 6.0f), 1) << k.what;
+    whole.click_whole(whole.middle(last), 6.0f);
+    EXPECT_FALSE(same_bits(picture(whole.p), before)) << k.what << " changes the picture";
+    EXPECT_GT(line.resumed_from(), 0) << k.what << ": the step after goes on from the kept run again";
+    expect_same(line, whole, k.what);
+  }
 }
 
 }  // namespace
