@@ -52,10 +52,11 @@ void copy_slots_in(Program& p, const std::vector<float>& from, int n) {
   if (n > 0) std::memcpy(slot_bytes(p), from.data(), 4 * static_cast<std::size_t>(n));
 }
 
+// The copy holds the bytes of the record.
 template <typename T>
-std::vector<unsigned char> bytes_of(const T& record) {
-  const auto* b = reinterpret_cast<const unsigned char*>(&record);
-  return {b, b + sizeof(T)};
+void keep_bytes(std::vector<unsigned char>& copy, const T& record) {
+  copy.resize(sizeof(T));
+  std::memcpy(copy.data(), &record, sizeof(T));
 }
 
 template <typename T>
@@ -93,11 +94,18 @@ bool line_allows(const Program& p) {
 
 // The attribute sets as the run reads them: the run selects the set of each element it looks at,
 // so which set is the current one is no input.
-std::vector<unsigned char> attribute_bytes(const Program& p) {
-  std::vector<unsigned char> b = bytes_of(p.ATTRIBUTE_SETS);
-  const std::int32_t none = 0;
-  std::memcpy(b.data() + offsetof(AttributeSets, current_number), &none, sizeof none);
-  return b;
+constexpr std::size_t CURRENT_SET_AT = offsetof(AttributeSets, current_number);
+constexpr std::size_t CURRENT_SET_END = CURRENT_SET_AT + sizeof(AttributeSets::current_number);
+
+void keep_attributes(std::vector<unsigned char>& copy, const AttributeSets& sets) {
+  keep_bytes(copy, sets);
+  std::memset(copy.data() + CURRENT_SET_AT, 0, CURRENT_SET_END - CURRENT_SET_AT);
+}
+
+bool same_attributes(const std::vector<unsigned char>& copy, const AttributeSets& sets) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&sets);
+  return copy.size() == sizeof(AttributeSets) && std::memcmp(copy.data(), b, CURRENT_SET_AT) == 0 &&
+         std::memcmp(copy.data() + CURRENT_SET_END, b + CURRENT_SET_END, sizeof(AttributeSets) - CURRENT_SET_END) == 0;
 }
 
 // The first element whose code words or parameters differ from the last run's; count + 1 when
@@ -107,7 +115,7 @@ int first_changed(const Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   if (r.codes.size() != static_cast<std::size_t>(t.count) || r.params.size() != r.codes.size()) return 0;
   if (!same_as(r.record2, p.ELEMENT_RECORD2) || !same_as(r.aux, p.ELEMENT_AUX)) return 0;
-  if (r.attributes != attribute_bytes(p)) return 0;
+  if (!same_attributes(r.attributes, p.ATTRIBUTE_SETS)) return 0;
   for (int i = 1; i <= t.count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     if (std::memcmp(r.codes[k].data(), t.ELEMENT_CODES[i].data(), sizeof(r.codes[k])) != 0) return i;
@@ -116,14 +124,24 @@ int first_changed(const Program& p) {
   return t.count + 1;
 }
 
-void keep_line(Program& p) {
+// Keeps the line as the run finds it; `from`: the elements before it and the records beside the
+// table are known to be those kept already.
+void keep_line(Program& p, int from) {
   EnvelopeResume& r = kept(p);
   const ElementTable& t = p.ELEMENT_TABLE;
-  r.codes.assign(t.ELEMENT_CODES.begin(), t.ELEMENT_CODES.begin() + t.count);
-  r.params.assign(t.ELEMENT_PARAMS.begin(), t.ELEMENT_PARAMS.begin() + t.count);
-  r.record2 = bytes_of(p.ELEMENT_RECORD2);
-  r.aux = bytes_of(p.ELEMENT_AUX);
-  r.attributes = attribute_bytes(p);
+  const std::size_t n = static_cast<std::size_t>(t.count);
+  if (from <= 1 || r.codes.size() != n || r.params.size() != n) {
+    from = 1;
+    keep_bytes(r.record2, p.ELEMENT_RECORD2);
+    keep_bytes(r.aux, p.ELEMENT_AUX);
+    keep_attributes(r.attributes, p.ATTRIBUTE_SETS);
+  }
+  r.codes.resize(n);
+  r.params.resize(n);
+  for (int i = from; i <= t.count; ++i) {
+    r.codes[static_cast<std::size_t>(i - 1)] = t.ELEMENT_CODES[i];
+    r.params[static_cast<std::size_t>(i - 1)] = t.ELEMENT_PARAMS[i];
+  }
 }
 
 bool portion_prefix_same(const Program& p, const EnvelopePortion& portion, int records) {
@@ -143,7 +161,7 @@ void after_element(Program& p) {
     ENGINE_SAVE(p, now);
     r.verified = e.current_element == first.element && record_count(p) == first.records &&
                  p.PLOT_SETTINGS.SPLIT_MARK == first.split_mark && ENGINE_SAME(now, first.state) &&
-                 !r.portions.empty() && portion_prefix_same(p, r.portions.front(), first.records);
+                 r.portion > 0 && portion_prefix_same(p, r.portions.front(), first.records);
     return;
   }
   if (!r.recording || r.broken || r.lines_written) return;
@@ -168,12 +186,11 @@ void after_element(Program& p) {
 void start_keeping(Program& p) {
   EnvelopeResume& r = kept(p);
   r.checkpoints.clear();
-  r.portions.clear();
   r.portion = 0;
   r.broken = false;
   r.lines_written = false;
   r.lines_before = p.MODEL_STATE.engine_lines_asked;
-  keep_line(p);
+  keep_line(p, 1);
   r.recording = true;
 }
 
@@ -235,7 +252,7 @@ EnvelopeResumePoint envelope_resume_begin(Program& p) {
     case Verdict::Ended:
       p.ENGINE_RUN_STATE.after_element_hook = nullptr;
       r.checkpoints.clear();
-      r.portions.clear();
+      r.portion = 0;
       return {-1, true};
   }
   // Go on from kept state k: the portions before its own are drawn as they were, the later
@@ -244,7 +261,7 @@ EnvelopeResumePoint envelope_resume_begin(Program& p) {
   r.checkpoints.resize(static_cast<std::size_t>(k) + 1);
   r.portion = from.portion;
   r.resumed_from = from.element;
-  keep_line(p);
+  keep_line(p, changed);
   r.broken = false;
   r.lines_written = false;
   r.lines_before = p.MODEL_STATE.engine_lines_asked;
@@ -267,14 +284,16 @@ void envelope_resume_continue(Program& p) {
   ENGINE_RESUME(p, from.state);
   set_record_count(p, from.records);
   p.PLOT_SETTINGS.SPLIT_MARK = from.split_mark;
-  r.portions.resize(static_cast<std::size_t>(from.portion));
   r.recording = true;
 }
 
 void envelope_resume_portion_done(Program& p) {
   EnvelopeResume& r = kept(p);
   if (!r.recording) return;
-  EnvelopePortion& portion = r.portions.emplace_back();
+  // The first `portion` portions hold the run's points; those after them are storage kept for
+  // the next ones.
+  if (r.portions.size() <= static_cast<std::size_t>(r.portion)) r.portions.emplace_back();
+  EnvelopePortion& portion = r.portions[static_cast<std::size_t>(r.portion)];
   copy_slots_out(p, portion.values, 5 * std::clamp(record_count(p), 0, RESULT_RECORDS_MAX));
   portion.split_mark = p.PLOT_SETTINGS.SPLIT_MARK;
   ++r.portion;
@@ -289,7 +308,7 @@ void envelope_resume_end(Program& p, bool completed) {
   r.verifying = false;
   if (!r.usable) {
     r.checkpoints.clear();
-    r.portions.clear();
+    r.portion = 0;
   }
   p.ENGINE_RUN_STATE.after_element_hook = nullptr;
 }
