@@ -1,6 +1,7 @@
-// The envelope plot's kept run: the engine's after-element hook keeps its state every
-// CHECKPOINT_EVERY elements, the plot keeps each portion of points before it draws it, and the
-// next plot after a change goes on from the last kept state before the first changed element.
+// The envelope plot's kept run: the engine's after-element hook keeps its state every so many
+// elements (about KEPT_STATES along the line), the plot keeps each portion of points before it
+// draws it, and the next plot after a change goes on from the last kept state before the first
+// changed element.
 //
 // Taking a kept state over is sound only where the run up to it read nothing that changed. The
 // run reads two kinds of records:
@@ -8,8 +9,9 @@
 //   CALC_CONTROL, RUN_FLAGS, TIME_STATE: the beam, the particle, the start state, every switch
 //   and setting of the run). Its set-up fills them from what they held, and elements of the kinds
 //   below only read the switches and move the state on. So a run from the start to the first
-//   kept state must reproduce that state to the byte: then every value these records hold for
-//   the run is the one the kept run had;
+//   kept state must reproduce that state in every value a run reads (ENGINE_SAME): then each
+//   value these records hold for the run is the one the kept run had. The values a run leaves
+//   alone (the fit's, the preparation pass's) stay as they are when the run goes on;
 // - the line: the code words and parameters of every element, the second element record, the
 //   auxiliary record and the attribute sets (the apertures). These are kept whole with the run
 //   and compared whole; the first element whose words differ decides where the run goes on, any
@@ -33,7 +35,12 @@ namespace tarvo {
 
 namespace {
 
-constexpr int CHECKPOINT_EVERY = 64;  // elements between two kept states
+// About so many states are kept along a line, at least MIN_SPACING elements apart: a plot after
+// a change runs at most the line's 1/KEPT_STATES (or MIN_SPACING elements) before the change again.
+constexpr int KEPT_STATES = 128;
+constexpr int MIN_SPACING = 64;
+
+int checkpoint_spacing(const Program& p) { return std::max(MIN_SPACING, p.ELEMENT_TABLE.count / KEPT_STATES); }
 
 EnvelopeResume& kept(Program& p) { return p.ENVELOPE_PLOT.resume; }
 
@@ -174,7 +181,7 @@ void after_element(Program& p) {
     r.broken = true;
     return;
   }
-  if (!r.checkpoints.empty() && e.current_element % CHECKPOINT_EVERY != 0) return;
+  if (!r.checkpoints.empty() && e.current_element % checkpoint_spacing(p) != 0) return;
   EnvelopeCheckpoint& k = r.checkpoints.emplace_back();
   k.element = e.current_element;
   k.portion = r.portion;

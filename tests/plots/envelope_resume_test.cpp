@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "../optics/optics_line.h"
+#include "interp/file_slots.h"
 #include "model/element_queries.h"
 #include "plots/envelope_window.h"
 #include "recorded_list.h"
@@ -128,9 +131,28 @@ struct WholeRuns : EnvelopeResumeLine {
   }
 };
 
-void expect_same(const EnvelopeResumeLine& line, const WholeRuns& whole, const char* what) {
+// The page file holds every page as the program keeps it in memory (a store of the words the file
+// holds already writes nothing).
+void expect_page_file_as_kept(Program& p, const char* what) {
+  std::string name;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_PAGE_FILE, name, unit);
+  const DisplayList& d = p.DISPLAY_LIST;
+  int compared = 0;
+  for (std::size_t k = 1; k < d.page_copy.size(); ++k) {
+    if (d.page_copy[k].empty()) continue;
+    std::vector<std::int32_t> file(static_cast<std::size_t>(PAGE_WORDS));
+    ASSERT_EQ(p.units.read_unformatted(unit, std::as_writable_bytes(std::span(file)), static_cast<int>(k)), 0) << what;
+    EXPECT_EQ(file, d.page_copy[k]) << what << ": page " << k;
+    ++compared;
+  }
+  EXPECT_GT(compared, 1) << what;
+}
+
+void expect_same(EnvelopeResumeLine& line, const WholeRuns& whole, const char* what) {
   EXPECT_GT(line.p.DISPLAY_LIST.page_count, 1) << what;
   EXPECT_TRUE(same_bits(picture(line.p), picture(whole.p))) << what;
+  expect_page_file_as_kept(line.p, what);
 }
 
 TEST_F(EnvelopeResumeLine, StepsAndAFitGoOnFromTheLastRunAsTheWholeRunDoes) {
