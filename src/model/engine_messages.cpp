@@ -38,6 +38,7 @@ void print_line(Program& p, EngineText k, std::string_view label, int number) {
 
 void engine_message(Program& p, EngineText k, std::string_view label, int number) {
   ModelState& m = p.MODEL_STATE;
+  ++m.engine_lines_asked;
   if (m.engine_lines_gathered) {
     std::int32_t& held = m.engine_lines_held[static_cast<std::size_t>(k)];
     if (held++ > 0) return;

@@ -42,6 +42,7 @@ struct ModelState {
   // each engine text is printed, the others are counted and named in one line at the loop's end.
   bool engine_lines_gathered = false;             // a particle loop runs
   std::array<std::int32_t, 32> engine_lines_held{};  // by engine text: lines printed (1) and held back
+  std::int64_t engine_lines_asked = 0;  // every engine line asked for since the start, printed or held back
 };
 
 }  // namespace tarvo

@@ -316,6 +316,7 @@ Stage after_element(Program& p) {
   // The envelope plot's split point: the point at the exit of the element it named.
   std::int32_t& split = p.PLOT_SETTINGS.SPLIT_MARK;
   if (split < 0 && e.current_element == -split && (c.REQUEST_MODE == 3 || c.REQUEST_MODE == 5)) split = record_count(p);
+  if (e.after_element_hook != nullptr) e.after_element_hook(p);
   const int position = e.current_element + e.turn_offset;
   if (position >= c.RUN_LIMIT) {
     c.RUN_LIMIT = position;

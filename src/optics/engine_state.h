@@ -7,12 +7,17 @@
 #include <array>
 #include <cstdint>
 
+#include "interp/run_flags.h"
+#include "model/element_aux.h"
 #include "optics/beam_state.h"
+#include "optics/calc_control.h"
 #include "optics/recent_values.h"
 #include "optics/transfer_matrices.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
+
+class Program;
 
 inline constexpr int RUN_LIMIT_NONE = 1000000000;  // run limit of a run that does not stop
 inline constexpr int MISALIGNMENT_LEVELS = 10;
@@ -112,6 +117,9 @@ struct EngineRunState {
   bool element_run = false;      // the run was started by MATRIX_RUN: the set-up keeps the block stack
   bool tracking = false;         // the run was started by MATRIX_TRACK
   int* tracking_status = nullptr;  // status argument of the latest MATRIX_TRACK call; 1 = particle lost
+  // Called after each element, before the run-limit test, while set (the envelope plot keeps the
+  // state of its run there to go on from later); nullptr: none.
+  void (*after_element_hook)(Program& p) = nullptr;
   bool no_beam = false;          // the run leaves the current beam matrix alone (RAY_ONLY)
   std::int32_t status = ENGINE_DONE;  // outcome of the run for the entry that returns
 
@@ -190,6 +198,20 @@ struct EngineRunState {
   RecentValues<2, 1> time_values;        // a slice's flight time (s) at (length, velocity)
   RecentValues<1, 4> quadrupole_values;  // cos, sin, cosh, sinh at k·l
   RecentValues<6, 14> bend_values;       // a dipole slice's entries at (n, ρ, θ, L, 1/γ², dimension 6)
+};
+
+// The records a run keeps its state in between two elements. Saved after an element, they let a
+// later call go on from there exactly as the run went on then, when nothing the run reads has
+// changed since (the caller's to know): the envelope window recomputes only the line after a
+// change so. The block stack of ELEMENT_WALK is not among them: a run that enters a block
+// cannot go on so.
+struct EngineCheckpoint {
+  EngineRunState engine;
+  BeamState beam;
+  TransferMatrices matrices;
+  CalcControl control;
+  RunFlags flags;
+  TimeState time;
 };
 
 }  // namespace tarvo

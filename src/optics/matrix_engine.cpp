@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "interp/small_utilities.h"
 #include "model/field_values.h"
@@ -362,6 +365,102 @@ void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind
   c.END_ELEMENT = kept_end;
   if (from > 2) b.start_trajectory = kept_ray;
   mark_for_recalculation(c);
+}
+
+namespace {
+
+template <typename T>
+void copy_bytes(T& to, const T& from) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+}
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The values in the run's records that a run through a line of drifts, quadrupoles, dipoles and
+// control elements neither reads nor writes: the fit's values, the preparation pass's sums of
+// the line, the flags the cloud transport and the fit keep, the start state MATRIX_SETSTART
+// freezes (read at the run's set-up only, and only while it is valid), and the recent values of
+// costly functions (found by their arguments: which ones are held changes nothing computed). A
+// state that goes on takes them from the program as it is now.
+void take_values_outside_the_run(EngineCheckpoint& to, const EngineCheckpoint& from) {
+  to.beam.fit_values = from.beam.fit_values;
+  to.beam.DIPOLE_RADIUS = from.beam.DIPOLE_RADIUS;
+  to.beam.RING_RADIUS = from.beam.RING_RADIUS;
+  to.beam.LINE_LENGTH = from.beam.LINE_LENGTH;
+  to.beam.LINE_BEND = from.beam.LINE_BEND;
+  to.matrices.FIT_VALUES = from.matrices.FIT_VALUES;
+  to.matrices.FIT_WORK_VALUE = from.matrices.FIT_WORK_VALUE;
+  to.control.CLOUD_STALE = from.control.CLOUD_STALE;
+  to.control.FIT_RESULT = from.control.FIT_RESULT;
+  to.time.LINE_LENGTH_SP = from.time.LINE_LENGTH_SP;
+  to.engine.gamma_values = from.engine.gamma_values;
+  to.engine.time_values = from.engine.time_values;
+  to.engine.quadrupole_values = from.engine.quadrupole_values;
+  to.engine.bend_values = from.engine.bend_values;
+  copy_bytes(to.engine.start_state, from.engine.start_state);
+}
+
+void copy_state(EngineCheckpoint& to, const EngineCheckpoint& from) {
+  copy_bytes(to.engine, from.engine);
+  copy_bytes(to.beam, from.beam);
+  copy_bytes(to.matrices, from.matrices);
+  copy_bytes(to.control, from.control);
+  copy_bytes(to.flags, from.flags);
+  copy_bytes(to.time, from.time);
+}
+
+}  // namespace
+
+void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
+  copy_bytes(k.engine, p.ENGINE_RUN_STATE);
+  copy_bytes(k.beam, p.BEAM_STATE);
+  copy_bytes(k.matrices, p.TRANSFER_MATRICES);
+  copy_bytes(k.control, p.CALC_CONTROL);
+  copy_bytes(k.flags, p.RUN_FLAGS);
+  copy_bytes(k.time, p.TIME_STATE);
+}
+
+void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
+  auto now = std::make_unique<EngineCheckpoint>();
+  ENGINE_SAVE(p, *now);
+  auto state = std::make_unique<EngineCheckpoint>();
+  copy_state(*state, k);
+  take_values_outside_the_run(*state, *now);
+  copy_bytes(p.ENGINE_RUN_STATE, state->engine);
+  copy_bytes(p.BEAM_STATE, state->beam);
+  copy_bytes(p.TRANSFER_MATRICES, state->matrices);
+  copy_bytes(p.CALC_CONTROL, state->control);
+  copy_bytes(p.RUN_FLAGS, state->flags);
+  copy_bytes(p.TIME_STATE, state->time);
+  p.ENGINE_RUN_STATE.RESUME_STATE = RESUME_AT_LOOP_HEAD;
+}
+
+bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
+  auto c = std::make_unique<EngineCheckpoint>();
+  copy_state(*c, b);
+  take_values_outside_the_run(*c, a);
+  if (a.engine.start_state.valid || b.engine.start_state.valid) copy_bytes(c->engine.start_state, b.engine.start_state);
+  // The run limit and the entry word are the caller's; the work matrices are written before any
+  // stage reads them, and so are the planes and the strength of the walk by each element of the
+  // kinds that read them.
+  c->control.RUN_LIMIT = a.control.RUN_LIMIT;
+  c->engine.RESUME_STATE = a.engine.RESUME_STATE;
+  c->matrices.WORK_A = a.matrices.WORK_A;
+  c->matrices.WORK_B = a.matrices.WORK_B;
+  c->engine.first_plane = a.engine.first_plane;
+  c->engine.second_plane = a.engine.second_plane;
+  c->engine.strength = a.engine.strength;
+  // Values read only under a flag that neither state has set.
+  for (std::size_t k = 0; k < c->engine.exact_end_ray.size(); ++k)
+    if (!a.engine.exact_mask[k] && !b.engine.exact_mask[k]) c->engine.exact_end_ray[k] = a.engine.exact_end_ray[k];
+  if (!a.engine.dp_restore && !b.engine.dp_restore) c->engine.dp_restore_value = a.engine.dp_restore_value;
+  return same_bytes(a.engine, c->engine) && same_bytes(a.beam, c->beam) && same_bytes(a.matrices, c->matrices) &&
+         same_bytes(a.control, c->control) && same_bytes(a.flags, c->flags) && same_bytes(a.time, c->time);
 }
 
 }  // namespace tarvo

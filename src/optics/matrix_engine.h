@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/start_beam.h"
+#include "optics/engine_state.h"
 
 namespace tarvo {
 
@@ -34,5 +35,15 @@ void MATRIX_SETSTART(Program& p, int mode);
 // kind 1 MATRIX, 2 MATRIX_TRACK(0), 3 the compressed-line tracker. Puts every setting back and
 // marks the results for recalculation.
 void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind);
+
+// Saves the state of a run stopped after an element (optics/engine_state.h says what it holds).
+void ENGINE_SAVE(const Program& p, EngineCheckpoint& k);
+// Puts a state saved after an element back as a run stopped there: the next MATRIX goes on with
+// the element after it. Values of those records that a run neither reads nor writes (the fit's
+// values, the preparation pass's sums) stay as they are now.
+void ENGINE_RESUME(Program& p, const EngineCheckpoint& k);
+// Whether two saved states are the same to the byte in every value a run reads: the run limit,
+// the work matrices and the values ENGINE_RESUME leaves as they are aside.
+bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b);
 
 }  // namespace tarvo

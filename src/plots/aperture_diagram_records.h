@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/text/fixed_text.h"
+#include "plots/envelope_resume_records.h"
 
 namespace tarvo {
 
@@ -40,6 +41,7 @@ struct ApertureWalkState {
 // The envelope plot's saved state.
 struct EnvelopePlotState {
   std::int32_t display_mode = 1;  // 1 curves only; 2, 3 curves and the aperture diagram over them
+  EnvelopeResume resume;          // the last run, to go on from after a change in the line
 };
 
 // YJKORR: the running misalignment correction of the aperture outlines.

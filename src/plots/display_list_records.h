@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/one_based.h"
 #include "model/element_walk_records.h"
@@ -57,6 +58,9 @@ struct DisplayList {
   std::int32_t file_state = 0;     // 0 not opened yet; > 0 open; −1 unusable for the rest of the run
   bool io_error_reported = false;  // a read or write error of the page file was reported
   OneBased<std::int32_t, PAGE_FILE_PAGES + 1> page_owner;  // window owning page k; 0 free
+  // Page k as this program last wrote it to (or read it from) the page file, so that a fetch
+  // needs no read and a store of the same words no write; empty while not known. Index 0 unused.
+  std::vector<std::vector<std::int32_t>> page_copy;
 
   // The replay's saved words.
   std::int32_t replay_mode = 0;      // effective mode, changed by the diagram filter

@@ -15,6 +15,7 @@
 #include "model/start_beam.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
+#include "plots/envelope_resume.h"
 #include "program/program.h"
 #include "ring/cloud_positions.h"
 
@@ -164,6 +165,20 @@ void PLENV(Program& p, int diagram, int display_mode, int kind, int calc_mode, i
     ps.SPLIT_MARK = -end_element;
     int attr = ellipse ? ps.ENVELOPE_ATTR : 10;
     SPLOT_SEGMENT(p);
+    // One pass through the line goes on from the last plot's run where only later elements changed.
+    EnvelopeResumePoint from;
+    if (passes == 1) {
+      c.END_ELEMENT = t;
+      c.REQUEST_MODE = 3;
+      from = envelope_resume_begin(p);
+    }
+    for (int k = 0; k < from.portion; ++k) {
+      SPLOT_SELECT(p, diagram, 1);
+      envelope_resume_load_portion(p, k);
+      draw_portion(p, plot_kind, attr, ellipse, cloud);
+    }
+    bool go_on = from.portion >= 0;
+    bool called = from.engine_called;
     for (;;) {
       c.END_ELEMENT = t;
       c.REQUEST_MODE = 3;
@@ -172,9 +187,14 @@ void PLENV(Program& p, int diagram, int display_mode, int kind, int calc_mode, i
         load_particle(p, pass);
         int status = 0;
         MATRIX_TRACK(p, 0, status);
+      } else if (called) {
+        called = false;
       } else {
+        if (go_on) envelope_resume_continue(p);
+        go_on = false;
         MATRIX(p);
       }
+      if (passes == 1) envelope_resume_portion_done(p);
       const int n = record_count(p);
       if (n > 0) draw_portion(p, plot_kind, attr, ellipse, cloud);
       // Only a completed run sets the run limit to none; an interrupted one goes on where it
@@ -184,6 +204,7 @@ void PLENV(Program& p, int diagram, int display_mode, int kind, int calc_mode, i
       set_record_count(p, 1);
       c.RUN_LIMIT = RUN_LIMIT_NONE;
     }
+    if (passes == 1) envelope_resume_end(p, c.RUN_LIMIT == RUN_LIMIT_NONE);
   }
 
   b.start_trajectory = saved.start;

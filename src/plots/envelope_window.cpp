@@ -219,6 +219,13 @@ void autofit_and_redraw(Program& p) {
   if (autofit(p)) redraw(p);
 }
 
+// After a change of element values by the window (a step or a fit) the envelope plot goes on from
+// its last run before the first changed element; a macro as autofit may change anything, and the
+// plot then runs the whole line.
+void changed_elements_only(Program& p) {
+  if (p.PLOT_SETTINGS.autofit == 4) p.ENVELOPE_PLOT.resume.wanted = false;
+}
+
 // The quick fit of the plot click through element el at the fraction s/L of its length.
 void quick_fit(Program& p, int el, double fraction) {
   EnvelopeWindowState& w = p.ENVELOPE_WINDOW_STATE;
@@ -234,6 +241,7 @@ void quick_fit(Program& p, int el, double fraction) {
   if (status == 4) say(p, 1661);
   else if (status > 0) show_message(p, 1662, {status}, 0);
   w.full_redraw = p.SETTINGS_VARIABLES.penloepen == 1;
+  changed_elements_only(p);
   autofit_and_redraw(p);
 }
 
@@ -283,6 +291,7 @@ void value_change(Program& p, int previous_icon) {
     const bool sign_change = (old > 0.0 && now <= 0.0) || (old < 0.0 && now >= 0.0) || (old == 0.0 && now != 0.0);
     if (sign_change || display_kind(p) >= 5) w.full_redraw = true;
     if (previous_icon == 1) return;
+    changed_elements_only(p);
     autofit_and_redraw(p);
     return;
   }
@@ -745,6 +754,7 @@ bool open_window(Program& p) {
 }
 
 int finish(Program& p, int result) {
+  p.ENVELOPE_PLOT.resume.wanted = false;
   if (result == 0) return 0;
   PLOTS_FOCUS_TEXT(p, 1);
   HPTEXF_FLUSH(p);
@@ -765,6 +775,9 @@ int CURS(Program& p, int mode, int a, int b, int c) {
   }
   w.y_factor = YFAKTOR(p, display_kind(p));
   if (p.SETTINGS_VARIABLES.autoupdate == 1 && cloud_above_100(p)) ELLI(p);
+  // The window's pictures go on from the envelope plot's last run where the line before allows it
+  // (the plot checks that it does).
+  p.ENVELOPE_PLOT.resume.wanted = true;
   int internal = mode;
   if (mode == -2) {
     internal = 0;
@@ -777,7 +790,9 @@ int CURS(Program& p, int mode, int a, int b, int c) {
   }
   w.internal_mode = internal;
   switch (internal) {
-    case -1: return close_window(p, true);
+    case -1:
+      p.ENVELOPE_PLOT.resume.wanted = false;
+      return close_window(p, true);
     case 1: return finish(p, handle_click(p, false, c));
     case 2: return finish(p, icon_request(p, a, c));
     default: break;

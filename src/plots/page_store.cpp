@@ -1,5 +1,8 @@
 // LARRY: the page file of the display list. Full in-core pages are stored as records of 32000
-// bytes in the scratch file of file slot 7 and fetched back in order by the replay.
+// bytes in the scratch file of file slot 7 and fetched back in order by the replay. Every page
+// written is also kept in memory: a fetch takes it from there, and a store of the words the file
+// already holds at that record writes nothing, so the file holds what it always held.
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -40,6 +43,30 @@ std::span<std::byte> page_bytes(DisplayList& d) {
   return {reinterpret_cast<std::byte*>(d.page.data()), static_cast<std::size_t>(PAGE_WORDS) * 4};
 }
 
+// The copy of page k, or nullptr while the program does not know what the file holds there. The
+// copies hold only while the page file is still the direct-access file LARRY opened.
+std::vector<std::int32_t>* known_copy(Program& p, int k) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (static_cast<std::size_t>(k) >= d.page_copy.size() || d.page_copy[static_cast<std::size_t>(k)].empty()) return nullptr;
+  const fio::UnitInfo u = p.units.inquire(page_unit(p));
+  if (!u.opened || u.access != fio::Access::Direct || u.form != fio::Form::Unformatted || u.recl != PAGE_WORDS) {  // unformatted: recl counts words
+    d.page_copy.clear();
+    return nullptr;
+  }
+  return &d.page_copy[static_cast<std::size_t>(k)];
+}
+
+// After a transfer of page k: keep its words when the transfer succeeded, forget them otherwise.
+void remember(DisplayList& d, int k, int status) {
+  if (static_cast<std::size_t>(k) >= d.page_copy.size()) d.page_copy.resize(static_cast<std::size_t>(k) + 1);
+  std::vector<std::int32_t>& copy = d.page_copy[static_cast<std::size_t>(k)];
+  if (status != fio::IOSTAT_OK) {
+    copy.clear();
+    return;
+  }
+  copy.assign(d.page.begin(), d.page.end());
+}
+
 // A read or write error is reported once; the page is lost, the program goes on.
 void check_io(Program& p, int status) {
   DisplayList& d = p.DISPLAY_LIST;
@@ -74,7 +101,11 @@ int store(Program& p) {
     ++d.page_count;
   }
   d.append = 1;
-  check_io(p, p.units.write_unformatted(page_unit(p), page_bytes(d), d.current_page));
+  if (const auto* copy = known_copy(p, d.current_page); copy != nullptr && std::equal(d.page.begin(), d.page.end(), copy->begin()))
+    return 2;  // the file holds these words already
+  const int status = p.units.write_unformatted(page_unit(p), page_bytes(d), d.current_page);
+  remember(d, d.current_page, status);
+  check_io(p, status);
   return 2;
 }
 
@@ -84,7 +115,13 @@ int fetch(Program& p) {
   if (k > PAGE_FILE_PAGES) return -1;  // no page left: the replay ends
   d.current_page = k;
   d.append = 0;
-  check_io(p, p.units.read_unformatted(page_unit(p), page_bytes(d), k));
+  if (const auto* copy = known_copy(p, k); copy != nullptr) {
+    std::copy(copy->begin(), copy->end(), d.page.begin());
+    return 1;
+  }
+  const int status = p.units.read_unformatted(page_unit(p), page_bytes(d), k);
+  remember(d, k, status);
+  check_io(p, status);
   return 1;
 }
 

@@ -2,9 +2,12 @@
 // redo, the replay's cut, filters and pick pass, and the page store's limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "interp/file_slots.h"
 #include "plots/element_picking.h"
@@ -260,6 +263,40 @@ TEST_F(DisplayListTest, ThePageStoreRefusesWhenFullAndWhenItsFileCannotBeOpened)
   const std::string line = "Hilfsdatei für Grafik-Refresh gibt es nicht";
   ASSERT_NE(out.find(line), std::string::npos);
   EXPECT_EQ(out.find(line), out.rfind(line));
+}
+
+// Every page the store writes is in the page file as it was stored: a page whose words the file
+// holds already is not written again, any other is; a fetch gives the stored words back.
+TEST_F(DisplayListTest, ThePageFileHoldsEveryPageAsItWasStored) {
+  std::string name;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_PAGE_FILE, name, unit);
+  auto words = [](int round, int page) {
+    std::vector<std::int32_t> w(static_cast<std::size_t>(PAGE_WORDS));
+    for (int k = 0; k < PAGE_WORDS; ++k) w[static_cast<std::size_t>(k)] = 100000 * round + 1000 * page + k % 997;
+    return w;
+  };
+  LARRY(p, -1);
+  for (const int round : {1, 2, 2, 3, 1}) {
+    LARRY(p, 0);
+    for (const int page : {1, 2}) {
+      const std::vector<std::int32_t> w = words(round, page);
+      std::copy(w.begin(), w.end(), d.page.begin());
+      ASSERT_EQ(LARRY(p, 2), 2);
+      ASSERT_EQ(d.current_page, page);
+    }
+    for (const int page : {1, 2}) {
+      std::vector<std::int32_t> file(static_cast<std::size_t>(PAGE_WORDS));
+      ASSERT_EQ(p.units.read_unformatted(unit, std::as_writable_bytes(std::span(file)), page), 0);
+      EXPECT_EQ(file, words(round, page)) << "round " << round << ", page " << page;
+    }
+    LARRY(p, 0);
+    for (const int page : {1, 2}) {
+      ASSERT_EQ(LARRY(p, 1), 1);
+      EXPECT_TRUE(std::equal(d.page.begin(), d.page.begin() + PAGE_WORDS, words(round, page).begin()))
+          << "round " << round << ", page " << page;
+    }
+  }
 }
 
 }  // namespace

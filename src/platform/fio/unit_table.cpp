@@ -172,6 +172,10 @@ int UnitTable::open(int unit, const OpenOptions& options) {
   u->access = options.access;
   u->form = options.form.value_or(options.access == Access::Direct ? Form::Unformatted : Form::Formatted);
   u->recl = options.recl;
+  // Records of a page or more are moved whole at their place: without a buffer each goes in one
+  // transfer, and a seek to it reads nothing ahead.
+  if (u->access == Access::Direct && u->form == Form::Unformatted && u->record_bytes() >= BUFSIZ)
+    std::setvbuf(u->file, nullptr, _IONBF, 0);
   if (options.position == Position::Append && options.access == Access::Sequential) {
     if (::fseeko(u->file, 0, SEEK_END) != 0) {
       std::fclose(u->file);

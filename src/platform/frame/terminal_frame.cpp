@@ -411,7 +411,10 @@ void TerminalFrame::line_to(int unit, Point p) {
 void TerminalFrame::polyline(int unit, std::span<const Point> points) {
   if (points.empty()) return;
   Window& w = window(unit);
-  w.strokes.reserve(w.strokes.size() + points.size());
+  // Room for the whole path at once, growing as push_back would: a reserve of the exact size on
+  // every path copies the whole list each time.
+  const std::size_t needed = w.strokes.size() + points.size();
+  if (w.strokes.capacity() < needed) w.strokes.reserve(std::max(needed, 2 * w.strokes.capacity()));
   w.strokes.push_back({.kind = DrawKind::MoveTo, .unit = unit, .at = points.front()});
   for (const Point& p : points.subspan(1))
     w.strokes.push_back({.kind = DrawKind::LineTo, .unit = unit, .colour = w.colour, .at = p});
