@@ -369,7 +369,13 @@ void transport_step(Program& p, int mode, const SliceShape* known_shape) {
       C(4, j) += s.ky * C(3, j);
     }
   }
-  if (st.transport) transform_symmetric(S, R, n, known_shape != nullptr ? *known_shape : slice_shape(R, n));
+  if (st.transport) {
+    const SliceShape shape = known_shape != nullptr ? *known_shape : slice_shape(R, n);
+    if (known_shape != nullptr && n == 6 && shape == SliceShape::PlanesApartFinite)
+      transform_symmetric(S, R, m.SLICE_ENTRIES);
+    else
+      transform_symmetric(S, R, n, shape);
+  }
   if (c.SPACE_CHARGE) kick_beam(p, n);
 
   const int kind = kind_of(p);

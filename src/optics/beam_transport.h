@@ -13,7 +13,8 @@ class Program;
 // mode −1: reset the phase sums only; 0 (and below −1): a step without transport; 1 (and above 2):
 // a full step; 2: a full step whose point request mode 3 does not record.
 void TRANS(Program& p, int mode);
-// The same for the engine's common step, which knows the shape of SLICE_MATRIX already.
+// The same for the engine's common step, which knows the shape of SLICE_MATRIX already (and, for a
+// six-dimensional slice of shape PlanesApartFinite, has left its entries in SLICE_ENTRIES).
 void TRANS(Program& p, int mode, SliceShape shape);
 
 // The record view of RESULT_BUFFER that TRANS writes: a record count after the tag, then

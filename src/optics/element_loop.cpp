@@ -85,6 +85,7 @@ Stage loop_head(Program& p) {
   const int n = dimension(p);
   MATIDN(p.TRANSFER_MATRICES.SLICE_MATRIX, n);
   e.exact_ends.pending = false;
+  e.slice_apart = false;
   if (n == 6)
     b.offset_vector = {};
   else
@@ -177,12 +178,19 @@ SliceShape apply_slice(Program& p, bool last) {
   TransferMatrices& m = p.TRANSFER_MATRICES;
   BeamState& b = p.BEAM_STATE;
   const int n = dimension(p);
-  const SliceShape shape = slice_shape(m.SLICE_MATRIX, n);
-  multiply_left(m.CUMULATIVE_MATRIX, m.SLICE_MATRIX, n, shape);
+  const SliceShape shape = e.slice_apart && n == 6 ? apart_shape(m.SLICE_MATRIX, m.SLICE_ENTRIES)
+                                                  : slice_shape(m.SLICE_MATRIX, n, m.SLICE_ENTRIES);
+  // A six-dimensional slice whose planes stay apart: the products take its entries as read once.
+  const bool apart = n == 6 && shape == SliceShape::PlanesApartFinite;
+  if (apart)
+    multiply_left(m.CUMULATIVE_MATRIX, m.SLICE_MATRIX, m.SLICE_ENTRIES);
+  else
+    multiply_left(m.CUMULATIVE_MATRIX, m.SLICE_MATRIX, n, shape);
   auto& X = b.running_trajectory;
   if (e.dispatch_code == 32) {
     TRANSTRA(p, X, e.stored_matrix_number, p.CALC_CONTROL.CALC_ORDER);
-  } else if (offsets_zero(b) && transport_ray(X, m.SLICE_MATRIX, n, shape)) {
+  } else if (offsets_zero(b) &&
+             (apart ? transport_ray(X, m.SLICE_ENTRIES) : transport_ray(X, m.SLICE_MATRIX, n, shape))) {
     // no offsets: the ray keeps its course relative to the axis
   } else {
     const std::array<double, 6> x = X;
@@ -213,6 +221,7 @@ SliceShape apply_slice(Program& p, bool last) {
 void slice_with_ends(Program& p, bool first, bool last) {
   ExactDipoleEnds& x = p.ENGINE_RUN_STATE.exact_ends;
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  p.ENGINE_RUN_STATE.slice_apart = false;
   if (first) x.body = R;
   exact_dipole_slice(R, x.body, first ? &x.entry : nullptr, last ? &x.exit : nullptr, dimension(p));
   if (last) x.pending = false;

@@ -163,6 +163,7 @@ struct EngineRunState {
   double dp_restore_value = 0.0;
   std::int32_t stored_matrix_number = 0;  // subtype of a type-12 or type-32 element for the common step
   ExactDipoleEnds exact_ends;       // the square faces of an exact dipole visit
+  bool slice_apart = false;         // the handler's slice matrix is zero outside the entries of planes kept apart
 
   // --- blocks and listings ---
   bool single_element_call = false;  // the next listed line shows the calling reference's label

@@ -48,6 +48,15 @@ void transform_symmetric(Matrix6& S, const Matrix6& R, int n);
 // The same with the shape of R known: both give the dense sums to the last bit (finite entries).
 void multiply_left(Matrix6& M, const Matrix6& R, int n, SliceShape shape);
 void transform_symmetric(Matrix6& S, const Matrix6& R, int n, SliceShape shape);
+// The same in six dimensions for a slice of shape PlanesApartFinite whose entries slice_shape
+// left in `apart`.
+SliceShape slice_shape(const Matrix6& R, int n, ApartSlice& apart);
+// The shape of a six-dimensional R known to be zero outside the entries of planes kept apart:
+// PlanesApartFinite, with the entries in `apart`, or PlanesApart.
+SliceShape apart_shape(const Matrix6& R, ApartSlice& apart);
+void multiply_left(Matrix6& M, const Matrix6& R, const ApartSlice& apart);
+void transform_symmetric(Matrix6& S, const Matrix6& R, const ApartSlice& apart);
+bool transport_ray(std::array<double, 6>& x, const ApartSlice& apart);
 // x := R·x over n entries, each summed over k in increasing order from +0 with the terms of R's
 // zeros left out, for a slice of shape PlanesApartFinite and a finite x; returns false, leaving x
 // alone, otherwise.

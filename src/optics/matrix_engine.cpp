@@ -445,13 +445,14 @@ bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
   copy_state(*c, b);
   take_values_outside_the_run(*c, a);
   if (a.engine.start_state.valid || b.engine.start_state.valid) copy_bytes(c->engine.start_state, b.engine.start_state);
-  // The run limit and the entry word are the caller's; the work matrices are written before any
-  // stage reads them, and so are the planes and the strength of the walk by each element of the
-  // kinds that read them.
+  // The run limit and the entry word are the caller's; the work matrices and the slice's entries
+  // are written before any stage reads them, and so are the planes and the strength of the walk by
+  // each element of the kinds that read them.
   c->control.RUN_LIMIT = a.control.RUN_LIMIT;
   c->engine.RESUME_STATE = a.engine.RESUME_STATE;
   c->matrices.WORK_A = a.matrices.WORK_A;
   c->matrices.WORK_B = a.matrices.WORK_B;
+  c->matrices.SLICE_ENTRIES = a.matrices.SLICE_ENTRIES;
   c->engine.first_plane = a.engine.first_plane;
   c->engine.second_plane = a.engine.second_plane;
   c->engine.strength = a.engine.strength;

@@ -22,6 +22,13 @@ struct Matrix6 {
   }
 };
 
+// The entries of a six-dimensional slice matrix whose planes stay apart that its products use,
+// as slice_shape leaves them: the pairs (R(1,k), R(2,k)) for k = 1, 2, 6 and (R(3,k), R(4,k)) for
+// k = 3, 4, then R(5,1), R(5,2), R(5,5), R(5,6) and R(6,6).
+struct ApartSlice {
+  alignas(16) std::array<double, 16> r{};
+};
+
 struct TransferMatrices {
   // Ellipse mode: the 6x6 beam matrix at the current position (S := R·S·Rᵀ per slice). Single
   // particle and cloud modes: the rays in its columns, the first ray in column 1.
@@ -32,6 +39,8 @@ struct TransferMatrices {
   // First-order matrix of the current slice: the identity of the run dimension at the loop head,
   // filled by the element handler.
   Matrix6 SLICE_MATRIX;
+  // The entries of SLICE_MATRIX that the products use, when the common step found its planes apart.
+  ApartSlice SLICE_ENTRIES;
   // Product of all slice matrices from the start element (or the frozen start) to the position reached.
   Matrix6 CUMULATIVE_MATRIX;
   // Work matrices of the engine (transposes and intermediate products); any stage may overwrite them.

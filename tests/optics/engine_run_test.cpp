@@ -174,10 +174,18 @@ TEST_F(EngineRun, SliceStepsEqualThePlainProductsOnALineOfEveryKind) {
     c.REQUEST_MODE = 5;
     c.RUN_LIMIT = 0;
     ASSERT_EQ(MATRIX(p), 0);
-    int slices = 0, rays = 0;
+    int slices = 0, rays = 0, apart = 0;
+    // Planes kept apart: y, y' apart from x, x', l, dp/p.
+    auto decoupled = [](const Matrix6& M) {
+      for (int i : {3, 4})
+        for (int j : {1, 2, 5, 6})
+          if (M(i, j) != 0.0 || M(j, i) != 0.0) return false;
+      return true;
+    };
     for (int guard = 0; guard < 200 && p.ENGINE_RUN_STATE.RESUME_STATE != 0; ++guard) {
       if (p.ENGINE_RUN_STATE.RESUME_STATE == RESUME_IN_SLICE) {
         const Matrix6& R = m.SLICE_MATRIX;
+        if (n == 6 && slice_shape(R, 6) == SliceShape::PlanesApartFinite && decoupled(C) && decoupled(S)) apart += 1;
         Matrix6 RC = C, RS = S, RSRt = S;
         for (int i = 1; i <= n; ++i)
           for (int j = 1; j <= n; ++j) {
@@ -217,6 +225,7 @@ TEST_F(EngineRun, SliceStepsEqualThePlainProductsOnALineOfEveryKind) {
       MATRIX(p);
     }
     EXPECT_GE(slices, 25);
+    if (n == 6) EXPECT_GE(apart, 10);  // the slices whose products leave the zeros of planes kept apart out
     EXPECT_EQ(rays, 6 * n);
     EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, 0);
     EXPECT_NE(m.CUMULATIVE_MATRIX(1, 3), 0.0);  // the rotation coupled the planes

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "optics/matrix_algebra.h"
@@ -102,6 +103,60 @@ TEST(MatrixAlgebra, SliceProductsEqualTheFullSumsToTheLastBit) {
         EXPECT_EQ(sandwich.a[k], full.a[k]) << k;
       }
     }
+}
+
+// The six-dimensional products of a slice whose planes stay apart, with its entries read once:
+// the same bits as the full sums, with zero entries of either sign, a beam or matrix whose planes
+// are coupled (the full products then) and a ray that is not finite (left to the caller).
+TEST(MatrixAlgebra, ApartSliceProductsEqualTheFullSumsToTheLastBit) {
+  Matrix6 bend = Matrix6::identity();
+  bend(1, 1) = bend(2, 2) = std::cos(0.1);
+  bend(1, 2) = 3.0 * std::sin(0.1);
+  bend(2, 1) = -std::sin(0.1) / 3.0;
+  bend(3, 3) = bend(4, 4) = std::cosh(0.2);
+  bend(3, 4) = -0.0;
+  bend(4, 3) = 0.7;
+  bend(1, 6) = 0.3, bend(2, 6) = -0.1, bend(5, 1) = -0.1, bend(5, 2) = -0.3, bend(5, 6) = 0.02;
+  bend(5, 5) = 1.0 + 1e-9, bend(6, 6) = 1.0 - 1e-9;
+  Matrix6 decoupled = filled(0.9), coupled = filled(0.9);
+  for (int i : {3, 4})
+    for (int j : {1, 2, 5, 6}) decoupled(i, j) = decoupled(j, i) = (i == 4 && j == 5) ? -0.0 : 0.0;
+  for (Matrix6* m : {&decoupled, &coupled})
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j < i; ++j) (*m)(i, j) = (*m)(j, i);
+  decoupled(6, 6) = -0.0;
+  ApartSlice apart;
+  ASSERT_EQ(slice_shape(bend, 6, apart), SliceShape::PlanesApartFinite);
+  ApartSlice known;
+  ASSERT_EQ(apart_shape(bend, known), SliceShape::PlanesApartFinite);
+  EXPECT_EQ(known.r, apart.r);
+  for (const Matrix6& start : {decoupled, coupled}) {
+    Matrix6 M = start, S = start;
+    multiply_left(M, bend, apart);
+    transform_symmetric(S, bend, apart);
+    const Matrix6 left = dense_left(bend, start, 6), full = dense_sandwich(bend, start, 6);
+    for (int k = 0; k < 36; ++k) {
+      EXPECT_EQ(std::signbit(M.a[k]), std::signbit(left.a[k])) << k;
+      EXPECT_EQ(M.a[k], left.a[k]) << k;
+      EXPECT_EQ(std::signbit(S.a[k]), std::signbit(full.a[k])) << k;
+      EXPECT_EQ(S.a[k], full.a[k]) << k;
+    }
+  }
+  std::array<double, 6> x = {1.5, -2e-3, -0.0, 4e-4, 12.0, 1e-3}, ray = x;
+  ASSERT_TRUE(transport_ray(ray, apart));
+  for (int i = 1; i <= 6; ++i) {
+    double s = 0.0;
+    for (int k = 1; k <= 6; ++k) s += bend(i, k) * x[static_cast<std::size_t>(k - 1)];
+    EXPECT_EQ(std::signbit(ray[static_cast<std::size_t>(i - 1)]), std::signbit(s)) << i;
+    EXPECT_EQ(ray[static_cast<std::size_t>(i - 1)], s) << i;
+  }
+  x[3] = std::numeric_limits<double>::infinity();
+  ray = x;
+  EXPECT_FALSE(transport_ray(ray, apart));
+  EXPECT_EQ(ray, x);
+  bend(5, 2) = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(apart_shape(bend, known), SliceShape::PlanesApart);
+  EXPECT_EQ(slice_shape(bend, 6, known), SliceShape::PlanesApart);
 }
 
 TEST(MatrixAlgebra, IdentityAndTransposeOfLeadingBlocks) {

@@ -197,6 +197,8 @@ HandlerExit dipole_handler(Program& p) {
   const double L = theta * rho;
   b.slice_length = L;
   b.slice_flight_time = slice_time(p, L);
+  // A horizontal bend keeps the planes apart; the exact trajectory's ends are multiplied in later.
+  e.slice_apart = !exact_done && e.first_plane == 1;
   if (theta == 0.0) return HandlerExit::Common;  // no bend: the identity, also in dimension 6
   const double n = c.FIELD_INDEX_MODE ? t.param(i, 6) : e.default_field_index;
   // The slice's entries through the run's recent values: a line repeats its dipoles.

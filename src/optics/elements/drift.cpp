@@ -56,6 +56,7 @@ HandlerExit drift_slices(Program& p, double length) {
   R(1, 2) = l;
   R(3, 4) = l;
   if (c.CALC_DIMENSION != 4) R(5, 6) = g * l;
+  e.slice_apart = true;
   return HandlerExit::Common;
 }
 

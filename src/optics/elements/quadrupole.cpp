@@ -102,6 +102,7 @@ HandlerExit thick_quadrupole(Program& p) {
     quadrupole_blocks(R, e.first_plane, e.second_plane, k, f);
   }
   if (c.CALC_DIMENSION != 4) R(5, 6) = e.inv_gamma_sq * l;
+  e.slice_apart = true;
   return HandlerExit::Common;
 }
 
