@@ -46,11 +46,6 @@ struct QtFrame::Stroke {
   std::size_t first = 0;    // a polygon or polyline: its first point in the batch's points; a
                             // text or font: its index in the batch's texts
   std::size_t count = 0;    // the number of points
-
-  bool operator==(const Stroke& o) const {
-    return kind == o.kind && filled == o.filled && unit == o.unit && value == o.value && at.x == o.at.x &&
-           at.y == o.at.y && first == o.first && count == o.count;
-  }
 };
 
 struct QtFrame::StrokeBatch {
