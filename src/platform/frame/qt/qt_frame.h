@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/frame/frame.h"
@@ -32,6 +33,21 @@ struct QtFrameOptions {
   // When not empty: save the main window to this PNG file as soon as the program first waits
   // for a typed line, then close the window (which ends the program's input).
   std::string screenshot_file;
+};
+
+// A lock for sections of a few instructions that two threads take very often (every stroke the
+// program draws): a waiting thread spins briefly and then yields, and releasing never asks the
+// system to wake it.
+class BriefLock {
+public:
+  void lock() {
+    for (int n = 0; flag_.test_and_set(std::memory_order_acquire); ++n)
+      if (n >= 64) std::this_thread::yield();
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+private:
+  std::atomic_flag flag_;  // clear at first
 };
 
 class QtFrame : public Frame {
@@ -160,7 +176,7 @@ private:
   ProgramInbox inbox_;  // what the window thread hands to the program thread; it locks itself
   // The calls handed to the window thread and not yet run there; true while an event to run them
   // is on its way. Both threads touch them under the lock.
-  mutable std::mutex later_mutex_;
+  mutable BriefLock later_mutex_;
   mutable std::vector<std::function<void()>> later_;
   mutable bool later_posted_ = false;
   mutable StrokeBatch* open_batch_ = nullptr;  // the batch that is the last of later_, if it is one
