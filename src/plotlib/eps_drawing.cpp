@@ -8,6 +8,7 @@
 
 #include "platform/fio/internal_file.h"
 #include "plotlib/eps_file.h"
+#include "plotlib/eps_shared_points.h"
 #include "plotlib/plot_text.h"
 #include "plotlib/screen_driver_records.h"
 #include "program/program.h"
@@ -78,27 +79,107 @@ namespace {
 // Whether F12.2 holds the value (the writer leaves out a point whose field would be asterisks).
 bool fits_field(float v) { return std::isfinite(v) && v < 1e9f && v > -1e8f; }
 
+// "x y" of a point as the writer always has written it; false when a field would not hold it.
+bool point_pair(float x, float y, std::string& xy) {
+  xy.clear();
+  if (!append_point_number(xy, x)) return false;
+  xy += ' ';
+  return append_point_number(xy, y);
+}
+
 // Writes one point of the path as the writer always has; false when it was left out.
 bool write_point(Program& p, float x, float y, int ipen) {
   PlotEpsState& e = p.PLOT_EPS;
-  const std::string fx = fio::format_record("(F12.2)", {x});
-  const std::string fy = fio::format_record("(F12.2)", {y});
-  if (fx.find('*') != std::string::npos || fy.find('*') != std::string::npos) return false;
-  const std::string xy = quetsch(fx) + " " + quetsch(fy);
+  std::string xy;
+  if (!point_pair(x, y, xy)) return false;
   if (!e.EPS_PATH_OPEN) {
     if (ipen == 2) eps_path_line(p, xy + " m");
     e.EPS_PATH_OPEN = true;
   }
-  eps_path_line(p, xy + (ipen == 1 ? " p" : ipen == 2 ? " l" : " m"));
+  xy += ipen == 1 ? " p" : ipen == 2 ? " l" : " m";
+  eps_path_line(p, xy);
   return true;
 }
 
-constexpr std::size_t POINT_BYTES = 2 * sizeof(float) + sizeof(int);
+// The procedures that draw along the arrays of shared points (x y x y ...): lines forward and
+// backward through all of an array, a move to its first point and lines forward, a move to its
+// last point and lines backward. Written once in a file, before its first array.
+void write_array_procedures(Program& p) {
+  EpsRepeats& r = p.PLOT_EPS.repeats;
+  if (r.array_procedures) return;
+  r.array_procedures = true;
+  eps_path_line(p, "% Punktfelder (x y x y ...): Linien vorwaerts af, rueckwaerts ab; ab dem ersten mf, ab dem letzten mb");
+  eps_path_line(p, "/af {0 2 2 index length 2 sub {1 index exch 2 getinterval aload pop l} for pop} def");
+  eps_path_line(p, "/ab {aload length 2 idiv {l} repeat} def");
+  eps_path_line(p, "/mf {dup 0 2 getinterval aload pop m 2 2 2 index length 2 sub {1 index exch 2 getinterval aload pop l} for pop} def");
+  eps_path_line(p, "/mb {aload length 2 idiv 1 sub 3 1 roll m {l} repeat} def");
+}
 
-void append_point(std::string& bytes, float x, float y, int ipen) {
-  const float xy[2] = {x, y};
-  bytes.append(reinterpret_cast<const char*>(xy), sizeof xy);
-  bytes.append(reinterpret_cast<const char*>(&ipen), sizeof ipen);
+std::string array_name(int name) { return "q" + std::to_string(name); }
+
+}  // namespace
+
+void eps_finish_array(Program& p) {
+  EpsRepeats& r = p.PLOT_EPS.repeats;
+  if (r.open_array == 0) return;
+  const int name = r.open_array;
+  r.open_array = 0;
+  eps_path_line(p, "] def " + array_name(name) + " af");
+}
+
+namespace {
+
+// Writes a line point of a fill's path that lies in a run shared with a later outline: into the
+// run's array, which lines along its points when it is complete. False when it lies in none.
+bool write_run_point(Program& p, float x, float y) {
+  EpsRepeats& r = p.PLOT_EPS.repeats;
+  if (r.path_runs == nullptr) return false;
+  const std::vector<int>& list = *r.path_runs;
+  const auto run_at = [&](std::size_t k) -> EpsRepeats::Run& { return r.runs[static_cast<std::size_t>(list[k])]; };
+  while (r.run_cursor < list.size() && r.point_index >= run_at(r.run_cursor).first + run_at(r.run_cursor).count)
+    ++r.run_cursor;
+  if (r.run_cursor >= list.size() || r.point_index < run_at(r.run_cursor).first) return false;
+  EpsRepeats::Run& run = run_at(r.run_cursor);
+  std::string xy;
+  if (!point_pair(x, y, xy)) return false;
+  const int k = r.point_index - run.first;
+  const int name = run.name + k / RUN_ARRAY_POINTS;
+  if (r.open_array != name) {
+    eps_finish_array(p);
+    write_array_procedures(p);
+    eps_path_line(p, "/" + array_name(name) + " [");
+    r.open_array = name;
+  }
+  eps_path_line(p, xy);
+  const float point[2] = {x, y};
+  run.points.append(reinterpret_cast<const char*>(point), sizeof point);
+  if (k % RUN_ARRAY_POINTS == RUN_ARRAY_POINTS - 1 || k == run.count - 1) eps_finish_array(p);
+  return true;
+}
+
+// Whether the held points of an outline piece are those of its run in its direction.
+bool along_run(const EpsRepeats::Run& run, bool forward, std::string_view points) {
+  const std::size_t n = points.size() / POINT_BYTES;
+  if (n != static_cast<std::size_t>(run.count) || run.points.size() != n * 2 * sizeof(float)) return false;
+  for (std::size_t t = 0; t < n; ++t) {
+    const std::size_t k = forward ? t : n - 1 - t;
+    if (std::memcmp(points.data() + t * POINT_BYTES, run.points.data() + k * 2 * sizeof(float), 2 * sizeof(float)) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The outline piece drawn along the arrays of its run: from a move at its first point forward or
+// at its last point backward.
+void write_along_run(Program& p, const EpsRepeats::Run& run, bool forward) {
+  const int arrays = (run.count + RUN_ARRAY_POINTS - 1) / RUN_ARRAY_POINTS;
+  std::string line;
+  for (int j = 0; j < arrays; ++j) {
+    const int name = forward ? run.name + j : run.name + arrays - 1 - j;
+    if (!line.empty()) line += ' ';
+    line += array_name(name) + (j == 0 ? (forward ? " mf" : " mb") : (forward ? " af" : " ab"));
+  }
+  eps_path_line(p, line);
 }
 
 // Writes points kept as bytes; the first starts a piece of its own.
@@ -106,9 +187,8 @@ void write_kept(Program& p, std::string_view bytes) {
   PlotEpsState& e = p.PLOT_EPS;
   for (std::size_t k = 0; k + POINT_BYTES <= bytes.size(); k += POINT_BYTES) {
     float xy[2];
-    int pen = 0;
     std::memcpy(xy, bytes.data() + k, sizeof xy);
-    std::memcpy(&pen, bytes.data() + k + sizeof xy, sizeof pen);
+    const int pen = point_pen(bytes, k / POINT_BYTES);
     // A piece that began the path with a line begins with a move and that line, as written then.
     if (k == 0 && pen == 2) e.EPS_PATH_OPEN = false;
     if (write_point(p, xy[0], xy[1], pen)) e.repeats.wrote = true;
@@ -144,14 +224,18 @@ void learn_painting(Program& p, int mode) {
     r.repeated[at->second] = at->first;
     at->second = here;
   };
+  const int page = p.PLOT_EPS.EPS_PAGE_NUMBER;
   if (mode != 1) {
     note(painting_key(p, mode, r.path), -1);
+    if (mode == 2 || mode == 3) learn_fill_points(r, page);
     return;
   }
   for (std::size_t j = 0; j < r.pieces.size(); ++j) {
     const std::size_t from = r.pieces[j];
     const std::size_t to = j + 1 < r.pieces.size() ? r.pieces[j + 1] : r.path.size();
-    note(painting_key(p, mode, std::string_view(r.path).substr(from, to - from)), static_cast<int>(j));
+    const std::string_view piece = std::string_view(r.path).substr(from, to - from);
+    note(painting_key(p, mode, piece), static_cast<int>(j));
+    learn_outline_piece(r, page, static_cast<int>(j), piece);
   }
 }
 
@@ -205,7 +289,12 @@ void EPS_PLOT(Program& p, float x, float y, int ipen) {
     r.left_over = false;
     r.whole = r.pass == 2 && r.plain && r.repeated.contains({r.path_index, -1});
     r.wrote = false;
+    r.point_index = -1;
+    const auto runs = r.pass == 2 && r.plain ? r.fill_runs.find(r.path_index) : r.fill_runs.end();
+    r.path_runs = runs == r.fill_runs.end() ? nullptr : &runs->second;
+    r.run_cursor = 0;
   }
+  ++r.point_index;
   const bool starts_piece = starts_path || ipen != 2;
   if (starts_piece) ++r.piece_index;
   e.EPS_PATH_OPEN = true;
@@ -218,13 +307,24 @@ void EPS_PLOT(Program& p, float x, float y, int ipen) {
     append_point(r.path, x, y, ipen);
     return;
   }
-  if (starts_piece && r.plain && r.repeated.contains({r.path_index, r.piece_index}))
-    r.held.push_back({r.piece_index, {}});
+  if (starts_piece && r.plain) {
+    const auto link = r.links.find({r.path_index, r.piece_index});
+    if (link != r.links.end()) {
+      r.held.push_back({r.piece_index, {}, link->second.run, link->second.forward});
+    } else if (r.repeated.contains({r.path_index, r.piece_index})) {
+      r.held.push_back({r.piece_index, {}});
+    }
+  }
   if (!r.held.empty() && r.held.back().piece == r.piece_index) {
     append_point(r.held.back().points, x, y, ipen);
     return;
   }
   if (starts_path) e.EPS_PATH_OPEN = false;
+  if (!starts_path && ipen == 2 && write_run_point(p, x, y)) {
+    r.wrote = true;
+    return;
+  }
+  eps_finish_array(p);
   if (write_point(p, x, y, ipen)) r.wrote = true;
   e.EPS_PATH_OPEN = true;
 }
@@ -245,8 +345,10 @@ void EPS_FILL(Program& p, int mode) {
   e.EPS_PATH_OPEN = false;
   if (r.pass == 1) {
     if (keyed) learn_painting(p, mode);
+    if (!keyed && (mode == 2 || mode == 3)) forget_fill_points(r);
     return;
   }
+  eps_finish_array(p);
   // What was left out is confirmed against the key the first pass saw there; what is not the
   // same painting after all is written now (the order of the pieces of one path paints the same).
   const auto confirmed = [&](int piece, std::string_view points) {
@@ -260,7 +362,16 @@ void EPS_FILL(Program& p, int mode) {
     write_kept(p, r.path);
   }
   for (const EpsRepeats::Held& h : r.held) {
-    if (confirmed(h.piece, h.points)) continue;
+    if (h.run >= 0) {
+      const EpsRepeats::Run& run = r.runs[static_cast<std::size_t>(h.run)];
+      if (keyed && mode == 1 && along_run(run, h.forward, h.points)) {
+        write_along_run(p, run, h.forward);
+        r.wrote = true;
+        continue;
+      }
+    } else if (confirmed(h.piece, h.points)) {
+      continue;
+    }
     write_kept(p, h.points);
   }
   r.held.clear();

@@ -2,11 +2,13 @@
 #include "plotlib/eps_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "common/numbers.h"
 #include "interp/output_units.h"
 #include "platform/fio/internal_file.h"
+#include "plotlib/eps_shared_points.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/plot_text.h"
 #include "program/program.h"
@@ -134,7 +136,22 @@ bool eps_path_line(Program& p, std::string_view line) {
 bool eps_line(Program& p, std::string_view line) {
   // Anything written while a path is open may change what its painting paints.
   if (p.PLOT_EPS.EPS_PATH_OPEN) p.PLOT_EPS.repeats.plain = false;
+  eps_finish_array(p);
   return eps_path_line(p, line);
+}
+
+bool append_point_number(std::string& out, float value) {
+  if (!std::isfinite(value)) return false;
+  // F12.2 rounds the exact value to two decimals as this does; wider than the field is asterisks.
+  char digits[64];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 2);
+  if (error != std::errc{} || end - digits > 12) return false;
+  const char* last = end;
+  while (last[-1] == '0') --last;  // stops at the point at the latest
+  if (last[-1] == '.') --last;
+  out.append(digits, static_cast<std::size_t>(last - digits));
+  return true;
 }
 
 std::string point_number(float value) {
@@ -195,6 +212,12 @@ void EPS_GRAPHX(Program& p, std::string_view device) {
   r.left_over = false;
   r.whole = false;
   r.wrote = false;
+  // The learned runs stay for the writing pass; what this file wrote of them starts afresh.
+  forget_fill_points(r);
+  for (EpsRepeats::Run& run : r.runs) run.points.clear();
+  r.path_runs = nullptr;
+  r.open_array = 0;
+  r.array_procedures = false;
   PlotDeviceState& d = p.PLOT_DEVICE;
   d.UNITS_PER_CM_X = EPS_POINTS_PER_CM;
   d.UNITS_PER_CM_Y = d.UNITS_PER_CM_X;

@@ -34,6 +34,9 @@ void EPS_CLOSE_PAGE(Program& p);
 bool eps_line(Program& p, std::string_view line);
 // A line of the path being drawn or of its painting: as eps_line, but the path stays a plain one.
 bool eps_path_line(Program& p, std::string_view line);
+// Appends a coordinate as F12.2 writes it, shortened ("14.4", "10", "-0.5"); false, appending
+// nothing, when the field would not hold it (asterisks, or not a number).
+bool append_point_number(std::string& out, float value);
 // A value rounded to two decimals, shortened: "14.4", "10", "-0.5".
 std::string point_number(float value);
 // PostScript font name of family 1..3 and style 1..4 (limited to those ranges), without a trailing blank.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,8 @@ struct EpsRepeats {
   struct Held {
     int piece = 0;
     std::string points;
+    int run = -1;         // the run of `runs` it draws along, or −1 (left out: painted again later)
+    bool forward = true;
   };
   int pass = 0;                 // 0 writes everything; 1 learns, writes nothing; 2 leaves out the repeated
   int path_index = -1;          // the path being drawn, counted in the file
@@ -37,7 +40,39 @@ struct EpsRepeats {
   bool wrote = false;           // pass 2: some of the path was written
   std::unordered_map<std::string, std::pair<int, int>> last;  // pass 1: key → last (path, piece or −1)
   std::map<std::pair<int, int>, std::string> repeated;         // (path, piece or −1) → its key, painted again later
+
+  // Points that a fill's path and a later outline share (the band of an envelope and the curves
+  // that border it): the fill writes them once, into arrays of at most RUN_ARRAY_POINTS points,
+  // and lines along them; the outline draws along the same arrays, forward or backward.
+  struct Run {
+    int fill_path = 0;   // the fill's path
+    int first = 0;       // its first point in that path, counted from 0
+    int count = 0;       // its points
+    int name = 0;        // its arrays are "q<name>", "q<name+1>", ... (numbered afresh in each fill)
+    std::string points;  // pass 2: its x, y as the fill wrote them
+  };
+  struct Link {
+    int run = 0;
+    bool forward = true;  // the outline goes from the run's first point to its last
+  };
+  struct RecentFill {
+    int path = -1;  // the last fill of pass 1 that may share points; −1 none
+    int page = 0;
+    std::string points;  // its pens and points
+    std::vector<std::pair<std::uint64_t, int>> index;  // its line points (x, y bits → place), sorted; built on demand
+  };
+  std::vector<Run> runs;
+  std::map<std::pair<int, int>, Link> links;          // (outline path, piece) → the run it draws along
+  std::map<int, std::vector<int>> fill_runs;          // pass 2: fill path → its runs by first point
+  RecentFill recent_fill;                             // pass 1
+  const std::vector<int>* path_runs = nullptr;        // pass 2: the runs of the path being drawn
+  std::size_t run_cursor = 0;                         // its run at or after the point being drawn
+  int point_index = 0;                                // the point being drawn, counted in its path
+  int open_array = 0;                                 // pass 2: the array being written, 0 none
+  bool array_procedures = false;                      // the procedures "af", "ab", "mf", "mb" are in the file
 };
+
+inline constexpr int RUN_ARRAY_POINTS = 200;  // 400 numbers: within the operand stack of any reader
 
 // PLOT_EPS_STATE: the writer's own record, kept for the whole run.
 struct PlotEpsState {

@@ -15,6 +15,7 @@
 #include "platform/fio/internal_file.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/eps_file.h"
+#include "plotlib/eps_shared_points.h"
 #include "plotlib/pen_plot_records.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/picture_layouts.h"
@@ -167,8 +168,9 @@ int HCOPE(Program& p, int mode) {
 
 // Replays the window onto PostScript so that a path painted again later on the page (the
 // aperture diagram that PENV draws over its curves, an axis drawn twice) is written only at its
-// last painting, which covers the earlier one: a first replay writes nothing and learns which
-// paintings repeat, the second writes the file.
+// last painting, which covers the earlier one, and the points a fill shares with the outlines
+// after it (an envelope's band and its curves) are written once: a first replay writes nothing
+// and learns which paintings repeat and which points are shared, the second writes the file.
 void replay_each_painting_once(Program& p, std::string_view device, int replay_mode) {
   EpsRepeats& r = p.PLOT_EPS.repeats;
   // Whatever ends the replays, later files are written whole again.
@@ -178,6 +180,7 @@ void replay_each_painting_once(Program& p, std::string_view device, int replay_m
       r.pass = 0;
       r.last.clear();
       r.repeated.clear();
+      clear_shared_points(r);
     }
   } reset{r};
   if (p.PLOT_EPS.EPS_FILE_STATE != 0) EPS_CLOSE_PAGE(p);  // a page still open is finished as before
@@ -185,11 +188,13 @@ void replay_each_painting_once(Program& p, std::string_view device, int replay_m
   const std::array<float, 4> box = p.PLOT_EPS.EPS_BOX_FRACTIONS;
   r.last.clear();
   r.repeated.clear();
+  clear_shared_points(r);
   r.pass = 1;
   SPLOT_REPLAY(p, 0, device, replay_mode, 0);
   // A picture opened the PostScript device: it is closed as the end of a hardcopy closes it.
   if (p.PLOT_EPS.EPS_FILE_STATE != 0) HPBOX(p, "    ", 0, " ");
   r.last.clear();
+  settle_shared_points(r);
   p.PEN_PLOT = pen;
   p.PLOT_EPS.EPS_BOX_FRACTIONS = box;
   r.pass = 2;

@@ -3,13 +3,18 @@
 // file is rendered by Ghostscript.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 
 #include "ghostscript.h"
 #include "interp/output_units.h"
 #include "plot_fixture.h"
+#include "platform/fio/internal_file.h"
 #include "plotlib/eps_drawing.h"
+#include "plotlib/eps_file.h"
 #include "plotlib/plot_attributes.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/plot_text.h"
@@ -194,6 +199,53 @@ TEST(EpsDrawing, TextRendersLatin1AndInjectedPostScriptLiterally) {
   const auto ppm = ghostscript(t.t.dir.file("text.eps"), "ppmraw", t.t.dir.file("text.ppm"));
   ASSERT_EQ(ppm.status, 0);
   EXPECT_GT(ppm.dark_pixels(), 1000);  // the outline and the texts
+}
+
+// A coordinate is written as the F12.2 field of the run-time format, shortened; a value the field
+// cannot hold (asterisks) or that is no number is not written at all.
+TEST(EpsDrawing, CoordinatesAreTheShortenedF122Fields) {
+  const auto reference = [](float v) {
+    const std::string field = fio::format_record("(F12.2)", {v});
+    return field.find('*') != std::string::npos ? std::string("-") : quetsch(field);
+  };
+  const auto written = [](float v) {
+    std::string out;
+    return append_point_number(out, v) ? out : std::string("-");
+  };
+  const float table[] = {0.0f,      -0.0f,     0.004f,     -0.004f,   0.005f,   0.125f,      0.375f,   1.0f,
+                         10.0f,     100.5f,    -100.5f,    14.4f,     -0.5f,    36.85f,      319.18f,  999.995f,
+                         1e8f,      -1e7f,     -99999992.0f, 999999872.0f, 1e9f, -1e8f,      3.33e33f, 1e-30f};
+  for (const float v : table) EXPECT_EQ(written(v), reference(v)) << v;
+  EXPECT_EQ(written(14.4f), "14.4");
+  EXPECT_EQ(written(10.0f), "10");
+  EXPECT_EQ(written(-0.004f), "-0");
+  std::uint32_t state = 12345u;
+  for (int k = 0; k < 200000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    const int exponent = static_cast<int>(state >> 27) - 6;  // magnitudes 1e-6 .. 1e25
+    state = state * 1664525u + 1013904223u;
+    const float v = static_cast<float>((static_cast<double>(state) / 4294967296.0 - 0.5) * std::pow(10.0, exponent));
+    ASSERT_EQ(written(v), reference(v)) << v;
+  }
+  for (const float v : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(written(v), "-");
+}
+
+// A point that is no number is left out: the page still renders.
+TEST(EpsDrawing, APointThatIsNoNumberIsLeftOut) {
+  PlotProgram t;
+  t.open_postscript("nan.eps");
+  Program& p = t.p;
+  EPS_PLOT(p, 1, 1, 3);
+  EPS_PLOT(p, std::nanf(""), 5, 2);
+  EPS_PLOT(p, 5, std::numeric_limits<float>::infinity(), 2);
+  EPS_PLOT(p, 5, 1, 2);
+  EPS_FILL(p, 1);
+  const std::vector<std::string> expected = {"1 1 m", "5 1 l", "s"};
+  EXPECT_EQ(PlotProgram::drawing_lines(t.close_postscript("nan.eps")), expected);
+  const auto r = ghostscript(t.t.dir.file("nan.eps"), "png16m", t.t.dir.file("nan.png"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The hardcopy: device word and file, the text block at the foot of the page, the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -130,11 +132,16 @@ TEST(Hardcopy, AnEmptyWindowGivesNoFileAndNoSuccess) {
 }
 
 // The paintings of a PostScript page in the order written: what paints (stroke or fill, colour,
-// dash, width) and the path's points, as written. An outline is taken piece by piece (a piece
-// from a move on), as the pieces of an outline paint each on its own; a fill whole.
+// dash, width) and the path's points, as written ("x y m", "x y l", "x y p"), with the line of
+// the file each point's numbers stand on. The arrays of points that a fill shares with later
+// outlines ("/q1 [" ... "] def") and the procedures that draw along them (af, ab, mf, mb) are
+// followed, so a point drawn along an array has the line it was written on in the array. An
+// outline is taken piece by piece (a piece from a move on), as the pieces of an outline paint
+// each on its own; a fill whole.
 struct Painting {
   std::string paint;
-  std::vector<std::string> path;  // "x y m", "x y l", "x y p"
+  std::vector<std::string> path;
+  std::vector<int> lines;
   std::string key() const {
     std::string k = paint;
     for (const std::string& line : path) k += "|" + line;
@@ -146,55 +153,120 @@ std::vector<Painting> paintings(const std::string& file) {
   std::vector<Painting> out;
   std::istringstream in(file);
   std::string colour = "c1", dash = "[] 0 setdash", width = "1";
-  std::vector<std::string> path;
-  bool drawing = false;
+  Painting path;
+  struct Written {
+    std::string xy;
+    int line;
+  };
+  std::map<std::string, std::vector<Written>> arrays;
+  std::vector<Written>* array = nullptr;
+  const auto add = [&path](const Written& w, const char* op) {
+    path.path.push_back(w.xy + op);
+    path.lines.push_back(w.line);
+  };
   const auto stroked = [&](const std::string& what) {
-    for (std::size_t k = 0; k < path.size(); ++k) {
-      if (k == 0 || path[k].back() != 'l') out.push_back({what, {}});
-      out.back().path.push_back(path[k]);
+    for (std::size_t k = 0; k < path.path.size(); ++k) {
+      if (k == 0 || path.path[k].back() != 'l') out.push_back({what, {}, {}});
+      out.back().path.push_back(path.path[k]);
+      out.back().lines.push_back(path.lines[k]);
     }
   };
+  bool drawing = false;
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++number;
     if (line == "c1 np") drawing = true;
     if (!drawing || line.empty() || line[0] == '%') continue;
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
+    if (array != nullptr) {
+      if (w.size() == 2) {
+        array->push_back({w[0] + " " + w[1], number});
+        continue;
+      }
+      array = nullptr;  // "] def qN af"
+      w.erase(w.begin(), w.begin() + 2);
+    }
+    if (w.size() == 2 && w[0][0] == '/' && w[1] == "[") {
+      array = &arrays[w[0].substr(1)];
+      array->clear();
+      continue;
+    }
+    // The procedures: Ghostscript checks what they draw against the page of the plain replay.
+    if (!w.empty() && (w[0] == "/af" || w[0] == "/ab" || w[0] == "/mf" || w[0] == "/mb")) continue;
+    if (w.size() >= 2 && w.size() % 2 == 0 && arrays.contains(w[0])) {
+      for (std::size_t k = 0; k + 1 < w.size(); k += 2) {
+        const std::vector<Written>& a = arrays[w[k]];
+        const std::string& how = w[k + 1];
+        const bool forward = how == "af" || how == "mf";
+        for (std::size_t j = 0; j < a.size(); ++j) add(a[forward ? j : a.size() - 1 - j], j == 0 && how[0] == 'm' ? " m" : " l");
+      }
+      continue;
+    }
     if (w.size() == 3 && (w[2] == "m" || w[2] == "l" || w[2] == "p")) {
-      path.push_back(line);
+      add({w[0] + " " + w[1], number}, w[2] == "m" ? " m" : w[2] == "l" ? " l" : " p");
     } else if (line.find("setdash") != std::string::npos) {
       dash = line;
     } else if (!w.empty() && w.back() == "slw") {
       width = w[0];
-    } else if (w.size() == 5 && w[0] == "gs" && w[2] == "f" && w[4] == "gr") {
-      out.push_back({"fill " + w[1] + " then outline", path});  // the path stays for the outline that follows
-      path.clear();
+    } else if (w.size() >= 4 && w[0] == "gs" && w[w.size() - 2] == "f" && w.back() == "gr") {
+      std::string fill;
+      for (std::size_t k = 1; k + 2 < w.size(); ++k) fill += (k > 1 ? " " : "") + w[k];
+      out.push_back({"fill " + fill + " then outline", path.path, path.lines});  // the path stays for the outline
+      path = {};
+    } else if (w.size() == 1 && w[0].size() >= 2 && w[0][0] == 'c' && std::isdigit(static_cast<unsigned char>(w[0][1]))) {
+      colour = w[0];  // the colour of the drawing text that follows
     } else if (!w.empty() && (w.back() == "s" || w.back() == "f")) {
-      if (w.size() == 2) colour = w[0];
-      if (w.back() == "f") out.push_back({"fill " + colour, path});
-      if (w.back() == "s" && !path.empty()) stroked("stroke " + colour + " " + dash + " " + width);
-      if (w.back() == "s" && path.empty() && !out.empty()) out.back().paint += " outlined " + colour + " " + dash + " " + width;
-      path.clear();
+      if (w.size() >= 2) colour = line.substr(0, line.rfind(' '));
+      if (w.back() == "f") out.push_back({"fill " + colour, path.path, path.lines});
+      if (w.back() == "s" && !path.path.empty()) stroked("stroke " + colour + " " + dash + " " + width);
+      if (w.back() == "s" && path.path.empty() && !out.empty()) out.back().paint += " outlined " + colour + " " + dash + " " + width;
+      path = {};
     }
   }
   return out;
 }
 
-// The envelope plot of a short line in display mode 2 (half-widths with the band between them,
-// then the aperture diagram again over the curves), on paper: each painting the replay sends
-// twice (the element boxes, the beam axis) is written once, at its last place, so every path is
-// still there in the same order of overlap and the page looks the same.
-struct EnvelopeOnPaper : testing::OpticsLine {
-  EnvelopeOnPaper() {
-    p.PATH_NAMES.slot[PATH_POSTSCRIPT_FOLDER] = t.dir.path.string() + "/";
-    for (int cell = 0; cell < 3; ++cell) {
-      drift(500);
-      const int q = quad(cell % 2 == 0 ? 0.002 : -0.002, 200);
-      table.param(q, 6) = table.param(q, 7) = 40;
-      drift(300);
-      dipole(1.0, 5000);
+// The line segments of the paintings that the file writes more than once: the same two points
+// (in either order) drawn in a path from numbers standing on other lines of the file than where
+// that segment was written before. Each with the paintings that draw it.
+std::map<std::pair<std::string, std::string>, std::set<std::size_t>> segments_written_twice(const std::vector<Painting>& all) {
+  std::map<std::pair<std::string, std::string>, std::set<std::pair<int, int>>> written;
+  std::map<std::pair<std::string, std::string>, std::set<std::size_t>> drawn_by;
+  const auto xy = [](const std::string& entry) { return entry.substr(0, entry.size() - 2); };
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Painting& w = all[k];
+    for (std::size_t j = 1; j < w.path.size(); ++j) {
+      if (w.path[j].back() != 'l' || xy(w.path[j - 1]) == xy(w.path[j])) continue;
+      const std::string a = xy(w.path[j - 1]), b = xy(w.path[j]);
+      const std::pair<std::string, std::string> ends = a < b ? std::pair{a, b} : std::pair{b, a};
+      written[ends].insert(std::minmax(w.lines[j - 1], w.lines[j]));
+      drawn_by[ends].insert(k);
     }
+  }
+  std::map<std::pair<std::string, std::string>, std::set<std::size_t>> twice;
+  for (const auto& [ends, at] : written)
+    if (at.size() > 1) twice[ends] = drawn_by[ends];
+  return twice;
+}
+
+// The envelope plot of a short line in display mode 2 (half-widths with the band between them,
+// then the aperture diagram again over the curves), on paper, in both builds: each painting the
+// replay sends twice (the element boxes, the beam axis) is written once, at its last place, so
+// every path is still there in the same order of overlap and the page looks the same. The line
+// is long enough for the band to come in two pieces.
+struct EnvelopeOnPaper : testing::OpticsLine, ::testing::WithParamInterface<BuildVariant> {
+  EnvelopeOnPaper() : OpticsLine(GetParam()) {
+    p.PATH_NAMES.slot[PATH_POSTSCRIPT_FOLDER] = t.dir.path.string() + "/";
     start_beam(10, 10, 4, 4);
+    for (int cell = 0; cell < 30; ++cell) {
+      add(2, 500, 0, 1);
+      const int q = add(3, 200, cell % 2 == 0 ? 0.002 : -0.002, 1);
+      table.param(q, 6) = table.param(q, 7) = 40;
+      add(2, 300, 0, 1);
+      add(5, 1.0, 5000, 1);
+    }
     for (int k = 1; k <= 8; ++k) p.PLOT_SETTINGS.WINDOW_SCALES[static_cast<std::size_t>(k)] = {50.0f, 50.0f};
     VARUS(p);
     testing::open_screen(p);
@@ -203,8 +275,9 @@ struct EnvelopeOnPaper : testing::OpticsLine {
     PLENV(p, 3, 2, 0, -1, 0);
   }
 };
+INSTANTIATE_TEST_SUITE_P(BothBuilds, EnvelopeOnPaper, ::testing::Values(BuildVariant::Later, BuildVariant::Earlier));
 
-TEST_F(EnvelopeOnPaper, EachPaintingIsWrittenOnceAtItsLastPlaceAndThePageLooksTheSame) {
+TEST_P(EnvelopeOnPaper, EachPaintingIsWrittenOnceAtItsLastPlaceAndThePageLooksTheSame) {
   // Every painting as the replay sends it: the file opened and closed around a plain replay.
   std::string device;
   p.HCOP_STATE.HCOP_SWITCH = p.PLOT_DEVICE.FRAME_SWITCH;
@@ -249,6 +322,36 @@ TEST_F(EnvelopeOnPaper, EachPaintingIsWrittenOnceAtItsLastPlaceAndThePageLooksTh
   EXPECT_GT(after.dark_pixels(), 1000);
   EXPECT_TRUE(after.rgb == before.rgb);
   EXPECT_LT(t.dir.read("once.PS").size(), t.dir.read("all.PS").size());
+}
+
+// The band of the envelope is filled along the points of both curves, which are then stroked:
+// the hardcopy writes those points once, and the curves draw along them. The only segments the
+// page draws from numbers written at two places are the edges where one piece of the band meets
+// the next (each piece is a polygon of its own, filled before the curves of its stretch) and
+// those of an outline that goes back along itself (an element box of no height, whose stroke
+// turns at a join, not at a cap).
+TEST_P(EnvelopeOnPaper, TheBandAndItsCurvesShareTheirPointsAndNoSegmentIsWrittenTwice) {
+  ASSERT_EQ(HCOP(p, "once", 6, 0), 0) << output();
+  const std::vector<Painting> once = paintings(t.dir.read("once.PS"));
+  std::set<std::size_t> bands;
+  for (std::size_t k = 0; k < once.size(); ++k)
+    if (once[k].paint == "fill c15") bands.insert(k);
+  ASSERT_GE(bands.size(), 2u);
+  // Each piece of the band: a move, one curve forward, the other backward; then both curves.
+  for (const std::size_t k : bands) {
+    ASSERT_GT(once[k].path.size(), 100u);
+    EXPECT_EQ(once[k + 1].path.size() + once[k + 2].path.size() + 1, once[k].path.size()) << k;
+  }
+  int joints = 0;
+  for (const auto& [ends, drawn_by] : segments_written_twice(once)) {
+    if (drawn_by.size() == 1 && once[*drawn_by.begin()].paint.find("then outline") != std::string::npos) continue;
+    ++joints;
+    const auto x = [](const std::string& xy) { return xy.substr(0, xy.find(' ')); };
+    EXPECT_EQ(x(ends.first), x(ends.second)) << ends.first << " - " << ends.second;
+    EXPECT_EQ(drawn_by.size(), 2u) << ends.first << " - " << ends.second;
+    for (const std::size_t k : drawn_by) EXPECT_TRUE(bands.contains(k)) << ends.first << " - " << ends.second << " in " << once[k].paint;
+  }
+  EXPECT_EQ(joints, static_cast<int>(bands.size()) - 1);
 }
 
 }  // namespace
