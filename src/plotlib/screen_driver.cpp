@@ -292,6 +292,14 @@ void PLOTS_CLEAR(Program& p) {
   p.frame.clear(p.PLOT_SCREEN.SCREEN_UNIT);
 }
 
+void screen_repeat_begin(Program& p) {
+  if (!p.PLOT_DEVICE.SCREEN_ON) return;
+  focus_step(p);  // a focus call between would end the repeat
+  p.frame.begin_repeatable_drawing(p.PLOT_SCREEN.SCREEN_UNIT);
+}
+
+void screen_repeat_end(Program& p) { p.frame.end_repeatable_drawing(p.PLOT_SCREEN.SCREEN_UNIT); }
+
 void MARKER(Program& p, int ix, int iy) {
   const int unit = p.PLOT_SCREEN.SCREEN_UNIT;
   p.frame.move_to(unit, Point{ix, iy});

@@ -50,6 +50,10 @@ void PLOTS_SET_COLOUR(Program& p, int colour);
 void PLOTS_SET_PALETTE(Program& p, int first, int last, const std::array<RgbColour, SCREEN_COLOURS>& colours);
 // Clears the whole graphics window; the collected path stays.
 void PLOTS_CLEAR(Program& p);
+// Around drawing that may repeat a picture drawn before (a redraw from the display list): the
+// frame may put back the picture the same calls drew last time instead of painting them again.
+void screen_repeat_begin(Program& p);
+void screen_repeat_end(Program& p);
 inline void PLOTS_DUMMY(Program&, int) {}
 // One pixel at (ix, iy) in the line colour.
 void MARKER(Program& p, int ix, int iy);

@@ -154,6 +154,9 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
   for (std::size_t k = 0; k < 4 && k < tag.size(); ++k) r.tag[k] = tag[k];
   r.blank_tag = r.tag == std::array<char, 4>{' ', ' ', ' ', ' '};
   d.replay_mode = mode;
+  // A redraw of the whole list on the screen often draws what it drew the last time.
+  const bool whole_picture = start == 0 && diagram == 0 && (mode == 1 || mode == 2);
+  if (whole_picture) screen_repeat_begin(p);
   if (d.recorded) {
     if (start == 0) {
       d.segments_passed = 0;
@@ -177,6 +180,7 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
       }
     }
   }
+  if (whole_picture) screen_repeat_end(p);
   d.fill = d.cursor;
   PLOTS_FOCUS_TEXT(p, 1);
   return 0;

@@ -1,6 +1,7 @@
 // The interactive envelope window of a line of 2000 elements on the desktop canvas (offscreen):
-// after opening and after a strength step, the canvas holds pixel for pixel the picture that a
-// plain painter paints from the same drawing calls, one line piece, polygon and text at a time.
+// after opening and after each strength step, the canvas holds pixel for pixel the picture that a
+// plain painter paints from the same drawing calls, one line piece, polygon and text at a time,
+// also when a step's redraw of the line's picture is put back rather than painted again.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -246,7 +247,8 @@ int differing_pixels(const QImage& a, const QImage& b) {
 TEST(EnvelopeWindowQt, OpenedAndSteppedPicturesAreWhatAPlainPainterPaints) {
   testing::offscreen_application();
   RecordingFrame frame;
-  QImage opened, stepped, plain_opened, plain_stepped;
+  QImage opened, stepped, plain_opened, plain_stepped, back, plain_back;
+  int put_back_after_first = -1, put_back_after_second = -1;
   {
     std::unique_ptr<Program> program;
     auto canvas_now = [&] {
@@ -287,6 +289,12 @@ TEST(EnvelopeWindowQt, OpenedAndSteppedPicturesAreWhatAPlainPainterPaints) {
       CURS(p, 1, 0, 0, 1);
       stepped = canvas_now();
       plain_stepped = frame.plain_picture(stepped.size());
+      put_back_after_first = frame.pictures_put_back();
+      p.CLICK_STATE.y = -5.0f;  // and down again
+      CURS(p, 1, 0, 0, 1);
+      back = canvas_now();
+      plain_back = frame.plain_picture(back.size());
+      put_back_after_second = frame.pictures_put_back();
       program.reset();
     });
   }
@@ -302,6 +310,10 @@ TEST(EnvelopeWindowQt, OpenedAndSteppedPicturesAreWhatAPlainPainterPaints) {
   EXPECT_EQ(frame.unmapped_colours(), 0);
   EXPECT_EQ(differing_pixels(opened, plain_opened), 0);
   EXPECT_EQ(differing_pixels(stepped, plain_stepped), 0);
+  EXPECT_EQ(differing_pixels(back, plain_back), 0);
+  // The second step's redraw of the line's picture repeats the first one's: it was put back.
+  EXPECT_EQ(put_back_after_first, 0);
+  EXPECT_EQ(put_back_after_second, 1);
   // The step changed the picture: the envelope moved.
   EXPECT_GT(differing_pixels(opened, stepped), 50);
 }

@@ -248,6 +248,12 @@ public:
   // 0xFFFFFF − v, all in one operation; inverting the same band twice restores the picture.
   // This default reads and sets each dot; a frame whose pixels lie behind a thread overrides it.
   virtual void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing);
+  // The drawing calls on `unit` between these two may be carried out by putting back the picture
+  // that the same calls drew the last time, when they begin with a clear and nothing else changed
+  // the window since: a frame that paints slowly need not paint again a picture redrawn unchanged.
+  // Any other call in between makes the calls drawn as they come. These defaults draw every call.
+  virtual void begin_repeatable_drawing(int /*unit*/) {}
+  virtual void end_repeatable_drawing(int /*unit*/) {}
   // Blocks until a mouse event of `mask` in the window, running queued callbacks meanwhile;
   // nullopt when no event can come (end of input).
   virtual std::optional<MouseEvent> wait_mouse(int unit, int mask) = 0;

@@ -296,6 +296,25 @@ void CanvasImage::write_text(const QString& text, bool end_line) {
     text_cell_.setX(text_cell_.x() + static_cast<int>(text.size()));
 }
 
+CanvasImage::Kept CanvasImage::kept() const {
+  settle();
+  return Kept{image_, background_, text_colour_, colour_, line_style_, dash_phase_, pen_, font_, rotation_, text_cell_};
+}
+
+void CanvasImage::restore(const Kept& kept) {
+  settle();
+  image_ = kept.image;  // shared until the next change of either copies it
+  background_ = kept.background;
+  text_colour_ = kept.text_colour;
+  colour_ = kept.colour;
+  line_style_ = kept.line_style;
+  dash_phase_ = kept.dash_phase;
+  pen_ = kept.pen;
+  font_ = kept.font;
+  rotation_ = kept.rotation;
+  text_cell_ = kept.text_cell;
+}
+
 QImage paint_drawing(const std::vector<DrawOp>& ops, QSize size, RgbColour background) {
   CanvasImage c(size);
   c.set_background(to_qcolor(background));

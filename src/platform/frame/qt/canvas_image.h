@@ -51,6 +51,23 @@ public:
   // Text lines written to the window, in text cells of its font from the upper left.
   void write_text(const QString& text, bool end_line);
 
+  // The picture with the drawing state that the next calls start from, as kept to be put back.
+  struct Kept {
+    QImage image;
+    QColor background;
+    QColor text_colour;
+    QColor colour;
+    int line_style = 0xFFFF;
+    int dash_phase = 0;
+    QPoint pen;
+    QFont font;
+    int rotation = 0;
+    QPoint text_cell;
+  };
+  Kept kept() const;
+  // The picture and the drawing state as they were kept.
+  void restore(const Kept& kept);
+
 private:
   QPen line_pen() const;
   // Sets every pixel of the box from `a` to `b` (corners included, in any order) to the colour,

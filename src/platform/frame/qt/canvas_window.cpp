@@ -85,6 +85,13 @@ void CanvasWindow::write_text(const QString& text, bool end_line) {
   changed();
 }
 
+bool CanvasWindow::restore_kept() {
+  if (!kept_ || kept_->image.size() != picture_.image().size()) return false;
+  picture_.restore(*kept_);
+  changed();
+  return true;
+}
+
 void CanvasWindow::paintEvent(QPaintEvent* event) {
   repaint_asked_ = false;
   QPainter painter(this);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/frame/qt/canvas_image.h"
@@ -48,6 +49,10 @@ public:
   // Text lines written to the window, in text cells of its font from the upper left.
   void write_text(const QString& text, bool end_line);
 
+  // Keeps the picture with its drawing state; `restore_kept` puts it back (false: none kept).
+  void keep_picture() { kept_ = picture_.kept(); }
+  bool restore_kept();
+
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -64,6 +69,7 @@ private:
   CanvasImage picture_;
   MouseHandler on_mouse_;
   bool repaint_asked_ = false;  // a repaint of the whole window is asked for and not yet done
+  std::optional<CanvasImage::Kept> kept_;  // the picture kept by keep_picture
 };
 
 }  // namespace tarvo

@@ -417,6 +417,15 @@ void FrameWindow::polygon(int unit, std::span<const Point> points, bool filled) 
   c->polygon(corners_, filled);
 }
 
+void FrameWindow::keep_picture(int unit) {
+  if (CanvasWindow* c = canvas(unit)) c->keep_picture();
+}
+
+bool FrameWindow::restore_picture(int unit) {
+  CanvasWindow* c = drawn(unit);
+  return c != nullptr && c->restore_kept();
+}
+
 void FrameWindow::set_text_rotation(int unit, int tenths_of_degree) {
   if (CanvasWindow* c = canvas(unit)) c->set_text_rotation(tenths_of_degree);
 }

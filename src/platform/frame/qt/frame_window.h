@@ -90,6 +90,10 @@ public:
   void set_pixel(int unit, Point p, RgbColour colour);
   RgbColour get_pixel(int unit, Point p);
   void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing);
+  // Keeps the graphics window's picture with its drawing state; `restore_picture` puts it back
+  // (the window comes forward as for a drawing call) and is false when there is none of its size.
+  void keep_picture(int unit);
+  bool restore_picture(int unit);
   // The next mouse event of `mask` in the window goes to the `clicked` hook.
   void expect_click(int unit, int mask);
 

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -23,6 +24,7 @@ template <class F>
 auto QtFrame::on_window(F&& f) const {
   using Result = std::invoke_result_t<F&>;
   if (QThread::currentThread() == window_thread_) return f();
+  stop_holding();
   if constexpr (std::is_void_v<Result>) {
     QMetaObject::invokeMethod(window_.get(), [&f] { f(); }, Qt::BlockingQueuedConnection);
   } else {
@@ -33,25 +35,110 @@ auto QtFrame::on_window(F&& f) const {
 }
 
 struct QtFrame::Stroke {
-  enum class Kind : std::uint8_t { Colour, ColourIndex, LineStyle, MoveTo, LineTo, Polygon, Polyline, Pixel };
+  enum class Kind : std::uint8_t {
+    Clear, Colour, ColourIndex, LineStyle, MoveTo, LineTo, Polygon, Polyline, Pixel, Rotation, Font, Text
+  };
   Kind kind = Kind::MoveTo;
   bool filled = false;  // a polygon: filled, else outlined
   int unit = 0;
-  std::uint32_t value = 0;  // the colour, the colour index or the style mask
-  Point at;                 // the point of a move, a line or a pixel
-  std::size_t first = 0;    // a polygon or polyline: its first point in the batch's points
-  std::size_t count = 0;    // and the number of its points
+  std::uint32_t value = 0;  // the colour, the colour index, the style mask or the rotation
+  Point at;                 // the point of a move, a line, a pixel or a text
+  std::size_t first = 0;    // a polygon or polyline: its first point in the batch's points; a
+                            // text or font: its index in the batch's texts
+  std::size_t count = 0;    // the number of points
 };
 
 struct QtFrame::StrokeBatch {
   std::vector<Stroke> strokes;
   std::vector<Point> points;
+  std::vector<std::string> texts;  // Latin-1
 
   // Empties the batch for use again; its lists keep their room.
   void clear() {
     strokes.clear();
     points.clear();
+    texts.clear();
     in_force_.clear();
+  }
+
+  // Adds a call; `merge`: a colour or line style setting that changes nothing is left out.
+  void add(const Stroke& stroke, std::span<const Point> corners, std::string_view text, bool merge = true) {
+    using Kind = Stroke::Kind;
+    if (merge && (stroke.kind == Kind::Colour || stroke.kind == Kind::ColourIndex || stroke.kind == Kind::LineStyle)) {
+      if (!set_in_force(stroke)) return;
+    }
+    Stroke& added = strokes.emplace_back(stroke);
+    added.count = corners.size();
+    if (stroke.kind == Kind::Text || stroke.kind == Kind::Font) {
+      added.first = texts.size();
+      texts.emplace_back(text);
+    } else {
+      added.first = points.size();
+      points.insert(points.end(), corners.begin(), corners.end());
+    }
+  }
+
+  // Whether call k is `stroke` with these corners or this text (added without merging).
+  bool is_call(std::size_t k, const Stroke& stroke, std::span<const Point> corners, std::string_view text) const {
+    using Kind = Stroke::Kind;
+    const Stroke& s = strokes[k];
+    if (s.kind != stroke.kind || s.filled != stroke.filled || s.unit != stroke.unit || s.value != stroke.value ||
+        s.at.x != stroke.at.x || s.at.y != stroke.at.y || s.count != corners.size())
+      return false;
+    if (s.kind == Kind::Text || s.kind == Kind::Font) return texts[s.first] == text;
+    return std::equal(corners.begin(), corners.end(), points.begin() + static_cast<std::ptrdiff_t>(s.first),
+                      [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; });
+  }
+
+  // Calls [0, n) of `o`.
+  void assign_first(const StrokeBatch& o, std::size_t n) {
+    clear();
+    strokes.assign(o.strokes.begin(), o.strokes.begin() + static_cast<std::ptrdiff_t>(n));
+    std::size_t p = 0, t = 0;
+    for (const Stroke& s : strokes) {
+      if (s.kind == Stroke::Kind::Text || s.kind == Stroke::Kind::Font)
+        t = s.first + 1;
+      else
+        p = s.first + s.count;
+    }
+    points.assign(o.points.begin(), o.points.begin() + static_cast<std::ptrdiff_t>(p));
+    texts.assign(o.texts.begin(), o.texts.begin() + static_cast<std::ptrdiff_t>(t));
+  }
+
+  // Whether the calls paint the same on `unit` whatever the window's drawing state before them,
+  // but for its font and its paint settings: they begin with a clear of the window and set the
+  // colour, the line style, the pen position and the text rotation before they draw with them.
+  bool repeatable_on(int unit) const {
+    using Kind = Stroke::Kind;
+    if (strokes.empty() || strokes.front().kind != Kind::Clear) return false;
+    bool colour = false, style = false, pen = false, rotation = false;
+    for (const Stroke& s : strokes) {
+      if (s.unit != unit) return false;
+      switch (s.kind) {
+        case Kind::Clear:
+        case Kind::Pixel:
+        case Kind::Font: break;
+        case Kind::Colour:
+        case Kind::ColourIndex: colour = true; break;
+        case Kind::LineStyle: style = true; break;
+        case Kind::MoveTo: pen = true; break;
+        case Kind::Rotation: rotation = true; break;
+        case Kind::LineTo:
+          if (!colour || !style || !pen) return false;
+          break;
+        case Kind::Polyline:
+          if (!colour || !style) return false;
+          pen = true;
+          break;
+        case Kind::Polygon:
+          if (!colour || (!s.filled && !style)) return false;
+          break;
+        case Kind::Text:
+          if (!colour || !rotation) return false;
+          break;
+      }
+    }
+    return true;
   }
 
   // Takes a colour or a line style for its window; false when it adds no stroke: the same setting
@@ -87,12 +174,49 @@ private:
   std::vector<InForce> in_force_;  // per window: the colour and the line style set in the batch
 };
 
+struct QtFrame::KeptDrawing {
+  std::uint64_t changes = 0;
+  QFont font;
+  std::shared_ptr<const StrokeBatch> calls;  // as they came, without merging
+};
+
+struct QtFrame::HeldDrawing {
+  int unit = 0;
+  std::uint64_t changes = 0;  // paint_setting_changes_ when the holding began
+  QFont font;                 // the window's font then
+  // While the calls so far are the first `matched` calls of the kept drawing that can serve
+  // them, they are only counted; `calls` holds them once they go another way.
+  std::shared_ptr<const KeptDrawing> kept;
+  std::size_t matched = 0;
+  std::shared_ptr<StrokeBatch> calls;
+
+  void add(const Stroke& stroke, std::span<const Point> points, std::string_view text) {
+    if (kept) {
+      const StrokeBatch& k = *kept->calls;
+      if (matched < k.strokes.size() && k.is_call(matched, stroke, points, text)) {
+        ++matched;
+        return;
+      }
+      calls->assign_first(k, matched);
+      kept.reset();
+    }
+    calls->add(stroke, points, text, false);
+  }
+  // All calls in `calls`.
+  void take_matched() {
+    if (!kept) return;
+    calls->assign_first(*kept->calls, matched);
+    kept.reset();
+  }
+};
+
 template <class F>
-void QtFrame::later_on_window(F&& f) const {
+void QtFrame::later_on_window(F&& f, bool keep_holding) const {
   if (QThread::currentThread() == window_thread_) {
     f();
     return;
   }
+  if (!keep_holding) stop_holding();
   std::lock_guard lock(later_mutex_);
   later_.emplace_back(std::forward<F>(f));
   open_batch_ = nullptr;  // drawing calls after this one make a new batch
@@ -108,19 +232,52 @@ void QtFrame::wake_window_thread() const {
   QMetaObject::invokeMethod(window_.get(), [this] { run_later(); }, Qt::QueuedConnection);
 }
 
-void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points) const {
-  using Kind = Stroke::Kind;
+std::shared_ptr<QtFrame::StrokeBatch> QtFrame::spare_batch() const {
+  // A batch painted before is taken again: its lists keep their room.
+  std::lock_guard lock(later_mutex_);
+  if (spare_batches_.empty()) return std::make_shared<StrokeBatch>();
+  std::shared_ptr<StrokeBatch> batch = std::move(spare_batches_.back());
+  spare_batches_.pop_back();
+  return batch;
+}
+
+void QtFrame::hand_over(std::shared_ptr<StrokeBatch> batch, bool reuse) const {
+  std::lock_guard lock(later_mutex_);
+  later_.emplace_back([this, batch = std::move(batch), reuse] {
+    paint(*batch);
+    if (!reuse) return;
+    batch->clear();
+    std::lock_guard lock(later_mutex_);
+    if (spare_batches_.size() < 4) spare_batches_.push_back(batch);
+  });
+  open_batch_ = nullptr;  // drawing calls after these make a new batch
+  wake_window_thread();
+}
+
+void QtFrame::stop_holding() const {
+  if (!held_) return;
+  held_->take_matched();
+  std::shared_ptr<StrokeBatch> calls = std::move(held_->calls);
+  held_.reset();
+  hand_over(std::move(calls), true);
+}
+
+void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points, std::string_view text) const {
   if (QThread::currentThread() == window_thread_) {
     StrokeBatch one;
-    one.strokes.push_back(stroke);
-    one.strokes.front().count = points.size();
-    one.points.assign(points.begin(), points.end());
+    one.add(stroke, points, text);
     paint(one);
     return;
   }
+  if (held_) {
+    if (stroke.unit == held_->unit) {
+      held_->add(stroke, points, text);
+      return;
+    }
+    stop_holding();
+  }
   std::lock_guard lock(later_mutex_);
   if (open_batch_ == nullptr) {
-    // A batch painted before is taken again: its lists keep their room.
     std::shared_ptr<StrokeBatch> batch;
     if (spare_batches_.empty()) {
       batch = std::make_shared<StrokeBatch>();
@@ -137,14 +294,49 @@ void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points) 
     });
     wake_window_thread();
   }
-  StrokeBatch& batch = *open_batch_;
-  if (stroke.kind == Kind::Colour || stroke.kind == Kind::ColourIndex || stroke.kind == Kind::LineStyle) {
-    if (!batch.set_in_force(stroke)) return;
+  open_batch_->add(stroke, points, text);
+}
+
+void QtFrame::begin_repeatable_drawing(int unit) {
+  if (QThread::currentThread() == window_thread_ || held_) return;
+  const auto font = canvas_fonts_.find(unit);
+  if (font == canvas_fonts_.end()) return;  // not a graphics window
+  held_ = std::make_unique<HeldDrawing>();
+  HeldDrawing& held = *held_;
+  held.unit = unit;
+  held.changes = paint_setting_changes_.load();
+  held.font = font->second;
+  held.calls = spare_batch();
+  const auto kept = kept_.find(unit);
+  if (kept != kept_.end() && kept->second->changes == held.changes && kept->second->font == held.font)
+    held.kept = kept->second;
+}
+
+void QtFrame::end_repeatable_drawing(int unit) {
+  if (!held_ || held_->unit != unit) return;
+  HeldDrawing held = std::move(*held_);
+  held_.reset();
+  if (held.kept && held.matched == held.kept->calls->strokes.size() && held.changes == paint_setting_changes_.load()) {
+    // The calls of the kept picture, all of them: it is put back (should the window have none
+    // after all, it paints the calls).
+    {
+      std::lock_guard lock(later_mutex_);
+      if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(held.calls));
+    }
+    later_on_window([this, unit, drawing = std::move(held.kept)] {
+      if (!window_->restore_picture(unit)) paint(*drawing->calls);
+    });
+    ++pictures_put_back_;
+    return;
   }
-  Stroke& added = batch.strokes.emplace_back(stroke);
-  added.first = batch.points.size();
-  added.count = points.size();
-  batch.points.insert(batch.points.end(), points.begin(), points.end());
+  held.take_matched();
+  if (!held.calls->repeatable_on(unit) || held.changes != paint_setting_changes_.load()) {
+    hand_over(held.calls, true);  // the kept picture, if any, still serves its own calls
+    return;
+  }
+  kept_[unit] = std::make_shared<const KeptDrawing>(KeptDrawing{held.changes, held.font, held.calls});
+  hand_over(held.calls, false);  // the calls stay as they are: they are kept
+  later_on_window([this, unit] { window_->keep_picture(unit); });
 }
 
 void QtFrame::run_later() const {
@@ -171,6 +363,10 @@ void QtFrame::paint(const StrokeBatch& batch) const {
       case Kind::Polygon: window_->polygon(s.unit, points, s.filled); break;
       case Kind::Polyline: window_->polyline(s.unit, points); break;
       case Kind::Pixel: window_->set_pixel(s.unit, s.at, s.value); break;
+      case Kind::Clear: window_->clear(s.unit); break;
+      case Kind::Rotation: window_->set_text_rotation(s.unit, static_cast<int>(s.value)); break;
+      case Kind::Font: window_->choose_font(s.unit, batch.texts[s.first]); break;
+      case Kind::Text: window_->draw_text(s.unit, s.at, to_qstring(batch.texts[s.first])); break;
     }
   }
 }
@@ -192,6 +388,7 @@ QtFrame::~QtFrame() = default;
 // --- child windows ---
 
 bool QtFrame::open_child(int unit, std::string_view name, bool focus_on_io) {
+  ++paint_setting_changes_;
   bool made = false;
   const bool open = on_window([&] {
     made = !window_->is_open(unit);
@@ -206,7 +403,9 @@ bool QtFrame::is_open(int unit) const {
 }
 
 void QtFrame::focus(int unit) {
-  later_on_window([this, unit] { window_->focus(unit); });
+  // The window that held drawing calls are for can come forward before they are painted.
+  const bool held_window = held_ && held_->unit == unit;
+  later_on_window([this, unit] { window_->focus(unit); }, held_window);
 }
 
 int QtFrame::focused_unit() const {
@@ -218,6 +417,7 @@ WindowConfig QtFrame::get_config() {
 }
 
 bool QtFrame::set_config(WindowConfig& config) {
+  ++paint_setting_changes_;
   const WindowConfig asked = config;
   int unit = 0;
   const bool done = on_window([&] {
@@ -233,6 +433,7 @@ WindowPlacement QtFrame::get_size(int unit) {
 }
 
 void QtFrame::set_size(int unit, const WindowPlacement& placement) {
+  ++paint_setting_changes_;
   later_on_window([this, unit, placement] { window_->set_size(unit, placement); });
 }
 
@@ -240,9 +441,7 @@ void QtFrame::request_frame_window(const FrameWindowRequest& request) {
   later_on_window([this, request] { window_->place_frame(request); });
 }
 
-void QtFrame::clear(int unit) {
-  later_on_window([this, unit] { window_->clear(unit); });
-}
+void QtFrame::clear(int unit) { later_stroke(Stroke{Stroke::Kind::Clear, false, unit, 0, {}}); }
 
 void QtFrame::show_text_cursor(int /*unit*/, bool /*on*/) {
   // The command window's input line always shows its cursor; graphics windows have none.
@@ -251,14 +450,17 @@ void QtFrame::show_text_cursor(int /*unit*/, bool /*on*/) {
 // --- colours and fonts ---
 
 void QtFrame::remap_palette(int unit, int index, RgbColour colour) {
+  ++paint_setting_changes_;
   later_on_window([this, unit, index, colour] { window_->remap_palette(unit, index, colour); });
 }
 
 void QtFrame::set_background_rgb(int unit, RgbColour colour) {
+  ++paint_setting_changes_;
   later_on_window([this, unit, colour] { window_->set_background(unit, colour); });
 }
 
 void QtFrame::set_background_index(int unit, int index) {
+  ++paint_setting_changes_;
   later_on_window([this, unit, index] { window_->set_background_index(unit, index); });
 }
 
@@ -279,7 +481,7 @@ int QtFrame::choose_font(int unit, std::string_view description) {
   const std::optional<FontRequest> request = parse_font_description(description);
   if (!request) return -1;
   if (canvas_fonts_.count(unit) != 0) canvas_fonts_[unit] = make_font(*request);
-  later_on_window([this, unit, text = std::string(description)] { window_->choose_font(unit, text); });
+  later_stroke(Stroke{Stroke::Kind::Font, false, unit, 0, {}}, {}, description);
   return 0;
 }
 
@@ -326,11 +528,11 @@ void QtFrame::polygon(int unit, const std::vector<Point>& points, bool filled) {
 }
 
 void QtFrame::set_text_rotation(int unit, int tenths_of_degree) {
-  later_on_window([this, unit, tenths_of_degree] { window_->set_text_rotation(unit, tenths_of_degree); });
+  later_stroke(Stroke{Stroke::Kind::Rotation, false, unit, static_cast<std::uint32_t>(tenths_of_degree), {}});
 }
 
 void QtFrame::draw_text(int unit, Point at, std::string_view latin1) {
-  later_on_window([this, unit, at, text = to_qstring(latin1)] { window_->draw_text(unit, at, text); });
+  later_stroke(Stroke{Stroke::Kind::Text, false, unit, 0, at}, {}, latin1);
 }
 
 int QtFrame::text_extent(int unit, std::string_view latin1) {

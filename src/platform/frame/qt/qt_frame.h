@@ -7,6 +7,8 @@
 
 #include <QFont>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/frame/frame.h"
@@ -30,6 +33,21 @@ struct QtFrameOptions {
   // When not empty: save the main window to this PNG file as soon as the program first waits
   // for a typed line, then close the window (which ends the program's input).
   std::string screenshot_file;
+};
+
+// A lock for sections of a few instructions that two threads take very often (every stroke the
+// program draws): a waiting thread spins briefly and then yields, and releasing never asks the
+// system to wake it.
+class BriefLock {
+public:
+  void lock() {
+    for (int n = 0; flag_.test_and_set(std::memory_order_acquire); ++n)
+      if (n >= 64) std::this_thread::yield();
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+private:
+  std::atomic_flag flag_;  // clear at first
 };
 
 class QtFrame : public Frame {
@@ -81,6 +99,12 @@ public:
   RgbColour get_pixel(int unit, Point p) override;
   // One task on the window thread for the whole band.
   void invert_dotted_band(int unit, Point top_left, Point bottom_right, int spacing) override;
+  // The calls in between are held on the program thread; when they are those that drew the kept
+  // picture of the window, the window thread puts that picture back instead of painting them.
+  void begin_repeatable_drawing(int unit) override;
+  void end_repeatable_drawing(int unit) override;
+  // How many times a kept picture was put back (for tests).
+  int pictures_put_back() const { return pictures_put_back_; }
   std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
 
   bool append_menu(int menu, std::string_view text, int flags, MenuCallback callback) override;
@@ -111,20 +135,32 @@ private:
     std::optional<int> result;  // the id that closed a modal dialog
   };
 
-  // A drawing call without a result: a colour, a line style, a move, a line, a polygon, a
-  // polyline or a pixel. Drawing calls in a row travel to the window thread as one batch.
+  // A drawing call without a result: a clear, a colour, a line style, a move, a line, a polygon,
+  // a polyline, a pixel, a text, its rotation or its font. Drawing calls in a row travel to the
+  // window thread as one batch.
   struct Stroke;
   struct StrokeBatch;
+  // Drawing calls held between begin_repeatable_drawing and its end.
+  struct HeldDrawing;
+  // The calls that drew a window's kept picture, and what they started from.
+  struct KeptDrawing;
 
   // Runs `f` on the window thread and waits for its result.
   template <class F>
   auto on_window(F&& f) const;
-  // Hands `f` to the window thread without waiting (calls without a result keep their order).
+  // Hands `f` to the window thread without waiting (calls without a result keep their order);
+  // held drawing calls go first unless `keep_holding`.
   template <class F>
-  void later_on_window(F&& f) const;
+  void later_on_window(F&& f, bool keep_holding = false) const;
   // Hands a drawing call with its points to the window thread without waiting, in the batch of
   // drawing calls that ends the calls handed over so far, or in a new one.
-  void later_stroke(const Stroke& stroke, std::span<const Point> points = {}) const;
+  void later_stroke(const Stroke& stroke, std::span<const Point> points = {}, std::string_view text = {}) const;
+  // A batch of drawing calls handed to the window thread after the calls handed over so far;
+  // `reuse`: emptied and used again once painted.
+  void hand_over(std::shared_ptr<StrokeBatch> batch, bool reuse) const;
+  std::shared_ptr<StrokeBatch> spare_batch() const;
+  // Program thread: the held calls go to the window thread as they came, and no longer are held.
+  void stop_holding() const;
   // Under later_mutex_: makes sure that an event to run the calls is on its way.
   void wake_window_thread() const;
   // Window thread: the calls handed over so far, in order.
@@ -140,12 +176,15 @@ private:
   ProgramInbox inbox_;  // what the window thread hands to the program thread; it locks itself
   // The calls handed to the window thread and not yet run there; true while an event to run them
   // is on its way. Both threads touch them under the lock.
-  mutable std::mutex later_mutex_;
+  mutable BriefLock later_mutex_;
   mutable std::vector<std::function<void()>> later_;
   mutable bool later_posted_ = false;
   mutable StrokeBatch* open_batch_ = nullptr;  // the batch that is the last of later_, if it is one
   mutable std::vector<std::shared_ptr<StrokeBatch>> spare_batches_;  // painted, emptied, to be used again
   std::unique_ptr<FrameWindow> window_;
+  // Counts the calls that change how the same drawing calls paint (palette, background, window
+  // size, a new window); a kept picture serves only while it stays the same.
+  std::atomic<std::uint64_t> paint_setting_changes_{0};
 
   // --- program thread only ---
   // The font of each graphics window opened through this frame, as the program's calls set it;
@@ -154,6 +193,9 @@ private:
   std::deque<std::string> typed_lines_;
   std::optional<MouseEvent> click_;
   std::map<int, ShownDialog> dialogs_;  // by key
+  mutable std::unique_ptr<HeldDrawing> held_;       // while drawing calls are held
+  std::map<int, std::shared_ptr<const KeptDrawing>> kept_;  // by unit
+  int pictures_put_back_ = 0;
   int next_dialog_key_ = 1;
 };
 

@@ -421,6 +421,89 @@ TEST_F(QtFrameTest, TheWindowShowsEveryStrokeAfterItsLastRepaint) {
   EXPECT_EQ(shown(50, 40), QColor(0, 0, 255));
 }
 
+// A picture redrawn by the same calls is put back rather than painted again, with the drawing
+// state those calls leave; a palette change, calls that draw with a colour set before them, or
+// another call in between make the calls painted as they come.
+TEST_F(QtFrameTest, RepeatedDrawingPutsBackItsPictureOnlyWhileNothingChanged) {
+  std::vector<QImage> pictures;
+  std::vector<int> put_back;
+  start([&](Frame& f) {
+    auto& frame = static_cast<QtFrame&>(f);
+    f.open_child(3, "USER", true);
+    f.focus(3);
+    WindowConfig config = f.get_config();
+    config.numxpixels = 100;
+    config.numypixels = 60;
+    f.set_config(config);
+    f.set_background_rgb(3, rgb(255, 255, 255));
+    f.remap_palette(3, 40, rgb(255, 0, 0));
+    auto picture = [&] {
+      f.is_open(3);  // every call before is painted when this comes back
+      QImage image;
+      QMetaObject::invokeMethod(&frame.window(), [&] { image = frame.window().canvas(3)->image().copy(); },
+                                Qt::BlockingQueuedConnection);
+      pictures.push_back(image);
+      put_back.push_back(frame.pictures_put_back());
+    };
+    // The repeated picture: a red line and a text; it ends with the pen at (90, 10).
+    auto redraw = [&](bool colour_first, bool other_call) {
+      f.begin_repeatable_drawing(3);
+      f.clear(3);
+      if (colour_first) f.set_colour_index(3, 40);
+      f.set_line_style(3, 0xFFFF);
+      f.polyline(3, std::vector<Point>{{10, 10}, {90, 10}});
+      if (other_call) f.write_text(0, "between", true);
+      f.set_text_rotation(3, 0);
+      f.draw_text(3, {10, 30}, "Tarvo");
+      f.end_repeatable_drawing(3);
+    };
+    auto elsewhere = [&] {  // other drawing in green that leaves the pen at (50, 50)
+      f.set_colour_rgb(3, rgb(0, 200, 0));
+      f.polyline(3, std::vector<Point>{{0, 50}, {50, 50}});
+    };
+    auto from_pen = [&] { f.line_to(3, {90, 20}); };  // in the colour and from the pen in force
+
+    redraw(true, false);  // 0: painted and kept
+    picture();
+    elsewhere();
+    redraw(true, false);  // 1: put back
+    picture();
+    from_pen();           // 2: red, from (90, 10)
+    picture();
+    f.remap_palette(3, 40, rgb(0, 0, 255));
+    redraw(true, false);  // 3: painted in blue and kept
+    picture();
+    elsewhere();
+    redraw(false, false);  // 4: the colour comes from before the calls: painted green
+    picture();
+    redraw(true, true);   // 5: a call between: painted
+    picture();
+    redraw(true, false);  // 6: put back
+    picture();
+  });
+  ASSERT_TRUE(finish());
+  ASSERT_EQ(pictures.size(), 7u);
+  EXPECT_EQ(put_back, (std::vector<int>{0, 1, 1, 1, 1, 1, 2}));
+  EXPECT_EQ(pictures[1], pictures[0]);
+  EXPECT_EQ(pictures[0].pixelColor(50, 10), QColor(255, 0, 0));
+  EXPECT_EQ(pictures[0].pixelColor(25, 50), QColor(255, 255, 255));
+  EXPECT_EQ(pictures[2].pixelColor(90, 15), QColor(255, 0, 0));
+  EXPECT_EQ(pictures[2].pixelColor(50, 15), QColor(255, 255, 255));
+  EXPECT_EQ(pictures[3].pixelColor(50, 10), QColor(0, 0, 255));
+  EXPECT_EQ(pictures[4].pixelColor(50, 10), QColor(0, 200, 0));
+  EXPECT_EQ(pictures[5], pictures[3]);
+  EXPECT_EQ(pictures[6], pictures[3]);
+  // The text is there in each.
+  auto dark_pixels = [](const QImage& image) {
+    int n = 0;
+    for (int y = 25; y < 55; ++y)
+      for (int x = 0; x < 100; ++x) n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(dark_pixels(pictures[1]), 10);
+  EXPECT_EQ(dark_pixels(pictures[1]), dark_pixels(pictures[0]));
+}
+
 TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
   std::vector<bool> results;
   std::thread::id callback_thread;
