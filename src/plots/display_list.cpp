@@ -71,6 +71,31 @@ void record(Program& p, const Record& r) {
   if (recording(p)) append(p, r);
 }
 
+// The append of a short record of fixed length, the words going from registers into the page: a
+// pen move is recorded for every point of a curve, and a record built on the stack and then copied
+// whole makes the processor wait for the words it has just stored.
+template <typename... Words>
+void record_words(Program& p, DisplayOp op, Words... words) {
+  if (!recording(p)) return;
+  constexpr int L = 1 + static_cast<int>(sizeof...(Words));
+  DisplayList& d = p.DISPLAY_LIST;
+  d.cursor = d.fill;
+  if (d.cursor > PAGE_WORDS - (L + 1)) {
+    d.page[static_cast<std::size_t>(d.cursor + 1)] = OP_PAGE_MARK;
+    d.page_result = LARRY(p, 2);
+    d.cursor = 0;
+  }
+  d.page_modified = true;
+  std::size_t at = static_cast<std::size_t>(d.cursor + 1);
+  d.page[at++] = op;
+  ((d.page[at++] = words), ...);
+  d.fill = d.cursor + L;
+  d.page[static_cast<std::size_t>(d.fill + 1)] = OP_END;
+  d.recorded = true;
+}
+
+std::int32_t word(float v) { return std::bit_cast<std::int32_t>(v); }
+
 // Texts longer than a record can hold are cut (no caller comes near it).
 int clamp_count(int c, std::string_view text) { return std::clamp(c, 0, std::min(static_cast<int>(text.size()), 256)); }
 
@@ -78,16 +103,12 @@ int clamp_count(int c, std::string_view text) { return std::clamp(c, 0, std::min
 
 void SPLOT(Program& p, float x, float y, int ipen) {
   PLOTX(p, x, y, ipen);
-  record(p, Record(OP_PEN).i(ipen).f(x).f(y));
+  record_words(p, OP_PEN, std::int32_t{ipen}, word(x), word(y));
 }
 
 void SPLOT_POSITION(Program& p, const WalkRecord& rec) {
-  record(p, Record(OP_POSITION)
-                .f(static_cast<float>(rec.REC_POSITION))
-                .f(static_cast<float>(rec.REC_LENGTH))
-                .i(rec.REC_COUNT)
-                .i(rec.REC_ELEMENT)
-                .i(rec.REC_INDEX));
+  record_words(p, OP_POSITION, word(static_cast<float>(rec.REC_POSITION)), word(static_cast<float>(rec.REC_LENGTH)),
+               std::int32_t{rec.REC_COUNT}, std::int32_t{rec.REC_ELEMENT}, std::int32_t{rec.REC_INDEX});
 }
 
 void SPLOT_TEXT(Program& p, float x, float y, float height, std::string_view text, float angle, int n) {
