@@ -535,6 +535,39 @@ void store_ray(Block& b, int j, const double* X) {
   for (int k = 0; k < 6; ++k) b.x[k][j] = X[k];
 }
 
+// The bending plane p and the other plane q of particle j.
+inline void store_planes(Block& b, int j, int p, int q, double u, double up, double v, double vp) {
+  b.x[p][j] = u;
+  b.x[p + 1][j] = up;
+  b.x[q][j] = v;
+  b.x[q + 1][j] = vp;
+}
+
+// What the exit face of `dipole` needs of particle j's crossing of the entrance face (lane k).
+inline void note_entrance(Block& b, int j, int dipole, const FaceLanes& f, int k, double sin_face, double cos_face) {
+  b.entrance_for[j] = dipole;
+  b.in_offset[j] = f.offset[k];
+  b.in_slope[j] = f.slope[k];
+  b.in_cos_alpha[j] = f.cos_alpha[k];
+  b.in_sin_alpha[j] = f.sin_alpha[k];
+  b.in_sin_face[j] = sin_face;
+  b.in_cos_face[j] = cos_face;
+  b.in_path[j] = f.path[k];
+  b.in_atan_slope[j] = f.atan_slope[k];
+}
+
+// What the exit face behind `element` needs of particle j's exact trajectory (lane k).
+template <int L>
+inline void note_exit(Block& b, int j, int element, const ExactDipoleLanes<L>& l, int k) {
+  b.exit_from[j] = element;
+  b.out_offset[j] = l.exit_offset[k];
+  b.out_slope[j] = l.exit_slope[k];
+  b.out_angle[j] = l.eps[k];
+  b.out_cos[j] = l.cos_eps[k];
+  b.out_face_path[j] = l.face_path[k];
+  b.out_path[j] = l.exit_path[k];
+}
+
 // The particle goes back to the engine: not finite (the engine stopped it before), or a face the
 // engine refuses at this ray.
 void hand_back(Block& b, int j, BlockTransport& r) {
@@ -701,19 +734,8 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
     if (special == 0.0) {
       const int dipole = s.element + 1;
       each_lane(J, c, [&](int k, int j) {
-        b.entrance_for[j] = dipole;
-        b.in_offset[j] = f.offset[k];
-        b.in_slope[j] = f.slope[k];
-        b.in_cos_alpha[j] = f.cos_alpha[k];
-        b.in_sin_alpha[j] = f.sin_alpha[k];
-        b.in_sin_face[j] = sin_face;
-        b.in_cos_face[j] = cos_face;
-        b.in_path[j] = f.path[k];
-        b.in_atan_slope[j] = f.atan_slope[k];
-        b.x[p][j] = f.u[k];
-        b.x[p + 1][j] = f.up[k];
-        b.x[q][j] = f.v[k];
-        b.x[q + 1][j] = f.vp[k];
+        note_entrance(b, j, dipole, f, k, sin_face, cos_face);
+        store_planes(b, j, p, q, f.u[k], f.up[k], f.v[k], f.vp[k]);
         if (n == 6) {
           b.x[4][j] = f.z[k];
           b.x[5][j] = f.dp[k];
@@ -727,15 +749,7 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
         hand_back(b, j, r);
         continue;
       }
-      b.entrance_for[j] = s.element + 1;
-      b.in_offset[j] = f.offset[k];
-      b.in_slope[j] = f.slope[k];
-      b.in_cos_alpha[j] = f.cos_alpha[k];
-      b.in_sin_alpha[j] = f.sin_alpha[k];
-      b.in_sin_face[j] = s.sin_face;
-      b.in_cos_face[j] = s.cos_face;
-      b.in_path[j] = f.path[k];
-      b.in_atan_slope[j] = f.atan_slope[k];
+      note_entrance(b, j, s.element + 1, f, k, s.sin_face, s.cos_face);
       if (is_set(f.full[k])) {
         double X[6];
         load_ray(b, j, X);
@@ -744,10 +758,7 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
         store_ray(b, j, X);
         continue;
       }
-      b.x[p][j] = f.u[k];
-      b.x[p + 1][j] = f.up[k];
-      b.x[q][j] = f.v[k];
-      b.x[q + 1][j] = f.vp[k];
+      store_planes(b, j, p, q, f.u[k], f.up[k], f.v[k], f.vp[k]);
       if (n == 6) {
         b.x[4][j] = f.z[k];
         b.x[5][j] = f.dp[k];
@@ -841,10 +852,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
     for (int k = 0; k < c; ++k) short_cuts += f.short_cut[k];
     if (short_cuts == c) {
       each_lane(J, c, [&](int k, int j) {
-        b.x[p][j] = f.u[k];
-        b.x[p + 1][j] = f.up[k];
-        b.x[q][j] = f.v[k];
-        b.x[q + 1][j] = f.vp[k];
+        store_planes(b, j, p, q, f.u[k], f.up[k], f.v[k], f.vp[k]);
         if (n == 6) {
           b.x[4][j] = f.path[k];
           b.x[5][j] = f.dp[k];
@@ -855,10 +863,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
     for (int k = 0; k < c; ++k) {
       const int j = J[k];
       if (is_set(f.short_cut[k])) {
-        b.x[p][j] = f.u[k];
-        b.x[p + 1][j] = f.up[k];
-        b.x[q][j] = f.v[k];
-        b.x[q + 1][j] = f.vp[k];
+        store_planes(b, j, p, q, f.u[k], f.up[k], f.v[k], f.vp[k]);
         if (n == 6) {
           b.x[4][j] = f.path[k];
           b.x[5][j] = f.dp[k];
@@ -1068,19 +1073,8 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       const bool face_after = s.face_after;
       const int element = s.element;
       each_lane(J, c, [&](int k, int j) {
-        if (face_after) {
-          b.exit_from[j] = element;
-          b.out_offset[j] = l.exit_offset[k];
-          b.out_slope[j] = l.exit_slope[k];
-          b.out_angle[j] = l.eps[k];
-          b.out_cos[j] = l.cos_eps[k];
-          b.out_face_path[j] = l.face_path[k];
-          b.out_path[j] = l.exit_path[k];
-        }
-        b.x[p][j] = d.u[k];
-        b.x[p + 1][j] = d.up[k];
-        b.x[q][j] = d.v[k];
-        b.x[q + 1][j] = d.vp[k];
+        if (face_after) note_exit(b, j, element, l, k);
+        store_planes(b, j, p, q, d.u[k], d.up[k], d.v[k], d.vp[k]);
         if (n == 6) b.x[4][j] = d.z[k];
       });
       continue;
@@ -1097,23 +1091,12 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
         continue;
       }
       b.exact_hit = true;
-      if (s.face_after) {
-        b.exit_from[j] = s.element;
-        b.out_offset[j] = l.exit_offset[k];
-        b.out_slope[j] = l.exit_slope[k];
-        b.out_angle[j] = l.eps[k];
-        b.out_cos[j] = l.cos_eps[k];
-        b.out_face_path[j] = l.face_path[k];
-        b.out_path[j] = l.exit_path[k];
-      }
+      if (s.face_after) note_exit(b, j, s.element, l, k);
       if (is_set(d.full[k])) {
         full_exact_dipole(b, s, rc, l, d, k, j);
         continue;
       }
-      b.x[p][j] = d.u[k];
-      b.x[p + 1][j] = d.up[k];
-      b.x[q][j] = d.v[k];
-      b.x[q + 1][j] = d.vp[k];
+      store_planes(b, j, p, q, d.u[k], d.up[k], d.v[k], d.vp[k]);
       if (n == 6) b.x[4][j] = d.z[k];
     }
   }

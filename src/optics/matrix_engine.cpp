@@ -405,13 +405,13 @@ void take_values_outside_the_run(EngineCheckpoint& to, const EngineCheckpoint& f
   copy_bytes(to.engine.start_state, from.engine.start_state);
 }
 
-void copy_state(EngineCheckpoint& to, const EngineCheckpoint& from) {
-  copy_bytes(to.engine, from.engine);
-  copy_bytes(to.beam, from.beam);
-  copy_bytes(to.matrices, from.matrices);
-  copy_bytes(to.control, from.control);
-  copy_bytes(to.flags, from.flags);
-  copy_bytes(to.time, from.time);
+void put_state(Program& p, const EngineCheckpoint& k) {
+  copy_bytes(p.ENGINE_RUN_STATE, k.engine);
+  copy_bytes(p.BEAM_STATE, k.beam);
+  copy_bytes(p.TRANSFER_MATRICES, k.matrices);
+  copy_bytes(p.CALC_CONTROL, k.control);
+  copy_bytes(p.RUN_FLAGS, k.flags);
+  copy_bytes(p.TIME_STATE, k.time);
 }
 
 }  // namespace
@@ -429,20 +429,15 @@ void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
   auto now = std::make_unique<EngineCheckpoint>();
   ENGINE_SAVE(p, *now);
   auto state = std::make_unique<EngineCheckpoint>();
-  copy_state(*state, k);
+  copy_bytes(*state, k);
   take_values_outside_the_run(*state, *now);
-  copy_bytes(p.ENGINE_RUN_STATE, state->engine);
-  copy_bytes(p.BEAM_STATE, state->beam);
-  copy_bytes(p.TRANSFER_MATRICES, state->matrices);
-  copy_bytes(p.CALC_CONTROL, state->control);
-  copy_bytes(p.RUN_FLAGS, state->flags);
-  copy_bytes(p.TIME_STATE, state->time);
+  put_state(p, *state);
   p.ENGINE_RUN_STATE.RESUME_STATE = RESUME_AT_LOOP_HEAD;
 }
 
 bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
   auto c = std::make_unique<EngineCheckpoint>();
-  copy_state(*c, b);
+  copy_bytes(*c, b);
   take_values_outside_the_run(*c, a);
   if (a.engine.start_state.valid || b.engine.start_state.valid) copy_bytes(c->engine.start_state, b.engine.start_state);
   // The run limit and the entry word are the caller's; the work matrices and the slice's entries

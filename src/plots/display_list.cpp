@@ -49,11 +49,12 @@ private:
 
 bool recording(const Program& p) { return p.RUN_FLAGS.REPORT_WORD == 0; }
 
-// Steps 3 to 7 of an append: a record that does not fit before the end mark sends the page to
-// the page file first and starts the page anew.
-void append(Program& p, const Record& r, bool modifies = true) {
+// Steps 3 to 7 of an append: a record of L words that does not fit before the end mark sends the
+// page to the page file first and starts the page anew; `write` puts the words from the given
+// position on, then the end mark follows them.
+template <typename Write>
+void append_words(Program& p, int L, bool modifies, Write&& write) {
   DisplayList& d = p.DISPLAY_LIST;
-  const int L = r.size();
   d.cursor = d.fill;
   if (d.cursor > PAGE_WORDS - (L + 1)) {
     d.page[static_cast<std::size_t>(d.cursor + 1)] = OP_PAGE_MARK;
@@ -61,37 +62,34 @@ void append(Program& p, const Record& r, bool modifies = true) {
     d.cursor = 0;
   }
   if (modifies) d.page_modified = true;
-  for (int k = 0; k < L; ++k) d.page[static_cast<std::size_t>(d.cursor + 1 + k)] = r.data()[k];
+  write(static_cast<std::size_t>(d.cursor + 1));
   d.fill = d.cursor + L;
   d.page[static_cast<std::size_t>(d.fill + 1)] = OP_END;
   d.recorded = true;
+}
+
+void append(Program& p, const Record& r, bool modifies = true) {
+  DisplayList& d = p.DISPLAY_LIST;
+  append_words(p, r.size(), modifies, [&](std::size_t at) {
+    for (int k = 0; k < r.size(); ++k) d.page[at + static_cast<std::size_t>(k)] = r.data()[k];
+  });
 }
 
 void record(Program& p, const Record& r) {
   if (recording(p)) append(p, r);
 }
 
-// The append of a short record of fixed length, the words going from registers into the page: a
-// pen move is recorded for every point of a curve, and a record built on the stack and then copied
-// whole makes the processor wait for the words it has just stored.
+// A short record of fixed length, its words going from registers into the page: a pen move is
+// recorded for every point of a curve, and a record built on the stack and then copied whole
+// makes the processor wait for the words it has just stored.
 template <typename... Words>
 void record_words(Program& p, DisplayOp op, Words... words) {
   if (!recording(p)) return;
-  constexpr int L = 1 + static_cast<int>(sizeof...(Words));
   DisplayList& d = p.DISPLAY_LIST;
-  d.cursor = d.fill;
-  if (d.cursor > PAGE_WORDS - (L + 1)) {
-    d.page[static_cast<std::size_t>(d.cursor + 1)] = OP_PAGE_MARK;
-    d.page_result = LARRY(p, 2);
-    d.cursor = 0;
-  }
-  d.page_modified = true;
-  std::size_t at = static_cast<std::size_t>(d.cursor + 1);
-  d.page[at++] = op;
-  ((d.page[at++] = words), ...);
-  d.fill = d.cursor + L;
-  d.page[static_cast<std::size_t>(d.fill + 1)] = OP_END;
-  d.recorded = true;
+  append_words(p, 1 + static_cast<int>(sizeof...(Words)), true, [&](std::size_t at) {
+    d.page[at++] = op;
+    ((d.page[at++] = words), ...);
+  });
 }
 
 std::int32_t word(float v) { return std::bit_cast<std::int32_t>(v); }

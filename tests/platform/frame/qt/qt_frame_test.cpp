@@ -40,6 +40,17 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace tarvo {
 namespace {
 
+// Opens graphics window `unit` of width x height pixels with a white background, focused.
+void open_white_canvas(Frame& f, int unit, int width, int height) {
+  f.open_child(unit, "USER", true);
+  f.focus(unit);
+  WindowConfig config = f.get_config();
+  config.numxpixels = width;
+  config.numypixels = height;
+  f.set_config(config);
+  f.set_background_rgb(unit, rgb(255, 255, 255));
+}
+
 class QtFrameTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -254,13 +265,7 @@ TEST_F(QtFrameTest, PolylinePaintsWhatItsSingleLinesPaint) {
   }
   start([&](Frame& f) {
     for (int unit : {3, 4}) {
-      f.open_child(unit, "USER", true);
-      f.focus(unit);
-      WindowConfig config = f.get_config();
-      config.numxpixels = 200;
-      config.numypixels = 100;
-      f.set_config(config);
-      f.set_background_rgb(unit, rgb(255, 255, 255));
+      open_white_canvas(f, unit, 200, 100);
       f.clear(unit);
       int n = 0;
       for (int style : {0xFFFF, 0xAAAA, 0xEEEE, 0xF0F0, 0}) {
@@ -300,13 +305,7 @@ TEST_F(QtFrameTest, PolylinePaintsWhatItsSingleLinesPaint) {
 // and a style chosen and chosen back draws solid.
 TEST_F(QtFrameTest, ColoursAndStylesFollowPaletteChangesBetweenDrawingCalls) {
   start([&](Frame& f) {
-    f.open_child(3, "USER", true);
-    f.focus(3);
-    WindowConfig config = f.get_config();
-    config.numxpixels = 100;
-    config.numypixels = 60;
-    f.set_config(config);
-    f.set_background_rgb(3, rgb(255, 255, 255));
+    open_white_canvas(f, 3, 100, 60);
     f.clear(3);
     f.remap_palette(3, 40, rgb(255, 0, 0));
     f.set_colour_index(3, 40);
@@ -387,13 +386,7 @@ TEST_F(QtFrameTest, TextExtentOfAGraphicsWindowDoesNotWaitForTheWindowThread) {
 TEST_F(QtFrameTest, TheWindowShowsEveryStrokeAfterItsLastRepaint) {
   std::atomic<int> stage{0};
   start([&](Frame& f) {
-    f.open_child(3, "USER", true);
-    f.focus(3);
-    WindowConfig config = f.get_config();
-    config.numxpixels = 100;
-    config.numypixels = 60;
-    f.set_config(config);
-    f.set_background_rgb(3, rgb(255, 255, 255));
+    open_white_canvas(f, 3, 100, 60);
     f.clear(3);
     f.set_colour_rgb(3, rgb(255, 0, 0));
     for (int y = 0; y < 20; ++y) f.polyline(3, std::vector<Point>{{0, y}, {99, y}});
@@ -429,13 +422,7 @@ TEST_F(QtFrameTest, RepeatedDrawingPutsBackItsPictureOnlyWhileNothingChanged) {
   std::vector<int> put_back;
   start([&](Frame& f) {
     auto& frame = static_cast<QtFrame&>(f);
-    f.open_child(3, "USER", true);
-    f.focus(3);
-    WindowConfig config = f.get_config();
-    config.numxpixels = 100;
-    config.numypixels = 60;
-    f.set_config(config);
-    f.set_background_rgb(3, rgb(255, 255, 255));
+    open_white_canvas(f, 3, 100, 60);
     f.remap_palette(3, 40, rgb(255, 0, 0));
     auto picture = [&] {
       f.is_open(3);  // every call before is painted when this comes back
