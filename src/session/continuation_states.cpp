@@ -23,6 +23,7 @@
 #include "reports/report_sheet.h"
 #include "interp/report_texts.h"
 #include "plots/hardcopy.h"
+#include "session/commands/handler_support.h"
 #include "session/dispatch_table.h"
 #include "session/dispatcher.h"
 #include "session/dispatcher_internal.h"
@@ -99,6 +100,7 @@ int envelope_cursor(Program& p) {
   SessionLoopState& s = p.SESSION_LOOP_STATE;
   const ArgRecord& a = p.ARG_RECORD;
   if (a.ARG_GIVEN_COUNT <= 0) return END_COMMAND(p);
+  if (commands::refused_unknown_label(p, {1, 2})) return END_COMMAND(p);  // a range by a label no element carries
   s.CURSOR_STATUS = CURS(p, 0, element_number(a.ARG_VALUE[1]), element_number(a.ARG_VALUE[2]), 1);
   if (MAUSESPECK(p, 1) <= 0) return 301;
   return END_COMMAND(p);
@@ -135,6 +137,7 @@ int envelope_plot(Program& p) {
   SessionLoopState& s = p.SESSION_LOOP_STATE;
   const ArgRecord& a = p.ARG_RECORD;
   if (a.ARG_GIVEN_COUNT <= 0) return END_COMMAND(p);
+  if (commands::refused_unknown_label(p, {1, 2})) return END_COMMAND(p);  // a range by a label no element carries
   MAUSESPECK(p, 1);
   protocol_formatted(p, "('+',16X,3I6)", {whole(a.ARG_VALUE[1]), whole(a.ARG_VALUE[2]), whole(a.ARG_VALUE[3])});
   s.PENV_OPTION = whole(a.ARG_VALUE[3]);

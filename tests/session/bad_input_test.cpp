@@ -82,6 +82,9 @@ const Case CASES[] = {
     {"IELE,'NIX',5,1\n", "    0 ist eine unzulässige Element-Nr."},
     {"KORE,'NIX',3\n*\n", " +++ Fehler: falsche Element-Nr"},
     {"LINK,'ZZZZ',1,2\n", " +++ Fehler: die geforderten Daten sind nicht vorhanden"},
+    {"PENV,'NIX',8\n", " +++ Fehler: Element NIX      kommt in diesem System nicht vor"},
+    {"PENV,1,'NIX'\n", " +++ Fehler: Element NIX      kommt in diesem System nicht vor"},
+    {"CURS,'NIX',2\n", " +++ Fehler: Element NIX      kommt in diesem System nicht vor"},
     // words where numbers belong
     {"IELE,2,x,1\n", " +++ Fehler: \"x\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
     {"KELE,3,4,abc\n", " +++ Fehler: \"abc\" ist weder Zahl noch Anweisung; die Anweisung wird nicht ausgeführt"},
