@@ -5,7 +5,6 @@
 
 #include <QFontMetrics>
 #include <QMetaObject>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +22,7 @@ namespace tarvo {
 template <class F>
 auto QtFrame::on_window(F&& f) const {
   using Result = std::invoke_result_t<F&>;
-  if (QThread::currentThread() == window_thread_) return f();
+  if (on_window_thread()) return f();
   stop_holding();
   if constexpr (std::is_void_v<Result>) {
     QMetaObject::invokeMethod(window_.get(), [&f] { f(); }, Qt::BlockingQueuedConnection);
@@ -43,9 +42,9 @@ struct QtFrame::Stroke {
   int unit = 0;
   std::uint32_t value = 0;  // the colour, the colour index, the style mask or the rotation
   Point at;                 // the point of a move, a line, a pixel or a text
-  std::size_t first = 0;    // a polygon or polyline: its first point in the batch's points; a
+  std::uint32_t first = 0;  // a polygon or polyline: its first point in the batch's points; a
                             // text or font: its index in the batch's texts
-  std::size_t count = 0;    // the number of points
+  std::uint32_t count = 0;  // the number of points
 };
 
 struct QtFrame::StrokeBatch {
@@ -68,12 +67,12 @@ struct QtFrame::StrokeBatch {
       if (!set_in_force(stroke)) return;
     }
     Stroke& added = strokes.emplace_back(stroke);
-    added.count = corners.size();
+    added.count = static_cast<std::uint32_t>(corners.size());
     if (stroke.kind == Kind::Text || stroke.kind == Kind::Font) {
-      added.first = texts.size();
+      added.first = static_cast<std::uint32_t>(texts.size());
       texts.emplace_back(text);
     } else {
-      added.first = points.size();
+      added.first = static_cast<std::uint32_t>(points.size());
       points.insert(points.end(), corners.begin(), corners.end());
     }
   }
@@ -97,9 +96,9 @@ struct QtFrame::StrokeBatch {
     std::size_t p = 0, t = 0;
     for (const Stroke& s : strokes) {
       if (s.kind == Stroke::Kind::Text || s.kind == Stroke::Kind::Font)
-        t = s.first + 1;
+        t = std::size_t{s.first} + 1;
       else
-        p = s.first + s.count;
+        p = std::size_t{s.first} + s.count;
     }
     points.assign(o.points.begin(), o.points.begin() + static_cast<std::ptrdiff_t>(p));
     texts.assign(o.texts.begin(), o.texts.begin() + static_cast<std::ptrdiff_t>(t));
@@ -194,6 +193,10 @@ struct QtFrame::HeldDrawing {
     if (kept) {
       const StrokeBatch& k = *kept->calls;
       if (matched < k.strokes.size() && k.is_call(matched, stroke, points, text)) {
+        // The kept calls are read in order, long after they were written: ask for those a
+        // few calls ahead now, so that they are at hand when their turn comes.
+        __builtin_prefetch(k.strokes.data() + std::min(matched + 24, k.strokes.size() - 1));
+        __builtin_prefetch(k.points.data() + std::min<std::size_t>(k.strokes[matched].first + 48, k.points.size()));
         ++matched;
         return;
       }
@@ -212,7 +215,7 @@ struct QtFrame::HeldDrawing {
 
 template <class F>
 void QtFrame::later_on_window(F&& f, bool keep_holding) const {
-  if (QThread::currentThread() == window_thread_) {
+  if (on_window_thread()) {
     f();
     return;
   }
@@ -263,7 +266,7 @@ void QtFrame::stop_holding() const {
 }
 
 void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points, std::string_view text) const {
-  if (QThread::currentThread() == window_thread_) {
+  if (on_window_thread()) {
     StrokeBatch one;
     one.add(stroke, points, text);
     paint(one);
@@ -298,7 +301,7 @@ void QtFrame::later_stroke(const Stroke& stroke, std::span<const Point> points, 
 }
 
 void QtFrame::begin_repeatable_drawing(int unit) {
-  if (QThread::currentThread() == window_thread_ || held_) return;
+  if (on_window_thread() || held_) return;
   const auto font = canvas_fonts_.find(unit);
   if (font == canvas_fonts_.end()) return;  // not a graphics window
   held_ = std::make_unique<HeldDrawing>();
@@ -371,7 +374,7 @@ void QtFrame::paint(const StrokeBatch& batch) const {
   }
 }
 
-QtFrame::QtFrame(QtFrameOptions options) : window_thread_(QThread::currentThread()) {
+QtFrame::QtFrame(QtFrameOptions options) : window_thread_(std::this_thread::get_id()) {
   FrameWindow::Hooks hooks;
   hooks.post = [this](std::function<void()> task, int merge_key) { inbox_.post(std::move(task), merge_key); };
   hooks.line_typed = [this](std::string line) {

@@ -22,8 +22,6 @@
 #include "platform/frame/frame.h"
 #include "platform/frame/qt/program_inbox.h"
 
-class QThread;
-
 namespace tarvo {
 
 class FrameWindow;
@@ -159,6 +157,7 @@ private:
   // `reuse`: emptied and used again once painted.
   void hand_over(std::shared_ptr<StrokeBatch> batch, bool reuse) const;
   std::shared_ptr<StrokeBatch> spare_batch() const;
+  bool on_window_thread() const { return std::this_thread::get_id() == window_thread_; }
   // Program thread: the held calls go to the window thread as they came, and no longer are held.
   void stop_holding() const;
   // Under later_mutex_: makes sure that an event to run the calls is on its way.
@@ -172,7 +171,7 @@ private:
   void dialog_event(const DialogEvent& event);
   int open_dialog(Dialog& dialog, bool modal);
 
-  QThread* window_thread_;
+  std::thread::id window_thread_;
   ProgramInbox inbox_;  // what the window thread hands to the program thread; it locks itself
   // The calls handed to the window thread and not yet run there; true while an event to run them
   // is on its way. Both threads touch them under the lock.

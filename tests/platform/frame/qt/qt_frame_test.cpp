@@ -433,15 +433,15 @@ TEST_F(QtFrameTest, RepeatedDrawingPutsBackItsPictureOnlyWhileNothingChanged) {
       put_back.push_back(frame.pictures_put_back());
     };
     // The repeated picture: a red line and a text; it ends with the pen at (90, 10).
-    auto redraw = [&](bool colour_first, bool other_call) {
+    auto redraw = [&](bool colour_first, bool other_call, int end_x = 90, const char* text = "Tarvo") {
       f.begin_repeatable_drawing(3);
       f.clear(3);
       if (colour_first) f.set_colour_index(3, 40);
       f.set_line_style(3, 0xFFFF);
-      f.polyline(3, std::vector<Point>{{10, 10}, {90, 10}});
+      f.polyline(3, std::vector<Point>{{10, 10}, {end_x, 10}});
       if (other_call) f.write_text(0, "between", true);
       f.set_text_rotation(3, 0);
-      f.draw_text(3, {10, 30}, "Tarvo");
+      f.draw_text(3, {10, 30}, text);
       f.end_repeatable_drawing(3);
     };
     auto elsewhere = [&] {  // other drawing in green that leaves the pen at (50, 50)
@@ -467,10 +467,16 @@ TEST_F(QtFrameTest, RepeatedDrawingPutsBackItsPictureOnlyWhileNothingChanged) {
     picture();
     redraw(true, false);  // 6: put back
     picture();
+    redraw(true, false, 91);  // 7: one corner a pixel further: painted and kept
+    picture();
+    redraw(true, false, 91, "Tarvi");  // 8: one letter other: painted and kept
+    picture();
+    redraw(true, false, 91, "Tarvi");  // 9: put back
+    picture();
   });
   ASSERT_TRUE(finish());
-  ASSERT_EQ(pictures.size(), 7u);
-  EXPECT_EQ(put_back, (std::vector<int>{0, 1, 1, 1, 1, 1, 2}));
+  ASSERT_EQ(pictures.size(), 10u);
+  EXPECT_EQ(put_back, (std::vector<int>{0, 1, 1, 1, 1, 1, 2, 2, 2, 3}));
   EXPECT_EQ(pictures[1], pictures[0]);
   EXPECT_EQ(pictures[0].pixelColor(50, 10), QColor(255, 0, 0));
   EXPECT_EQ(pictures[0].pixelColor(25, 50), QColor(255, 255, 255));
@@ -480,6 +486,10 @@ TEST_F(QtFrameTest, RepeatedDrawingPutsBackItsPictureOnlyWhileNothingChanged) {
   EXPECT_EQ(pictures[4].pixelColor(50, 10), QColor(0, 200, 0));
   EXPECT_EQ(pictures[5], pictures[3]);
   EXPECT_EQ(pictures[6], pictures[3]);
+  EXPECT_EQ(pictures[6].pixelColor(91, 10), QColor(255, 255, 255));
+  EXPECT_EQ(pictures[7].pixelColor(91, 10), QColor(0, 0, 255));
+  EXPECT_NE(pictures[8], pictures[7]);
+  EXPECT_EQ(pictures[9], pictures[8]);
   // The text is there in each.
   auto dark_pixels = [](const QImage& image) {
     int n = 0;
