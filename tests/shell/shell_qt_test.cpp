@@ -372,7 +372,9 @@ TEST(StatusDialogQt, TextsAreWholeRowsApartAndTheBoxFitsWhatItHolds) {
         EXPECT_GE(w->width(), w->sizeHint().width()) << language << " " << c.id;
         EXPECT_GE(w->height(), w->sizeHint().height()) << language << " " << c.id;
       }
-      if (c.id != 1228 && c.id != 1227) EXPECT_TRUE(group->geometry().contains(w->geometry())) << language << " " << c.id;
+      if (c.id != 1228 && c.id != 1227) {
+        EXPECT_TRUE(group->geometry().contains(w->geometry())) << language << " " << c.id;
+      }
     }
     for (std::size_t i = 0; i < controls.size(); ++i)
       for (std::size_t j = i + 1; j < controls.size(); ++j)
