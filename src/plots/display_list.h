@@ -48,5 +48,8 @@ void LOESCH(Program& p, int n);
 // The page store: 2 store the in-core page, 1 fetch the next page, 0 rewind, −1 free the window's
 // pages. Returns the mode, −1 when the page file cannot be used (also for a fetch that finds no page).
 int LARRY(Program& p, int mode);
+// Writes the pages stored since the last call to the page file; the program runs it whenever it
+// waits for input and when it closes down. A write error is reported once, as for any transfer.
+void write_stored_pages(Program& p);
 
 }  // namespace tarvo

@@ -61,6 +61,9 @@ struct DisplayList {
   // Page k as this program last wrote it to (or read it from) the page file, so that a fetch
   // needs no read and a store of the same words no write; empty while not known. Index 0 unused.
   std::vector<std::vector<std::int32_t>> page_copy;
+  // Pages stored since the page file was last written, in the order they were stored (each once):
+  // their words are in page_copy and go to the file when the program waits for input.
+  std::vector<std::int32_t> unwritten_pages;
 
   // The replay's saved words.
   std::int32_t replay_mode = 0;      // effective mode, changed by the diagram filter

@@ -1,7 +1,8 @@
 // LARRY: the page file of the display list. Full in-core pages are stored as records of 32000
 // bytes in the scratch file of file slot 7 and fetched back in order by the replay. Every page
-// written is also kept in memory: a fetch takes it from there, and a store of the words the file
-// already holds at that record writes nothing, so the file holds what it always held.
+// stored is kept in memory: a fetch takes it from there, and a store of the words the page holds
+// already changes nothing. The pages go to the file when the program waits for input
+// (write_stored_pages), not while it draws, so that the file then holds what it always held.
 #include <algorithm>
 #include <cstddef>
 #include <span>
@@ -44,13 +45,15 @@ std::span<std::byte> page_bytes(DisplayList& d) {
 }
 
 // The copy of page k, or nullptr while the program does not know what the file holds there. The
-// copies hold only while the page file is still the direct-access file LARRY opened.
+// copies hold only while the page file is still the direct-access file LARRY opened; pages not
+// written yet are then given up with them.
 std::vector<std::int32_t>* known_copy(Program& p, int k) {
   DisplayList& d = p.DISPLAY_LIST;
   if (static_cast<std::size_t>(k) >= d.page_copy.size() || d.page_copy[static_cast<std::size_t>(k)].empty()) return nullptr;
   const fio::UnitInfo u = p.units.inquire(page_unit(p));
   if (!u.opened || u.access != fio::Access::Direct || u.form != fio::Form::Unformatted || u.recl != PAGE_WORDS) {  // unformatted: recl counts words
     d.page_copy.clear();
+    d.unwritten_pages.clear();
     return nullptr;
   }
   return &d.page_copy[static_cast<std::size_t>(k)];
@@ -102,10 +105,10 @@ int store(Program& p) {
   }
   d.append = 1;
   if (const auto* copy = known_copy(p, d.current_page); copy != nullptr && std::equal(d.page.begin(), d.page.end(), copy->begin()))
-    return 2;  // the file holds these words already
-  const int status = p.units.write_unformatted(page_unit(p), page_bytes(d), d.current_page);
-  remember(d, d.current_page, status);
-  check_io(p, status);
+    return 2;  // the page holds these words already
+  const bool waiting = std::find(d.unwritten_pages.begin(), d.unwritten_pages.end(), d.current_page) != d.unwritten_pages.end();
+  remember(d, d.current_page, fio::IOSTAT_OK);
+  if (!waiting) d.unwritten_pages.push_back(d.current_page);
   return 2;
 }
 
@@ -145,6 +148,20 @@ int LARRY(Program& p, int mode) {
       d.page_count = 0;
       return -1;
     default: return mode;
+  }
+}
+
+void write_stored_pages(Program& p) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (d.unwritten_pages.empty()) return;
+  const std::vector<std::int32_t> pages = std::move(d.unwritten_pages);
+  d.unwritten_pages.clear();
+  for (const int k : pages) {
+    std::vector<std::int32_t>* copy = known_copy(p, k);  // none at all once the file is another
+    if (copy == nullptr) continue;
+    const int status = p.units.write_unformatted(page_unit(p), std::as_bytes(std::span(*copy)), k);
+    if (status != fio::IOSTAT_OK) copy->clear();  // the page is lost: a fetch reads the file
+    check_io(p, status);
   }
 }
 

@@ -32,4 +32,6 @@ Program::Program(Frame& frame_, BuildVariant variant_) : frame(frame_), variant(
   ENVELOPE_WINDOW_STATE.run_command_line = queue_command_line;
 }
 
+Program::~Program() { frame.set_idle_work({}); }
+
 }  // namespace tarvo

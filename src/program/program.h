@@ -109,6 +109,8 @@ public:
   Program(Frame& frame, BuildVariant variant = BuildVariant::Later);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
+  // Takes back the idle work the program left with its frame, which may outlive it.
+  ~Program();
 
   // The records are large (a full beam line is several megabytes): make programs on the heap.
   static std::unique_ptr<Program> create(Frame& frame, BuildVariant variant = BuildVariant::Later) {

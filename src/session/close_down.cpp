@@ -14,6 +14,7 @@
 #include "platform/fio/internal_file.h"
 #include "online/device_library.h"
 #include "plotlib/picture_layouts.h"
+#include "plots/display_list.h"
 #include "program/program.h"
 #include "store/library_file.h"
 #include "store/settings_file.h"
@@ -70,6 +71,7 @@ void NULBOK(Program& p, int mode) {
   }
   HPBOX(p, "    ", 0, " ");
   HPCDWN();
+  write_stored_pages(p);
   INIT_CLOSE_ALL(p);
   TARVOINF(p, 2, 1);
   STOPVARDOKORVALDLL(p);

@@ -16,6 +16,7 @@
 #include "optics/matrix_engine.h"
 #include "model/undo_journal.h"
 #include "platform/fio/internal_file.h"
+#include "plots/display_list.h"
 #include "plots/plot_services.h"
 #include "program/program.h"
 #include "session/commands/handlers.h"
@@ -103,6 +104,8 @@ void report_library_name(Program& p) {
 
 int start_up(Program& p) {
   install_dispatcher(p);
+  // The display list's pages go to the page file while the program waits, not while it draws.
+  p.frame.set_idle_work([&p] { write_stored_pages(p); });
   commands::install_report_writers(p);
   commands::install_operator_tools(p);
   INITB(p);

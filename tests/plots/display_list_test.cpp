@@ -265,8 +265,9 @@ TEST_F(DisplayListTest, ThePageStoreRefusesWhenFullAndWhenItsFileCannotBeOpened)
   EXPECT_EQ(out.find(line), out.rfind(line));
 }
 
-// Every page the store writes is in the page file as it was stored: a page whose words the file
-// holds already is not written again, any other is; a fetch gives the stored words back.
+// Every page stored is in the page file as it was stored once the stored pages are written (as
+// the program does whenever it waits for input): a page whose words the file holds already is
+// not written again, any other is; a fetch gives the stored words back, written or not.
 TEST_F(DisplayListTest, ThePageFileHoldsEveryPageAsItWasStored) {
   std::string name;
   int unit = 0;
@@ -285,18 +286,51 @@ TEST_F(DisplayListTest, ThePageFileHoldsEveryPageAsItWasStored) {
       ASSERT_EQ(LARRY(p, 2), 2);
       ASSERT_EQ(d.current_page, page);
     }
-    for (const int page : {1, 2}) {
-      std::vector<std::int32_t> file(static_cast<std::size_t>(PAGE_WORDS));
-      ASSERT_EQ(p.units.read_unformatted(unit, std::as_writable_bytes(std::span(file)), page), 0);
-      EXPECT_EQ(file, words(round, page)) << "round " << round << ", page " << page;
-    }
     LARRY(p, 0);
     for (const int page : {1, 2}) {
       ASSERT_EQ(LARRY(p, 1), 1);
       EXPECT_TRUE(std::equal(d.page.begin(), d.page.begin() + PAGE_WORDS, words(round, page).begin()))
           << "round " << round << ", page " << page;
     }
+    write_stored_pages(p);
+    EXPECT_TRUE(d.unwritten_pages.empty());
+    for (const int page : {1, 2}) {
+      std::vector<std::int32_t> file(static_cast<std::size_t>(PAGE_WORDS));
+      ASSERT_EQ(p.units.read_unformatted(unit, std::as_writable_bytes(std::span(file)), page), 0);
+      EXPECT_EQ(file, words(round, page)) << "round " << round << ", page " << page;
+    }
   }
+}
+
+// Pages stored while the program draws wait for the moment it waits for input: the file still
+// holds the words written before until the stored pages are written, and a page stored twice in
+// between is written once, with its last words.
+TEST_F(DisplayListTest, StoredPagesReachTheFileWhenTheyAreWritten) {
+  std::string name;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_PAGE_FILE, name, unit);
+  auto fill = [&](std::int32_t value) {
+    std::fill(d.page.begin(), d.page.begin() + PAGE_WORDS, value);
+    ASSERT_EQ(LARRY(p, 2), 2);
+  };
+  auto in_file = [&](int page) {
+    std::vector<std::int32_t> file(static_cast<std::size_t>(PAGE_WORDS));
+    EXPECT_EQ(p.units.read_unformatted(unit, std::as_writable_bytes(std::span(file)), page), 0);
+    return file;
+  };
+  LARRY(p, -1);
+  LARRY(p, 0);
+  fill(7);
+  write_stored_pages(p);
+  EXPECT_EQ(in_file(1), std::vector<std::int32_t>(PAGE_WORDS, 7));
+  for (const std::int32_t value : {8, 9}) {  // page 1 stored twice more
+    LARRY(p, 0);
+    fill(value);
+  }
+  EXPECT_EQ(d.unwritten_pages, std::vector<std::int32_t>{1});
+  EXPECT_EQ(in_file(1), std::vector<std::int32_t>(PAGE_WORDS, 7));
+  write_stored_pages(p);
+  EXPECT_EQ(in_file(1), std::vector<std::int32_t>(PAGE_WORDS, 9));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "../optics/optics_line.h"
 #include "interp/file_slots.h"
 #include "model/element_queries.h"
+#include "plots/display_list.h"
 #include "plots/envelope_window.h"
 #include "recorded_list.h"
 
@@ -131,9 +132,11 @@ struct WholeRuns : EnvelopeResumeLine {
   }
 };
 
-// The page file holds every page as the program keeps it in memory (a store of the words the file
-// holds already writes nothing).
+// The page file holds every page as the program keeps it in memory once the stored pages are
+// written, as whenever the program waits for input (a store of the words a page holds already
+// writes nothing).
 void expect_page_file_as_kept(Program& p, const char* what) {
+  write_stored_pages(p);
   std::string name;
   int unit = 0;
   INIT_GETNAME(p, SLOT_PAGE_FILE, name, unit);

@@ -5,9 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "dispatcher_driver.h"
+#include "interp/file_slots.h"
+#include "plots/display_list.h"
 #include "plots/plot_settings.h"
 
 namespace tarvo {
@@ -31,6 +35,27 @@ TEST(BeamLinePlotCommands, PenvFramesTheEnvelopeOfBbAndShowsTheCommandInTheStatu
   EXPECT_NE(page.find(" Wegl\xE4nge [mm]  "), std::string::npos);
   EXPECT_NE(page.find("y[mm]     x[mm]"), std::string::npos);
   EXPECT_NE(page.find("penv,0.,26.,2.,0.   (pmod,1.)"), std::string::npos);
+}
+
+// The pages a picture fills go to the page file while the program waits for the next command,
+// not while it draws: then the file holds every page as the program keeps it.
+TEST(BeamLinePlotCommands, APicturesPagesAreInThePageFileWhileTheNextCommandIsAwaited) {
+  DispatcherDriver d("SKIP,'-BB-'\nPENV,0,26,2\nPENV,0,26,2\nPENV,0,26,2\nPENV,0,26,2\n");
+  d.run();  // ends at the read after the last PENV, which finds no more input
+  const DisplayList& list = d.p.DISPLAY_LIST;
+  EXPECT_TRUE(list.unwritten_pages.empty());
+  std::string name;
+  int unit = 0;
+  INIT_GETNAME(d.p, SLOT_PAGE_FILE, name, unit);
+  int pages = 0;
+  for (std::size_t k = 1; k < list.page_copy.size(); ++k) {
+    if (list.page_copy[k].empty()) continue;
+    std::vector<std::int32_t> file(static_cast<std::size_t>(PAGE_WORDS));
+    ASSERT_EQ(d.p.units.read_unformatted(unit, std::as_writable_bytes(std::span(file)), static_cast<int>(k)), 0);
+    EXPECT_EQ(file, list.page_copy[k]) << "page " << k;
+    ++pages;
+  }
+  EXPECT_GE(pages, 2) << "the pictures fill more than one page; fill " << list.fill;
 }
 
 TEST(BeamLinePlotCommands, PenvOnACloudOfMoreThanAHundredParticlesSaysSoAndGoesOnWithEllipses) {

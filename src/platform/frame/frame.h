@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text/fixed_text.h"
@@ -291,6 +292,19 @@ public:
   virtual bool input_at_end() { return false; }
   virtual bool show_modeless(Dialog& dialog) = 0;
   virtual void close_modeless(Dialog& dialog) = 0;
+
+  // Work the program leaves for the moments it waits for input (a typed line, a click, a
+  // dialog's answer): the frame runs it on the program thread each time before it waits, after
+  // what the program drew has been handed on. Empty: none.
+  void set_idle_work(std::function<void()> work) { idle_work_ = std::move(work); }
+
+protected:
+  void run_idle_work() {
+    if (idle_work_) idle_work_();
+  }
+
+private:
+  std::function<void()> idle_work_;
 };
 
 }  // namespace tarvo

@@ -302,8 +302,18 @@ std::optional<std::string> TerminalFrame::next_input_line() {
   run_posted();
   std::string line;
   for (;;) {
-    // The prompt this line answers; a menu pick or click that writes below it brings it back.
+    // The prompt this line answers; the idle work, a menu pick or a click that writes below it
+    // brings it back.
     const std::string prompt = line_open_ ? open_text_ : std::string();
+    const auto bring_back_prompt = [&] {
+      if (prompt.empty() || line_open_) return;
+      out_ << latin1_to_utf8(prompt);
+      out_.flush();
+      open_text_ = prompt;
+      line_open_ = true;
+    };
+    run_idle_work();
+    bring_back_prompt();
     if (!std::getline(in_, line)) {
       input_ended_ = true;
       return std::nullopt;
@@ -311,12 +321,7 @@ std::optional<std::string> TerminalFrame::next_input_line() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!pick_menu_item(line) && !pick_mouse_event(line)) break;
     run_posted();
-    if (!prompt.empty() && !line_open_) {
-      out_ << latin1_to_utf8(prompt);
-      out_.flush();
-      open_text_ = prompt;
-      line_open_ = true;
-    }
+    bring_back_prompt();
   }
   if (echo_input_) {
     out_ << line << '\n';

@@ -26,6 +26,36 @@ TEST(TerminalFrame, CommandWindowConvertsBetweenLatin1AndUtf8) {
   EXPECT_EQ(t.frame.read_line(0, 256), std::nullopt);
 }
 
+// The idle work runs each time before the frame reads a line, a scripted click's line among
+// them, and not while the program goes on without input.
+TEST(TerminalFrame, IdleWorkRunsBeforeEachLineIsRead) {
+  std::istringstream in("::mouse 3 10 20\nfirst\nsecond\n");
+  std::ostringstream out;
+  TerminalFrame frame(in, out);
+  int runs = 0;
+  frame.set_idle_work([&] { ++runs; });
+  frame.write_text(0, "no input here", true);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(frame.read_line(0, 80), "first");
+  EXPECT_EQ(runs, 2);  // before the click's line and before the line read
+  EXPECT_EQ(frame.read_line(0, 80), "second");
+  EXPECT_EQ(runs, 3);
+  frame.set_idle_work({});
+  EXPECT_FALSE(frame.read_line(0, 80).has_value());
+  EXPECT_EQ(runs, 3);
+}
+
+// A line the idle work writes after an open prompt brings the prompt back under it.
+TEST(TerminalFrame, APromptComesBackUnderWhatTheIdleWorkWrote) {
+  std::istringstream in("5\n");
+  std::ostringstream out;
+  TerminalFrame frame(in, out);
+  frame.set_idle_work([&] { frame.write_text(0, " page file: write error", true); });
+  frame.write_text(0, " Nummer: ", false);
+  EXPECT_EQ(frame.read_line(0, 80), "5");
+  EXPECT_EQ(out.str(), " Nummer:  page file: write error\n Nummer: ");
+}
+
 TEST(TerminalFrame, PromptStaysOnItsLine) {
   Terminal t("5\n");
   t.frame.write_text(0, " Element-Nr.:", false);

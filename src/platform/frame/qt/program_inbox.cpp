@@ -27,12 +27,17 @@ bool ProgramInbox::closed() const {
   return closed_;
 }
 
-bool ProgramInbox::run_until(const std::function<bool()>& done) {
+bool ProgramInbox::run_until(const std::function<bool()>& done, const std::function<void()>& idle) {
   for (;;) {
     if (done()) return true;
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
+      if (idle && tasks_.empty() && !closed_) {
+        lock.unlock();
+        idle();
+        lock.lock();
+      }
       ready_.wait(lock, [this] { return !tasks_.empty() || closed_; });
       if (tasks_.empty()) return false;
       task = std::move(tasks_.front().task);

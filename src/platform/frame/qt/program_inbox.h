@@ -21,9 +21,10 @@ public:
   void close();
   bool closed() const;
 
-  // On the program thread: runs waiting tasks one at a time, in order, until `done()` holds.
-  // Returns false when the inbox is closed and empty before that.
-  bool run_until(const std::function<bool()>& done);
+  // On the program thread: runs waiting tasks one at a time, in order, until `done()` holds;
+  // `idle` runs whenever no task waits, before the wait. Returns false when the inbox is closed
+  // and empty before that.
+  bool run_until(const std::function<bool()>& done, const std::function<void()>& idle = {});
 
 private:
   struct Entry {

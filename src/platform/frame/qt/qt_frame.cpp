@@ -500,7 +500,7 @@ void QtFrame::end_open_line(int unit) {
 
 std::optional<std::string> QtFrame::read_line(int /*unit*/, std::size_t max_length) {
   later_on_window([this] { window_->begin_line_wait(); });
-  if (!inbox_.run_until([this] { return !typed_lines_.empty(); })) return std::nullopt;
+  if (!inbox_.run_until([this] { return !typed_lines_.empty(); }, [this] { run_idle_work(); })) return std::nullopt;
   std::string line = std::move(typed_lines_.front());
   typed_lines_.pop_front();
   if (line.size() > max_length) line.resize(max_length);
@@ -568,7 +568,7 @@ void QtFrame::invert_dotted_band(int unit, Point top_left, Point bottom_right, i
 std::optional<MouseEvent> QtFrame::wait_mouse(int unit, int mask) {
   click_.reset();
   later_on_window([this, unit, mask] { window_->expect_click(unit, mask); });
-  if (!inbox_.run_until([this] { return click_.has_value(); })) return std::nullopt;
+  if (!inbox_.run_until([this] { return click_.has_value(); }, [this] { run_idle_work(); })) return std::nullopt;
   const MouseEvent event = *click_;
   click_.reset();
   return event;
@@ -635,7 +635,7 @@ int QtFrame::open_dialog(Dialog& dialog, bool modal) {
 int QtFrame::show_modal(Dialog& dialog) {
   if (inbox_.closed()) return DIALOG_CANCEL;
   const int key = open_dialog(dialog, true);
-  inbox_.run_until([this, key] { return dialogs_.at(key).result.has_value(); });
+  inbox_.run_until([this, key] { return dialogs_.at(key).result.has_value(); }, [this] { run_idle_work(); });
   const int result = dialogs_.at(key).result.value_or(DIALOG_CANCEL);
   dialogs_.erase(key);
   later_on_window([this, key] { window_->close_dialog(key); });

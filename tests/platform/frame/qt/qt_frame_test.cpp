@@ -127,6 +127,33 @@ TEST_F(QtFrameTest, TypedLinesReachTheProgramThreadInLatin1) {
   EXPECT_EQ(command_text(), QString::fromUtf8("Größe 1\nzwe\ndritte\n"));
 }
 
+// The idle work runs on the program thread once each time it is about to wait for input.
+TEST_F(QtFrameTest, IdleWorkRunsOnTheProgramThreadBeforeItWaits) {
+  std::atomic<int> runs{0};
+  std::thread::id reader, idle_thread;
+  std::optional<std::string> first;
+  start([&](Frame& f) {
+    reader = std::this_thread::get_id();
+    f.set_idle_work([&] {
+      idle_thread = std::this_thread::get_id();
+      ++runs;
+    });
+    first = f.read_line(0, 256);
+    f.read_line(0, 256);  // ended by closing the window
+    f.set_idle_work({});
+  });
+  ASSERT_TRUE(wait_for_line());
+  ASSERT_TRUE(pump_until([&] { return runs.load() == 1; }));
+  pump_until([] { return false; }, 50);
+  EXPECT_EQ(runs.load(), 1) << "the idle work runs once before a wait, not again while nothing comes";
+  type_line("eins");
+  ASSERT_TRUE(pump_until([&] { return runs.load() == 2; }));
+  frame_->window().close();
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(first, std::optional<std::string>("eins"));
+  EXPECT_EQ(idle_thread, reader);
+}
+
 TEST_F(QtFrameTest, PromptStaysOnItsLineUntilTheAnswerComes) {
   start([](Frame& f) {
     f.write_text(0, " Element-Nr.: ", false);
