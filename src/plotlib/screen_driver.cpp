@@ -117,16 +117,25 @@ void thin_pixel_columns(std::span<const Point> path, std::vector<Point>& out) {
   }
   std::size_t a = 0;
   while (a < n) {
-    std::size_t b = a + 1;
-    while (b < n && path[b].x == path[a].x) ++b;
+    // The run of points in the column of point a, with its lowest and highest point (the first
+    // of equals), in one pass.
+    const int x = path[a].x;
+    std::size_t b = a + 1, low = a, high = a;
+    int low_y = path[a].y, high_y = low_y;
+    for (; b < n && path[b].x == x; ++b) {
+      const int y = path[b].y;
+      if (y < low_y) {
+        low_y = y;
+        low = b;
+      }
+      if (y > high_y) {
+        high_y = y;
+        high = b;
+      }
+    }
     if (b - a <= 4) {
       out.insert(out.end(), path.begin() + static_cast<std::ptrdiff_t>(a), path.begin() + static_cast<std::ptrdiff_t>(b));
     } else {
-      std::size_t low = a, high = a;
-      for (std::size_t k = a + 1; k < b; ++k) {
-        if (path[k].y < path[low].y) low = k;
-        if (path[k].y > path[high].y) high = k;
-      }
       // First, lowest and highest (in the order of the path), last; each point once.
       const std::size_t keep[4] = {a, std::min(low, high), std::max(low, high), b - 1};
       for (int k = 0; k < 4; ++k)

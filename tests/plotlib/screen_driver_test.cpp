@@ -53,6 +53,8 @@ TEST(ScreenDriver, CrowdedPixelColumnsKeepTheirFirstLowestHighestAndLastPoint) {
       {"first is lowest, last is highest", {{0, 1}, {3, 0}, {3, 4}, {3, 2}, {3, 3}, {3, 8}}, {{0, 1}, {3, 0}, {3, 8}}},
       {"a column left and met again", {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 0}},
        {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {1, 6}, {1, 0}}},
+      {"ties: the first lowest and the first highest", {{1, 5}, {1, 2}, {1, 9}, {1, 2}, {1, 9}, {1, 4}},
+       {{1, 5}, {1, 2}, {1, 9}, {1, 4}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
