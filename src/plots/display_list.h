@@ -48,6 +48,10 @@ void LOESCH(Program& p, int n);
 // The page store: 2 store the in-core page, 1 fetch the next page, 0 rewind, −1 free the window's
 // pages. Returns the mode, −1 when the page file cannot be used (also for a fetch that finds no page).
 int LARRY(Program& p, int mode);
+// LARRY(p, 1) for a reader of the list: the next page's words are left where the program keeps
+// them, and `words` points at its word 1 (at the in-core page's when they had to be read into
+// it, and the in-core page holds the page only then). Without a next page `words` stays.
+int fetch_page_view(Program& p, const std::int32_t*& words);
 // Writes the pages stored since the last call to the page file; the program runs it whenever it
 // waits for input and when it closes down. A write error is reported once, as for any transfer.
 void write_stored_pages(Program& p);

@@ -3,6 +3,7 @@
 // cuts undone segments, and the pick pass that hands element positions to PROXIPU.
 #include "plots/display_list_replay.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -31,7 +32,10 @@ struct Replay {
   int mode;      // the mode argument
   int diagram;   // the diagram argument
 
-  std::int32_t word(int j) const { return d.page[static_cast<std::size_t>(d.cursor + j)]; }
+  // Word 1 of the page being read: the in-core page, or a page the program keeps as it was stored.
+  const std::int32_t* words;
+
+  std::int32_t word(int j) const { return words[d.cursor + j - 1]; }
   float real(int j) const { return std::bit_cast<float>(word(j)); }
   bool drawing() const { return d.replay_mode == 1 || d.replay_mode == 2; }
 
@@ -55,7 +59,7 @@ int Replay::step() {
       ++d.segments_passed;
       return 1;
     case OP_PAGE_MARK:
-      d.page_result = LARRY(p, 1);
+      d.page_result = fetch_page_view(p, words);
       if (d.page_result < 0) return 0;  // no page to fetch: the list ends here
       d.cursor = 0;
       return -1;
@@ -72,11 +76,11 @@ int Replay::step() {
     case OP_TEXT: {
       int c = word(2) < 0 ? -word(2) : word(2);
       if (c == 0) {
-        const std::string rest = unpack_text(d, d.cursor + 7, 4 * (PAGE_WORDS - d.cursor - 6));
+        const std::string rest = unpack_text(words, d.cursor + 7, 4 * (PAGE_WORDS - d.cursor - 6));
         const std::size_t at = rest.find('\0');
         c = at == std::string::npos ? 0 : static_cast<int>(at) + 1;
       }
-      if (drawing()) SYMBLX(p, real(3), real(4), real(5), unpack_text(d, d.cursor + 7, c), real(6), word(2));
+      if (drawing()) SYMBLX(p, real(3), real(4), real(5), unpack_text(words, d.cursor + 7, c), real(6), word(2));
       return 6 + text_words(c);
     }
     case OP_BEGIN:
@@ -87,7 +91,7 @@ int Replay::step() {
         } else {
           d.replay_tag = tag;
         }
-        HPBOX(p, std::string_view(d.replay_tag.data(), 4), word(3), unpack_text(d, d.cursor + 4, 32));
+        HPBOX(p, std::string_view(d.replay_tag.data(), 4), word(3), unpack_text(words, d.cursor + 4, 32));
       }
       return 11;
     case OP_DIAGRAM: {
@@ -97,8 +101,8 @@ int Replay::step() {
         // The frame keeps the diagram's current (possibly zoomed) window.
         PLDIAG_SKIP_WINDOW(p);
         const bool labels = d.replay_mode == 1;
-        const std::string xt = labels ? unpack_text(d, d.cursor + 13, cx) : std::string();
-        const std::string yt = labels ? unpack_text(d, d.cursor + 13 + text_words(cx), cy) : std::string();
+        const std::string xt = labels ? unpack_text(words, d.cursor + 13, cx) : std::string();
+        const std::string yt = labels ? unpack_text(words, d.cursor + 13 + text_words(cx), cy) : std::string();
         HPBOX_DIAGRAM(p, n, 0, 0, word(7), xt, labels ? cx : 0, word(8), 0, 0, word(11), yt, labels ? cy : 0, word(12));
       }
       return 12 + text_words(cx) + text_words(cy);
@@ -118,7 +122,7 @@ int Replay::step() {
       return 2;
     case OP_COMMENT: {
       const int L = word(2);
-      if (drawing() && !blank_tag) EPS_COMMENT(p, unpack_text(d, d.cursor + 3, std::min(L, COMMENT_LIMIT)));
+      if (drawing() && !blank_tag) EPS_COMMENT(p, unpack_text(words, d.cursor + 3, std::min(L, COMMENT_LIMIT)));
       return 2 + text_words(L);
     }
     case OP_DIAGRAM_STYLE:
@@ -150,7 +154,7 @@ int Replay::step() {
 
 int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diagram) {
   DisplayList& d = p.DISPLAY_LIST;
-  Replay r{p, d, {' ', ' ', ' ', ' '}, true, mode, diagram};
+  Replay r{p, d, {' ', ' ', ' ', ' '}, true, mode, diagram, &d.page[1]};
   for (std::size_t k = 0; k < 4 && k < tag.size(); ++k) r.tag[k] = tag[k];
   r.blank_tag = r.tag == std::array<char, 4>{' ', ' ', ' ', ' '};
   d.replay_mode = mode;
@@ -179,6 +183,9 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
         if (d.cursor >= PAGE_WORDS) break;  // a damaged page: never read past it
       }
     }
+    // The pages were read where the program keeps them; the last one read becomes the in-core
+    // page, as a fetch of each would have left it.
+    if (r.words != &d.page[1]) std::copy(r.words, r.words + PAGE_WORDS, &d.page[1]);
   }
   if (whole_picture) screen_repeat_end(p);
   d.fill = d.cursor;

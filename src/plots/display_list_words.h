@@ -19,16 +19,20 @@ inline std::int32_t pack_word(const char four[4]) {
   return static_cast<std::int32_t>(w);
 }
 
-// c characters from the words of page starting at word `first` (1-based), without leaving the page.
-inline std::string unpack_text(const DisplayList& d, int first, int c) {
+// c characters from the words of a page (`words` holds its word 1 first) starting at word
+// `first` (1-based), without leaving the page.
+inline std::string unpack_text(const std::int32_t* words, int first, int c) {
   std::string s;
   for (int k = 0; k < c; ++k) {
     const int word = first + k / 4;
     if (word > PAGE_WORDS) break;
-    const auto w = static_cast<std::uint32_t>(d.page[static_cast<std::size_t>(word)]);
+    const auto w = static_cast<std::uint32_t>(words[word - 1]);
     s.push_back(static_cast<char>((w >> (8 * (k % 4))) & 0xFFu));
   }
   return s;
 }
+
+// The same from the in-core page.
+inline std::string unpack_text(const DisplayList& d, int first, int c) { return unpack_text(&d.page[1], first, c); }
 
 }  // namespace tarvo

@@ -151,6 +151,22 @@ int LARRY(Program& p, int mode) {
   }
 }
 
+int fetch_page_view(Program& p, const std::int32_t*& words) {
+  DisplayList& d = p.DISPLAY_LIST;
+  if (!open_page_file(p)) return -1;
+  const int k = next_page(d, WINDOW);
+  if (k > PAGE_FILE_PAGES) return -1;  // no page left: `words` stays on the page read last
+  if (const auto* copy = known_copy(p, k); copy != nullptr) {
+    d.current_page = k;
+    d.append = 0;
+    words = copy->data();
+    return 1;
+  }
+  const int result = fetch(p);
+  words = &d.page[1];
+  return result;
+}
+
 void write_stored_pages(Program& p) {
   DisplayList& d = p.DISPLAY_LIST;
   if (d.unwritten_pages.empty()) return;

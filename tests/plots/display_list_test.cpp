@@ -133,6 +133,27 @@ TEST_F(DisplayListTest, AFullPageGoesToThePageFileAndTheReplayFollowsIt) {
   EXPECT_EQ(pick(900.0f), 0);
 }
 
+// A replay reads the stored pages where the program keeps them and ends with the page it read
+// last as the in-core page, word for word as it was recorded, so that recording goes on in it.
+TEST_F(DisplayListTest, AReplayOverSeveralPagesEndsWithTheLastPageInCore) {
+  reset();
+  SPLOT_SEGMENT(p);
+  int index = 0;
+  while (d.page_count < 2) {
+    ++index;
+    position(static_cast<float>(index), index % 1000);
+  }
+  const std::vector<std::int32_t> last(d.page.begin(), d.page.end());
+  for (const int mode : {1, 3, 0}) {
+    SCOPED_TRACE(mode);
+    SPLOT_REPLAY(p, 0, "    ", mode, 0);
+    EXPECT_EQ(d.current_page, 3);
+    EXPECT_TRUE(std::equal(d.page.begin(), d.page.end(), last.begin()));
+  }
+  position(-5.0f, 999);
+  EXPECT_EQ(pick(-5.0f), 999);
+}
+
 TEST_F(DisplayListTest, ARecordThatExactlyFillsThePageStaysInIt) {
   reset();
   while (d.fill + 6 <= 7992) position(1.0f, 1);

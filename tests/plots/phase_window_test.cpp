@@ -731,7 +731,9 @@ TEST(PhaseDisplayWindow, EncodedDisplayCodeReadsBackToTheSameWindows) {
     RPMOD(p, 0);
     const PhaseDisplay before = p.PLOT_SETTINGS.PHASE_DISPLAY;
     const int code = RPMOD_ENCODE(p);
-    if (variant == BuildVariant::Later) EXPECT_EQ(code, DEFAULT_DISPLAY_CODE);
+    if (variant == BuildVariant::Later) {
+      EXPECT_EQ(code, DEFAULT_DISPLAY_CODE);
+    }
     p.PLOT_SETTINGS.PHASE_DISPLAY = PhaseDisplay{};
     RPMOD(p, code);
     const PhaseDisplay& after = p.PLOT_SETTINGS.PHASE_DISPLAY;
