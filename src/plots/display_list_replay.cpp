@@ -35,7 +35,11 @@ struct Replay {
   // Word 1 of the page being read: the in-core page, or a page the program keeps as it was stored.
   const std::int32_t* words;
 
-  std::int32_t word(int j) const { return words[d.cursor + j - 1]; }
+  // Word j of the record at the cursor; 0 past the page's end (a damaged page).
+  std::int32_t word(int j) const {
+    const int at = d.cursor + j;
+    return at <= PAGE_WORDS ? words[at - 1] : 0;
+  }
   float real(int j) const { return std::bit_cast<float>(word(j)); }
   bool drawing() const { return d.replay_mode == 1 || d.replay_mode == 2; }
 

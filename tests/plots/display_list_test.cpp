@@ -154,6 +154,29 @@ TEST_F(DisplayListTest, AReplayOverSeveralPagesEndsWithTheLastPageInCore) {
   EXPECT_EQ(pick(-5.0f), 999);
 }
 
+// A stored page whose last word begins a record that would run past the page's end (a damaged
+// page) is replayed up to its end and not beyond it.
+TEST_F(DisplayListTest, AReplayReadsNothingPastTheEndOfADamagedStoredPage) {
+  LARRY(p, -1);
+  LARRY(p, 0);
+  std::fill(d.page.begin(), d.page.end(), 0);
+  d.page[1] = OP_PAGE_MARK;
+  ASSERT_EQ(LARRY(p, 2), 2);
+  std::vector<std::int32_t> damaged(static_cast<std::size_t>(PAGE_WORDS));
+  for (std::size_t k = 0; k + 1 < damaged.size(); k += 2) damaged[k] = OP_ATTR;
+  damaged.back() = OP_TEXT;
+  std::copy(damaged.begin(), damaged.end(), d.page.begin());
+  ASSERT_EQ(LARRY(p, 2), 2);
+  d.recorded = true;
+  d.segment_top = 0;
+  d.page_result = 1;
+  d.page_modified = false;
+  SPLOT_REPLAY(p, 0, "    ", 1, 0);
+  EXPECT_EQ(d.current_page, 2);
+  EXPECT_GE(d.cursor, PAGE_WORDS);
+  EXPECT_TRUE(std::equal(d.page.begin(), d.page.end(), damaged.begin()));
+}
+
 TEST_F(DisplayListTest, ARecordThatExactlyFillsThePageStaysInIt) {
   reset();
   while (d.fill + 6 <= 7992) position(1.0f, 1);
