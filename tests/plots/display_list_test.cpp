@@ -162,9 +162,12 @@ TEST_F(DisplayListTest, AReplayReadsNothingPastTheEndOfADamagedStoredPage) {
   std::fill(d.page.begin(), d.page.end(), 0);
   d.page[1] = OP_PAGE_MARK;
   ASSERT_EQ(LARRY(p, 2), 2);
+  // Attribute records of two words up to word PAGE_WORDS - 2, then a text record of five
+  // characters whose words would follow the page's last word.
   std::vector<std::int32_t> damaged(static_cast<std::size_t>(PAGE_WORDS));
-  for (std::size_t k = 0; k + 1 < damaged.size(); k += 2) damaged[k] = OP_ATTR;
-  damaged.back() = OP_TEXT;
+  for (std::size_t k = 0; k + 2 < damaged.size(); k += 2) damaged[k] = OP_ATTR;
+  damaged[damaged.size() - 2] = OP_TEXT;
+  damaged.back() = 5;
   std::copy(damaged.begin(), damaged.end(), d.page.begin());
   ASSERT_EQ(LARRY(p, 2), 2);
   d.recorded = true;
