@@ -381,6 +381,18 @@ bool same_bytes(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// The bytes between a record's fields hold no value, and a build may leave any bytes there (a
+// field assigned from a temporary can take the temporary's): states are compared with them
+// cleared, where the compiler can say which bytes they are.
+template <typename T>
+void clear_padding(T& record) {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_clear_padding)
+  __builtin_clear_padding(&record);
+#endif
+#endif
+}
+
 // The values in the run's records that a run through a line of drifts, quadrupoles, dipoles and
 // control elements neither reads nor writes: the fit's values, the preparation pass's sums of
 // the line, the flags the cloud transport and the fit keep, the start state MATRIX_SETSTART
@@ -455,8 +467,12 @@ bool ENGINE_SAME(const EngineCheckpoint& a, const EngineCheckpoint& b) {
   for (std::size_t k = 0; k < c->engine.exact_end_ray.size(); ++k)
     if (!a.engine.exact_mask[k] && !b.engine.exact_mask[k]) c->engine.exact_end_ray[k] = a.engine.exact_end_ray[k];
   if (!a.engine.dp_restore && !b.engine.dp_restore) c->engine.dp_restore_value = a.engine.dp_restore_value;
-  return same_bytes(a.engine, c->engine) && same_bytes(a.beam, c->beam) && same_bytes(a.matrices, c->matrices) &&
-         same_bytes(a.control, c->control) && same_bytes(a.flags, c->flags) && same_bytes(a.time, c->time);
+  auto now = std::make_unique<EngineCheckpoint>();
+  copy_bytes(*now, a);
+  clear_padding(*now);
+  clear_padding(*c);
+  return same_bytes(now->engine, c->engine) && same_bytes(now->beam, c->beam) && same_bytes(now->matrices, c->matrices) &&
+         same_bytes(now->control, c->control) && same_bytes(now->flags, c->flags) && same_bytes(now->time, c->time);
 }
 
 }  // namespace tarvo

@@ -5,12 +5,16 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <numbers>
 
 #include "interp/language.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/generator_values.h"
 #include "optics/matrix_algebra.h"
+#include "optics/matrix_engine.h"
 #include "optics/optics_line.h"
 #include "model/start_beam.h"
 
@@ -225,7 +229,9 @@ TEST_F(EngineRun, SliceStepsEqualThePlainProductsOnALineOfEveryKind) {
       MATRIX(p);
     }
     EXPECT_GE(slices, 25);
-    if (n == 6) EXPECT_GE(apart, 10);  // the slices whose products leave the zeros of planes kept apart out
+    if (n == 6) {
+      EXPECT_GE(apart, 10);  // the slices whose products leave the zeros of planes kept apart out
+    }
     EXPECT_EQ(rays, 6 * n);
     EXPECT_EQ(p.ENGINE_RUN_STATE.RESUME_STATE, 0);
     EXPECT_NE(m.CUMULATIVE_MATRIX(1, 3), 0.0);  // the rotation coupled the planes
@@ -775,6 +781,35 @@ TEST_F(EarlierEngineRun, ElectricDeflectorIsAnElectricBend) {
   EXPECT_NEAR(R()(3, 4), L, 1e-9);  // no force across the bend plane for n = 1
   EXPECT_EQ(R()(3, 3), 1.0);
   EXPECT_NEAR(b.path_position, L, 1e-9);
+}
+
+// Two engine states whose fields are equal are the same state, whatever bytes lie between the
+// fields; a field that differs makes them two.
+TEST(EngineStates, BytesBetweenFieldsDoNotMakeTwoStatesDiffer) {
+  // A byte between fields: one that default construction leaves as it found it.
+  std::size_t gap = sizeof(EngineRunState);
+  {
+    auto* x = static_cast<unsigned char*>(::operator new(sizeof(EngineRunState)));
+    auto* y = static_cast<unsigned char*>(::operator new(sizeof(EngineRunState)));
+    std::memset(x, 0xAA, sizeof(EngineRunState));
+    std::memset(y, 0x55, sizeof(EngineRunState));
+    new (x) EngineRunState;
+    new (y) EngineRunState;
+    for (std::size_t k = 0; k < sizeof(EngineRunState) && gap == sizeof(EngineRunState); ++k)
+      if (x[k] != y[k]) gap = k;
+    ::operator delete(x);
+    ::operator delete(y);
+  }
+  ASSERT_LT(gap, sizeof(EngineRunState)) << "the record has no bytes between fields";
+  TestProgram t;
+  auto a = std::make_unique<EngineCheckpoint>();
+  ENGINE_SAVE(t.p(), *a);
+  auto b = std::make_unique<EngineCheckpoint>(*a);
+  reinterpret_cast<unsigned char*>(&b->engine)[gap] ^= 0xFFu;
+  EXPECT_TRUE(ENGINE_SAME(*a, *b));
+  EXPECT_TRUE(ENGINE_SAME(*b, *a));
+  b->engine.current_element += 1;
+  EXPECT_FALSE(ENGINE_SAME(*a, *b));
 }
 
 }  // namespace
