@@ -417,24 +417,25 @@ void take_values_outside_the_run(EngineCheckpoint& to, const EngineCheckpoint& f
   copy_bytes(to.engine.start_state, from.engine.start_state);
 }
 
+// Calls f(record of the program, its part of the state) for each record a state holds.
+template <typename P, typename K, typename F>
+void each_record(P& p, K& k, F&& f) {
+  f(p.ENGINE_RUN_STATE, k.engine);
+  f(p.BEAM_STATE, k.beam);
+  f(p.TRANSFER_MATRICES, k.matrices);
+  f(p.CALC_CONTROL, k.control);
+  f(p.RUN_FLAGS, k.flags);
+  f(p.TIME_STATE, k.time);
+}
+
 void put_state(Program& p, const EngineCheckpoint& k) {
-  copy_bytes(p.ENGINE_RUN_STATE, k.engine);
-  copy_bytes(p.BEAM_STATE, k.beam);
-  copy_bytes(p.TRANSFER_MATRICES, k.matrices);
-  copy_bytes(p.CALC_CONTROL, k.control);
-  copy_bytes(p.RUN_FLAGS, k.flags);
-  copy_bytes(p.TIME_STATE, k.time);
+  each_record(p, k, [](auto& record, const auto& kept) { copy_bytes(record, kept); });
 }
 
 }  // namespace
 
 void ENGINE_SAVE(const Program& p, EngineCheckpoint& k) {
-  copy_bytes(k.engine, p.ENGINE_RUN_STATE);
-  copy_bytes(k.beam, p.BEAM_STATE);
-  copy_bytes(k.matrices, p.TRANSFER_MATRICES);
-  copy_bytes(k.control, p.CALC_CONTROL);
-  copy_bytes(k.flags, p.RUN_FLAGS);
-  copy_bytes(k.time, p.TIME_STATE);
+  each_record(p, k, [](const auto& record, auto& kept) { copy_bytes(kept, record); });
 }
 
 void ENGINE_RESUME(Program& p, const EngineCheckpoint& k) {
