@@ -220,6 +220,24 @@ void PLOTS_PEN(Program& p, float x, float y, int pen) {
   s.SCREEN_PATH[static_cast<std::size_t>(s.SCREEN_PATH_COUNT++)] = at;
 }
 
+void PLOTS_PEN_DRAW(Program& p, const float* x, const float* y, std::size_t n) {
+  if (n == 0) return;
+  PlotScreenState& s = p.PLOT_SCREEN;
+  focus_step(p);  // once: nothing below takes the focus away
+  for (std::size_t k = 0; k < n; ++k) {
+    if (std::isnan(x[k]) || std::isnan(y[k])) continue;
+    const Point at{pixel(x[k]), pixel(y[k])};
+    if (s.SCREEN_PATH_COUNT >= SCREEN_PATH_LENGTH) {
+      draw_path(p);
+      s.SCREEN_PATH[0] = s.SCREEN_PATH[SCREEN_PATH_LENGTH - 1];
+      s.SCREEN_PATH[1] = at;
+      s.SCREEN_PATH_COUNT = 2;
+      continue;
+    }
+    s.SCREEN_PATH[static_cast<std::size_t>(s.SCREEN_PATH_COUNT++)] = at;
+  }
+}
+
 void PLOTS_FILL(Program& p, int mode) {
   PlotScreenState& s = p.PLOT_SCREEN;
   focus_step(p);

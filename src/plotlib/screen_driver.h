@@ -28,6 +28,8 @@ void PLOTS(Program& p, float width, float height);
 void PLOTS_SET_CONFIG(Program& p, const WindowConfig& config);
 // 1: point marker; 3: move (new polyline); other: draw to the point. Pixels.
 void PLOTS_PEN(Program& p, float x, float y, int pen);
+// PLOTS_PEN(p, x[k], y[k], 2) for k = 0..n−1 in order: a run of drawn points of a curve.
+void PLOTS_PEN_DRAW(Program& p, const float* x, const float* y, std::size_t n);
 // Paints the collected polyline: 2 filled, 1 outlined, 3 both; then empties the path.
 void PLOTS_FILL(Program& p, int mode);
 // Draws the first n characters of `text` with its upper left at (x, y) pixels; height in cm.

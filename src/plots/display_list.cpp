@@ -104,6 +104,44 @@ void SPLOT(Program& p, float x, float y, int ipen) {
   record_words(p, OP_PEN, std::int32_t{ipen}, word(x), word(y));
 }
 
+void SPLOT_DRAW(Program& p, const float* x, const float* y, std::size_t n) {
+  if (!recording(p)) {
+    PLOTX_DRAW(p, x, y, n);
+    return;
+  }
+  DisplayList& d = p.DISPLAY_LIST;
+  constexpr int L = 4;  // words of a pen record
+  std::size_t k = 0;
+  while (k < n) {
+    // The records that fit before the page's end mark are drawn as a run and then written in a
+    // row; the one that fills the page goes on its own, the page going to the page file after
+    // its point was drawn, as for any record.
+    const int last_start = PAGE_WORDS - (L + 1);
+    const std::size_t fit = d.fill <= last_start ? static_cast<std::size_t>((last_start - d.fill) / L + 1) : 0;
+    const std::size_t m = std::min(n - k, fit);
+    if (m == 0) {
+      SPLOT(p, x[k], y[k], 2);
+      ++k;
+      continue;
+    }
+    PLOTX_DRAW(p, x + k, y + k, m);
+    auto at = static_cast<std::size_t>(d.fill + 1);
+    for (std::size_t j = k; j < k + m; ++j) {
+      d.page[at] = OP_PEN;
+      d.page[at + 1] = 2;
+      d.page[at + 2] = word(x[j]);
+      d.page[at + 3] = word(y[j]);
+      at += L;
+    }
+    d.fill += L * static_cast<int>(m);
+    d.cursor = d.fill - L;
+    d.page[static_cast<std::size_t>(d.fill + 1)] = OP_END;
+    d.page_modified = true;
+    d.recorded = true;
+    k += m;
+  }
+}
+
 void SPLOT_POSITION(Program& p, const WalkRecord& rec) {
   record_words(p, OP_POSITION, word(static_cast<float>(rec.REC_POSITION)), word(static_cast<float>(rec.REC_LENGTH)),
                std::int32_t{rec.REC_COUNT}, std::int32_t{rec.REC_ELEMENT}, std::int32_t{rec.REC_INDEX});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "model/element_walk_records.h"
@@ -14,6 +15,8 @@ class Program;
 
 // Pen record: PLOTX(x, y, pen): 3 move, 2 draw, 1 point.
 void SPLOT(Program& p, float x, float y, int ipen);
+// SPLOT(p, x[k], y[k], 2) for k = 0..n−1 in order: the drawn points of a curve.
+void SPLOT_DRAW(Program& p, const float* x, const float* y, std::size_t n);
 // Picking record of the floor plan: x, y of the walk record and its words 9, 10 and 12; draws nothing.
 void SPLOT_POSITION(Program& p, const WalkRecord& rec);
 // Text: n ≠ 0 records |n| characters; n = 0 the text up to and with its first NUL.

@@ -65,6 +65,18 @@ std::string envelope_comment(const Program& p) {
   return c.substr(0, c.find_last_not_of(' ') + 1);
 }
 
+// Drawn points through column `col` of `count` points from point k0 on, a step apart (1 or −1).
+void draw_points(Program& p, int col, int k0, int count, int step) {
+  std::array<float, PATH_CAPACITY> x, y;
+  const auto n = static_cast<std::size_t>(std::clamp(count, 0, PATH_CAPACITY));
+  for (std::size_t j = 0; j < n; ++j) {
+    const int k = k0 + step * static_cast<int>(j);
+    x[j] = value(p, k, 3);
+    y[j] = value(p, k, col);
+  }
+  SPLOT_DRAW(p, x.data(), y.data(), n);
+}
+
 // One curve record over the points i0..i1 of the portion.
 void draw_curve(Program& p, const Curve& r, int i0, int i1, int attr, bool cloud) {
   SPLOT_COMMENT(p, envelope_comment(p));
@@ -74,16 +86,15 @@ void draw_curve(Program& p, const Curve& r, int i0, int i1, int attr, bool cloud
   if (A > 0 && B > 0) {
     const int band = p.PLOT_SETTINGS.active_attributes[static_cast<std::size_t>(attr)][2];
     if (band != 0) {
+      const int run = std::max(0, i1 - i0);
       SPLOT(p, s(i0), value(p, i0, B), 3);
-      SPLOT(p, s(i0), value(p, i0, A), 2);
-      for (int k = i0 + 1; k <= i1; ++k) SPLOT(p, s(k), value(p, k, A), 2);
-      SPLOT(p, s(i1), value(p, i1, B), 2);
-      for (int k = i1 - 1; k >= i0; --k) SPLOT(p, s(k), value(p, k, B), 2);
+      draw_points(p, A, i0, 1 + run, 1);  // i0, then i0 + 1 .. i1
+      draw_points(p, B, i1, 1 + run, -1);  // i1, then i1 − 1 .. i0
       SPLOT_FILL(p, 2);
     }
     for (int col : {A, B}) {
       SPLOT(p, s(i0), value(p, i0, col), 3);
-      for (int k = i0 + 1; k <= i1; ++k) SPLOT(p, s(k), value(p, k, col), 2);
+      draw_points(p, col, i0 + 1, i1 - i0, 1);
       SPLOT_FILL(p, 1);
     }
   }
@@ -95,7 +106,7 @@ void draw_curve(Program& p, const Curve& r, int i0, int i1, int attr, bool cloud
   } else {
     SPLOT_ATTR(p, r.attr);
     SPLOT(p, s(i0), value(p, i0, r.c), 3);
-    for (int k = i0 + 1; k <= i1; ++k) SPLOT(p, s(k), value(p, k, r.c), 2);
+    draw_points(p, r.c, i0 + 1, i1 - i0, 1);
   }
   SPLOT_FILL(p, 1);
 }

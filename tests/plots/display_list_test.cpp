@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -178,6 +179,95 @@ TEST_F(DisplayListTest, AReplayReadsNothingPastTheEndOfADamagedStoredPage) {
   EXPECT_EQ(d.current_page, 2);
   EXPECT_GE(d.cursor, PAGE_WORDS);
   EXPECT_TRUE(std::equal(d.page.begin(), d.page.end(), damaged.begin()));
+}
+
+// A curve's drawn points handed over together draw, record and leave behind exactly what the
+// same points do one SPLOT at a time: on the screen, in the list and its page file, and in the
+// pen's and the screen path's state.
+TEST(DisplayListCurves, PointsTogetherDoWhatTheyDoOneAtATime) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<float> x, y;
+    int fill_before = 0;    // attribute records first, to bring the page's end near
+    int report_word = 0;    // the report runs: nothing recorded
+    int pen_code = 0;       // a pen code above 200 first (the drawing pen changed)
+  };
+  std::vector<Case> cases = {
+      {"inside", {10, 20, 30, 40, 50}, {5, 6, 7, 8, 9}},
+      {"out over the top, in over the left, out over the bottom",
+       {20, 50, 120, 150, -20, 30, 60, 70, 80}, {50, 90, 150, 130, 40, 50, 60, -30, -40}},
+      {"not-a-number points", {10, nan, 20, 30, 40}, {10, 10, nan, 30, 40}},
+      {"starting outside", {-10, 10, 20, 200}, {50, 50, 60, 60}},
+  };
+  Case many{"a path longer than the screen's", {}, {}};
+  for (int k = 0; k < 2600; ++k) {
+    many.x.push_back(static_cast<float>(k % 97));
+    many.y.push_back(static_cast<float>((k * 37) % 101));
+  }
+  cases.push_back(many);
+  Case page_end = many;
+  page_end.what = "records across the page's end";
+  page_end.fill_before = 7000;
+  cases.push_back(page_end);
+  Case report = cases[1];
+  report.what = "while the report runs";
+  report.report_word = 2;
+  cases.push_back(report);
+  Case points = cases[1];
+  points.what = "the drawing pen set to points";
+  points.pen_code = 201;
+  cases.push_back(points);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::PlotProgram one, together;
+    for (testing::PlotProgram* t : {&one, &together}) {
+      t->open_screen();
+      t->unit_transform();
+      LOESCH(t->p, 0);
+      while (t->p.DISPLAY_LIST.fill < c.fill_before) SPLOT_ATTR(t->p, 0);
+      t->p.RUN_FLAGS.REPORT_WORD = c.report_word;
+      if (c.pen_code != 0) SPLOT(t->p, 0, 0, c.pen_code);
+      SPLOT(t->p, 50, 50, 3);
+    }
+    for (std::size_t k = 0; k < c.x.size(); ++k) SPLOT(one.p, c.x[k], c.y[k], 2);
+    SPLOT_DRAW(together.p, c.x.data(), c.y.data(), c.x.size());
+
+    const DisplayList &a = one.p.DISPLAY_LIST, &b = together.p.DISPLAY_LIST;
+    EXPECT_EQ(a.fill, b.fill);
+    EXPECT_EQ(a.cursor, b.cursor);
+    EXPECT_EQ(a.page_count, b.page_count);
+    EXPECT_EQ(a.page_modified, b.page_modified);
+    EXPECT_TRUE(std::equal(a.page.begin(), a.page.end(), b.page.begin()));
+    if (a.page_count > 0) {  // the page that went to the page file
+      for (testing::PlotProgram* t : {&one, &together}) {
+        LARRY(t->p, 0);
+        ASSERT_EQ(LARRY(t->p, 1), 1);
+      }
+      EXPECT_TRUE(std::equal(a.page.begin(), a.page.end(), b.page.begin()));
+    }
+    const PenPlotState &pa = one.p.PEN_PLOT, &pb = together.p.PEN_PLOT;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(pa.last_x), std::bit_cast<std::uint32_t>(pb.last_x));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(pa.last_y), std::bit_cast<std::uint32_t>(pb.last_y));
+    EXPECT_EQ(pa.last_outside, pb.last_outside);
+    EXPECT_EQ(pa.path_pen, pb.path_pen);
+    EXPECT_EQ(pa.entry_pending, pb.entry_pending);
+    EXPECT_EQ(pa.exit_edge, pb.exit_edge);
+    for (testing::PlotProgram* t : {&one, &together}) SPLOT_FILL(t->p, 1);
+    const std::vector<DrawOp>& sa = one.screen_ops();
+    const std::vector<DrawOp>& sb = together.screen_ops();
+    ASSERT_EQ(sa.size(), sb.size());
+    ASSERT_GT(sa.size(), 2u);
+    for (std::size_t k = 0; k < sa.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(sa[k].kind, sb[k].kind);
+      EXPECT_EQ(sa[k].colour, sb[k].colour);
+      EXPECT_EQ(sa[k].style, sb[k].style);
+      EXPECT_EQ(sa[k].at.x, sb[k].at.x);
+      EXPECT_EQ(sa[k].at.y, sb[k].at.y);
+    }
+  }
 }
 
 TEST_F(DisplayListTest, ARecordThatExactlyFillsThePageStaysInIt) {
