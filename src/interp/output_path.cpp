@@ -128,6 +128,7 @@ constexpr std::size_t EARLIER_LINE_WIDTH = 100;
 
 int ZEISIG(Program& p, int n, int mode) {
   OutputPathState& s = p.OUTPUT_PATH;
+  ++s.shown_calls;
   s.zeisig_mode = mode < 0 ? -mode : mode;
   if (n <= 0) return 0;
   n = std::min(n, LINE_BUFFER_LINES);

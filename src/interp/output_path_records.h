@@ -25,6 +25,7 @@ struct OutputPathState {
   bool prompt_answered = false;           // the last prompt has had its typed line: it waits no more
   std::int32_t IO_STATUS = 0;             // status of the last write into LINE_BUFFER
   std::int32_t zeisig_mode = 0;           // |MODE| of the last ZEISIG call
+  std::uint64_t shown_calls = 0;          // ZEISIG calls so far: a message was shown or logged
   std::string stamp_time = "00:00:00";    // last time stamp taken by ZEISIG
   std::string stamp_date = "00.00.0000";
   std::int32_t page_length = 1000000000;  // ZEILIM: lines per page

@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "common/record_bytes.h"
 #include "interp/small_utilities.h"
 #include "model/field_values.h"
 #include "optics/beam_transport.h"
@@ -368,30 +369,6 @@ void MATRVB(Program& p, int from, int to, int calc_mode, int dimension, int kind
 }
 
 namespace {
-
-template <typename T>
-void copy_bytes(T& to, const T& from) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
-}
-
-template <typename T>
-bool same_bytes(const T& a, const T& b) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-// The bytes between a record's fields hold no value, and a build may leave any bytes there (a
-// field assigned from a temporary can take the temporary's): states are compared with them
-// cleared, where the compiler can say which bytes they are.
-template <typename T>
-void clear_padding(T& record) {
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_clear_padding)
-  __builtin_clear_padding(&record);
-#endif
-#endif
-}
 
 // The values in the run's records that a run through a line of drifts, quadrupoles, dipoles and
 // control elements neither reads nor writes: the fit's values, the preparation pass's sums of

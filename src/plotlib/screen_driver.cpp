@@ -325,7 +325,11 @@ void screen_repeat_begin(Program& p) {
   p.frame.begin_repeatable_drawing(p.PLOT_SCREEN.SCREEN_UNIT);
 }
 
-void screen_repeat_end(Program& p) { p.frame.end_repeatable_drawing(p.PLOT_SCREEN.SCREEN_UNIT); }
+std::uint64_t screen_repeat_end(Program& p) { return p.frame.end_repeatable_drawing(p.PLOT_SCREEN.SCREEN_UNIT); }
+
+bool screen_repeat(Program& p, std::uint64_t kept) {
+  return p.PLOT_DEVICE.SCREEN_ON && p.frame.repeat_drawing(p.PLOT_SCREEN.SCREEN_UNIT, kept);
+}
 
 void MARKER(Program& p, int ix, int iy) {
   const int unit = p.PLOT_SCREEN.SCREEN_UNIT;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,8 +55,12 @@ void PLOTS_SET_PALETTE(Program& p, int first, int last, const std::array<RgbColo
 void PLOTS_CLEAR(Program& p);
 // Around drawing that may repeat a picture drawn before (a redraw from the display list): the
 // frame may put back the picture the same calls drew last time instead of painting them again.
+// The end returns the frame's number for the calls when it keeps them (else 0); `screen_repeat`,
+// as the first call after the begin, stands for the calls kept under that number where the frame
+// can (false: nothing done, the calls are to be made).
 void screen_repeat_begin(Program& p);
-void screen_repeat_end(Program& p);
+std::uint64_t screen_repeat_end(Program& p);
+bool screen_repeat(Program& p, std::uint64_t kept);
 inline void PLOTS_DUMMY(Program&, int) {}
 // One pixel at (ix, iy) in the line colour.
 void MARKER(Program& p, int ix, int iy);

@@ -15,8 +15,8 @@ inline constexpr int SCREEN_COLOURS = 224;     // colour numbers 0..223
 inline constexpr int SCREEN_PATH_LENGTH = 1024;
 inline constexpr float SCREEN_UNITS_PER_CM = 37.795277f;  // 96 / 2.54
 
-// PLOT_SCREEN_STATE: what the screen driver keeps for the whole run.
-struct PlotScreenState {
+// The screen driver's settings and counts: all it keeps but the path's points and its lists.
+struct ScreenSettings {
   int SCREEN_UNIT = GRAPHICS_WINDOW_UNIT;  // frame unit of the graphics window
   int SCREEN_PATH_COUNT = 0;               // points in SCREEN_PATH, 0..1024
   bool SCREEN_FOCUS = false;               // the graphics window has (or counts as having) the focus
@@ -31,11 +31,15 @@ struct PlotScreenState {
   std::array<RgbColour, SCREEN_COLOURS> SCREEN_PALETTE{};  // colour of each colour number
   bool SCREEN_RGB_MODE = false;            // colours go to the frame as RGB (else as index c + 32)
   int font_pixel_height = 0;               // pixel height of the selected font (font information)
+  WindowConfig SCREEN_WINDOW_CONFIG;       // configuration of the graphics window, from the main program
+  int screen_open = 0;                     // GRAPHX: 1 once the screen device has been opened
+};
+
+// PLOT_SCREEN_STATE: what the screen driver keeps for the whole run.
+struct PlotScreenState : ScreenSettings {
   std::array<Point, SCREEN_PATH_LENGTH> SCREEN_PATH{};  // the polyline being collected
   std::vector<Point> fill_corners;         // the corners of the polygon being filled (kept to reuse its room)
   std::vector<Point> thinned_path;         // the path with its crowded pixel columns thinned (kept to reuse its room)
-  WindowConfig SCREEN_WINDOW_CONFIG;       // configuration of the graphics window, from the main program
-  int screen_open = 0;                     // GRAPHX: 1 once the screen device has been opened
   // Configuration printouts written for a unit that no file is connected to: they are kept here
   // rather than lost or written to a stray file.
   std::vector<std::string> kept_listings;

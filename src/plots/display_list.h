@@ -55,6 +55,10 @@ int LARRY(Program& p, int mode);
 // them, and `words` points at its word 1 (at the in-core page's when they had to be read into
 // it, and the in-core page holds the page only then). Without a next page `words` stays.
 int fetch_page_view(Program& p, const std::int32_t*& words);
+// The words of the page that a fetch after page `after` would take, where the program keeps
+// them, with its number in k (PAGE_FILE_PAGES + 1 when there is none); nullptr when there is none
+// or when a fetch would have to read the page file. Changes nothing.
+const std::int32_t* kept_page_after(Program& p, int after, int& k);
 // Writes the pages stored since the last call to the page file; the program runs it whenever it
 // waits for input and when it closes down. A write error is reported once, as for any transfer.
 void write_stored_pages(Program& p);

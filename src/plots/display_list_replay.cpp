@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "common/record_bytes.h"
 #include "plots/element_picking.h"
 #include "plotlib/diagram_frames.h"
 #include "plotlib/diagram_table.h"
@@ -51,12 +52,76 @@ struct Replay {
   }
   bool ok(int n) const { return diagram == 0 || diagram == n; }
 
+  // Pen records read but not yet drawn: a run of them goes to the pen in one call, before any
+  // other record is carried out.
+  static constexpr std::size_t PENDING = 256;
+  std::array<float, PENDING> pending_x{};
+  std::array<float, PENDING> pending_y{};
+  std::array<int, PENDING> pending_pen{};
+  std::size_t pending = 0;
+  void draw_pending() {
+    PLOTX_RUN(p, pending_x.data(), pending_y.data(), pending_pen.data(), pending);
+    pending = 0;
+  }
+  void pen_record() {
+    pending_x[pending] = real(3);
+    pending_y[pending] = real(4);
+    pending_pen[pending] = word(2);
+    if (++pending == PENDING) draw_pending();
+  }
+
   // Returns the words of the record at the cursor, or 0 when the replay ends here.
   int step();
+
+  // While a replay is kept: the words read of the pages so far, and how far the page being read
+  // was read.
+  KeptReplay* keeping = nullptr;
+  int reach = 0;
+  // After the record at `at` (its word 1 at page[at]) was carried out with the result `advance`
+  // of step: a record reads its own words (a text of count 0 searches its NUL up to the page's
+  // end); a page mark or the end reads its first word, and the page is done.
+  void note_read(const std::int32_t* page, int at, int advance) {
+    const bool nul_search = at + 2 <= PAGE_WORDS && page[at] == OP_TEXT && page[at + 1] == 0;
+    reach = std::max(reach, nul_search ? PAGE_WORDS : std::min(PAGE_WORDS, at + std::max(advance, 1)));
+    if (advance > 0) return;
+    keeping->pages.emplace_back(page, page + reach);
+    reach = 0;
+    if (advance == 0 && at < PAGE_WORDS && page[at] == OP_PAGE_MARK && d.page_result < 0)
+      keeping->ended_without_page = true;
+  }
 };
 
+// Whether a record is a pen record: its first word names no other record.
+bool is_pen_record(std::int32_t op) {
+  switch (op) {
+    case OP_END:
+    case OP_SEGMENT:
+    case OP_PAGE_MARK:
+    case OP_POSITION:
+    case OP_TEXT:
+    case OP_BEGIN:
+    case OP_DIAGRAM:
+    case OP_SELECT:
+    case OP_ATTR:
+    case OP_FILL:
+    case OP_COMMENT:
+    case OP_DIAGRAM_STYLE:
+    case OP_VIEWPORT:
+    case OP_TEXTSCALE:
+    case OP_ZOOM:
+    case OP_COLOUR: return false;
+    default: return true;
+  }
+}
+
 int Replay::step() {
-  switch (word(1)) {
+  const std::int32_t op = word(1);
+  if (is_pen_record(op)) {
+    if (drawing()) pen_record();
+    return 4;
+  }
+  draw_pending();
+  switch (op) {
     case OP_END: return 0;
     case OP_SEGMENT:
       if (d.segments_passed + 1 > d.segment_count) return 0;
@@ -148,10 +213,100 @@ int Replay::step() {
     case OP_COLOUR:
       if (drawing()) COLOURX(p, word(2));
       return 2;
-    default:
-      if (drawing()) PLOTX(p, real(3), real(4), word(2));
-      return 4;
+    default: return 4;  // a pen record, taken above
   }
+}
+
+// --- the kept replay ---
+
+// Calls f(record of the program, its copy) for each record of the plot library but the screen
+// driver's path and lists.
+template <typename State, typename F>
+void each_plot_record(Program& p, State& s, F&& f) {
+  f(p.PLOT_SETTINGS, s.settings);
+  f(p.PLOT_DEVICE, s.device);
+  f(p.EPS_FILE_NAMES, s.eps_names);
+  f(p.PEN_PLOT, s.pen);
+  f(p.SYMBLX_STATE, s.symblx);
+  f(p.HPBOX_STATE, s.hpbox);
+  f(p.SHEET_GRID, s.sheet);
+  f(static_cast<ScreenSettings&>(p.PLOT_SCREEN), s.screen);
+}
+
+std::size_t path_points(const ScreenSettings& s) {
+  return static_cast<std::size_t>(std::clamp(s.SCREEN_PATH_COUNT, 0, SCREEN_PATH_LENGTH));
+}
+
+// The plot state of the program into `s`: of the path, the points collected (the others are 0),
+// and the bytes between fields cleared, so that two states compare by their bytes.
+void take_plot_state(Program& p, ReplayPlotState& s) {
+  each_plot_record(p, s, [](const auto& from, auto& to) { copy_bytes(to, from); });
+  const std::size_t n = path_points(s.screen);
+  std::fill(std::copy_n(p.PLOT_SCREEN.SCREEN_PATH.begin(), n, s.screen_path.begin()), s.screen_path.end(), Point{});
+  clear_padding(s);
+}
+
+void put_plot_state(Program& p, const ReplayPlotState& s) {
+  each_plot_record(p, s, [](auto& to, const auto& from) { copy_bytes(to, from); });
+  std::copy_n(s.screen_path.begin(), path_points(s.screen), p.PLOT_SCREEN.SCREEN_PATH.begin());
+}
+
+ReplayListWords list_words(const DisplayList& d) {
+  ReplayListWords w{d.segment_count, d.segments_passed, d.page_result, d.cursor, d.replay_mode, d.replay_tag, {}};
+  std::copy(d.frame_flag.begin(), d.frame_flag.end(), w.frame_flag.begin());
+  clear_padding(w);
+  return w;
+}
+
+// Whether a replay with this tag may be kept: one that opens the screen by its tag and neither
+// writes nor may open a PostScript page.
+bool keepable(const Program& p, const std::array<char, 4>& tag) {
+  const std::string_view t(tag.data(), tag.size());
+  const bool postscript = t.substr(0, 2) == "PS";
+  const bool blank = t.find_first_not_of(' ') == std::string_view::npos;
+  return !postscript && !blank && p.PLOT_DEVICE.SCREEN_ON && !p.PLOT_DEVICE.PS_ON && p.PLOT_EPS.EPS_FILE_STATE != 2;
+}
+
+// Whether the kept replay would go as it went from here: same arguments, same state, the same
+// words on the same pages in the same order. Changes nothing.
+bool goes_as_kept(Program& p, KeptReplay& k, const std::array<char, 4>& tag, int mode) {
+  const DisplayList& d = p.DISPLAY_LIST;
+  if (k.frame_drawing == 0 || k.tag != tag || k.mode != mode || k.pages.empty()) return false;
+  const ReplayListWords now = list_words(d);
+  if (!same_bytes(now, k.list_before)) return false;
+  take_plot_state(p, k.plot_now);
+  if (!same_bytes(k.plot_now, k.plot_before)) return false;
+  const std::int32_t* words = &d.page[1];
+  int page = d.current_page;
+  for (std::size_t i = 0;; ++i) {
+    const std::vector<std::int32_t>& read = k.pages[i];
+    if (!std::equal(read.begin(), read.end(), words)) return false;
+    if (i + 1 == k.pages.size()) break;
+    words = kept_page_after(p, page, page);
+    if (words == nullptr) return false;
+  }
+  if (k.ended_without_page) {
+    int next = 0;
+    return kept_page_after(p, page, next) == nullptr && next > PAGE_FILE_PAGES && d.file_state > 0;
+  }
+  return true;
+}
+
+// What the kept replay did to the list and the plot state, the frame having drawn its calls
+// again: the same pages are fetched and the state after it is put back.
+void put_back(Program& p, const KeptReplay& k) {
+  DisplayList& d = p.DISPLAY_LIST;
+  const std::int32_t* words = &d.page[1];
+  const std::size_t fetches = k.pages.size() - 1 + (k.ended_without_page ? 1 : 0);
+  for (std::size_t i = 0; i < fetches; ++i) d.page_result = fetch_page_view(p, words);
+  if (words != &d.page[1]) std::copy(words, words + PAGE_WORDS, &d.page[1]);
+  const ReplayListWords& w = k.list_after;
+  d.segments_passed = w.segments_passed;
+  d.page_result = w.page_result;
+  d.cursor = w.cursor;
+  d.replay_mode = w.replay_mode;
+  d.replay_tag = w.replay_tag;
+  put_plot_state(p, k.plot_after);
 }
 
 }  // namespace
@@ -165,6 +320,7 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
   // A redraw of the whole list on the screen often draws what it drew the last time.
   const bool whole_picture = start == 0 && diagram == 0 && (mode == 1 || mode == 2);
   if (whole_picture) screen_repeat_begin(p);
+  std::uint64_t kept_drawing = 0;
   if (d.recorded) {
     if (start == 0) {
       d.segments_passed = 0;
@@ -179,19 +335,57 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
         d.page_result = 0;
       }
     }
+    // A redraw of the whole list on the screen that goes as the kept one went is put back; any
+    // other such redraw is kept when the frame keeps its calls and nothing else was shown.
+    KeptReplay& k = p.KEPT_REPLAY;
+    const bool keep = whole_picture && d.segment_top >= 0 && keepable(p, r.tag);
+    if (keep && goes_as_kept(p, k, r.tag, mode) && screen_repeat(p, k.frame_drawing)) {
+      put_back(p, k);
+      if (screen_repeat_end(p) != k.frame_drawing) k.frame_drawing = 0;
+      d.fill = d.cursor;
+      PLOTS_FOCUS_TEXT(p, 1);
+      return 0;
+    }
+    const std::uint64_t shown = p.OUTPUT_PATH.shown_calls;
+    if (keep) {
+      k.frame_drawing = 0;
+      k.tag = r.tag;
+      k.mode = mode;
+      k.list_before = list_words(d);
+      take_plot_state(p, k.plot_before);
+      k.pages.clear();
+      k.ended_without_page = false;
+      r.keeping = &k;
+    }
     if (d.segment_top >= 0) {
       for (;;) {
+        const std::int32_t* page = r.words;
+        const int at = d.cursor;
         const int advance = r.step();
+        if (r.keeping != nullptr) r.note_read(page, at, advance);
         if (advance == 0) break;
         if (advance > 0) d.cursor += advance;
-        if (d.cursor >= PAGE_WORDS) break;  // a damaged page: never read past it
+        if (d.cursor >= PAGE_WORDS) {  // a damaged page: never read past it
+          if (r.keeping != nullptr) r.note_read(r.words, PAGE_WORDS, 0);
+          break;
+        }
       }
+      r.draw_pending();
     }
     // The pages were read where the program keeps them; the last one read becomes the in-core
     // page, as a fetch of each would have left it.
     if (r.words != &d.page[1]) std::copy(r.words, r.words + PAGE_WORDS, &d.page[1]);
+    if (whole_picture) kept_drawing = screen_repeat_end(p);
+    if (keep && kept_drawing != 0 && p.OUTPUT_PATH.shown_calls == shown) {
+      k.frame_drawing = kept_drawing;
+      k.list_after = list_words(d);
+      take_plot_state(p, k.plot_after);
+    } else if (keep) {
+      k.pages.clear();
+    }
+  } else if (whole_picture) {
+    screen_repeat_end(p);
   }
-  if (whole_picture) screen_repeat_end(p);
   d.fill = d.cursor;
   PLOTS_FOCUS_TEXT(p, 1);
   return 0;

@@ -47,11 +47,20 @@ std::span<std::byte> page_bytes(DisplayList& d) {
 // The copy of page k, or nullptr while the program does not know what the file holds there. The
 // copies hold only while the page file is still the direct-access file LARRY opened; pages not
 // written yet are then given up with them.
+bool copy_known(const DisplayList& d, int k) {
+  return static_cast<std::size_t>(k) < d.page_copy.size() && !d.page_copy[static_cast<std::size_t>(k)].empty();
+}
+
+bool copies_hold(Program& p) {
+  const fio::UnitInfo u = p.units.inquire(page_unit(p));
+  return u.opened && u.access == fio::Access::Direct && u.form == fio::Form::Unformatted &&
+         u.recl == PAGE_WORDS;  // unformatted: recl counts words
+}
+
 std::vector<std::int32_t>* known_copy(Program& p, int k) {
   DisplayList& d = p.DISPLAY_LIST;
-  if (static_cast<std::size_t>(k) >= d.page_copy.size() || d.page_copy[static_cast<std::size_t>(k)].empty()) return nullptr;
-  const fio::UnitInfo u = p.units.inquire(page_unit(p));
-  if (!u.opened || u.access != fio::Access::Direct || u.form != fio::Form::Unformatted || u.recl != PAGE_WORDS) {  // unformatted: recl counts words
+  if (!copy_known(d, k)) return nullptr;
+  if (!copies_hold(p)) {
     d.page_copy.clear();
     d.unwritten_pages.clear();
     return nullptr;
@@ -78,9 +87,9 @@ void check_io(Program& p, int status) {
   show_message(p, 1401, {});
 }
 
-// The next page after current_page owned by `owner`; PAGE_FILE_PAGES + 1 when there is none.
-int next_page(const DisplayList& d, int owner) {
-  int k = d.current_page + 1;
+// The next page after page `after` owned by `owner`; PAGE_FILE_PAGES + 1 when there is none.
+int next_page(const DisplayList& d, int owner, int after) {
+  int k = after + 1;
   while (k <= PAGE_FILE_PAGES && d.page_owner[static_cast<std::size_t>(k)] != owner) ++k;
   return k;
 }
@@ -94,7 +103,7 @@ int store(Program& p) {
       d.page_owner[static_cast<std::size_t>(k)] = 0;
       --d.page_count;
     }
-    const int k = next_page(d, 0);
+    const int k = next_page(d, 0, d.current_page);
     if (k > PAGE_FILE_PAGES) {
       show_message(p, 1400, {fio::OutItem(PAGE_FILE_PAGES)});
       return 2;
@@ -114,7 +123,7 @@ int store(Program& p) {
 
 int fetch(Program& p) {
   DisplayList& d = p.DISPLAY_LIST;
-  const int k = next_page(d, WINDOW);
+  const int k = next_page(d, WINDOW, d.current_page);
   if (k > PAGE_FILE_PAGES) return -1;  // no page left: the replay ends
   d.current_page = k;
   d.append = 0;
@@ -154,7 +163,7 @@ int LARRY(Program& p, int mode) {
 int fetch_page_view(Program& p, const std::int32_t*& words) {
   DisplayList& d = p.DISPLAY_LIST;
   if (!open_page_file(p)) return -1;
-  const int k = next_page(d, WINDOW);
+  const int k = next_page(d, WINDOW, d.current_page);
   if (k > PAGE_FILE_PAGES) return -1;  // no page left: `words` stays on the page read last
   if (const auto* copy = known_copy(p, k); copy != nullptr) {
     d.current_page = k;
@@ -165,6 +174,13 @@ int fetch_page_view(Program& p, const std::int32_t*& words) {
   const int result = fetch(p);
   words = &d.page[1];
   return result;
+}
+
+const std::int32_t* kept_page_after(Program& p, int after, int& k) {
+  const DisplayList& d = p.DISPLAY_LIST;
+  k = next_page(d, WINDOW, after);
+  if (d.file_state <= 0 || k > PAGE_FILE_PAGES || !copy_known(d, k) || !copies_hold(p)) return nullptr;
+  return d.page_copy[static_cast<std::size_t>(k)].data();
 }
 
 void write_stored_pages(Program& p) {

@@ -72,6 +72,7 @@
 #include "plotlib/text_pages_records.h"
 #include "plots/aperture_diagram_records.h"
 #include "plots/display_list_records.h"
+#include "plots/kept_replay_records.h"
 #include "plots/envelope_window_records.h"
 #include "plots/floor_plan_records.h"
 #include "plots/floor_plan_state_records.h"
@@ -182,6 +183,7 @@ public:
   ElementPosition ELEMENT_POSITION;
   LocusState LOCUS_STATE;
   DisplayList DISPLAY_LIST;
+  KeptReplay KEPT_REPLAY;  // the last replay of the whole list on the screen, to be repeated
   ApertureWalkState APERTURE_WALK;
   OutlineCorrection OUTLINE_CORRECTION;
   PlotFrameState PLOT_FRAME_STATE;

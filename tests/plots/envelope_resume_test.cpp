@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "../optics/optics_line.h"
+#include "common/record_bytes.h"
 #include "interp/file_slots.h"
 #include "model/element_queries.h"
 #include "plots/display_list.h"
 #include "plots/envelope_window.h"
+#include "plots/kept_replay_records.h"
+#include "platform/frame/terminal_frame.h"
 #include "recorded_list.h"
 
 namespace tarvo {
@@ -252,6 +255,96 @@ TEST_F(EnvelopeResumeLine, AGlobalChangeRunsTheWholeLine) {
     EXPECT_GT(line.resumed_from(), 0) << k.what << ": the step after goes on from the kept run again";
     expect_same(line, whole, k.what);
   }
+}
+
+// The same line and window in a program whose frame keeps no drawing: every redraw of the line
+// picture carries out each record of the display list.
+struct ReplaysMade : EnvelopeResumeLine {
+  ReplaysMade() { t.frame.set_keeping_drawings(false); }
+  void TestBody() override {}
+};
+
+// The records of the plot library, the bytes between their fields cleared.
+ReplayPlotState plot_state(Program& p) {
+  ReplayPlotState s;
+  copy_bytes(s.settings, p.PLOT_SETTINGS);
+  copy_bytes(s.device, p.PLOT_DEVICE);
+  copy_bytes(s.eps_names, p.EPS_FILE_NAMES);
+  copy_bytes(s.pen, p.PEN_PLOT);
+  copy_bytes(s.symblx, p.SYMBLX_STATE);
+  copy_bytes(s.hpbox, p.HPBOX_STATE);
+  copy_bytes(s.sheet, p.SHEET_GRID);
+  copy_bytes(s.screen, static_cast<const ScreenSettings&>(p.PLOT_SCREEN));
+  std::copy_n(p.PLOT_SCREEN.SCREEN_PATH.begin(), p.PLOT_SCREEN.SCREEN_PATH_COUNT, s.screen_path.begin());
+  clear_padding(s);
+  return s;
+}
+
+void expect_same_drawing(Program& a, Program& b, const char* what) {
+  const std::vector<DrawOp>& x = static_cast<TerminalFrame&>(a.frame).drawing(GRAPHICS_WINDOW_UNIT);
+  const std::vector<DrawOp>& y = static_cast<TerminalFrame&>(b.frame).drawing(GRAPHICS_WINDOW_UNIT);
+  ASSERT_EQ(x.size(), y.size()) << what;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const bool same = x[k].kind == y[k].kind && x[k].unit == y[k].unit && x[k].colour == y[k].colour &&
+                      x[k].style == y[k].style && x[k].at.x == y[k].at.x && x[k].at.y == y[k].at.y &&
+                      x[k].filled == y[k].filled && x[k].text == y[k].text && x[k].rotation == y[k].rotation &&
+                      x[k].points.size() == y[k].points.size() &&
+                      std::equal(x[k].points.begin(), x[k].points.end(), y[k].points.begin(),
+                                 [](Point u, Point v) { return u.x == v.x && u.y == v.y; });
+    ASSERT_TRUE(same) << what << ": operation " << k;
+  }
+}
+
+// A redraw of the line picture that would go as the last one went is put back: the frame draws
+// the kept calls again and the state after it is restored. The window shows, the display list
+// holds and the plot library keeps exactly what carrying out every record gives, through steps,
+// picture steps, a rescale and another view (which change the list and the state it starts from).
+TEST_F(EnvelopeResumeLine, ARedrawThatGoesAsTheLastOneLeavesWhatCarryingOutItsRecordsLeaves) {
+  ReplaysMade made;
+  const int first = quads.front(), mid = quads[quads.size() / 2];
+  struct Step {
+    const char* what;
+    int icon;  // 0: a click at the quadrupole's middle
+    int quad;
+    float y;
+  };
+  const Step steps[] = {{"a step", 0, first, 6.0f},
+                        {"the same step again", 0, first, 6.0f},
+                        {"a step elsewhere", 0, mid, -4.0f},
+                        {"another step", 0, first, -6.0f},
+                        {"a picture back", 50, 0, 0.0f},
+                        {"a picture forward", 51, 0, 0.0f},
+                        {"a step after them", 0, mid, 3.0f},
+                        {"a step after that", 0, mid, 3.0f},
+                        {"a rescale", 73, 0, 0.0f},
+                        {"a step after it", 0, first, -2.0f},
+                        {"a step after that one", 0, first, 2.0f},
+                        {"another view", 33, 0, 0.0f},
+                        {"a step in it", 0, mid, 5.0f},
+                        {"and one more", 0, mid, -5.0f}};
+  for (const Step& s : steps) {
+    for (EnvelopeResumeLine* line : {static_cast<EnvelopeResumeLine*>(this), static_cast<EnvelopeResumeLine*>(&made)}) {
+      if (s.icon == 0)
+        line->click(line->middle(s.quad), s.y);
+      else
+        CURS(line->p, 2, s.icon, 0, 1);
+    }
+    expect_same_drawing(p, made.p, s.what);
+    EXPECT_TRUE(same_bits(picture(p), picture(made.p))) << s.what;
+    const DisplayList &a = p.DISPLAY_LIST, &b = made.p.DISPLAY_LIST;
+    EXPECT_TRUE(a.fill == b.fill && a.cursor == b.cursor && a.page_result == b.page_result &&
+                a.current_page == b.current_page && a.segments_passed == b.segments_passed &&
+                a.replay_mode == b.replay_mode && a.replay_tag == b.replay_tag &&
+                std::equal(a.page.begin(), a.page.end(), b.page.begin()))
+        << s.what;
+    const ReplayPlotState x = plot_state(p), y = plot_state(made.p);
+    EXPECT_TRUE(same_bytes(x, y)) << s.what;
+    EXPECT_EQ(t.output(), made.t.output()) << s.what;
+  }
+  // The same kind of step after a step repeats its redraw: three times here. A picture step, a
+  // rescale or another view changes what the next redraw reads or starts from.
+  EXPECT_GE(t.frame.drawings_repeated(), 3);
+  EXPECT_EQ(made.t.frame.drawings_repeated(), 0);
 }
 
 }  // namespace

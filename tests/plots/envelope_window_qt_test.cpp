@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/element_queries.h"
@@ -146,6 +147,31 @@ public:
     }
     QtFrame::draw_text(unit, at, latin1);
   }
+  // A drawing the frame keeps is noted with its steps and the state it leaves; repeated, its
+  // steps come again and it leaves that state again.
+  void begin_repeatable_drawing(int unit) override {
+    if (unit == UNIT) {
+      held_from_ = steps_.size();
+      repeated_ = false;
+    }
+    QtFrame::begin_repeatable_drawing(unit);
+  }
+  std::uint64_t end_repeatable_drawing(int unit) override {
+    const std::uint64_t kept = QtFrame::end_repeatable_drawing(unit);
+    if (unit == UNIT && kept != 0 && !repeated_)
+      kept_[kept] = {{steps_.begin() + static_cast<std::ptrdiff_t>(held_from_), steps_.end()}, pen_state()};
+    return kept;
+  }
+  bool repeat_drawing(int unit, std::uint64_t kept) override {
+    if (!QtFrame::repeat_drawing(unit, kept)) return false;
+    const KeptSteps& k = kept_.at(kept);
+    steps_.insert(steps_.end(), k.steps.begin(), k.steps.end());
+    std::tie(colour_, font_, style_, rotation_, focus_, pen_) = k.after;
+    repeated_ = true;
+    ++repeats_;
+    return true;
+  }
+  int repeats() const { return repeats_; }
   void set_pixel(int unit, Point p, RgbColour colour) override {
     if (unit == UNIT) {
       const QColor c = to_qcolor(colour);
@@ -187,7 +213,18 @@ private:
     });
   }
 
+  using PenState = std::tuple<QColor, QFont, int, int, int, QPoint>;
+  PenState pen_state() const { return {colour_, font_, style_, rotation_, focus_, pen_}; }
+  struct KeptSteps {
+    std::vector<std::function<void(QImage&)>> steps;
+    PenState after;
+  };
+
   std::vector<std::function<void(QImage&)>> steps_;
+  std::size_t held_from_ = 0;
+  bool repeated_ = false;
+  int repeats_ = 0;
+  std::map<std::uint64_t, KeptSteps> kept_;
   std::map<int, RgbColour> palette_;
   QColor background_{Qt::white};
   QColor colour_{Qt::black};
@@ -248,6 +285,7 @@ TEST(EnvelopeWindowQt, OpenedAndSteppedPicturesAreWhatAPlainPainterPaints) {
   testing::offscreen_application();
   RecordingFrame frame;
   QImage opened, stepped, plain_opened, plain_stepped, back, plain_back;
+  std::vector<QImage> again, plain_again;
   int put_back_after_first = -1, put_back_after_second = -1;
   {
     std::unique_ptr<Program> program;
@@ -295,6 +333,12 @@ TEST(EnvelopeWindowQt, OpenedAndSteppedPicturesAreWhatAPlainPainterPaints) {
       back = canvas_now();
       plain_back = frame.plain_picture(back.size());
       put_back_after_second = frame.pictures_put_back();
+      for (const float y : {5.0f, -5.0f}) {  // the same steps again: their redraws are repeated
+        p.CLICK_STATE.y = y;
+        CURS(p, 1, 0, 0, 1);
+        again.push_back(canvas_now());
+        plain_again.push_back(frame.plain_picture(again.back().size()));
+      }
       program.reset();
     });
   }
@@ -314,6 +358,13 @@ TEST(EnvelopeWindowQt, OpenedAndSteppedPicturesAreWhatAPlainPainterPaints) {
   // The second step's redraw of the line's picture repeats the first one's: it was put back.
   EXPECT_EQ(put_back_after_first, 0);
   EXPECT_EQ(put_back_after_second, 1);
+  // Repeated by the program, the same steps paint what the plain painter paints from every call.
+  EXPECT_GE(frame.repeats(), 1);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(differing_pixels(again[0], plain_again[0]), 0);
+  EXPECT_EQ(differing_pixels(again[1], plain_again[1]), 0);
+  EXPECT_EQ(differing_pixels(again[0], stepped), 0);
+  EXPECT_EQ(differing_pixels(again[1], back), 0);
   // The step changed the picture: the envelope moved.
   EXPECT_GT(differing_pixels(opened, stepped), 50);
 }

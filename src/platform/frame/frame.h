@@ -253,8 +253,15 @@ public:
   // that the same calls drew the last time, when they begin with a clear and nothing else changed
   // the window since: a frame that paints slowly need not paint again a picture redrawn unchanged.
   // Any other call in between makes the calls drawn as they come. These defaults draw every call.
+  // The end returns a number (never 0) for the calls when the frame keeps them and can draw them
+  // again through `repeat_drawing`, and 0 when it does not.
   virtual void begin_repeatable_drawing(int /*unit*/) {}
-  virtual void end_repeatable_drawing(int /*unit*/) {}
+  virtual std::uint64_t end_repeatable_drawing(int /*unit*/) { return 0; }
+  // As the first call after a begin on `unit`: does what the calls kept under `kept` would do
+  // there, when they would draw now what they drew then; otherwise does nothing and returns false
+  // (the frame kept other calls since, or something they depend on changed). A program calls it
+  // in place of calls it knows to be those same calls.
+  virtual bool repeat_drawing(int /*unit*/, std::uint64_t /*kept*/) { return false; }
   // Blocks until a mouse event of `mask` in the window, running queued callbacks meanwhile;
   // nullopt when no event can come (end of input).
   virtual std::optional<MouseEvent> wait_mouse(int unit, int mask) = 0;

@@ -102,6 +102,7 @@ const std::vector<DrawOp>& TerminalFrame::operations(const Window& w) {
 }
 
 void TerminalFrame::forget_drawing(Window& w) {
+  ++w.clears;
   w.strokes.clear();
   w.corners.clear();
   w.texts.clear();
@@ -128,6 +129,7 @@ const std::map<int, RgbColour>& TerminalFrame::palette(int unit) const {
 }
 
 bool TerminalFrame::open_child(int unit, std::string_view /*name*/, bool focus_on_io) {
+  ++other_calls_;
   Window& w = window(unit);
   w.child = true;
   w.focus_on_io = focus_on_io;
@@ -140,6 +142,11 @@ bool TerminalFrame::is_open(int unit) const {
 }
 
 void TerminalFrame::focus(int unit) {
+  // Bringing the window of a repeatable drawing forward is part of it.
+  if (repeatable_ && repeatable_->unit == unit)
+    repeatable_->focused = true;
+  else
+    ++other_calls_;
   window(unit);
   focus_ = unit;
 }
@@ -147,6 +154,7 @@ void TerminalFrame::focus(int unit) {
 WindowConfig TerminalFrame::get_config() { return window(focus_).config; }
 
 bool TerminalFrame::set_config(WindowConfig& config) {
+  ++other_calls_;
   const WindowConfig full = default_config();
   const int cell_w = config.fontsize > 0 ? font_width(config.fontsize) : CELL_WIDTH;
   const int cell_h = config.fontsize > 0 ? font_height(config.fontsize) : CELL_HEIGHT;
@@ -199,6 +207,8 @@ void TerminalFrame::write_remaining_pictures() {
 
 void TerminalFrame::clear(int unit) {
   Window& w = window(unit);
+  if (repeatable_ && repeatable_->unit == unit && w.clears == repeatable_->clears)
+    repeatable_->drawn_before_clear = w.strokes.size() != repeatable_->strokes;
   write_picture(w);
   forget_drawing(w);
   w.pixels.clear();
@@ -209,14 +219,20 @@ void TerminalFrame::clear(int unit) {
 void TerminalFrame::show_text_cursor(int /*unit*/, bool /*on*/) {}
 
 void TerminalFrame::remap_palette(int unit, int index, RgbColour colour) {
+  ++other_calls_;
   Window& w = window(unit);
   w.palette[index] = colour;
   w.last_index = -1;
+  ++w.palette_changes;
 }
 
-void TerminalFrame::set_background_rgb(int unit, RgbColour colour) { window(unit).background = colour; }
+void TerminalFrame::set_background_rgb(int unit, RgbColour colour) {
+  ++other_calls_;
+  window(unit).background = colour;
+}
 
 void TerminalFrame::set_background_index(int unit, int index) {
+  ++other_calls_;
   Window& w = window(unit);
   auto it = w.palette.find(index);
   w.background = it == w.palette.end() ? 0 : it->second;
@@ -240,6 +256,7 @@ int TerminalFrame::choose_font(int unit, std::string_view description) {
 }
 
 void TerminalFrame::write_text(int unit, std::string_view latin1, bool end_line) {
+  ++other_calls_;
   if (!is_command_window(unit)) {
     Window& w = window(unit);
     if (w.text.empty() || w.text.back().empty() || end_line) w.text.emplace_back();
@@ -376,6 +393,7 @@ bool TerminalFrame::pick_mouse_event(std::string_view line) {
 }
 
 std::optional<std::string> TerminalFrame::read_line(int /*unit*/, std::size_t max_length) {
+  ++other_calls_;
   auto line = next_input_line();
   if (line && line->size() > max_length) line->resize(max_length);
   return line;
@@ -456,18 +474,92 @@ int TerminalFrame::text_extent(int /*unit*/, std::string_view latin1) {
 }
 
 void TerminalFrame::set_pixel(int unit, Point p, RgbColour colour) {
+  ++other_calls_;
   Window& w = window(unit);
   w.pixels[p.y * 65536 + p.x] = colour;
   w.strokes.push_back({.kind = DrawKind::Pixel, .unit = unit, .colour = colour, .at = p});
 }
 
 RgbColour TerminalFrame::get_pixel(int unit, Point p) {
+  ++other_calls_;
   Window& w = window(unit);
   auto it = w.pixels.find(p.y * 65536 + p.x);
   return it == w.pixels.end() ? w.background : it->second;
 }
 
+bool TerminalFrame::DrawingState::operator==(const DrawingState& o) const {
+  // The palette index looked up last only saves a lookup: it gives the colour the palette gives.
+  return colour == o.colour && rotation == o.rotation && pen.x == o.pen.x && pen.y == o.pen.y &&
+         background == o.background && palette_changes == o.palette_changes;
+}
+
+TerminalFrame::DrawingState TerminalFrame::drawing_state(const Window& w) {
+  return {w.colour, w.rotation, w.pen, w.last_index, w.last_index_colour, w.background, w.palette_changes};
+}
+
+void TerminalFrame::begin_repeatable_drawing(int unit) {
+  const Window& w = window(unit);
+  repeatable_ = Repeatable{unit, drawing_state(w), w.strokes.size(), w.clears, other_calls_, false};
+}
+
+std::uint64_t TerminalFrame::end_repeatable_drawing(int unit) {
+  if (!repeatable_ || repeatable_->unit != unit) return 0;
+  const Repeatable r = *repeatable_;
+  repeatable_.reset();
+  Window& w = window(unit);
+  // One clear, as the first call, and nothing but drawing on this window since the begin: the
+  // window's strokes are those calls, and they made them from the state before them alone.
+  if (!keeping_drawings_ || w.clears != r.clears + 1 || r.drawn_before_clear || other_calls_ != r.other_calls) return 0;
+  KeptDrawing& kept = kept_[unit];
+  if (r.repeated != 0 && r.repeated == kept.id && w.strokes.size() == kept.strokes && !r.focused) return kept.id;
+  kept.id = ++kept_count_;
+  kept.focused = r.focused;
+  kept.before = r.before;
+  kept.after = drawing_state(w);
+  kept.clears = w.clears;
+  kept.strokes = w.strokes.size();
+  kept.corners = w.corners.size();
+  kept.texts = w.texts.size();
+  return kept.id;
+}
+
+bool TerminalFrame::repeat_drawing(int unit, std::uint64_t id) {
+  if (!keeping_drawings_ || !repeatable_ || repeatable_->unit != unit || repeatable_->repeated != 0 || id == 0)
+    return false;
+  const auto found = kept_.find(unit);
+  if (found == kept_.end() || found->second.id != id) return false;
+  const KeptDrawing& kept = found->second;
+  Window& w = window(unit);
+  const Repeatable& r = *repeatable_;
+  if (w.clears != r.clears || w.strokes.size() != r.strokes || other_calls_ != r.other_calls) return false;
+  // The window's drawing is still the kept one with more after it: the kept calls are its first
+  // strokes. A clear and those calls leave just them.
+  if (w.clears != kept.clears || w.strokes.size() < kept.strokes || !(drawing_state(w) == kept.before)) return false;
+  if (kept.focused) focus(unit);
+  write_picture(w);
+  ++w.clears;
+  w.strokes.resize(kept.strokes);
+  w.corners.resize(kept.corners);
+  w.texts.resize(kept.texts);
+  w.made = std::min(w.made, kept.strokes);
+  w.ops.resize(w.made);
+  w.pixels.clear();
+  if (w.child) w.text.clear();
+  const DrawingState& after = kept.after;
+  w.colour = after.colour;
+  w.rotation = after.rotation;
+  w.pen = after.pen;
+  w.last_index = after.last_index;
+  w.last_index_colour = after.last_index_colour;
+  found->second.clears = w.clears;
+  ++drawings_repeated_;
+  repeatable_->repeated = id;
+  repeatable_->focused = false;
+  return true;
+}
+
 std::optional<MouseEvent> TerminalFrame::wait_mouse(int unit, int mask) {
+  ++other_calls_;
   for (;;) {
     run_posted();
     while (!clicks_.empty()) {

@@ -6,7 +6,9 @@
 #include <deque>
 #include <functional>
 #include <iosfwd>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/frame/frame.h"
@@ -58,6 +60,9 @@ public:
                                            const std::string& path)>;
   void write_pictures(std::string prefix, PictureWriter writer);
   void write_remaining_pictures();
+  // Repeatable drawings: off, the frame keeps none (every call is made); how many were repeated.
+  void set_keeping_drawings(bool on) { keeping_drawings_ = on; }
+  int drawings_repeated() const { return drawings_repeated_; }
   // The last placement requested for the frame window, if any.
   const std::optional<FrameWindowRequest>& frame_window() const { return frame_window_; }
 
@@ -98,6 +103,11 @@ public:
   int text_extent(int unit, std::string_view latin1) override;
   void set_pixel(int unit, Point p, RgbColour colour) override;
   RgbColour get_pixel(int unit, Point p) override;
+  // A drawing that begins with a clear of its window, with nothing else done in between, is kept;
+  // it is drawn again on request while the window's drawing state is what it was before it.
+  void begin_repeatable_drawing(int unit) override;
+  std::uint64_t end_repeatable_drawing(int unit) override;
+  bool repeat_drawing(int unit, std::uint64_t kept) override;
   std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
   void set_dropped_click_line_notice(std::string_view latin1) override { dropped_click_notice_ = latin1; }
 
@@ -146,6 +156,8 @@ private:
     RgbColour colour = 0;
     int rotation = 0;
     Point pen;
+    std::uint64_t palette_changes = 0;
+    int clears = 0;  // times the drawing was forgotten (at each clear)
     // The drawing since the last clear, kept compact: one record per operation, polygon corners
     // and texts aside. The operations that `drawing` hands out are made from them when asked.
     std::vector<Stroke> strokes;
@@ -156,6 +168,43 @@ private:
     std::vector<std::string> text;
     std::map<int, RgbColour> pixels;  // key y * 65536 + x
     std::vector<std::pair<int, MouseCallback>> mouse;
+  };
+
+  // What a window's strokes take from before the calls that make them.
+  struct DrawingState {
+    RgbColour colour = 0;
+    int rotation = 0;
+    Point pen;
+    int last_index = -1;
+    RgbColour last_index_colour = 0;
+    RgbColour background = 0;
+    std::uint64_t palette_changes = 0;
+    bool operator==(const DrawingState&) const;
+  };
+  static DrawingState drawing_state(const Window& w);
+  // The calls since begin_repeatable_drawing on `unit`.
+  struct Repeatable {
+    int unit = 0;
+    DrawingState before;
+    std::size_t strokes = 0;        // the window's strokes at the begin
+    int clears = 0;                 // the window's clears at the begin
+    std::uint64_t other_calls = 0;  // other_calls_ at the begin
+    bool drawn_before_clear = false;
+    std::uint64_t repeated = 0;     // the kept drawing repeated as the first call
+    bool focused = false;           // the window was brought forward (after the repeat)
+  };
+  // A window's drawing since its clear as repeatable calls made it: while the window is not
+  // cleared, its first strokes (with their corners and texts) are those calls. The state before
+  // and after them.
+  struct KeptDrawing {
+    std::uint64_t id = 0;
+    bool focused = false;  // the calls bring the window forward
+    DrawingState before;
+    DrawingState after;
+    int clears = 0;  // the window's clears after its clear that began the calls
+    std::size_t strokes = 0;
+    std::size_t corners = 0;
+    std::size_t texts = 0;
   };
 
   Window& window(int unit);
@@ -191,6 +240,14 @@ private:
   std::string picture_prefix_;
   PictureWriter picture_writer_;
   int pictures_written_ = 0;
+  // Calls other than the drawing calls (text, focus, palette, pixels, configuration, waits): none
+  // may come between the calls of a kept drawing.
+  std::uint64_t other_calls_ = 0;
+  std::optional<Repeatable> repeatable_;
+  std::map<int, KeptDrawing> kept_;  // by unit
+  std::uint64_t kept_count_ = 0;
+  bool keeping_drawings_ = true;
+  int drawings_repeated_ = 0;
 };
 
 }  // namespace tarvo

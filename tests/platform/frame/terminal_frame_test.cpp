@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -97,6 +99,119 @@ TEST(TerminalFrame, GraphicsAreRecordedPerWindow) {
   ASSERT_EQ(t.frame.drawing(3).size(), 1u);
   EXPECT_TRUE(t.frame.drawing(0).empty());
   EXPECT_EQ(t.out.str(), "");  // nothing of it reaches the command window
+}
+
+// A picture as a redraw draws it: from a clear, with its colour, style, rotation and font set
+// before it draws; and other drawing after it, which leaves the same state each time.
+void draw_picture(TerminalFrame& f, int x = 90) {
+  f.clear(3);
+  f.set_colour_index(3, 40);
+  f.set_line_style(3, 0xFFFF);
+  f.polyline(3, std::vector<Point>{{10, 10}, {x, 10}, {x, 40}});
+  f.polygon(3, std::vector<Point>{{0, 0}, {5, 0}, {5, 5}}, true);
+  f.set_text_rotation(3, 900);
+  f.choose_font(3, "t'Arial'h12b");
+  f.draw_text(3, {10, 30}, "Q1");
+}
+void draw_over(TerminalFrame& f) {
+  f.set_colour_rgb(3, rgb(0, 200, 0));
+  f.move_to(3, {0, 50});
+  f.line_to(3, {50, 50});
+}
+
+std::string operations_text(const std::vector<DrawOp>& ops) {
+  std::ostringstream s;
+  for (const DrawOp& op : ops) {
+    s << static_cast<int>(op.kind) << ' ' << op.unit << ' ' << op.colour << ' ' << op.style << ' ' << op.at.x << ','
+      << op.at.y << ' ' << op.filled << ' ' << op.text << ' ' << op.rotation << ':';
+    for (const Point& p : op.points) s << ' ' << p.x << ',' << p.y;
+    s << '\n';
+  }
+  return s.str();
+}
+
+// A kept drawing repeated as the first call after a begin leaves the window's drawing and state
+// as the calls would; it is refused, with nothing done, when the window's state before it, its
+// drawing since, the kept calls or the call's place differ, and a drawing is kept only when it
+// begins with a clear and nothing but drawing on the window comes in between.
+TEST(TerminalFrame, AKeptDrawingIsRepeatedOnlyWhereItsCallsWouldDrawTheSame) {
+  Terminal kept, made;
+  std::uint64_t id = 0;
+  for (Terminal* t : {&kept, &made}) {
+    ASSERT_TRUE(t->frame.open_child(3, "USER", true));
+    t->frame.remap_palette(3, 40, rgb(255, 0, 0));
+    draw_picture(t->frame);  // the state the drawing over the picture leaves, also before the first
+    draw_over(t->frame);
+    t->frame.begin_repeatable_drawing(3);
+    t->frame.focus(3);
+    draw_picture(t->frame);
+    id = t->frame.end_repeatable_drawing(3);
+    EXPECT_NE(id, 0u);
+    draw_over(t->frame);
+  }
+  kept.frame.begin_repeatable_drawing(3);
+  ASSERT_TRUE(kept.frame.repeat_drawing(3, id));
+  EXPECT_EQ(kept.frame.end_repeatable_drawing(3), id);
+  made.frame.begin_repeatable_drawing(3);
+  made.frame.focus(3);
+  draw_picture(made.frame);
+  made.frame.end_repeatable_drawing(3);
+  for (Terminal* t : {&kept, &made}) {
+    t->frame.line_to(3, {60, 60});  // in the colour and from the pen the picture and the drawing over it left
+    t->frame.set_colour_index(3, 40);
+    t->frame.draw_text(3, {1, 1}, "R");  // in the rotation the picture left
+  }
+  EXPECT_EQ(operations_text(kept.frame.drawing(3)), operations_text(made.frame.drawing(3)));
+  EXPECT_EQ(kept.frame.drawings_repeated(), 1);
+
+  struct Refusal {
+    const char* what;
+    std::function<void(TerminalFrame&)> before;  // after a kept drawing and the drawing over it
+    bool first = true;                           // the repeat comes first after the begin
+  };
+  const Refusal refusals[] = {
+      {"another colour before", [](TerminalFrame& f) { f.set_colour_rgb(3, rgb(1, 2, 3)); }},
+      {"a clear since", [](TerminalFrame& f) { f.clear(3); draw_over(f); }},
+      {"a palette change since", [](TerminalFrame& f) { f.remap_palette(3, 41, rgb(1, 2, 3)); }},
+      {"other calls kept since",
+       [](TerminalFrame& f) {
+         f.begin_repeatable_drawing(3);
+         draw_picture(f, 91);
+         f.end_repeatable_drawing(3);
+         draw_over(f);
+       }},
+      {"a call before it", [](TerminalFrame&) {}, false},
+  };
+  for (const Refusal& r : refusals) {
+    Terminal t;
+    t.frame.open_child(3, "USER", true);
+    draw_picture(t.frame);
+    draw_over(t.frame);
+    t.frame.begin_repeatable_drawing(3);
+    draw_picture(t.frame);
+    const std::uint64_t first = t.frame.end_repeatable_drawing(3);
+    draw_over(t.frame);
+    r.before(t.frame);
+    t.frame.begin_repeatable_drawing(3);
+    if (!r.first) t.frame.move_to(3, {1, 1});
+    const std::string before = operations_text(t.frame.drawing(3));
+    EXPECT_FALSE(t.frame.repeat_drawing(3, first)) << r.what;
+    EXPECT_EQ(operations_text(t.frame.drawing(3)), before) << r.what;
+    t.frame.end_repeatable_drawing(3);
+    EXPECT_EQ(t.frame.drawings_repeated(), 0) << r.what;
+  }
+
+  // Not kept: a drawing that does not begin with its clear, or with another call in between.
+  Terminal t;
+  t.frame.open_child(3, "USER", true);
+  t.frame.begin_repeatable_drawing(3);
+  t.frame.set_colour_rgb(3, rgb(1, 2, 3));
+  draw_picture(t.frame);
+  EXPECT_EQ(t.frame.end_repeatable_drawing(3), 0u);
+  t.frame.begin_repeatable_drawing(3);
+  draw_picture(t.frame);
+  t.frame.write_text(0, "between", true);
+  EXPECT_EQ(t.frame.end_repeatable_drawing(3), 0u);
 }
 
 TEST(TerminalFrame, MenuAndMouseCallbacksRunWhileWaitingForALine) {

@@ -174,8 +174,11 @@ private:
 };
 
 struct QtFrame::KeptDrawing {
+  std::uint64_t id = 0;
+  bool focused = false;                      // the calls bring the window forward
   std::uint64_t changes = 0;
-  QFont font;
+  QFont font;                                // the window's font before the calls
+  QFont font_after;                          // and after them
   std::shared_ptr<const StrokeBatch> calls;  // as they came, without merging
 };
 
@@ -188,6 +191,7 @@ struct QtFrame::HeldDrawing {
   std::shared_ptr<const KeptDrawing> kept;
   std::size_t matched = 0;
   std::shared_ptr<StrokeBatch> calls;
+  bool focused = false;  // the window was brought forward in between
 
   void add(const Stroke& stroke, std::span<const Point> points, std::string_view text) {
     if (kept) {
@@ -315,10 +319,11 @@ void QtFrame::begin_repeatable_drawing(int unit) {
     held.kept = kept->second;
 }
 
-void QtFrame::end_repeatable_drawing(int unit) {
-  if (!held_ || held_->unit != unit) return;
+std::uint64_t QtFrame::end_repeatable_drawing(int unit) {
+  if (!held_ || held_->unit != unit) return 0;
   HeldDrawing held = std::move(*held_);
   held_.reset();
+  const QFont font_after = canvas_fonts_[unit];
   if (held.kept && held.matched == held.kept->calls->strokes.size() && held.changes == paint_setting_changes_.load()) {
     // The calls of the kept picture, all of them: it is put back (should the window have none
     // after all, it paints the calls).
@@ -326,20 +331,35 @@ void QtFrame::end_repeatable_drawing(int unit) {
       std::lock_guard lock(later_mutex_);
       if (spare_batches_.size() < 4) spare_batches_.push_back(std::move(held.calls));
     }
+    const std::uint64_t id = held.focused == held.kept->focused ? held.kept->id : 0;
     later_on_window([this, unit, drawing = std::move(held.kept)] {
       if (!window_->restore_picture(unit)) paint(*drawing->calls);
     });
     ++pictures_put_back_;
-    return;
+    return id;
   }
   held.take_matched();
   if (!held.calls->repeatable_on(unit) || held.changes != paint_setting_changes_.load()) {
     hand_over(held.calls, true);  // the kept picture, if any, still serves its own calls
-    return;
+    return 0;
   }
-  kept_[unit] = std::make_shared<const KeptDrawing>(KeptDrawing{held.changes, held.font, held.calls});
+  const std::uint64_t id = ++kept_count_;
+  kept_[unit] =
+      std::make_shared<const KeptDrawing>(KeptDrawing{id, held.focused, held.changes, held.font, font_after, held.calls});
   hand_over(held.calls, false);  // the calls stay as they are: they are kept
   later_on_window([this, unit] { window_->keep_picture(unit); });
+  return id;
+}
+
+bool QtFrame::repeat_drawing(int unit, std::uint64_t id) {
+  // The held calls so far are none, and the kept picture can serve calls from here (the font and
+  // the paint settings are those it began with): its calls count as made.
+  if (!held_ || held_->unit != unit || !held_->kept || held_->kept->id != id || held_->matched != 0 || id == 0)
+    return false;
+  held_->matched = held_->kept->calls->strokes.size();
+  canvas_fonts_[unit] = held_->kept->font_after;
+  if (held_->kept->focused) focus(unit);
+  return true;
 }
 
 void QtFrame::run_later() const {
@@ -408,6 +428,7 @@ bool QtFrame::is_open(int unit) const {
 void QtFrame::focus(int unit) {
   // The window that held drawing calls are for can come forward before they are painted.
   const bool held_window = held_ && held_->unit == unit;
+  if (held_window) held_->focused = true;
   later_on_window([this, unit] { window_->focus(unit); }, held_window);
 }
 

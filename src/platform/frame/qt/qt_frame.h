@@ -100,7 +100,9 @@ public:
   // The calls in between are held on the program thread; when they are those that drew the kept
   // picture of the window, the window thread puts that picture back instead of painting them.
   void begin_repeatable_drawing(int unit) override;
-  void end_repeatable_drawing(int unit) override;
+  std::uint64_t end_repeatable_drawing(int unit) override;
+  // The kept picture's calls count as made: it is put back at the end.
+  bool repeat_drawing(int unit, std::uint64_t kept) override;
   // How many times a kept picture was put back (for tests).
   int pictures_put_back() const { return pictures_put_back_; }
   std::optional<MouseEvent> wait_mouse(int unit, int mask) override;
@@ -195,6 +197,7 @@ private:
   mutable std::unique_ptr<HeldDrawing> held_;       // while drawing calls are held
   std::map<int, std::shared_ptr<const KeptDrawing>> kept_;  // by unit
   int pictures_put_back_ = 0;
+  std::uint64_t kept_count_ = 0;
   int next_dialog_key_ = 1;
 };
 

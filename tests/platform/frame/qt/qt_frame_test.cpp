@@ -528,6 +528,97 @@ TEST_F(QtFrameTest, RepeatedDrawingPutsBackItsPictureOnlyWhileNothingChanged) {
   EXPECT_EQ(dark_pixels(pictures[1]), dark_pixels(pictures[0]));
 }
 
+// A kept picture repeated by its number as the first call after a begin is put back, with the
+// pen, colour and font its calls leave; the number is refused, with nothing done, once the
+// palette changed or other calls were kept, or when a call came before it.
+TEST_F(QtFrameTest, AKeptPictureIsRepeatedByItsNumberWhileNothingChanged) {
+  std::vector<QImage> pictures;
+  std::vector<int> put_back;
+  std::vector<bool> repeated;
+  std::vector<std::uint64_t> numbers;
+  std::vector<int> widths;
+  start([&](Frame& f) {
+    auto& frame = static_cast<QtFrame&>(f);
+    open_white_canvas(f, 3, 100, 60);
+    f.remap_palette(3, 40, rgb(255, 0, 0));
+    auto picture = [&] {
+      f.is_open(3);
+      QImage image;
+      QMetaObject::invokeMethod(&frame.window(), [&] { image = frame.window().canvas(3)->image().copy(); },
+                                Qt::BlockingQueuedConnection);
+      pictures.push_back(image);
+      put_back.push_back(frame.pictures_put_back());
+    };
+    auto calls = [&](int end_x) {
+      f.clear(3);
+      f.set_colour_index(3, 40);
+      f.set_line_style(3, 0xFFFF);
+      f.polyline(3, std::vector<Point>{{10, 10}, {end_x, 10}});
+      f.set_text_rotation(3, 0);
+      f.choose_font(3, "t'Arial'h30b");
+      f.draw_text(3, {10, 30}, "Tarvo");
+    };
+    auto elsewhere = [&] {  // in green, and back to the font before the picture
+      f.set_colour_rgb(3, rgb(0, 200, 0));
+      f.polyline(3, std::vector<Point>{{0, 50}, {50, 50}});
+      f.choose_font(3, "t'Courier New'h12");
+    };
+    elsewhere();
+    f.begin_repeatable_drawing(3);
+    calls(90);
+    numbers.push_back(f.end_repeatable_drawing(3));  // painted and kept
+    picture();
+    elsewhere();
+    f.begin_repeatable_drawing(3);
+    repeated.push_back(f.repeat_drawing(3, numbers[0]));
+    numbers.push_back(f.end_repeatable_drawing(3));
+    widths.push_back(f.text_extent(3, "Tarvo"));  // in the font the calls chose
+    picture();                                   // put back
+    f.line_to(3, {90, 20});                      // red, from (90, 10)
+    picture();
+    elsewhere();
+    widths.push_back(f.text_extent(3, "Tarvo"));  // in the font before the calls
+    f.begin_repeatable_drawing(3);
+    f.clear(3);
+    repeated.push_back(f.repeat_drawing(3, numbers[0]));  // not the first call
+    calls(90);
+    f.end_repeatable_drawing(3);
+    elsewhere();
+    f.remap_palette(3, 40, rgb(0, 0, 255));
+    f.begin_repeatable_drawing(3);
+    repeated.push_back(f.repeat_drawing(3, numbers[0]));  // the palette changed
+    calls(90);
+    numbers.push_back(f.end_repeatable_drawing(3));
+    picture();                                             // painted in blue and kept
+    elsewhere();
+    f.begin_repeatable_drawing(3);
+    calls(91);
+    numbers.push_back(f.end_repeatable_drawing(3));        // other calls kept
+    elsewhere();
+    f.begin_repeatable_drawing(3);
+    repeated.push_back(f.repeat_drawing(3, numbers[2]));  // no longer kept
+    calls(90);
+    f.end_repeatable_drawing(3);
+    widths.push_back(f.text_extent(3, "Tarvo"));
+  });
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(repeated, (std::vector<bool>{true, false, false, false}));
+  ASSERT_EQ(numbers.size(), 4u);
+  EXPECT_NE(numbers[0], 0u);
+  EXPECT_EQ(numbers[1], numbers[0]);
+  EXPECT_NE(numbers[2], numbers[0]);
+  EXPECT_NE(numbers[3], numbers[2]);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(put_back, (std::vector<int>{0, 1, 1, 1}));
+  EXPECT_EQ(pictures[1], pictures[0]);
+  EXPECT_EQ(pictures[0].pixelColor(50, 10), QColor(255, 0, 0));
+  EXPECT_EQ(pictures[2].pixelColor(90, 15), QColor(255, 0, 0));
+  EXPECT_EQ(pictures[3].pixelColor(50, 10), QColor(0, 0, 255));
+  ASSERT_EQ(widths.size(), 3u);
+  EXPECT_EQ(widths[0], widths[2]);
+  EXPECT_NE(widths[0], widths[1]);
+}
+
 TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
   std::vector<bool> results;
   std::thread::id callback_thread;
