@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "model/element_walk_records.h"
@@ -56,9 +57,10 @@ int LARRY(Program& p, int mode);
 // it, and the in-core page holds the page only then). Without a next page `words` stays.
 int fetch_page_view(Program& p, const std::int32_t*& words);
 // The words of the page that a fetch after page `after` would take, where the program keeps
-// them, with its number in k (PAGE_FILE_PAGES + 1 when there is none); nullptr when there is none
-// or when a fetch would have to read the page file. Changes nothing.
-const std::int32_t* kept_page_after(Program& p, int after, int& k);
+// them, with its number in k (PAGE_FILE_PAGES + 1 when there is none) and the stamp of the copy
+// (the same stamp, the same words); nullptr when there is none or when a fetch would have to read
+// the page file. Changes nothing.
+const std::int32_t* kept_page_after(Program& p, int after, int& k, std::uint64_t& stamp);
 // Writes the pages stored since the last call to the page file; the program runs it whenever it
 // waits for input and when it closes down. A write error is reported once, as for any transfer.
 void write_stored_pages(Program& p);

@@ -61,6 +61,10 @@ struct DisplayList {
   // Page k as this program last wrote it to (or read it from) the page file, so that a fetch
   // needs no read and a store of the same words no write; empty while not known. Index 0 unused.
   std::vector<std::vector<std::int32_t>> page_copy;
+  // When each copy was taken, from a count that only grows: a copy with the stamp it had holds
+  // the words it held then.
+  std::vector<std::uint64_t> page_stamp;
+  std::uint64_t stamps = 0;
   // Pages stored since the page file was last written, in the order they were stored (each once):
   // their words are in page_copy and go to the file when the program waits for input.
   std::vector<std::int32_t> unwritten_pages;

@@ -73,8 +73,7 @@ struct Replay {
   // Returns the words of the record at the cursor, or 0 when the replay ends here.
   int step();
 
-  // While a replay is kept: the words read of the pages so far, and how far the page being read
-  // was read.
+  // While a replay is kept: the pages read so far, and how far the page being read was read.
   KeptReplay* keeping = nullptr;
   int reach = 0;
   // After the record at `at` (its word 1 at page[at]) was carried out with the result `advance`
@@ -84,10 +83,15 @@ struct Replay {
     const bool nul_search = at + 2 <= PAGE_WORDS && page[at] == OP_TEXT && page[at + 1] == 0;
     reach = std::max(reach, nul_search ? PAGE_WORDS : std::min(PAGE_WORDS, at + std::max(advance, 1)));
     if (advance > 0) return;
-    keeping->pages.emplace_back(page, page + reach);
+    const bool first = keeping->pages.size() == 1;
+    if (first || advance == 0) keeping->pages.back().words.assign(page, page + reach);
     reach = 0;
-    if (advance == 0 && at < PAGE_WORDS && page[at] == OP_PAGE_MARK && d.page_result < 0)
-      keeping->ended_without_page = true;
+    if (advance < 0) {  // on to the page fetched
+      const auto k = static_cast<std::size_t>(d.current_page);
+      keeping->pages.push_back({d.current_page, k < d.page_stamp.size() ? d.page_stamp[k] : 0, {}});
+      return;
+    }
+    if (at < PAGE_WORDS && page[at] == OP_PAGE_MARK && d.page_result < 0) keeping->ended_without_page = true;
   }
 };
 
@@ -276,18 +280,25 @@ bool goes_as_kept(Program& p, KeptReplay& k, const std::array<char, 4>& tag, int
   if (!same_bytes(now, k.list_before)) return false;
   take_plot_state(p, k.plot_now);
   if (!same_bytes(k.plot_now, k.plot_before)) return false;
-  const std::int32_t* words = &d.page[1];
+  // The in-core page as the replay reads it first, then the pages of the page file: between the
+  // first and the last the same copies, the words read of the last the same.
+  auto same_words = [](const std::vector<std::int32_t>& read, const std::int32_t* words) {
+    return std::equal(read.begin(), read.end(), words);
+  };
+  if (!same_words(k.pages.front().words, &d.page[1])) return false;
   int page = d.current_page;
-  for (std::size_t i = 0;; ++i) {
-    const std::vector<std::int32_t>& read = k.pages[i];
-    if (!std::equal(read.begin(), read.end(), words)) return false;
-    if (i + 1 == k.pages.size()) break;
-    words = kept_page_after(p, page, page);
-    if (words == nullptr) return false;
+  for (std::size_t i = 1; i < k.pages.size(); ++i) {
+    const KeptReplay::Page& kept = k.pages[i];
+    std::uint64_t stamp = 0;
+    const std::int32_t* words = kept_page_after(p, page, page, stamp);
+    if (words == nullptr || page != kept.number) return false;
+    const bool last = i + 1 == k.pages.size();
+    if (stamp != kept.stamp && !(last && same_words(kept.words, words))) return false;
   }
   if (k.ended_without_page) {
     int next = 0;
-    return kept_page_after(p, page, next) == nullptr && next > PAGE_FILE_PAGES && d.file_state > 0;
+    std::uint64_t stamp = 0;
+    return kept_page_after(p, page, next, stamp) == nullptr && next > PAGE_FILE_PAGES && d.file_state > 0;
   }
   return true;
 }
@@ -353,7 +364,7 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
       k.mode = mode;
       k.list_before = list_words(d);
       take_plot_state(p, k.plot_before);
-      k.pages.clear();
+      k.pages.assign(1, {});
       k.ended_without_page = false;
       r.keeping = &k;
     }

@@ -55,9 +55,16 @@ struct KeptReplay {
   ReplayPlotState plot_now;  // room for the state of a replay to come, to compare
   ReplayListWords list_before;
   ReplayListWords list_after;
-  // The words read of each page, from its first word on, in the order read (the in-core page
-  // first); `ended_without_page`: a page mark after the last found no page to go on with.
-  std::vector<std::vector<std::int32_t>> pages;
+  // The pages read, in order: the in-core page first, then pages of the page file. Pages between
+  // the first and the last are known by their number and the stamp of their copy; of the first
+  // and the last, the words read are kept. `ended_without_page`: a page mark after the last found
+  // no page to go on with.
+  struct Page {
+    int number = 0;
+    std::uint64_t stamp = 0;
+    std::vector<std::int32_t> words;
+  };
+  std::vector<Page> pages;
   bool ended_without_page = false;
 };
 

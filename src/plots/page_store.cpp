@@ -62,6 +62,7 @@ std::vector<std::int32_t>* known_copy(Program& p, int k) {
   if (!copy_known(d, k)) return nullptr;
   if (!copies_hold(p)) {
     d.page_copy.clear();
+    d.page_stamp.clear();
     d.unwritten_pages.clear();
     return nullptr;
   }
@@ -70,8 +71,12 @@ std::vector<std::int32_t>* known_copy(Program& p, int k) {
 
 // After a transfer of page k: keep its words when the transfer succeeded, forget them otherwise.
 void remember(DisplayList& d, int k, int status) {
-  if (static_cast<std::size_t>(k) >= d.page_copy.size()) d.page_copy.resize(static_cast<std::size_t>(k) + 1);
+  if (static_cast<std::size_t>(k) >= d.page_copy.size()) {
+    d.page_copy.resize(static_cast<std::size_t>(k) + 1);
+    d.page_stamp.resize(static_cast<std::size_t>(k) + 1);
+  }
   std::vector<std::int32_t>& copy = d.page_copy[static_cast<std::size_t>(k)];
+  d.page_stamp[static_cast<std::size_t>(k)] = ++d.stamps;
   if (status != fio::IOSTAT_OK) {
     copy.clear();
     return;
@@ -176,10 +181,11 @@ int fetch_page_view(Program& p, const std::int32_t*& words) {
   return result;
 }
 
-const std::int32_t* kept_page_after(Program& p, int after, int& k) {
+const std::int32_t* kept_page_after(Program& p, int after, int& k, std::uint64_t& stamp) {
   const DisplayList& d = p.DISPLAY_LIST;
   k = next_page(d, WINDOW, after);
   if (d.file_state <= 0 || k > PAGE_FILE_PAGES || !copy_known(d, k) || !copies_hold(p)) return nullptr;
+  stamp = d.page_stamp[static_cast<std::size_t>(k)];
   return d.page_copy[static_cast<std::size_t>(k)].data();
 }
 

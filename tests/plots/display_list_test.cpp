@@ -270,6 +270,80 @@ TEST(DisplayListCurves, PointsTogetherDoWhatTheyDoOneAtATime) {
   }
 }
 
+// A redraw of the whole list repeated from the last one draws what carrying out its records
+// draws: a word changed on the first page, on a page between or on the last page read makes the
+// redraw carry out its records again.
+TEST(DisplayListRedraws, ARepeatedRedrawFollowsEveryChangeOfTheWordsItReads) {
+  testing::PlotProgram kept, made;
+  made.t.frame.set_keeping_drawings(false);
+  for (testing::PlotProgram* t : {&kept, &made}) {
+    t->open_screen();
+    LOESCH(t->p, 0);
+    SPLOT_SEGMENT(t->p);
+    SPLOT_BEGIN(t->p, "HKR ", 11, "redraw");
+    for (int k = 0; t->p.DISPLAY_LIST.page_count < 3 || k % 50 != 0; ++k)
+      SPLOT(t->p, static_cast<float>(k % 50) * 0.4f, static_cast<float>((k * 7) % 30) * 0.5f, k % 50 == 0 ? 3 : 2);
+  }
+  // A pen record's y on page k (0: the in-core page) made 1 cm larger, as a store of the page does.
+  auto change = [](Program& p, int k) {
+    DisplayList& d = p.DISPLAY_LIST;
+    if (k == 0) {
+      d.page[8] = std::bit_cast<std::int32_t>(std::bit_cast<float>(d.page[8]) + 1.0f);
+      return;
+    }
+    const DisplayList saved = d;
+    std::copy(d.page_copy[static_cast<std::size_t>(k)].begin(), d.page_copy[static_cast<std::size_t>(k)].end(),
+              d.page.begin());
+    d.page[400] = std::bit_cast<std::int32_t>(std::bit_cast<float>(d.page[400]) + 1.0f);  // y of the 100th record
+    d.current_page = k;
+    d.append = 0;
+    ASSERT_EQ(LARRY(p, 2), 2);
+    std::copy(saved.page.begin(), saved.page.end(), d.page.begin());
+    d.current_page = saved.current_page;
+    d.append = saved.append;
+    d.page_result = saved.page_result;
+  };
+  struct Step {
+    const char* what;
+    int page;  // the page changed before the redraw; -1 none
+    int repeated;
+  };
+  // The redraw after one that drew other points starts from another path (its last points are
+  // still collected): it is carried out, and the one after it repeated.
+  const Step steps[] = {{"first redraw", -1, 0},   {"second", -1, 0},       {"third", -1, 1},
+                        {"a page between", 2, 1},  {"after it", -1, 2},     {"the first page", 1, 2},
+                        {"after that", -1, 3},     {"the last page", 4, 3}, {"from other points", -1, 3},
+                        {"and after that", -1, 4}};
+  ASSERT_EQ(kept.p.DISPLAY_LIST.page_count, 3);
+  for (const Step& step : steps) {
+    for (testing::PlotProgram* t : {&kept, &made}) {
+      if (step.page == 4) {  // the in-core page goes to the page file as page 4 at each redraw
+        ASSERT_EQ(t->p.DISPLAY_LIST.current_page, 4) << step.what;
+        t->p.DISPLAY_LIST.page[12] = std::bit_cast<std::int32_t>(std::bit_cast<float>(t->p.DISPLAY_LIST.page[12]) + 1.0f);
+        t->p.DISPLAY_LIST.page_modified = true;
+      } else if (step.page > 0) {
+        change(t->p, step.page);
+      }
+      SPLOT_REPLAY(t->p, 0, "HKR ", 1, 0);
+    }
+    EXPECT_EQ(kept.t.frame.drawings_repeated(), step.repeated) << step.what;
+    const std::vector<DrawOp>& a = kept.screen_ops();
+    const std::vector<DrawOp>& b = made.screen_ops();
+    ASSERT_EQ(a.size(), b.size()) << step.what;
+    ASSERT_GT(a.size(), 100u);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      ASSERT_EQ(a[k].kind, b[k].kind) << step.what << ' ' << k;
+      ASSERT_EQ(a[k].at.x, b[k].at.x) << step.what << ' ' << k;
+      ASSERT_EQ(a[k].at.y, b[k].at.y) << step.what << ' ' << k;
+      ASSERT_EQ(a[k].colour, b[k].colour) << step.what << ' ' << k;
+    }
+    EXPECT_TRUE(std::equal(kept.p.DISPLAY_LIST.page.begin(), kept.p.DISPLAY_LIST.page.end(),
+                           made.p.DISPLAY_LIST.page.begin()))
+        << step.what;
+    EXPECT_EQ(kept.p.DISPLAY_LIST.cursor, made.p.DISPLAY_LIST.cursor) << step.what;
+  }
+}
+
 TEST_F(DisplayListTest, ARecordThatExactlyFillsThePageStaysInIt) {
   reset();
   while (d.fill + 6 <= 7992) position(1.0f, 1);
