@@ -12,6 +12,7 @@
 
 #include "interp/file_slots.h"
 #include "plots/element_picking.h"
+#include "plotlib/pen_plot.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/plot_fixture.h"
 #include "plots/display_list.h"
@@ -267,6 +268,38 @@ TEST(DisplayListCurves, PointsTogetherDoWhatTheyDoOneAtATime) {
       EXPECT_EQ(sa[k].at.x, sb[k].at.x);
       EXPECT_EQ(sa[k].at.y, sb[k].at.y);
     }
+  }
+}
+
+// Pen calls handed over as a run, whatever their pens (moves, points, codes above 100 and 200, a
+// new pen origin), draw and leave what the same calls one at a time do.
+TEST(DisplayListCurves, PenRunsDoWhatSingleCallsDo) {
+  const std::vector<float> x = {10, 20, 120, 150, -20, 30, 60, 70, 80, 40, 45, 50, 55, 60, 65};
+  const std::vector<float> y = {50, 60, 150, 130, 40, 50, 60, -30, 20, 20, 25, 30, 35, 40, 45};
+  const std::vector<int> pen = {3, 2, 2, 2, 2, 2, 1, 2, 102, 205, 2, 201, 2, -2, 2};
+  testing::PlotProgram one, run;
+  for (testing::PlotProgram* t : {&one, &run}) {
+    t->open_screen();
+    t->unit_transform();
+  }
+  for (std::size_t k = 0; k < x.size(); ++k) PLOTX(one.p, x[k], y[k], pen[k]);
+  PLOTX_RUN(run.p, x.data(), y.data(), pen.data(), x.size());
+  for (testing::PlotProgram* t : {&one, &run}) PLOTS_FILL(t->p, 1);
+  const PenPlotState &a = one.p.PEN_PLOT, &b = run.p.PEN_PLOT;
+  EXPECT_EQ(a.DRAW_PEN, b.DRAW_PEN);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.last_x), std::bit_cast<std::uint32_t>(b.last_x));
+  EXPECT_EQ(a.last_outside, b.last_outside);
+  EXPECT_EQ(a.exit_edge, b.exit_edge);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(one.p.PLOT_DEVICE.OFFSET_X), std::bit_cast<std::uint32_t>(run.p.PLOT_DEVICE.OFFSET_X));
+  const std::vector<DrawOp>& sa = one.screen_ops();
+  const std::vector<DrawOp>& sb = run.screen_ops();
+  ASSERT_EQ(sa.size(), sb.size());
+  ASSERT_GT(sa.size(), 5u);
+  for (std::size_t k = 0; k < sa.size(); ++k) {
+    EXPECT_EQ(sa[k].kind, sb[k].kind) << k;
+    EXPECT_EQ(sa[k].at.x, sb[k].at.x) << k;
+    EXPECT_EQ(sa[k].at.y, sb[k].at.y) << k;
+    EXPECT_EQ(sa[k].colour, sb[k].colour) << k;
   }
 }
 
