@@ -320,6 +320,39 @@ void put_back(Program& p, const KeptReplay& k) {
   put_plot_state(p, k.plot_after);
 }
 
+void start_keeping(Program& p, Replay& r, KeptReplay& k) {
+  k.frame_drawing = 0;
+  k.tag = r.tag;
+  k.mode = r.mode;
+  k.list_before = list_words(p.DISPLAY_LIST);
+  take_plot_state(p, k.plot_before);
+  k.pages.assign(1, {});
+  k.ended_without_page = false;
+  r.keeping = &k;
+}
+
+// Carries out the records from the cursor on; the pages were read where the program keeps them,
+// and the last one read becomes the in-core page, as a fetch of each would have left it.
+void carry_out(Replay& r) {
+  DisplayList& d = r.d;
+  if (d.segment_top >= 0) {
+    for (;;) {
+      const std::int32_t* page = r.words;
+      const int at = d.cursor;
+      const int advance = r.step();
+      if (r.keeping != nullptr) r.note_read(page, at, advance);
+      if (advance == 0) break;
+      if (advance > 0) d.cursor += advance;
+      if (d.cursor >= PAGE_WORDS) {  // a damaged page: never read past it
+        if (r.keeping != nullptr) r.note_read(r.words, PAGE_WORDS, 0);
+        break;
+      }
+    }
+    r.draw_pending();
+  }
+  if (r.words != &d.page[1]) std::copy(r.words, r.words + PAGE_WORDS, &d.page[1]);
+}
+
 }  // namespace
 
 int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diagram) {
@@ -331,7 +364,6 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
   // A redraw of the whole list on the screen often draws what it drew the last time.
   const bool whole_picture = start == 0 && diagram == 0 && (mode == 1 || mode == 2);
   if (whole_picture) screen_repeat_begin(p);
-  std::uint64_t kept_drawing = 0;
   if (d.recorded) {
     if (start == 0) {
       d.segments_passed = 0;
@@ -353,46 +385,18 @@ int SPLOT_REPLAY(Program& p, int start, std::string_view tag, int mode, int diag
     if (keep && goes_as_kept(p, k, r.tag, mode) && screen_repeat(p, k.frame_drawing)) {
       put_back(p, k);
       if (screen_repeat_end(p) != k.frame_drawing) k.frame_drawing = 0;
-      d.fill = d.cursor;
-      PLOTS_FOCUS_TEXT(p, 1);
-      return 0;
-    }
-    const std::uint64_t shown = p.OUTPUT_PATH.shown_calls;
-    if (keep) {
-      k.frame_drawing = 0;
-      k.tag = r.tag;
-      k.mode = mode;
-      k.list_before = list_words(d);
-      take_plot_state(p, k.plot_before);
-      k.pages.assign(1, {});
-      k.ended_without_page = false;
-      r.keeping = &k;
-    }
-    if (d.segment_top >= 0) {
-      for (;;) {
-        const std::int32_t* page = r.words;
-        const int at = d.cursor;
-        const int advance = r.step();
-        if (r.keeping != nullptr) r.note_read(page, at, advance);
-        if (advance == 0) break;
-        if (advance > 0) d.cursor += advance;
-        if (d.cursor >= PAGE_WORDS) {  // a damaged page: never read past it
-          if (r.keeping != nullptr) r.note_read(r.words, PAGE_WORDS, 0);
-          break;
-        }
+    } else {
+      const std::uint64_t shown = p.OUTPUT_PATH.shown_calls;
+      if (keep) start_keeping(p, r, k);
+      carry_out(r);
+      const std::uint64_t kept_drawing = whole_picture ? screen_repeat_end(p) : 0;
+      if (keep && kept_drawing != 0 && p.OUTPUT_PATH.shown_calls == shown) {
+        k.frame_drawing = kept_drawing;
+        k.list_after = list_words(d);
+        take_plot_state(p, k.plot_after);
+      } else if (keep) {
+        k.pages.clear();
       }
-      r.draw_pending();
-    }
-    // The pages were read where the program keeps them; the last one read becomes the in-core
-    // page, as a fetch of each would have left it.
-    if (r.words != &d.page[1]) std::copy(r.words, r.words + PAGE_WORDS, &d.page[1]);
-    if (whole_picture) kept_drawing = screen_repeat_end(p);
-    if (keep && kept_drawing != 0 && p.OUTPUT_PATH.shown_calls == shown) {
-      k.frame_drawing = kept_drawing;
-      k.list_after = list_words(d);
-      take_plot_state(p, k.plot_after);
-    } else if (keep) {
-      k.pages.clear();
     }
   } else if (whole_picture) {
     screen_repeat_end(p);
