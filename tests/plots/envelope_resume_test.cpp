@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -264,9 +265,9 @@ struct ReplaysMade : EnvelopeResumeLine {
   void TestBody() override {}
 };
 
-// The records of the plot library, the bytes between their fields cleared.
-ReplayPlotState plot_state(Program& p) {
-  ReplayPlotState s;
+// The records of the plot library, the bytes between their fields cleared (in place: a copy of
+// the whole may leave other bytes there).
+void take_plot_state(Program& p, ReplayPlotState& s) {
   copy_bytes(s.settings, p.PLOT_SETTINGS);
   copy_bytes(s.device, p.PLOT_DEVICE);
   copy_bytes(s.eps_names, p.EPS_FILE_NAMES);
@@ -277,7 +278,6 @@ ReplayPlotState plot_state(Program& p) {
   copy_bytes(s.screen, static_cast<const ScreenSettings&>(p.PLOT_SCREEN));
   std::copy_n(p.PLOT_SCREEN.SCREEN_PATH.begin(), p.PLOT_SCREEN.SCREEN_PATH_COUNT, s.screen_path.begin());
   clear_padding(s);
-  return s;
 }
 
 void expect_same_drawing(Program& a, Program& b, const char* what) {
@@ -301,6 +301,7 @@ void expect_same_drawing(Program& a, Program& b, const char* what) {
 // picture steps, a rescale and another view (which change the list and the state it starts from).
 TEST_F(EnvelopeResumeLine, ARedrawThatGoesAsTheLastOneLeavesWhatCarryingOutItsRecordsLeaves) {
   ReplaysMade made;
+  const auto x = std::make_unique<ReplayPlotState>(), y = std::make_unique<ReplayPlotState>();
   const int first = quads.front(), mid = quads[quads.size() / 2];
   struct Step {
     const char* what;
@@ -337,8 +338,12 @@ TEST_F(EnvelopeResumeLine, ARedrawThatGoesAsTheLastOneLeavesWhatCarryingOutItsRe
                 a.replay_mode == b.replay_mode && a.replay_tag == b.replay_tag &&
                 std::equal(a.page.begin(), a.page.end(), b.page.begin()))
         << s.what;
-    const ReplayPlotState x = plot_state(p), y = plot_state(made.p);
-    EXPECT_TRUE(same_bytes(x, y)) << s.what;
+    take_plot_state(p, *x);
+    take_plot_state(made.p, *y);
+    const auto* xb = reinterpret_cast<const unsigned char*>(x.get());
+    const auto* yb = reinterpret_cast<const unsigned char*>(y.get());
+    EXPECT_EQ(std::mismatch(xb, xb + sizeof *x, yb).first - xb, static_cast<std::ptrdiff_t>(sizeof *x))
+        << s.what << ": the first byte of the plot state that differs";
     EXPECT_EQ(t.output(), made.t.output()) << s.what;
   }
   // The same kind of step after a step repeats its redraw: three times here. A picture step, a
