@@ -1,6 +1,7 @@
 // The envelope plot of the bench line (19997 elements: drifts, quadrupoles and dipoles) with its
 // aperture diagram, as PENV draws it into the display list (the page file included), the replay
-// of that list as a redraw, and its PostScript hardcopy. The pages go to the page file in the
+// of that list as a redraw (carried out record by record, and repeated), and its PostScript
+// hardcopy. The pages go to the page file in the
 // working folder, the hardcopy to a scratch folder.
 // Report: time per picture, per replay and per hardcopy, each also per element; the pages the
 // list took and the bytes of the hardcopy.
@@ -53,15 +54,19 @@ void BM_EnvelopePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvelopePicture)->Unit(benchmark::kMillisecond);
 
+// The redraw of an unchanged list repeats the last one (the frame draws the kept calls again);
+// with a frame that keeps no drawing, every redraw carries out each record.
 void BM_EnvelopeReplay(benchmark::State& state) {
   PlotLine line;
+  line.frame.set_keeping_drawings(state.range(0) == 1);
   line.picture();
   Program& p = *line.program;
   for (auto _ : state) SPLOT_REPLAY(p, 0, "HKR ", 1, 0);
   state.counters["pages"] = p.DISPLAY_LIST.page_count;
+  state.counters["repeated"] = line.frame.drawings_repeated();
   count_elements(state, p);
 }
-BENCHMARK(BM_EnvelopeReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeReplay)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // HCOP of the picture: kind 6 (half an A4 sheet), no text block.
 void BM_EnvelopeHardcopy(benchmark::State& state) {

@@ -149,48 +149,6 @@ void clip_and_send(Program& p, float px, float py, bool p_out, int w) {
   send(p, q.x, q.y, w);
 }
 
-// PLOTX(p, x[k], y[k], pen_at(k)) for k = 0..n−1 in order. A drawn point inside the clip window
-// after a point inside, with the plain drawing pen and only the screen to draw on, goes to the
-// screen driver with the others of its run; any other point goes through PLOTX on its own, after
-// those before it.
-template <class PenAt>
-void plot_run(Program& p, const float* x, const float* y, PenAt pen_at, std::size_t n) {
-  const PlotDeviceState& d = p.PLOT_DEVICE;
-  PenPlotState& s = p.PEN_PLOT;
-  const bool screen_only = d.PAGE_OPEN && !d.PS_ON && d.SCREEN_ON;
-  constexpr std::size_t RUN = 256;
-  float run_x[RUN], run_y[RUN];
-  std::size_t m = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int pen = pen_at(k);
-    if (!screen_only || pen != 2 || s.DRAW_PEN != 2) {
-      PLOTS_PEN_DRAW(p, run_x, run_y, m);
-      m = 0;
-      PLOTX(p, x[k], y[k], pen);
-      continue;
-    }
-    const float px = d.SCALE_X * x[k] + d.ORIGIN_X + d.OFFSET_X;
-    const float py = d.SCALE_Y * y[k] + d.ORIGIN_Y + d.OFFSET_Y;
-    const bool p_out = outside(d, px, py);
-    if (!p_out && !s.last_outside) {
-      run_x[m] = px;
-      run_y[m] = py;
-      if (++m == RUN) {
-        PLOTS_PEN_DRAW(p, run_x, run_y, m);
-        m = 0;
-      }
-    } else {
-      PLOTS_PEN_DRAW(p, run_x, run_y, m);
-      m = 0;
-      clip_and_send(p, px, py, p_out, 2);
-    }
-    s.last_x = px;
-    s.last_y = py;
-    s.last_outside = p_out;
-  }
-  PLOTS_PEN_DRAW(p, run_x, run_y, m);
-}
-
 }  // namespace
 
 void PLOTX(Program& p, float x, float y, int ipen) {
@@ -231,11 +189,38 @@ void PLOTX(Program& p, float x, float y, int ipen) {
 }
 
 void PLOTX_DRAW(Program& p, const float* x, const float* y, std::size_t n) {
-  plot_run(p, x, y, [](std::size_t) { return 2; }, n);
-}
-
-void PLOTX_RUN(Program& p, const float* x, const float* y, const int* pen, std::size_t n) {
-  plot_run(p, x, y, [pen](std::size_t k) { return pen[k]; }, n);
+  const PlotDeviceState& d = p.PLOT_DEVICE;
+  PenPlotState& s = p.PEN_PLOT;
+  if (s.DRAW_PEN != 2 || !d.PAGE_OPEN || d.PS_ON || !d.SCREEN_ON) {
+    for (std::size_t k = 0; k < n; ++k) PLOTX(p, x[k], y[k], 2);
+    return;
+  }
+  // Points inside the clip window that follow a point inside go to the screen driver together;
+  // any other point goes through the clipper on its own, after those before it.
+  constexpr std::size_t RUN = 256;
+  float run_x[RUN], run_y[RUN];
+  std::size_t m = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float px = d.SCALE_X * x[k] + d.ORIGIN_X + d.OFFSET_X;
+    const float py = d.SCALE_Y * y[k] + d.ORIGIN_Y + d.OFFSET_Y;
+    const bool p_out = outside(d, px, py);
+    if (!p_out && !s.last_outside) {
+      run_x[m] = px;
+      run_y[m] = py;
+      if (++m == RUN) {
+        PLOTS_PEN_DRAW(p, run_x, run_y, m);
+        m = 0;
+      }
+    } else {
+      PLOTS_PEN_DRAW(p, run_x, run_y, m);
+      m = 0;
+      clip_and_send(p, px, py, p_out, 2);
+    }
+    s.last_x = px;
+    s.last_y = py;
+    s.last_outside = p_out;
+  }
+  PLOTS_PEN_DRAW(p, run_x, run_y, m);
 }
 
 void ECKBALL(Program& p, int pen, int mode) {

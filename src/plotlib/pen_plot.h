@@ -15,8 +15,6 @@ class Program;
 void PLOTX(Program& p, float x, float y, int ipen);
 // PLOTX(p, x[k], y[k], 2) for k = 0..n−1 in order: the drawn points of a curve.
 void PLOTX_DRAW(Program& p, const float* x, const float* y, std::size_t n);
-// PLOTX(p, x[k], y[k], pen[k]) for k = 0..n−1 in order.
-void PLOTX_RUN(Program& p, const float* x, const float* y, const int* pen, std::size_t n);
 
 // Corner routing of the clipper: mode 1 from the exit edge to the entry edge, mode 2 closes the
 // path back to its first entry point.

@@ -52,40 +52,22 @@ struct Replay {
   }
   bool ok(int n) const { return diagram == 0 || diagram == n; }
 
-  // Pen records read but not yet drawn: a run of them goes to the pen in one call, before any
-  // other record is carried out.
-  static constexpr std::size_t PENDING = 256;
-  std::array<float, PENDING> pending_x{};
-  std::array<float, PENDING> pending_y{};
-  std::array<int, PENDING> pending_pen{};
-  std::size_t pending = 0;
-  void draw_pending() {
-    PLOTX_RUN(p, pending_x.data(), pending_y.data(), pending_pen.data(), pending);
-    pending = 0;
-  }
-  void pen_record() {
-    pending_x[pending] = real(3);
-    pending_y[pending] = real(4);
-    pending_pen[pending] = word(2);
-    if (++pending == PENDING) draw_pending();
-  }
-
   // Returns the words of the record at the cursor, or 0 when the replay ends here.
   int step();
 
-  // While a replay is kept: the pages read so far, and how far the page being read was read.
+  // While a replay is kept: the pages read so far, and whether a text of count 0 on the page
+  // being read searched its NUL up to the page's end.
   KeptReplay* keeping = nullptr;
-  int reach = 0;
-  // After the record at `at` (its word 1 at page[at]) was carried out with the result `advance`
-  // of step: a record reads its own words (a text of count 0 searches its NUL up to the page's
-  // end); a page mark or the end reads its first word, and the page is done.
-  void note_read(const std::int32_t* page, int at, int advance) {
-    const bool nul_search = at + 2 <= PAGE_WORDS && page[at] == OP_TEXT && page[at + 1] == 0;
-    reach = std::max(reach, nul_search ? PAGE_WORDS : std::min(PAGE_WORDS, at + std::max(advance, 1)));
-    if (advance > 0) return;
+  bool read_to_end = false;
+  // After the page mark or the end at `at` (its word 1 at page[at]), with the result `advance` of
+  // step (−1: a page was fetched; 0: the replay ends): the page was read up to that word, as each
+  // record before it reads no word past the next; to its end after a NUL search or at a damaged
+  // page's end.
+  void page_done(const std::int32_t* page, int at, int advance) {
+    const int reach = read_to_end ? PAGE_WORDS : std::min(PAGE_WORDS, at + 1);
+    read_to_end = false;
     const bool first = keeping->pages.size() == 1;
     if (first || advance == 0) keeping->pages.back().words.assign(page, page + reach);
-    reach = 0;
     if (advance < 0) {  // on to the page fetched
       const auto k = static_cast<std::size_t>(d.current_page);
       keeping->pages.push_back({d.current_page, k < d.page_stamp.size() ? d.page_stamp[k] : 0, {}});
@@ -95,37 +77,13 @@ struct Replay {
   }
 };
 
-// Whether a record is a pen record: its first word names no other record.
-bool is_pen_record(std::int32_t op) {
-  switch (op) {
-    case OP_END:
-    case OP_SEGMENT:
-    case OP_PAGE_MARK:
-    case OP_POSITION:
-    case OP_TEXT:
-    case OP_BEGIN:
-    case OP_DIAGRAM:
-    case OP_SELECT:
-    case OP_ATTR:
-    case OP_FILL:
-    case OP_COMMENT:
-    case OP_DIAGRAM_STYLE:
-    case OP_VIEWPORT:
-    case OP_TEXTSCALE:
-    case OP_ZOOM:
-    case OP_COLOUR: return false;
-    default: return true;
-  }
-}
+// Whether a record may hold a count of c characters: the recording never writes a negative count
+// or one longer than a page. Any other count comes from a damaged page, and the replay ends at its
+// record (its length is not known, so nothing after it can be read).
+bool count_recorded(int c) { return c >= 0 && c <= 4 * PAGE_WORDS; }
 
 int Replay::step() {
-  const std::int32_t op = word(1);
-  if (is_pen_record(op)) {
-    if (drawing()) pen_record();
-    return 4;
-  }
-  draw_pending();
-  switch (op) {
+  switch (word(1)) {
     case OP_END: return 0;
     case OP_SEGMENT:
       if (d.segments_passed + 1 > d.segment_count) return 0;
@@ -147,8 +105,10 @@ int Replay::step() {
       }
       return 6;
     case OP_TEXT: {
+      if (word(2) < -4 * PAGE_WORDS || word(2) > 4 * PAGE_WORDS) return 0;  // a damaged page
       int c = word(2) < 0 ? -word(2) : word(2);
       if (c == 0) {
+        read_to_end = true;
         const std::string rest = unpack_text(words, d.cursor + 7, 4 * (PAGE_WORDS - d.cursor - 6));
         const std::size_t at = rest.find('\0');
         c = at == std::string::npos ? 0 : static_cast<int>(at) + 1;
@@ -169,6 +129,7 @@ int Replay::step() {
       return 11;
     case OP_DIAGRAM: {
       const int n = word(2), cx = word(3), cy = word(4);
+      if (!count_recorded(cx) || !count_recorded(cy)) return 0;  // a damaged page
       filter(n);
       if (drawing()) {
         // The frame keeps the diagram's current (possibly zoomed) window.
@@ -195,6 +156,7 @@ int Replay::step() {
       return 2;
     case OP_COMMENT: {
       const int L = word(2);
+      if (!count_recorded(L)) return 0;  // a damaged page
       if (drawing() && !blank_tag) EPS_COMMENT(p, unpack_text(words, d.cursor + 3, std::min(L, COMMENT_LIMIT)));
       return 2 + text_words(L);
     }
@@ -217,7 +179,9 @@ int Replay::step() {
     case OP_COLOUR:
       if (drawing()) COLOURX(p, word(2));
       return 2;
-    default: return 4;  // a pen record, taken above
+    default:
+      if (drawing()) PLOTX(p, real(3), real(4), word(2));
+      return 4;
   }
 }
 
@@ -340,15 +304,14 @@ void carry_out(Replay& r) {
       const std::int32_t* page = r.words;
       const int at = d.cursor;
       const int advance = r.step();
-      if (r.keeping != nullptr) r.note_read(page, at, advance);
+      if (advance <= 0 && r.keeping != nullptr) r.page_done(page, at, advance);
       if (advance == 0) break;
       if (advance > 0) d.cursor += advance;
       if (d.cursor >= PAGE_WORDS) {  // a damaged page: never read past it
-        if (r.keeping != nullptr) r.note_read(r.words, PAGE_WORDS, 0);
+        if (r.keeping != nullptr) r.page_done(r.words, PAGE_WORDS, 0);
         break;
       }
     }
-    r.draw_pending();
   }
   if (r.words != &d.page[1]) std::copy(r.words, r.words + PAGE_WORDS, &d.page[1]);
 }

@@ -12,7 +12,6 @@
 
 #include "interp/file_slots.h"
 #include "plots/element_picking.h"
-#include "plotlib/pen_plot.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/plot_fixture.h"
 #include "plots/display_list.h"
@@ -271,38 +270,6 @@ TEST(DisplayListCurves, PointsTogetherDoWhatTheyDoOneAtATime) {
   }
 }
 
-// Pen calls handed over as a run, whatever their pens (moves, points, codes above 100 and 200, a
-// new pen origin), draw and leave what the same calls one at a time do.
-TEST(DisplayListCurves, PenRunsDoWhatSingleCallsDo) {
-  const std::vector<float> x = {10, 20, 120, 150, -20, 30, 60, 70, 80, 40, 45, 50, 55, 60, 65};
-  const std::vector<float> y = {50, 60, 150, 130, 40, 50, 60, -30, 20, 20, 25, 30, 35, 40, 45};
-  const std::vector<int> pen = {3, 2, 2, 2, 2, 2, 1, 2, 102, 205, 2, 201, 2, -2, 2};
-  testing::PlotProgram one, run;
-  for (testing::PlotProgram* t : {&one, &run}) {
-    t->open_screen();
-    t->unit_transform();
-  }
-  for (std::size_t k = 0; k < x.size(); ++k) PLOTX(one.p, x[k], y[k], pen[k]);
-  PLOTX_RUN(run.p, x.data(), y.data(), pen.data(), x.size());
-  for (testing::PlotProgram* t : {&one, &run}) PLOTS_FILL(t->p, 1);
-  const PenPlotState &a = one.p.PEN_PLOT, &b = run.p.PEN_PLOT;
-  EXPECT_EQ(a.DRAW_PEN, b.DRAW_PEN);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.last_x), std::bit_cast<std::uint32_t>(b.last_x));
-  EXPECT_EQ(a.last_outside, b.last_outside);
-  EXPECT_EQ(a.exit_edge, b.exit_edge);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(one.p.PLOT_DEVICE.OFFSET_X), std::bit_cast<std::uint32_t>(run.p.PLOT_DEVICE.OFFSET_X));
-  const std::vector<DrawOp>& sa = one.screen_ops();
-  const std::vector<DrawOp>& sb = run.screen_ops();
-  ASSERT_EQ(sa.size(), sb.size());
-  ASSERT_GT(sa.size(), 5u);
-  for (std::size_t k = 0; k < sa.size(); ++k) {
-    EXPECT_EQ(sa[k].kind, sb[k].kind) << k;
-    EXPECT_EQ(sa[k].at.x, sb[k].at.x) << k;
-    EXPECT_EQ(sa[k].at.y, sb[k].at.y) << k;
-    EXPECT_EQ(sa[k].colour, sb[k].colour) << k;
-  }
-}
-
 // A redraw of the whole list repeated from the last one draws what carrying out its records
 // draws: a word changed on the first page, on a page between or on the last page read makes the
 // redraw carry out its records again.
@@ -374,6 +341,35 @@ TEST(DisplayListRedraws, ARepeatedRedrawFollowsEveryChangeOfTheWordsItReads) {
                            made.p.DISPLAY_LIST.page.begin()))
         << step.what;
     EXPECT_EQ(kept.p.DISPLAY_LIST.cursor, made.p.DISPLAY_LIST.cursor) << step.what;
+  }
+}
+
+// A record with a count no recording writes (a negative one, or one longer than a page) comes
+// from a damaged page: the replay ends at it rather than read a length it cannot know (a negative
+// length would keep it on the same record for ever).
+TEST_F(DisplayListTest, ARecordWithACountNoRecordingWritesEndsTheReplay) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> words;
+  };
+  const Case cases[] = {
+      {"a comment of negative length", {OP_COMMENT, -40, 0, 0}},
+      {"a diagram label of negative length", {OP_DIAGRAM, 3, -100, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a text of the lowest count", {OP_TEXT, std::numeric_limits<std::int32_t>::min(), 0, 0, 0, 0, 0}},
+      {"a text longer than a page", {OP_TEXT, 4 * PAGE_WORDS + 1, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    reset();
+    SPLOT_SEGMENT(p);
+    SPLOT(p, 1.0f, 2.0f, 3);
+    const int at = d.fill;
+    std::copy(c.words.begin(), c.words.end(), d.page.begin() + at);
+    d.page[static_cast<std::size_t>(at) + c.words.size() + 1] = OP_END;
+    d.fill = at + static_cast<int>(c.words.size());
+    for (const int mode : {0, 1, 3}) {
+      SPLOT_REPLAY(p, 0, "    ", mode, 0);
+      EXPECT_EQ(d.cursor, at) << c.what << ", mode " << mode;
+    }
   }
 }
 
