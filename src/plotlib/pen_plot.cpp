@@ -106,7 +106,7 @@ void note_entry(Program& p, const Crossing& q) {
 }
 
 // The visible part of the stroke from the last point to P with pen w (steps a to d).
-void clip_and_send(Program& p, float px, float py, bool p_out, int w) {
+[[gnu::always_inline]] inline void clip_and_send(Program& p, float px, float py, bool p_out, int w) {
   const PlotDeviceState& d = p.PLOT_DEVICE;
   PenPlotState& s = p.PEN_PLOT;
   const float lx = s.last_x;
@@ -196,29 +196,27 @@ void PLOTX_DRAW(Program& p, const float* x, const float* y, std::size_t n) {
     return;
   }
   // Points inside the clip window that follow a point inside go to the screen driver together;
-  // any other point goes through the clipper on its own, after those before it.
+  // any other point goes through PLOTX on its own, after those before it.
   constexpr std::size_t RUN = 256;
   float run_x[RUN], run_y[RUN];
   std::size_t m = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const float px = d.SCALE_X * x[k] + d.ORIGIN_X + d.OFFSET_X;
     const float py = d.SCALE_Y * y[k] + d.ORIGIN_Y + d.OFFSET_Y;
-    const bool p_out = outside(d, px, py);
-    if (!p_out && !s.last_outside) {
-      run_x[m] = px;
-      run_y[m] = py;
-      if (++m == RUN) {
-        PLOTS_PEN_DRAW(p, run_x, run_y, m);
-        m = 0;
-      }
-    } else {
+    if (outside(d, px, py) || s.last_outside) {
       PLOTS_PEN_DRAW(p, run_x, run_y, m);
       m = 0;
-      clip_and_send(p, px, py, p_out, 2);
+      PLOTX(p, x[k], y[k], 2);
+      continue;
+    }
+    run_x[m] = px;
+    run_y[m] = py;
+    if (++m == RUN) {
+      PLOTS_PEN_DRAW(p, run_x, run_y, m);
+      m = 0;
     }
     s.last_x = px;
     s.last_y = py;
-    s.last_outside = p_out;
   }
   PLOTS_PEN_DRAW(p, run_x, run_y, m);
 }
