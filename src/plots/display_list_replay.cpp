@@ -206,12 +206,16 @@ std::size_t path_points(const ScreenSettings& s) {
 }
 
 // The plot state of the program into `s`: of the path, the points collected (the others are 0),
-// and the bytes between fields cleared, so that two states compare by their bytes.
+// and the bytes between fields cleared where the compiler can say which they are, so that two
+// states compare by their bytes. Bytes between fields left as they are can only make two equal
+// states compare as different (the redraw is then carried out), never the other way.
 void take_plot_state(Program& p, ReplayPlotState& s) {
-  each_plot_record(p, s, [](const auto& from, auto& to) { copy_bytes(to, from); });
+  each_plot_record(p, s, [](const auto& from, auto& to) {
+    copy_bytes(to, from);
+    clear_padding(to);
+  });
   const std::size_t n = path_points(s.screen);
   std::fill(std::copy_n(p.PLOT_SCREEN.SCREEN_PATH.begin(), n, s.screen_path.begin()), s.screen_path.end(), Point{});
-  clear_padding(s);
 }
 
 void put_plot_state(Program& p, const ReplayPlotState& s) {

@@ -16,6 +16,7 @@
 #include "plotlib/plot_fixture.h"
 #include "plots/display_list.h"
 #include "plots/display_list_replay.h"
+#include "recorded_list.h"
 
 namespace tarvo {
 namespace {
@@ -310,10 +311,13 @@ TEST(DisplayListRedraws, ARepeatedRedrawFollowsEveryChangeOfTheWordsItReads) {
   };
   // The redraw after one that drew other points starts from another path (its last points are
   // still collected): it is carried out, and the one after it repeated.
+  // A redraw from another pen position (page -2: the pen's last point moved) is carried out too,
+  // and so is the next one, which starts from where the redraw leaves the pen.
   const Step steps[] = {{"first redraw", -1, 0},   {"second", -1, 0},       {"third", -1, 1},
                         {"a page between", 2, 1},  {"after it", -1, 2},     {"the first page", 1, 2},
                         {"after that", -1, 3},     {"the last page", 4, 3}, {"from other points", -1, 3},
-                        {"and after that", -1, 4}};
+                        {"and after that", -1, 4}, {"another pen", -2, 4},  {"from the usual pen", -1, 4},
+                        {"and once more", -1, 5}};
   ASSERT_EQ(kept.p.DISPLAY_LIST.page_count, 3);
   for (const Step& step : steps) {
     for (testing::PlotProgram* t : {&kept, &made}) {
@@ -323,6 +327,8 @@ TEST(DisplayListRedraws, ARepeatedRedrawFollowsEveryChangeOfTheWordsItReads) {
         t->p.DISPLAY_LIST.page_modified = true;
       } else if (step.page > 0) {
         change(t->p, step.page);
+      } else if (step.page == -2) {
+        t->p.PEN_PLOT.last_x = 7.0f;
       }
       SPLOT_REPLAY(t->p, 0, "HKR ", 1, 0);
     }
@@ -341,6 +347,7 @@ TEST(DisplayListRedraws, ARepeatedRedrawFollowsEveryChangeOfTheWordsItReads) {
                            made.p.DISPLAY_LIST.page.begin()))
         << step.what;
     EXPECT_EQ(kept.p.DISPLAY_LIST.cursor, made.p.DISPLAY_LIST.cursor) << step.what;
+    testing::expect_same_plot_state(kept.p, made.p, step.what);
   }
 }
 

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "../optics/optics_line.h"
-#include "common/record_bytes.h"
 #include "interp/file_slots.h"
 #include "model/element_queries.h"
 #include "plots/display_list.h"
 #include "plots/envelope_window.h"
-#include "plots/kept_replay_records.h"
 #include "platform/frame/terminal_frame.h"
 #include "recorded_list.h"
 
@@ -265,21 +263,6 @@ struct ReplaysMade : EnvelopeResumeLine {
   void TestBody() override {}
 };
 
-// The records of the plot library, the bytes between their fields cleared (in place: a copy of
-// the whole may leave other bytes there).
-void take_plot_state(Program& p, ReplayPlotState& s) {
-  copy_bytes(s.settings, p.PLOT_SETTINGS);
-  copy_bytes(s.device, p.PLOT_DEVICE);
-  copy_bytes(s.eps_names, p.EPS_FILE_NAMES);
-  copy_bytes(s.pen, p.PEN_PLOT);
-  copy_bytes(s.symblx, p.SYMBLX_STATE);
-  copy_bytes(s.hpbox, p.HPBOX_STATE);
-  copy_bytes(s.sheet, p.SHEET_GRID);
-  copy_bytes(s.screen, static_cast<const ScreenSettings&>(p.PLOT_SCREEN));
-  std::copy_n(p.PLOT_SCREEN.SCREEN_PATH.begin(), p.PLOT_SCREEN.SCREEN_PATH_COUNT, s.screen_path.begin());
-  clear_padding(s);
-}
-
 void expect_same_drawing(Program& a, Program& b, const char* what) {
   const std::vector<DrawOp>& x = static_cast<TerminalFrame&>(a.frame).drawing(GRAPHICS_WINDOW_UNIT);
   const std::vector<DrawOp>& y = static_cast<TerminalFrame&>(b.frame).drawing(GRAPHICS_WINDOW_UNIT);
@@ -301,7 +284,6 @@ void expect_same_drawing(Program& a, Program& b, const char* what) {
 // picture steps, a rescale and another view (which change the list and the state it starts from).
 TEST_F(EnvelopeResumeLine, ARedrawThatGoesAsTheLastOneLeavesWhatCarryingOutItsRecordsLeaves) {
   ReplaysMade made;
-  const auto x = std::make_unique<ReplayPlotState>(), y = std::make_unique<ReplayPlotState>();
   const int first = quads.front(), mid = quads[quads.size() / 2];
   struct Step {
     const char* what;
@@ -338,12 +320,7 @@ TEST_F(EnvelopeResumeLine, ARedrawThatGoesAsTheLastOneLeavesWhatCarryingOutItsRe
                 a.replay_mode == b.replay_mode && a.replay_tag == b.replay_tag &&
                 std::equal(a.page.begin(), a.page.end(), b.page.begin()))
         << s.what;
-    take_plot_state(p, *x);
-    take_plot_state(made.p, *y);
-    const auto* xb = reinterpret_cast<const unsigned char*>(x.get());
-    const auto* yb = reinterpret_cast<const unsigned char*>(y.get());
-    EXPECT_EQ(std::mismatch(xb, xb + sizeof *x, yb).first - xb, static_cast<std::ptrdiff_t>(sizeof *x))
-        << s.what << ": the first byte of the plot state that differs";
+    testing::expect_same_plot_state(p, made.p, s.what);
     EXPECT_EQ(t.output(), made.t.output()) << s.what;
   }
   // The same kind of step after a step repeats its redraw: three times here. A picture step, a

@@ -1,9 +1,16 @@
 // Reads the records of the display list's in-core page back for the tests: every record with its
-// opcode and words, and the pen strokes alone.
+// opcode and words, and the pen strokes alone; compares the plot library's records of two programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "plotlib/plot_device.h"
@@ -75,6 +82,49 @@ inline std::vector<Stroke> strokes(const Program& p) {
     if (r.op == 1) out.push_back({r.f(2), r.f(3), r.w[0], attr});
   }
   return out;
+}
+
+// The bytes of a record that belong to no field: those that a record made by its default
+// constructor leaves as they were.
+template <typename T>
+std::vector<bool> bytes_between_fields() {
+  std::vector<bool> between(sizeof(T));
+  auto a = std::make_unique<unsigned char[]>(sizeof(T));
+  auto b = std::make_unique<unsigned char[]>(sizeof(T));
+  std::memset(a.get(), 0x00, sizeof(T));
+  std::memset(b.get(), 0xFF, sizeof(T));
+  new (a.get()) T;
+  new (b.get()) T;
+  for (std::size_t k = 0; k < sizeof(T); ++k) between[k] = a[k] != b[k];
+  return between;
+}
+
+// Whether two records hold the same fields, bit for bit.
+template <typename T>
+bool same_fields(const T& x, const T& y) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  static const std::vector<bool> between = bytes_between_fields<T>();
+  const auto* a = reinterpret_cast<const unsigned char*>(&x);
+  const auto* b = reinterpret_cast<const unsigned char*>(&y);
+  for (std::size_t k = 0; k < sizeof(T); ++k)
+    if (!between[k] && a[k] != b[k]) return false;
+  return true;
+}
+
+// The records of the plot library that a replay reads and changes, field by field.
+inline void expect_same_plot_state(const Program& a, const Program& b, const char* what) {
+  EXPECT_TRUE(same_fields(a.PLOT_SETTINGS, b.PLOT_SETTINGS)) << what;
+  EXPECT_TRUE(same_fields(a.PLOT_DEVICE, b.PLOT_DEVICE)) << what;
+  EXPECT_TRUE(same_fields(a.EPS_FILE_NAMES, b.EPS_FILE_NAMES)) << what;
+  EXPECT_TRUE(same_fields(a.PEN_PLOT, b.PEN_PLOT)) << what;
+  EXPECT_TRUE(same_fields(a.SYMBLX_STATE, b.SYMBLX_STATE)) << what;
+  EXPECT_TRUE(same_fields(a.HPBOX_STATE, b.HPBOX_STATE)) << what;
+  EXPECT_TRUE(same_fields(a.SHEET_GRID, b.SHEET_GRID)) << what;
+  const ScreenSettings &x = a.PLOT_SCREEN, &y = b.PLOT_SCREEN;
+  ASSERT_TRUE(same_fields(x, y)) << what;
+  EXPECT_TRUE(std::equal(a.PLOT_SCREEN.SCREEN_PATH.begin(), a.PLOT_SCREEN.SCREEN_PATH.begin() + x.SCREEN_PATH_COUNT,
+                         b.PLOT_SCREEN.SCREEN_PATH.begin(), [](Point u, Point v) { return u.x == v.x && u.y == v.y; }))
+      << what;
 }
 
 }  // namespace tarvo::testing
