@@ -17,7 +17,6 @@ namespace tarvo {
 
 namespace {
 
-bool page_open(const Program& p) { return p.PLOT_EPS.EPS_FILE_STATE == 2; }
 
 // The colour of an index limited to 0..255: the procedures "c0".."c15" of the prolog, and beyond
 // them the screen's colour of that number (the colour scale of the density pictures) as an RGB
@@ -73,6 +72,8 @@ std::string font_line(int family, int style, float size_cm) {
 }
 
 }  // namespace
+
+bool eps_page_open(const Program& p) { return p.PLOT_EPS.EPS_FILE_STATE == 2; }
 
 namespace {
 
@@ -271,7 +272,7 @@ void paint(Program& p, int mode) {
 
 void EPS_PLOT(Program& p, float x, float y, int ipen) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   EpsRepeats& r = e.repeats;
   if (r.pass == 0) {
     write_point(p, x, y, ipen);
@@ -331,7 +332,7 @@ void EPS_PLOT(Program& p, float x, float y, int ipen) {
 
 void EPS_FILL(Program& p, int mode) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p) || !e.EPS_PATH_OPEN) return;
+  if (!eps_page_open(p) || !e.EPS_PATH_OPEN) return;
   EpsRepeats& r = e.repeats;
   if (r.pass == 0) {
     paint(p, mode);
@@ -383,7 +384,7 @@ void EPS_FILL(Program& p, int mode) {
 
 void EPS_SYMBOL(Program& p, float x, float y, float height, std::string_view text, float angle, int n) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   if (height != e.EPS_SYMBOL_SIZE) {
     eps_line(p, font_line(e.EPS_SYMBOL_FAMILY, e.EPS_SYMBOL_STYLE, height));
     e.EPS_SYMBOL_SIZE = height;
@@ -399,7 +400,7 @@ void EPS_SYMBOL(Program& p, float x, float y, float height, std::string_view tex
 
 void EPS_TEXT_WIDTH(Program& p, int family, int style) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   e.EPS_SYMBOL_FAMILY = std::clamp(family, 1, 3);
   e.EPS_SYMBOL_STYLE = std::clamp(style, 1, 4);
   e.EPS_SYMBOL_SIZE = 0.0f;
@@ -409,14 +410,14 @@ void EPS_SET_COLOUR(Program& p, int icol) { p.PLOT_EPS.EPS_ATTRIBUTES[1] = icol;
 
 void EPS_SET_ATTRIBUTES(Program& p, std::span<const int> iattr) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p) || iattr.empty()) return;
+  if (!eps_page_open(p) || iattr.empty()) return;
   const int count = std::min({iattr[0], EPS_ATTRIBUTE_COUNT, static_cast<int>(iattr.size()) - 1});
   for (int i = 1; i <= count; ++i)
     if (iattr[static_cast<std::size_t>(i)] != -1) e.EPS_ATTRIBUTES[static_cast<std::size_t>(i)] = iattr[static_cast<std::size_t>(i)];
 }
 
 void EPS_COMMENT(Program& p, std::string_view text) {
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   std::string line(text);
   std::replace(line.begin(), line.end(), '\r', ' ');
   std::replace(line.begin(), line.end(), '\n', ' ');
@@ -425,7 +426,7 @@ void EPS_COMMENT(Program& p, std::string_view text) {
 
 void EPS_TEXT_LINE(Program& p, std::string_view text, int n) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   if (!e.EPS_TEXT_FONT_SET) {
     if (!eps_line(p, "tf")) return;
     e.EPS_TEXT_FONT_SET = true;
@@ -435,7 +436,7 @@ void EPS_TEXT_LINE(Program& p, std::string_view text, int n) {
 
 void EPS_TEXT_AT(Program& p, float x, float y, int family, int style, float size, std::string_view text, int n) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   eps_line(p, "cp " + point_number(EPS_POINTS_PER_CM * x) + " " + point_number(EPS_POINTS_PER_CM * y) +
                   " rmoveto " + font_line(family, style, size));
   eps_line(p, "(" + chosen_text(text, n) + by_alignment(n, ") show m", ") rb show m", ") ce show m"));
@@ -444,7 +445,7 @@ void EPS_TEXT_AT(Program& p, float x, float y, int family, int style, float size
 
 void EPS_TEXT_FONT(Program& p, int family, int style, float size, float spacing) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   const std::string step = point_number(-(size * spacing * EPS_POINTS_PER_CM));
   eps_line(p, "/tf {" + font_line(family, style, size) + "} def");
   eps_line(p, "/lf {0 " + step + " rmoveto} def");
@@ -456,13 +457,13 @@ void EPS_TEXT_FONT(Program& p, int family, int style, float size, float spacing)
 }
 
 void EPS_TEXT_TAB(Program& p, float dx) {
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   eps_line(p, point_number(EPS_POINTS_PER_CM * dx) + " 0 rmoveto");
 }
 
 void EPS_TEXT_PAGE(Program& p, int n) {
   PlotEpsState& e = p.PLOT_EPS;
-  if (!page_open(p)) return;
+  if (!eps_page_open(p)) return;
   if (n >= 1) {
     std::string count = std::to_string(std::min(n, 999));
     eps_line(p, std::string(3 - count.size(), ' ') + count + " ln");

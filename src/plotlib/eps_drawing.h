@@ -11,6 +11,8 @@ namespace tarvo {
 class Program;
 
 // Pen at (x, y) points: 1 point, 2 line, other move.
+// Whether a PostScript page is open: the drawing calls write into it only then.
+bool eps_page_open(const Program& p);
 void EPS_PLOT(Program& p, float x, float y, int ipen);
 // Paints the open path: 1 outline, 2 fill, 3 fill and outline.
 void EPS_FILL(Program& p, int mode);

@@ -13,10 +13,6 @@ namespace tarvo {
 
 namespace {
 
-bool postscript_word(std::string_view device) { return device.size() >= 2 && device.substr(0, 2) == "PS"; }
-
-bool blank_word(std::string_view device) { return device.find_first_not_of(' ') == std::string_view::npos; }
-
 void first_call(PlotDeviceState& d) {
   d.PAGE_SIZE_FACTOR = 1.0f;
   d.PAGE_OPEN = false;
@@ -28,6 +24,10 @@ void first_call(PlotDeviceState& d) {
 }
 
 }  // namespace
+
+bool postscript_word(std::string_view device) { return device.size() >= 2 && device.substr(0, 2) == "PS"; }
+
+bool blank_word(std::string_view device) { return device.find_first_not_of(' ') == std::string_view::npos; }
 
 void GRAPH_OPEN(Program& p, std::string_view device) {
   PlotDeviceState& d = p.PLOT_DEVICE;

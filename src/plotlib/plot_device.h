@@ -17,6 +17,10 @@ class Program;
 // The block in force, as one unit (for saving and restoring).
 inline PlotDeviceBlock& device_block(PlotDeviceState& s) { return s; }
 
+// Device words: one beginning with "PS" names the PostScript writer; a blank one ends the picture.
+bool postscript_word(std::string_view device);
+bool blank_word(std::string_view device);
+
 // Selects the device named by the 4-character word: "PS.." PostScript, anything else the screen.
 void GRAPH_OPEN(Program& p, std::string_view device);
 // Ends the picture on the device named by the word; four blanks end PostScript and the screen.

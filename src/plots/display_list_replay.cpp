@@ -12,6 +12,7 @@
 #include "plotlib/diagram_frames.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/eps_drawing.h"
+#include "plotlib/plot_device.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/picture_layouts.h"
 #include "plotlib/plot_attributes.h"
@@ -234,9 +235,7 @@ ReplayListWords list_words(const DisplayList& d) {
 // writes nor may open a PostScript page.
 bool keepable(const Program& p, const std::array<char, 4>& tag) {
   const std::string_view t(tag.data(), tag.size());
-  const bool postscript = t.substr(0, 2) == "PS";
-  const bool blank = t.find_first_not_of(' ') == std::string_view::npos;
-  return !postscript && !blank && p.PLOT_DEVICE.SCREEN_ON && !p.PLOT_DEVICE.PS_ON && p.PLOT_EPS.EPS_FILE_STATE != 2;
+  return !postscript_word(t) && !blank_word(t) && p.PLOT_DEVICE.SCREEN_ON && !p.PLOT_DEVICE.PS_ON && !eps_page_open(p);
 }
 
 // Whether the kept replay would go as it went from here: same arguments, same state, the same

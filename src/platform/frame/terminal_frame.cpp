@@ -101,13 +101,20 @@ const std::vector<DrawOp>& TerminalFrame::operations(const Window& w) {
   return w.ops;
 }
 
-void TerminalFrame::forget_drawing(Window& w) {
+void TerminalFrame::forget_drawing(Window& w, std::size_t strokes, std::size_t corners, std::size_t texts) {
   ++w.clears;
-  w.strokes.clear();
-  w.corners.clear();
-  w.texts.clear();
-  w.ops.clear();
-  w.made = 0;
+  w.strokes.resize(std::min(strokes, w.strokes.size()));
+  w.corners.resize(std::min(corners, w.corners.size()));
+  w.texts.resize(std::min(texts, w.texts.size()));
+  w.made = std::min(w.made, w.strokes.size());
+  w.ops.resize(w.made);
+}
+
+void TerminalFrame::clear_window(Window& w, std::size_t strokes, std::size_t corners, std::size_t texts) {
+  write_picture(w);
+  forget_drawing(w, strokes, corners, texts);
+  w.pixels.clear();
+  if (w.child) w.text.clear();
 }
 
 const std::vector<DrawOp>& TerminalFrame::drawing(int unit) const {
@@ -209,11 +216,8 @@ void TerminalFrame::clear(int unit) {
   Window& w = window(unit);
   if (repeatable_ && repeatable_->unit == unit && w.clears == repeatable_->clears)
     repeatable_->drawn_before_clear = w.strokes.size() != repeatable_->strokes;
-  write_picture(w);
-  forget_drawing(w);
-  w.pixels.clear();
+  clear_window(w);
   w.strokes.push_back({.kind = DrawKind::Clear, .unit = unit});
-  if (w.child) w.text.clear();
 }
 
 void TerminalFrame::show_text_cursor(int /*unit*/, bool /*on*/) {}
@@ -536,15 +540,7 @@ bool TerminalFrame::repeat_drawing(int unit, std::uint64_t id) {
   // strokes. A clear and those calls leave just them.
   if (w.clears != kept.clears || w.strokes.size() < kept.strokes || !(drawing_state(w) == kept.before)) return false;
   if (kept.focused) focus(unit);
-  write_picture(w);
-  ++w.clears;
-  w.strokes.resize(kept.strokes);
-  w.corners.resize(kept.corners);
-  w.texts.resize(kept.texts);
-  w.made = std::min(w.made, kept.strokes);
-  w.ops.resize(w.made);
-  w.pixels.clear();
-  if (w.child) w.text.clear();
+  clear_window(w, kept.strokes, kept.corners, kept.texts);
   const DrawingState& after = kept.after;
   w.colour = after.colour;
   w.rotation = after.rotation;

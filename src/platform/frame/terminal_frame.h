@@ -210,7 +210,10 @@ private:
   Window& window(int unit);
   // The window's operations up to date with its strokes.
   static const std::vector<DrawOp>& operations(const Window& w);
-  static void forget_drawing(Window& w);
+  // Forgets the window's drawing after its first `strokes` (with their first `corners` and
+  // `texts`); clear_window writes the picture first and clears its pixels and text too.
+  static void forget_drawing(Window& w, std::size_t strokes = 0, std::size_t corners = 0, std::size_t texts = 0);
+  void clear_window(Window& w, std::size_t strokes = 0, std::size_t corners = 0, std::size_t texts = 0);
   bool is_command_window(int unit) const;
   void run_posted();
   std::optional<std::string> next_input_line();
