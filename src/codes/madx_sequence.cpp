@@ -2,12 +2,14 @@
 // acts in first order gets a device that reproduces the optics engine's matrix (lengths in m,
 // angles in rad, K1 in 1/m², KNL in 1/m^n); the ones MAD-X has no counterpart for become drifts
 // of their length with a warning.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "codes/madx_export.h"
 #include "codes/madx_text.h"
 #include "interp/output_path.h"
+#include "model/constants.h"
 #include "model/element_view.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/transport_maps.h"
@@ -18,13 +20,22 @@ namespace tarvo {
 namespace {
 
 constexpr std::size_t MAX_LINE = 20000;  // characters MAD-X reads of one line
-constexpr double AMU_GEV = 0.931494043;  // rest energy of one atomic mass unit in GeV
 constexpr double HALF_PI = 1.5707963267948966;
 
 std::string F(double value) { return madx_number(value); }
 
-// Scale of coordinate i (x, x', y, y', l, dp/p) from the engine's units to MAD-X's.
-double unit_scale(int i) { return (i == 1 || i == 3 || i == 5) ? 1e-3 : 1.0; }
+// Factor d(i) that turns the engine's coordinate i (x, x', y, y' in mm and rad, the path
+// difference l in mm, positive ahead of the reference, and δ = dp/p) into MAD-X's canonical one
+// (x, px, y, py in m and rad, t = −c·Δt in m, pt = ΔE/(p0·c)): t = l/β and pt = β·δ to first
+// order, β the reference particle's velocity in units of c. A matrix R becomes d(i)·R(i,j)/d(j).
+double madx_coordinate_factor(int i, double beta) {
+  switch (i) {
+    case 1: case 3: return 1e-3;
+    case 5: return 1e-3 / beta;
+    case 6: return beta;
+    default: return 1.0;
+  }
+}
 
 std::string madx_title(std::string_view title) {
   std::string out(title);
@@ -73,28 +84,49 @@ double strength_value(const Program& p, const ElementView& v) {
   return multipole_knl(p5, multipole_order(v.subtype));
 }
 
-// The fringe field of pole face f as MAD-X gives it: ψc = 2·h·HGAP·FINT·(1 + sin²ψ)/cos ψ
-// equals the engine's k1·G·(1 + sin²ψ)/cos ψ·(1 − k1·k2·G·tan ψ), G = 2·gap/ρ with the dipole's ρ.
+// The radius on which the engine lets pole face f focus: that of the face the preparation pass
+// linked it to (an entrance face its own, an exit face the entrance face's or the dipole's). Its
+// sign, not the bend's, decides which way the face focuses.
+double face_radius(const Program& p, int f) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  return t.param(std::clamp(t.subtype(f), 1, MAX_ELEMENTS), 5);
+}
+
+// The fringe field of pole face f as MAD-X gives it: ψc = 2·h·HGAP·FINT·(1 + sin²E)/cos E
+// equals the engine's k1·G·(1 + sin²ψ)/cos ψ·(1 − k1·k2·G·tan ψ), G = 2·gap/ρ with the face's
+// own radius ρ.
 struct Fringe {
   double gap = 0.0;   // half gap in m
   double fint = 0.0;  // FINT for that half gap
 };
 
-Fringe face_fringe(Program& p, int f, double rho) {
+Fringe face_fringe(Program& p, int f) {
   const ElementTable& t = p.ELEMENT_TABLE;
   double k1 = 0.0, k2 = 0.0;
   pole_face_fringe_integrals(p, f, k1, k2);
   const double gap = t.param(f, 7);
   const double psi = t.param(f, 4) * p.BEAM_STATE.degree_factor;
+  const double rho = face_radius(p, f);
   const double G = rho != 0.0 ? 2.0 * gap / rho : 0.0;
   return {gap * 1e-3, k1 * (1.0 - k1 * k2 * G * std::tan(psi))};
 }
 
-// The dipole's pole faces: the neighbours of its own plane (type + 2), switched on.
+// The dipole's pole faces: the neighbours of its own plane (type + 2), switched on. MAD-X gives
+// an edge the focusing h·tan E with the signed curvature h = ANGLE/L, so E carries the bend's
+// sign; the engine gives it tan ψ/ρ with the face's radius ρ. E is therefore ψ, negated when the
+// bend and the face's radius have opposite signs (a bend to the other side with faces typed as
+// for a bend to the right: the mirror image, which focuses as the bend to the right does).
 struct Faces {
   int in = 0, out = 0;
   double e1 = 0.0, e2 = 0.0;
 };
+
+double madx_edge_angle(const Program& p, int n, int f) {
+  const double psi = p.ELEMENT_TABLE.param(f, 4) * p.BEAM_STATE.degree_factor;
+  const bool bend_negative = p.ELEMENT_TABLE.param(n, 4) < 0.0;
+  const bool radius_negative = face_radius(p, f) < 0.0;
+  return bend_negative != radius_negative ? -psi : psi;
+}
 
 Faces dipole_faces(const Program& p, int n) {
   const ElementTable& t = p.ELEMENT_TABLE;
@@ -102,8 +134,8 @@ Faces dipole_faces(const Program& p, int n) {
   Faces f;
   if (n >= 2 && t.type(n - 1) == face) f.in = n - 1;
   if (n < t.count && t.type(n + 1) == face && t.subtype(n + 1) >= 0) f.out = n + 1;
-  if (f.in != 0) f.e1 = t.param(f.in, 4) * p.BEAM_STATE.degree_factor;
-  if (f.out != 0) f.e2 = t.param(f.out, 4) * p.BEAM_STATE.degree_factor;
+  if (f.in != 0) f.e1 = madx_edge_angle(p, n, f.in);
+  if (f.out != 0) f.e2 = madx_edge_angle(p, n, f.out);
   return f;
 }
 
@@ -115,9 +147,8 @@ struct MergedFaces {
 
 MergedFaces merged_faces(Program& p, int n) {
   const Faces f = dipole_faces(p, n);
-  const double rho = p.ELEMENT_TABLE.param(n, 5);
-  const Fringe in = f.in != 0 ? face_fringe(p, f.in, rho) : Fringe{};
-  const Fringe out = f.out != 0 ? face_fringe(p, f.out, rho) : Fringe{};
+  const Fringe in = f.in != 0 ? face_fringe(p, f.in) : Fringe{};
+  const Fringe out = f.out != 0 ? face_fringe(p, f.out) : Fringe{};
   MergedFaces m;
   m.e1 = f.e1;
   m.e2 = f.e2;
@@ -163,9 +194,8 @@ void write_dipole(SequenceExport& x, const ElementView& v) {
     return;
   }
   const Faces f = dipole_faces(p, v.number);
-  const double rho = t.param(v.number, 5);
-  const Fringe in = f.in != 0 ? face_fringe(p, f.in, rho) : Fringe{};
-  const Fringe out = f.out != 0 ? face_fringe(p, f.out, rho) : Fringe{};
+  const Fringe in = f.in != 0 ? face_fringe(p, f.in) : Fringe{};
+  const Fringe out = f.out != 0 ? face_fringe(p, f.out) : Fringe{};
   auto edge = [&](std::string_view suffix, double e, const Fringe& fr) {
     x.put(id + std::string(suffix) + ": DIPEDGE,E1=" + F(e) + ", H=" + F(h) + ", HGAP=" + F(fr.gap) +
           ", FINT=" + F(fr.fint) + tilt + ";");
@@ -214,10 +244,14 @@ Matrix6 engine_matrix(const Program& p, const ElementView& v) {
 
 void write_matrix(SequenceExport& x, const ElementView& v) {
   const Matrix6 R = engine_matrix(x.p, v);
+  // Without a particle (velocity 0) the longitudinal entries are written as they stand.
+  const double v_c = std::fabs(x.p.BEAM_STATE.velocity) / 100.0;
+  const double beta = v_c > 0.0 ? v_c : 1.0;
+  const auto d = [&](int i) { return madx_coordinate_factor(i, beta); };
   x.put(x.name[static_cast<std::size_t>(v.number)] + ": MATRIX, L=" + F(v.length));
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 6; ++j)
-      x.put(", RM" + std::to_string(i) + std::to_string(j) + "=" + F(R(i, j) * unit_scale(i) / unit_scale(j)));
+      x.put(", RM" + std::to_string(i) + std::to_string(j) + "=" + F(d(i) * R(i, j) / d(j)));
   x.put(";");
   x.end_line();
 }
@@ -283,7 +317,7 @@ void write_header(SequenceExport& x) {
   const BeamState& b = p.BEAM_STATE;
   const double beta = b.velocity / 100.0;
   const double gamma = 1.0 / std::sqrt(1.0 - beta * beta);
-  record("BEAM, PARTICLE=ION, MASS=" + F(b.mass_number * AMU_GEV) + ", CHARGE=" + F(b.charge_state) +
+  record("BEAM, PARTICLE=" + std::string(MADX_PARTICLE) + ", MASS=" + F(madx_mass_gev(b.mass_number)) + ", CHARGE=" + F(b.charge_state) +
          ", GAMMA=" + F(gamma) + ";");
 }
 

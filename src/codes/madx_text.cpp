@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "model/constants.h"
 #include "platform/fio/internal_file.h"
 
 namespace tarvo {
@@ -98,5 +99,7 @@ std::string twiss_number(double value) {
   if (fixed.find('*') == std::string::npos) return fixed;
   return with_exponent_letter(fio::format_record("(E18.10)", {value}));
 }
+
+double madx_mass_gev(double mass_number) { return mass_number * ATOMIC_MASS_UNIT_MEV / 1000.0; }
 
 }  // namespace tarvo

@@ -28,6 +28,12 @@ int multipole_order(int subtype);
 // 5): the engine kicks by p5·z^m with z in mm, MAD-X by −KNL·z^m/m! with z in m.
 double multipole_knl(double p5, int m);
 
+// The rest energy in GeV, as MAD-X's MASS takes it, of a particle of `mass_number` atomic mass units.
+double madx_mass_gev(double mass_number);
+// The particle name MAD-X's BEAM and twiss header take for the program's ions: "ION", whose mass
+// and charge the file gives beside it.
+inline constexpr const char MADX_PARTICLE[] = "ION";
+
 // A real in an 18-character column of the twiss table: fixed point with 8 decimals, or the
 // exponent form when that does not fit.
 std::string twiss_number(double value);

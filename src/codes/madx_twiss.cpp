@@ -12,11 +12,13 @@
 #include "model/element_queries.h"
 #include "model/element_view.h"
 #include "optics/beam_transport.h"
+#include "optics/ellipse_helpers.h"
 #include "optics/matrix_engine.h"
 #include "platform/fio/internal_file.h"
 #include "program/program.h"
 #include "model/constants.h"
 #include "ring/ring_parameters.h"
+#include "ring/ring_state.h"
 
 namespace tarvo {
 
@@ -56,6 +58,7 @@ struct StepValues {
   double half_width_x = 0.0, half_width_y = 0.0;  // √|s11|, √|s33| in mm
   double x = 0.0, y = 0.0;                         // trajectory in m
   double alfx = 0.0, alfy = 0.0;                   // the usual (MAD-X) alpha: −σ12/ε, −σ34/ε
+  double dpx = 0.0, dpy = 0.0;                     // dispersion slopes dx'/δ, dy'/δ (rad)
 };
 
 // −σ12/ε with σ12 in mm·rad and ε in mm·mrad, that is −1000·s12/ε; 0 without an emittance.
@@ -69,6 +72,9 @@ StepValues step_values(const Program& p) {
   s.half_width_y = std::sqrt(std::fabs(S(3, 3)));
   s.alfx = usual_alpha(S(1, 2), p.BEAM_STATE.horizontal_emittance);
   s.alfy = usual_alpha(S(3, 4), p.BEAM_STATE.vertical_emittance);
+  // The record holds the slopes on the scale of its dispersions in m, that is in rad/1000.
+  s.dpx = 1000.0 * static_cast<double>(s.o.dpx);
+  s.dpy = 1000.0 * static_cast<double>(s.o.dpy);
   s.x = p.BEAM_STATE.running_trajectory[0] / 1000.0;
   s.y = p.BEAM_STATE.running_trajectory[2] / 1000.0;
   return s;
@@ -112,7 +118,7 @@ std::string data_row(const Program& p, const ElementView& v, double s, const Ste
   const double numbers[] = {v.length, v.k0l, v.k1l, v.k2l, v.k3l, s, std::fabs(w.o.betx), std::fabs(w.o.bety),
                             w.half_width_x, w.half_width_y, w.x, w.y, w.alfx, w.alfy,
                             static_cast<double>(w.o.mux / 360.0f), static_cast<double>(w.o.muy / 360.0f),
-                            w.o.dpx, w.o.dpy, w.o.dx, w.o.dy};
+                            w.dpx, w.dpy, w.o.dx, w.o.dy};
   std::size_t col = 75;
   for (double x : numbers) {
     place(line, col, twiss_number(x));
@@ -169,7 +175,37 @@ RingValues ring_values(Program& p) {
   return r;
 }
 
-void write_header(Program& p, int unit, const Statistics& st) {
+// What the export leaves as it found it: the beam (start beam, start ray, start dispersion and the
+// remembered tunes), the engine's control words and the stores of the ring routines.
+struct KeptState {
+  BeamState beam;
+  CalcControl control;
+  RingState ring;
+  explicit KeptState(const Program& p) : beam(p.BEAM_STATE), control(p.CALC_CONTROL), ring(p.RING_STATE) {}
+  void restore(Program& p) const {
+    p.BEAM_STATE = beam;
+    p.CALC_CONTROL = control;
+    p.RING_STATE = ring;
+    mark_for_recalculation(p.CALC_CONTROL);
+  }
+};
+
+// The optics the rows start from. A ring that is stable in both planes starts from its periodic
+// solution, as MAD-X computes a ring: the matched beam and the periodic dispersion. Any other line
+// (a transfer line, an unstable ring) starts from the user's start beam and start dispersion.
+// Either runs six-dimensional, for the dispersion columns.
+void start_optics(Program& p, const KeptState& kept, const RingValues* ring) {
+  if (ring != nullptr && ring->stable) {
+    Matrix6 matched = p.RING_STATE.synpar.matched_beam;
+    ELSA_DISP(p, matched);
+  } else {
+    kept.restore(p);
+  }
+  p.CALC_CONTROL.CALC_DIMENSION = 6;
+  mark_for_recalculation(p.CALC_CONTROL);
+}
+
+void write_header(Program& p, int unit, const Statistics& st, const RingValues* ring) {
   const sys::LocalDateTime now = p.clock.local();
   const BeamState& b = p.BEAM_STATE;
   const double beta = b.velocity / 100.0;
@@ -184,10 +220,10 @@ void write_header(Program& p, int unit, const Statistics& st) {
   p.units.write_record(unit, header_line("@ NAME", "%11s", quoted("TARVO_TWISS")));
   p.units.write_record(unit, header_line("@ TYPE", "%05s", quoted("TWISS")));
   text("@ SEQUENCE", p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.trimmed());
-  std::string particle = GETELEMENTNAME(b.mass_number, b.charge_state, 16);
-  particle.erase(particle.find_last_not_of(' ') + 1);
-  text("@ PARTICLE", particle);
-  real("@ MASS", b.mass_number);
+  // MAD-X's particle name and its mass in GeV (the mass number and charge state stay readable
+  // from MASS and CHARGE).
+  text("@ PARTICLE", MADX_PARTICLE);
+  real("@ MASS", madx_mass_gev(b.mass_number));
   real("@ CHARGE", b.charge_state);
   real("@ ENERGY", (gamma - 1.0) * 931.494043);
   if (earlier) real("@ PC", 0.0);
@@ -200,24 +236,25 @@ void write_header(Program& p, int unit, const Statistics& st) {
   const auto existing = [&](std::string_view name, double value) {
     if (available(value)) real(name, value);
   };
-  const RingValues ring = ring_values(p);
-  if (!ring.stable) {
+  // A transfer line has no ring values: its header holds none of them.
+  const RingValues values = ring != nullptr ? *ring : RingValues{true};
+  if (!values.stable) {
     show_message(p, 1509, {}, 0);
     p.units.write_record(unit, header_line("@ STABILITY", "%08s", quoted("UNSTABLE")));
   }
   real("@ LENGTH", st.length);
-  existing("@ ALFA", ring.alfa);
+  existing("@ ALFA", values.alfa);
   if (earlier) real("@ ORBIT5", 0.0);
   if (earlier)
     real("@ GAMMATR", 0.0);
   else
-    existing("@ GAMMATR", ring.gammatr);
-  existing("@ Q1", ring.Q1);
-  existing("@ Q2", ring.Q2);
+    existing("@ GAMMATR", values.gammatr);
+  existing("@ Q1", values.Q1);
+  existing("@ Q2", values.Q2);
   // The relative chromaticities as MAD-X's dQ/dδ: ξ·Q/β.
   const auto dq = [&](double xi, double Q) { return beta != 0.0 && available(xi) && available(Q) ? xi * Q / beta : NO_VALUE; };
-  existing("@ DQ1", dq(ring.xi1, ring.Q1));
-  existing("@ DQ2", dq(ring.xi2, ring.Q2));
+  existing("@ DQ1", dq(values.xi1, values.Q1));
+  existing("@ DQ2", dq(values.xi2, values.Q2));
   real("@ DXMAX", st.dx);
   real("@ DYMAX", st.dy);
   if (earlier) real("@ XCOMAX", 0.0), real("@ YCOMAX", 0.0);
@@ -265,8 +302,13 @@ bool type_known(Program& p, int n) {
 }  // namespace
 
 void TWISSEXPORT(Program& p, int unit) {
+  const KeptState kept(p);
+  RingValues ring;
+  const bool is_ring = line_is_ring(p);
+  if (is_ring) ring = ring_values(p);
+  start_optics(p, kept, is_ring ? &ring : nullptr);
   const Statistics st = first_pass(p);
-  write_header(p, unit, st);
+  write_header(p, unit, st, is_ring ? &ring : nullptr);
   write_column_lines(p, unit);
   double s = 0.0;
   step_run(p, [&](int n) {
@@ -285,8 +327,9 @@ void TWISSEXPORT(Program& p, int unit) {
     p.units.write_record(unit, data_row(p, v, s, step_values(p)));
     return true;
   });
-  // A run of the whole line under the caller's words, so that the engine's results describe the
-  // line as before.
+  // The user's beam and words back, and a run of the whole line under them, so that the engine's
+  // results describe the line as before.
+  kept.restore(p);
   MATRIX(p);
 }
 

@@ -1,6 +1,8 @@
-// CLORB: the closed orbit of the ring by Newton steps on the transverse start ray; with
-// nonlinear multipoles or space charge the steps repeat until the trace of the one-turn matrix
-// settles.
+// CLORB: the closed orbit of the ring by Newton steps on the transverse start ray, repeated until
+// one turn tracked from the start ray brings it back to itself (the tracked line may be nonlinear:
+// multipoles, exact dipoles, exact drifts); with space charge the matched beam and the optics are
+// then iterated until the trace of the one-turn matrix settles.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -14,6 +16,10 @@ namespace tarvo {
 
 namespace {
 
+constexpr int MAX_PASSES = 12;            // Newton steps, and passes of the space-charge loop
+constexpr double CLOSURE = 1e-9;          // mm and mrad, relative to the orbit's size above 1
+constexpr double TRACE_SETTLED = 0.0001;  // the space-charge loop's test on the one-turn trace
+
 double trace(const Matrix6& R) { return std::fabs(R(1, 1) + R(2, 2)) + std::fabs(R(3, 3) + R(4, 4)); }
 
 // A run of the engine without resetting the start values; false when it failed.
@@ -21,6 +27,48 @@ bool track(Program& p) {
   int status = 0;
   const int result = MATRIX_TRACK(p, 0, status);
   return result == 0 && status == 0;
+}
+
+// How far one turn from the start ray misses it in the four transverse coordinates (mm, mrad),
+// relative to the ray's size where that is above 1; NaN when the turn gave no finite number.
+double miss(const BeamState& b) {
+  double most = 0.0, size = 1.0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double d = std::fabs(b.running_trajectory[i] - b.start_trajectory[i]);
+    if (!std::isfinite(d)) return std::nan("");
+    most = std::max(most, d);
+    size = std::max(size, std::fabs(b.start_trajectory[i]));
+  }
+  return most / size;
+}
+
+// One Newton step: with R the one-turn matrix of the last run (around the start ray X0) and XE its
+// end ray, the transverse start ray becomes (R4 − I)⁻¹·B, B(i) = Σj R(i,j)·X0(j) − XE(i) −
+// X0(6)·R(i,6): the end ray's part that the matrix does not explain (kicks, displacements,
+// nonlinear elements), without the momentum term. False when R4 − I is singular (an integer
+// tune: there is no one closed orbit), also for a start ray that closes already, which keeps its
+// place (`take` false).
+bool newton_step(Program& p, bool take) {
+  BeamState& b = p.BEAM_STATE;
+  const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  Matrix6 A;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) A(i, j) = R(i, j) - (i == j ? 1.0 : 0.0);
+  if (invert_block(A, 4) == 0.0) return false;
+  if (!take) return true;
+  const auto& X0 = b.start_trajectory;
+  const auto& XE = b.running_trajectory;
+  std::array<double, 4> B{};
+  for (int i = 1; i <= 4; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= 6; ++j) s += R(i, j) * X0[static_cast<std::size_t>(j - 1)];
+    B[static_cast<std::size_t>(i - 1)] = s - XE[static_cast<std::size_t>(i - 1)] - X0[5] * R(i, 6);
+  }
+  std::array<double, 4> x{};
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) x[static_cast<std::size_t>(i - 1)] += A(i, j) * B[static_cast<std::size_t>(j - 1)];
+  for (std::size_t i = 0; i < 4; ++i) b.start_trajectory[i] = x[i];
+  return true;
 }
 
 // The offset of the closed orbit's start point in the start beam's ellipse of one plane.
@@ -40,11 +88,8 @@ void CLORB(Program& p, int& status) {
   BeamState& b = p.BEAM_STATE;
   const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   const bool space_charge = c.SPACE_CHARGE;
-  const bool nonlinear = c.HIGH_MULTIPOLE;
   c.SPACE_CHARGE = false;
   const std::array<double, 6> kept = b.start_trajectory;
-  std::array<double, 20> work{};
-  double T_old = 0.0, T_new = 0.0;
 
   auto finish = [&] {
     if (space_charge && !c.SPACE_CHARGE) mark_for_recalculation(c);
@@ -56,58 +101,53 @@ void CLORB(Program& p, int& status) {
     finish();
   };
 
+  // The orbit, found on runs without space charge: a Newton step from each run until a turn
+  // closes. A start ray that closes already takes no step; a line that the matrices describe
+  // exactly closes after the first.
   if (!track(p)) return failed_run();
-  if (nonlinear || space_charge) T_old = trace(R);
-  int k = 0;
-  bool newton = true;
+  int steps = 0;
   for (;;) {
-    if (newton) {
-      Matrix6 A;
-      for (int i = 1; i <= 4; ++i)
-        for (int j = 1; j <= 4; ++j) A(i, j) = R(i, j) - (i == j ? 1.0 : 0.0);
-      if (invert_block(A, 4) == 0.0) {
-        status = 1;
-        return finish();
-      }
-      const auto& X0 = b.start_trajectory;
-      const auto& XE = b.running_trajectory;
-      std::array<double, 4> B{};
-      for (int i = 1; i <= 4; ++i) {
-        double s = 0.0;
-        for (int j = 1; j <= 6; ++j) s += R(i, j) * X0[static_cast<std::size_t>(j - 1)];
-        B[static_cast<std::size_t>(i - 1)] = s - XE[static_cast<std::size_t>(i - 1)] - X0[5] * R(i, 6);
-      }
-      std::array<double, 4> x{};
-      for (int i = 1; i <= 4; ++i)
-        for (int j = 1; j <= 4; ++j) x[static_cast<std::size_t>(i - 1)] += A(i, j) * B[static_cast<std::size_t>(j - 1)];
-      for (int i = 0; i < 4; ++i) b.start_trajectory[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)];
-      if (!nonlinear && !space_charge) break;
-    }
-    if (!space_charge) {
-      T_new = trace(R);
-    } else {
-      c.SPACE_CHARGE = true;
-      mark_for_recalculation(c);
-      T_new = T_old;
-      int count = 0, fx = 0, fy = 0;
-      COSM(p, "S", work, count, fx, fy, static_cast<int>(work.size()));
-      T_old = trace(R);
-      if (fx == 1 || fy == 1) ELSA_TWISS(p, {work[12], work[13], work[14], work[15]}, fx, fy);
-    }
-    if (nonlinear) {
-      c.SPACE_CHARGE = false;
-      if (!track(p)) return failed_run();
-      if (!space_charge) T_old = trace(R);
-    }
-    if (std::fabs(T_new - T_old) < 0.0001) break;
-    if (k > 10) {
+    const double m = miss(b);
+    if (std::isnan(m)) return failed_run();
+    const bool closed = m <= CLOSURE;
+    if (!closed && steps == MAX_PASSES) {
       status = 2;
       return finish();
     }
-    ++k;
-    newton = nonlinear;
+    if (!newton_step(p, !closed)) {
+      status = 1;
+      return finish();
+    }
+    if (closed) break;
+    ++steps;
+    if (!track(p)) return failed_run();
   }
-  status = -k;
+  int extra = std::max(steps - 1, 0);
+
+  // With space charge the start beam becomes the matched beam of the optics with space charge,
+  // again and again until the trace of the one-turn matrix settles.
+  if (space_charge) {
+    std::array<double, 20> work{};
+    double T_old = trace(R);
+    for (int pass = 0;; ++pass) {
+      c.SPACE_CHARGE = true;
+      mark_for_recalculation(c);
+      int count = 0, fx = 0, fy = 0;
+      COSM(p, "S", work, count, fx, fy, static_cast<int>(work.size()));
+      const double T_new = trace(R);
+      if (fx == 1 || fy == 1) ELSA_TWISS(p, {work[12], work[13], work[14], work[15]}, fx, fy);
+      if (std::fabs(T_new - T_old) < TRACE_SETTLED) {
+        extra += pass;
+        break;
+      }
+      if (pass + 1 == MAX_PASSES) {
+        status = 2;
+        return finish();
+      }
+      T_old = T_new;
+    }
+  }
+  status = -extra;
   b.orbit_invariants[0] = orbit_invariant(b, 1);
   b.orbit_invariants[1] = orbit_invariant(b, 3);
   finish();

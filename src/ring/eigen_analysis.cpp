@@ -2,8 +2,10 @@
 // by elimination normalised on x or y, and the matched beam matrix built from the two eigen-modes.
 #include "ring/eigen_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 namespace tarvo {
 
@@ -137,6 +139,88 @@ void MATAN(const Matrix6& M, double ea, double eb, ComplexVector4& lambda, Compl
     uncoupled_plane(M, 1, ea / 1000.0, Sigma);
     uncoupled_plane(M, 3, eb / 1000.0, Sigma);
   }
+}
+
+namespace {
+
+// A null vector of the 4×4 part of M − λ·I for a simple eigenvalue λ: the column of the adjugate
+// with the largest norm (each column of the adjugate of a matrix of rank 3 spans its null space).
+// Zero when no column is (λ of a higher multiplicity).
+std::array<cplx, 4> null_vector(const Matrix6& M, cplx lambda) {
+  cplx A[4][4];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) A[i][j] = M(i + 1, j + 1) - (i == j ? lambda : cplx(0.0));
+  // The minor of A without row r and column c.
+  auto minor = [&](int r, int c) {
+    int rows[3], cols[3], nr = 0, nc = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (k != r) rows[nr++] = k;
+      if (k != c) cols[nc++] = k;
+    }
+    auto a = [&](int i, int j) { return A[rows[i]][cols[j]]; };
+    return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+           a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+  };
+  std::array<cplx, 4> best{};
+  double best_norm = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    std::array<cplx, 4> v{};
+    double norm = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      v[static_cast<std::size_t>(i)] = ((i + j) % 2 == 0 ? 1.0 : -1.0) * minor(j, i);
+      norm += std::norm(v[static_cast<std::size_t>(i)]);
+    }
+    if (norm > best_norm) {
+      best_norm = norm;
+      best = v;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+EigenModes eigen_modes(const Matrix6& M) {
+  constexpr double PI = std::numbers::pi;
+  const double T = (M(1, 1) + M(2, 2) + M(3, 3) + M(4, 4)) / 2.0;
+  double S = 0.0;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = i + 1; j <= 4; ++j) S += M(i, i) * M(j, j) - M(i, j) * M(j, i);
+  EigenModes modes;
+  // The half traces b of the two eigenvalue pairs solve b² − T·b + (S − 2)/4 = 0. Complex half
+  // traces put all four eigenvalues off the unit circle.
+  const double r2 = T * T - S + 2.0;
+  if (r2 < -1e-12 * std::max(1.0, T * T)) return modes;
+  const double r = std::sqrt(std::max(r2, 0.0));
+  const double half_trace[2] = {(T + r) / 2.0, (T - r) / 2.0};
+  double mu[2] = {0.0, 0.0}, x_share[2] = {0.0, 0.0};
+  bool stable[2] = {false, false};
+  for (int k = 0; k < 2; ++k) {
+    const double b = half_trace[k];
+    stable[k] = std::fabs(b) < 1.0;
+    const cplx lambda = stable[k] ? cplx(b, std::sqrt(1.0 - b * b)) : cplx(b + std::copysign(std::sqrt(b * b - 1.0), b), 0.0);
+    const std::array<cplx, 4> v = null_vector(M, lambda);
+    const double wx = (std::conj(v[0]) * v[1]).imag(), wy = (std::conj(v[2]) * v[3]).imag();
+    if (stable[k]) {
+      const double angle = std::atan2(lambda.imag(), lambda.real());
+      // Without an eigenvector of its own (a double eigenvalue) the mode turns as its plane's R12.
+      const double turn = wx + wy != 0.0 ? wx + wy : (k == 0 ? M(1, 2) : M(3, 4));
+      mu[k] = turn > 0.0 ? angle : 2.0 * PI - angle;
+      stable[k] = std::fabs(std::sin(mu[k])) >= 1e-14;
+      const double total = std::fabs(wx) + std::fabs(wy);
+      x_share[k] = total > 0.0 ? std::fabs(wx) / total : (k == 0 ? 1.0 : 0.0);
+    } else {
+      const double total = std::abs(v[0]) + std::abs(v[2]);
+      x_share[k] = total > 0.0 ? std::abs(v[0]) / total : (k == 0 ? 1.0 : 0.0);
+    }
+  }
+  const int x_mode = x_share[0] >= x_share[1] ? 0 : 1;
+  for (int plane = 0; plane < 2; ++plane) {
+    const int k = plane == 0 ? x_mode : 1 - x_mode;
+    modes.mu[static_cast<std::size_t>(plane)] = mu[k];
+    modes.stable[static_cast<std::size_t>(plane)] = stable[k];
+  }
+  return modes;
 }
 
 }  // namespace tarvo

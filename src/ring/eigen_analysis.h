@@ -19,4 +19,17 @@ using ComplexMatrix4 = std::array<std::complex<double>, 16>;
 // (mm·mrad): σ11 = β·ε/1000 for an uncoupled plane.
 void MATAN(const Matrix6& M, double ea, double eb, ComplexVector4& lambda, ComplexMatrix4& V, Matrix6& Sigma);
 
+// The two eigen-modes of the transverse part of a one-turn matrix M that may couple the planes.
+// A mode is stable when its two eigenvalues lie on the unit circle, apart from ±1; its phase
+// advance μ is the argument of the eigenvalue whose eigenvector v turns the way the uncoupled
+// plane's does (Im(v̄x·vx′) + Im(v̄y·vy′) > 0), so that an uncoupled matrix gives each plane's own
+// μ (taken above π when its R12 is negative). Mode 0 is the one that lives mostly in x (the larger
+// share of the mode's invariant, or of its amplitude for a mode that is not stable), mode 1 the
+// other.
+struct EigenModes {
+  std::array<double, 2> mu{};    // phase advance per turn, rad, in [0, 2π)
+  std::array<bool, 2> stable{};  // both eigenvalues of the mode have modulus 1
+};
+EigenModes eigen_modes(const Matrix6& M);
+
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/numbers.h"
 #include "model/constants.h"
@@ -17,19 +18,24 @@ namespace {
 constexpr int SCAN_TOO_LONG = 1500;  // " +++ error: the scan of N points needs more than ... slots"
 
 // The chromaticities of every record (fields 9 and 10) from the tunes of their neighbours; a
-// chromaticity needs all the tunes it is formed of (NO_VALUE otherwise).
-void chromaticities(std::span<double> W, int n, double step) {
+// chromaticity needs all the tunes it is formed of (NO_VALUE otherwise), and a tune counts only
+// where the closed orbit of its point was found (`orbit_found`, one per record).
+void chromaticities(std::span<double> W, int n, double step, const std::vector<bool>& orbit_found) {
   auto field = [&](int r, int f) -> double& { return W[static_cast<std::size_t>(7 + 11 * (r - 1) + f - 1)]; };
-  auto tune = [](double q) { return q < NO_VALUE; };
-  auto ratio = [&](double a, double b, double d) { return tune(a) && tune(b) ? (b - a) / d : NO_VALUE; };
+  auto tune = [&](int r, int plane) {
+    const double q = field(r, plane);
+    return orbit_found[static_cast<std::size_t>(r - 1)] && q < NO_VALUE ? q : NO_VALUE;
+  };
+  auto known = [](double q) { return q < NO_VALUE; };
+  auto ratio = [&](double a, double b, double d) { return known(a) && known(b) ? (b - a) / d : NO_VALUE; };
   for (int plane = 1; plane <= 2; ++plane) {
-    const double Q1 = field(1, plane), Q2 = field(2, plane);
+    const double Q1 = tune(1, plane), Q2 = tune(2, plane);
     field(1, 8 + plane) = ratio(Q1, Q2, (Q1 + Q2) * step * 0.5);
     for (int r = 2; r <= n - 1; ++r) {
-      const double Q = field(r, plane);
-      field(r, 8 + plane) = tune(Q) ? ratio(field(r - 1, plane), field(r + 1, plane), 2.0 * step * Q) : NO_VALUE;
+      const double Q = tune(r, plane);
+      field(r, 8 + plane) = known(Q) ? ratio(tune(r - 1, plane), tune(r + 1, plane), 2.0 * step * Q) : NO_VALUE;
     }
-    const double Qa = field(n - 1, plane), Qb = field(n, plane);
+    const double Qa = tune(n - 1, plane), Qb = tune(n, plane);
     field(n, 8 + plane) = ratio(Qa, Qb, (Qa + Qb) * step * 0.5);
   }
 }
@@ -90,6 +96,7 @@ int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool f
 
   int m = 7;
   s.deviation = dp0;
+  std::vector<bool> orbit_found(static_cast<std::size_t>(n), false);
   for (int r = 1; r <= n; ++r) {
     s.point = r;
     auto& X = b.start_trajectory;
@@ -98,6 +105,7 @@ int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool f
     X[5] = s.deviation;
     m += 11;
     CLORB(p, s.orbit_status);
+    orbit_found[static_cast<std::size_t>(r - 1)] = s.orbit_status <= 0;
     COSM(p, n <= 2 && !fresh_compaction ? "S" : "K", W.subspan(static_cast<std::size_t>(m)), count, s.stable_h, s.stable_v,
          static_cast<int>(W.size()) - m);
     slot(m - 10) = slot(m + 5);
@@ -109,7 +117,7 @@ int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool f
     slot(m) = b.running_trajectory[4];
     s.deviation += step;
   }
-  if (n >= 2) chromaticities(W, n, step);
+  if (n >= 2) chromaticities(W, n, step, orbit_found);
 
   c.CALC_DIMENSION = s.dimension;
   b.start_trajectory = s.start_ray;

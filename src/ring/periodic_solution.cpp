@@ -9,6 +9,7 @@
 #include "optics/matrix_algebra.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
+#include "ring/eigen_analysis.h"
 #include "ring/ring_services.h"
 
 namespace tarvo {
@@ -16,11 +17,6 @@ namespace tarvo {
 namespace {
 
 constexpr double PI = std::numbers::pi;
-
-bool coupled(const Matrix6& R) {
-  return R(1, 3) != 0.0 || R(1, 4) != 0.0 || R(2, 3) != 0.0 || R(2, 4) != 0.0 || R(3, 1) != 0.0 || R(4, 1) != 0.0 ||
-         R(3, 2) != 0.0 || R(4, 2) != 0.0;
-}
 
 // The engine runs of step 2: a run with the reference velocity negated gives the compaction
 // coefficients W (the path-length row of the matrix without the 1/γ² term); mode "K" analyses that
@@ -45,6 +41,11 @@ void engine_runs(Program& p, char mode) {
 }
 
 }  // namespace
+
+bool one_turn_coupled(const Matrix6& R) {
+  return R(1, 3) != 0.0 || R(1, 4) != 0.0 || R(2, 3) != 0.0 || R(2, 4) != 0.0 || R(3, 1) != 0.0 || R(4, 1) != 0.0 ||
+         R(3, 2) != 0.0 || R(4, 2) != 0.0;
+}
 
 bool period_phase(const Matrix6& R, int i, double& mu) {
   const double cmu = (R(i, i) + R(i + 1, i + 1)) / 2.0;
@@ -93,7 +94,11 @@ int COSM(Program& p, std::string_view mode, std::span<double> results, int& offs
   if (state == 2) return 0;
 
   const Matrix6& R = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
-  const bool is_coupled = coupled(R);
+  const bool is_coupled = one_turn_coupled(R);
+  // Where the planes couple, stability and tunes are those of the eigen-modes: a plane's own 2×2
+  // block can look stable while an eigenvalue lies off the unit circle, and its phase is not the
+  // mode's.
+  const EigenModes modes = is_coupled ? eigen_modes(R) : EigenModes{};
   const bool ordinary = state == 0 || state == 3;
   const double P = std::max<int>(c.SUPERPERIODS, 1);
   const double Nc = std::max<int>(c.RING_PERIODS, 1);
@@ -134,21 +139,26 @@ int COSM(Program& p, std::string_view mode, std::span<double> results, int& offs
       }
     }
     double& q = Q[static_cast<std::size_t>(plane)];
-    if (unstable || degenerate) {
+    const bool has_phase = is_coupled ? modes.stable[static_cast<std::size_t>(plane)] : !(unstable || degenerate);
+    if (!has_phase) {
       if (plane == 0) stable_h = 0;
       stable_v = 0;
       if (ordinary) q = 0.0;
       continue;
     }
-    const double f = P * mu / (2.0 * PI);
+    const double f = P * (is_coupled ? modes.mu[static_cast<std::size_t>(plane)] : mu) / (2.0 * PI);
     // The whole periods: on the ordinary line those the run of the engine counted; a compressed form
     // takes, among the values its multi-turn matrix allows, the one nearest to the tune of the ring
-    // before the compression (or, without that, to the tune of the previous call).
+    // before the compression (or, without that, to the tune of the previous call). The tune of a
+    // coupled mode takes the whole periods that bring it nearest to its plane's own tune.
     const double seed = p.RING_STATE.uncompressed_tunes[static_cast<std::size_t>(plane)];
-    if (ordinary)
-      q = P * std::trunc(b.TURNS_COUNTED[static_cast<std::size_t>(plane)] / P) + f;
-    else
+    const double counted = P * std::trunc(b.TURNS_COUNTED[static_cast<std::size_t>(plane)] / P);
+    if (!ordinary)
       q = (std::trunc(passes * (seed > 0.0 ? seed : q) - f + 0.5) + f) / passes;
+    else if (is_coupled && !(unstable || degenerate))
+      q = P * std::round((counted + P * mu / (2.0 * PI) - f) / P) + f;
+    else
+      q = counted + f;
     slot(s0 + 2) = q * 360.0 / P;
     slot(s0 + 4) = q * 360.0 / Nc;
     slot(s0 + 5) = q;

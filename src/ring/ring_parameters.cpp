@@ -1,6 +1,7 @@
 // SYNPAR, SYNPAR_ORBIT, SYNPAR_CHROM and the ring getters of the twiss export.
 #include "ring/ring_parameters.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -10,6 +11,7 @@
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
 #include "model/constants.h"
+#include "model/element_queries.h"
 #include "optics/ellipse_helpers.h"
 #include "program/program.h"
 #include "ring/eigen_analysis.h"
@@ -19,6 +21,9 @@
 namespace tarvo {
 
 namespace {
+
+constexpr int TEXT_EIGENTUNES = 2700;     // the tunes of a coupled ring are those of its eigen-modes
+constexpr int TEXT_RING_UNSTABLE = 2701;  // not every eigenvalue of the one-turn matrix has modulus 1
 
 constexpr double HALF_STEP = 0.0005;  // the chromaticity scan: dp0 ± 0.0005, step 0.001
 constexpr double CHROMA_STEP = 0.001;
@@ -69,10 +74,22 @@ std::array<double, 100> shown_values(const Program& p, const std::array<double, 
   return v;
 }
 
+// A value as a fixed-point field of `width` characters with `decimals` decimals, widened as far as
+// the value needs (a chromaticity of −285.15 shows as its number, not as asterisks), or `mark`
+// right-aligned in the field where the value does not exist.
+std::string widened(double value, int width, int decimals, std::string_view mark) {
+  if (!available(value)) return fio::format_record("(A" + std::to_string(width) + ")", {mark});
+  for (int w = width;; ++w) {
+    std::string text = fio::format_record("(F" + std::to_string(w) + "." + std::to_string(decimals) + ")", {value});
+    if (text.find('*') == std::string::npos || w >= 40) return text;
+  }
+}
+
 void protocol_table(Program& p, const std::array<double, 100>& w, std::string_view na) {
   const double brho = p.RING_STATE.synpar.rigidity;
-  protocol_formatted(p, "('! Qh=',F7.4,' Qv=',F7.4,' xih=',F7.3,' xiv=',F7.3,' gamma-t=',F7.3)",
-                     {listed(w[4], na), listed(w[10], na), listed(w[35], na), listed(w[36], na), listed(w[11], na)});
+  const std::string xih = widened(w[35], 7, 3, na), xiv = widened(w[36], 7, 3, na);
+  protocol_formatted(p, "('! Qh=',F7.4,' Qv=',F7.4,' xih=',A,' xiv=',A,' gamma-t=',F7.3)",
+                     {listed(w[4], na), listed(w[10], na), std::string_view(xih), std::string_view(xiv), listed(w[11], na)});
   protocol_formatted(p, message_text(p, 261),
                      {listed(w[4], na), listed(w[35], na), 0.0, listed(w[12], na), listed(w[13], na), w[16], w[17],
                       listed(w[5], na), listed(w[11], na), listed(w[10], na), listed(w[36], na), 0.0, listed(w[14], na),
@@ -122,6 +139,7 @@ void SYNPAR(Program& p) {
   CLORB(p, s.orbit_status);
   auto& w = s.summary;
   COSM(p, " ", w, s.summary_count, s.stable_h, s.stable_v, static_cast<int>(w.size()));
+  const bool coupled = one_turn_coupled(p.TRANSFER_MATRICES.CUMULATIVE_MATRIX);
   eigen_analysis(p);
   chromaticity_scan(p, w, s.summary_count, 92 - s.summary_count);
   s.rigidity = p.BEAM_STATE.momentum_per_charge * RIGIDITY_FACTOR;
@@ -130,10 +148,14 @@ void SYNPAR(Program& p) {
   protocol_table(p, v, na);
   s.space_charge_limit = space_charge_limit(p);
   const std::size_t k = static_cast<std::size_t>(s.summary_count);
+  const std::string xih = widened(v[k + 23], 8, 4, na), xiv = widened(v[k + 24], 8, 4, na);
   show_message(p, 262,
                {listed(v[0], na), listed(v[1], na), v[2], listed(v[3], na), listed(v[4], na), listed(v[5], na),
                 listed(v[6], na), listed(v[7], na), v[8], listed(v[9], na), listed(v[10], na), listed(v[11], na),
-                listed(v[k + 23], na), listed(v[k + 24], na), s.space_charge_limit});
+                std::string_view(xih), std::string_view(xiv), s.space_charge_limit});
+  const bool stable = s.stable_h == 1 && s.stable_v == 1;
+  if (!stable) show_message(p, TEXT_RING_UNSTABLE, {});
+  if (stable && coupled) show_message(p, TEXT_EIGENTUNES, {});
   orbit_report(p);
   if (s.stable_h == 1 && s.stable_v == 1) ELSA_DISP(p, s.matched_beam);
   eigenvalue_report(p);
@@ -180,6 +202,16 @@ double chromatic_value(Program& p, int slot) {
 }
 
 }  // namespace
+
+bool line_is_ring(Program& p) {
+  const CalcControl& c = p.CALC_CONTROL;
+  if (c.COMPRESSION_STATE == 1) return true;
+  double length = 0.0, bend = 0.0;
+  ELLANG(p, 1, p.ELEMENT_TABLE.count, length, bend);
+  const double turns = bend * std::max<int>(c.SUPERPERIODS, 1) / 360.0;
+  const double whole = std::round(turns);
+  return whole != 0.0 && std::fabs(turns - whole) < 1e-6;
+}
 
 double GETHORIZONTALQVALUE(Program& p) { return tune(p, 5); }
 double GETVERTICALQVALUE(Program& p) { return tune(p, 11); }

@@ -33,6 +33,11 @@ void SYNPAR_ORBIT(Program& p, std::span<double> W, int& count, int& fx, int& fy)
 // 36 and 37 the relative chromaticities). No closed-orbit search of its own. Prints nothing.
 void SYNPAR_CHROM(Program& p, std::span<double> W, int& count, int& fx, int& fy);
 
+// Whether the line is a ring: it closes on itself, its bends over all superperiods turning it by a
+// whole number of turns, or it is compressed into the revolutions of a ring (KOMP). A line that
+// does not is a transfer line, which has no periodic solution of its own.
+bool line_is_ring(Program& p);
+
 // Ring values of the twiss export. A tune or compaction of NO_VALUE (above 100000) is returned as 0.
 double GETHORIZONTALQVALUE(Program& p);
 double GETVERTICALQVALUE(Program& p);

@@ -13,6 +13,8 @@ namespace tarvo {
 
 class Program;
 
+// Whether the one-turn matrix couples the planes: one of its eight coupling terms is not 0.
+bool one_turn_coupled(const Matrix6& R);
 // The phase advance μ (rad, in [0, 2π)) of plane i (1 horizontal, 3 vertical) of the one-period
 // matrix R as the periodic solution takes it: the arccosine of the half trace, 2π minus that when
 // R(i, i+1) < 0. False for a plane without a phase advance: |cos μ| > 1 (unstable) or
