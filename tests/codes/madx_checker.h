@@ -1,7 +1,9 @@
 // A reader of the MAD-X input subset that the sequence file uses, written from MAD-X's documented
 // syntax and element maps, independent of the writer: it refuses unknown attributes, undefined,
 // invalid or over-long names, lines over 20000 characters and reals without an exponent letter,
-// and builds the first-order matrix (x, px, y, py, z, δ in m and rad) of the line BEAMLINE.
+// and builds the first-order matrix of the line BEAMLINE in MAD-X's canonical coordinates
+// (x, px, y, py, t, pt): x and y in m, t = −c·Δt in m (positive ahead of the reference),
+// pt = ΔE/(p0·c), with β and γ of the BEAM statement. A MATRIX element's RM entries act on these.
 #pragma once
 
 #include <cctype>
@@ -58,6 +60,9 @@ class MadxChecker {
     apply(upper(name), M, 0);
     return M;
   }
+
+  // β of the BEAM statement.
+  double beta() const { return std::sqrt(1.0 - 1.0 / (gamma * gamma)); }
 
   std::size_t expanded_length(const std::string& name = "BEAMLINE") const {
     std::vector<std::string> out;
@@ -263,27 +268,35 @@ class MadxChecker {
     return R;
   }
 
-  static Matrix6 element_map(const Element& e) {
+  // The maps in (x, px, y, py, t, pt): every length of field-free flight L gives t = L/(β²γ²)·pt;
+  // a bend of curvature h lengthens the path by h·x, so that t falls by h·x/β, and its momentum
+  // term is δ = pt/β.
+  Matrix6 element_map(const Element& e) const {
     Matrix6 R = Matrix6::identity();
     const double L = get(e, "L");
+    const double b = beta(), flight = L / (b * b * gamma * gamma);
     const std::string& k = e.kind;
     if (k == "DRIFT" || k == "RCOLLIMATOR" || k == "HMONITOR" || k == "VMONITOR") {
       R(1, 2) = R(3, 4) = L;
+      R(5, 6) = flight;
     } else if (k == "QUADRUPOLE") {
       textbook_block(R, 1, get(e, "K1"), L);
       textbook_block(R, 3, -get(e, "K1"), L);
+      R(5, 6) = flight;
     } else if (k == "SBEND") {
       const double h = get(e, "ANGLE") / L, K1 = get(e, "K1");
       const double kx = h * h + K1;
       textbook_block(R, 1, kx, L);
       textbook_block(R, 3, -K1, L);
-      if (kx != 0) {
-        R(1, 6) = h * (1.0 - R(1, 1)) / kx;
-        R(2, 6) = h * R(1, 2);
-      } else {
-        R(1, 6) = h * L * L / 2;
-        R(2, 6) = h * L;
-      }
+      const double S = R(1, 2);  // sin(√kx·L)/√kx
+      // ∫C ds = S and ∫S ds = (1 − C)/kx; ∫(1 − C)/kx ds = (L − S)/kx (their limits for kx = 0).
+      const double int_S = kx != 0 ? (1.0 - R(1, 1)) / kx : L * L / 2;
+      const double int_1mC = kx != 0 ? (L - S) / kx : L * L * L / 6;
+      R(1, 6) = h * int_S / b;
+      R(2, 6) = h * S / b;
+      R(5, 1) = -h * S / b;
+      R(5, 2) = -h * int_S / b;
+      R(5, 6) = flight - h * h * int_1mC / (b * b);
       R = product(edge(get(e, "E2"), h, get(e, "HGAP"), get(e, "FINTX")),
               product(R, edge(get(e, "E1"), h, get(e, "HGAP"), get(e, "FINT"))));
     } else if (k == "DIPEDGE") {
@@ -296,6 +309,7 @@ class MadxChecker {
       R(2, 3) = ksl1;
       R(4, 1) = ksl1;
     } else if (k == "SOLENOID") {
+      R(5, 6) = flight;
       const double K = get(e, "KS") / 2, C = std::cos(K * L), S = std::sin(K * L);
       R(1, 1) = R(2, 2) = R(3, 3) = R(4, 4) = C * C;
       R(1, 2) = R(3, 4) = S * C / K;

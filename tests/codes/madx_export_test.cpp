@@ -129,26 +129,31 @@ struct MadxExport : testing::OpticsLine {
     labelled(2, 300, 0, 0, "DEND");
   }
 
-  // The engine's matrix in MAD-X units (m and rad).
+  // The engine's matrix in MAD-X's coordinates. The engine's act on x, x', y, y' in mm and rad, the
+  // path difference l in mm and δ = dp/p. Its l is positive ahead of the reference: a drift gives
+  // l = L/γ²·δ, a faster particle running ahead (checked by hand below). MAD-X's t = −c·Δt is
+  // positive ahead too, and a particle ahead by the time τ is ahead by β·c·τ: t = l/β. Its
+  // pt = ΔE/(p0·c) = β·δ to first order. So coordinate i is d(i) times the engine's, d = (1e-3, 1,
+  // 1e-3, 1, 1e-3/β, β), and M(i,j) = d(i)·R(i,j)/d(j).
   Matrix6 engine_matrix() {
     EXPECT_EQ(run(), 0);
     Matrix6 M = R();
-    const double f[] = {0, 1e-3, 1, 1e-3, 1, 1e-3, 1};
+    const double beta = b.velocity / 100.0;
+    const double d[] = {0, 1e-3, 1, 1e-3, 1, 1e-3 / beta, beta};
     for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j) M(i, j) *= f[i] / f[j];
+      for (int j = 1; j <= 6; ++j) M(i, j) *= d[i] / d[j];
     return M;
   }
 
+  // All 36 entries of the engine's matrix and of MAD-X's map of the file.
   void expect_same_optics(const std::string& file) {
     const Matrix6 engine = engine_matrix();
     try {
       const MadxChecker madx(file);
       const Matrix6 rebuilt = madx.matrix();
-      for (int i = 1; i <= 4; ++i) {
-        for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 6; ++j)
           EXPECT_NEAR(rebuilt(i, j), engine(i, j), 1e-6 * std::max(1.0, std::fabs(engine(i, j)))) << i << j;
-        EXPECT_NEAR(rebuilt(i, 6), engine(i, 6), 1e-6 * std::max(1.0, std::fabs(engine(i, 6)))) << i << 6;
-      }
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what() << "\n" << file;
     }
@@ -306,6 +311,83 @@ TEST_F(MadxExport, AMirroredBlockIsWrittenForwardThenBackward) {
   EXPECT_EQ(output().find("Blockmarke"), std::string::npos) << output();
 }
 
+// A bend to the left (negative angle) and a downward one, with pole faces typed as for the bend to
+// the right (positive radius): the engine focuses them as the mirror image of the bend to the
+// right. MAD-X gives an edge h·tan E with h = ANGLE/L negative, so E must be negated to match;
+// the thin-dipole variant's DIPEDGE the same. Drift 500, face +10° (gap 30), dipole −20° radius
+// 2000, face +5° (gap 25), drift 500, then a vertical dipole of −12° with faces of +4° and −3°.
+void bends_to_the_other_side(testing::OpticsLine& line) {
+  line.drift(500);
+  line.table.param(line.add(7, 10, 2000), 7) = 30.0;
+  line.table.label(line.add(5, -20, 2000)) = "B1";
+  line.table.param(line.add(7, 5, 0), 7) = 25.0;
+  line.drift(500);
+  line.table.param(line.add(8, 4, 1500), 7) = 20.0;
+  line.table.label(line.add(6, -12, 1500)) = "BV";
+  line.table.param(line.add(8, -3, 0), 7) = 20.0;
+  line.drift(300);
+}
+
+TEST_F(MadxExport, BendsToTheOtherSideGetEdgeAnglesOfTheBendsSign) {
+  bends_to_the_other_side(*this);
+  const std::string ptc = sequence(1);
+  EXPECT_TRUE(contains(ptc, "B1: B1_BASE, E1= -0.17453293E+00, E2= -0.87266463E-01, HGAP=")) << ptc;
+  EXPECT_TRUE(contains(ptc, "BV: BV_BASE, E1= -0.69813170E-01, E2=  0.52359878E-01, HGAP=")) << ptc;
+  expect_same_optics(ptc);
+  const std::string thin = sequence(2);
+  EXPECT_TRUE(contains(thin, "B1_EDGE1: DIPEDGE,E1= -0.17453293E+00, H= -0.50000000E+00")) << thin;
+  expect_same_optics(thin);
+}
+
+// A stored matrix (type 12) acts on the engine's coordinates; MAD-X's RM entries act on (t, pt).
+// The dispersion and path terms written out by hand: RM16 = R16/1000/β, RM26 = R26/β, RM51 =
+// R51/β, RM52 = R52/1000/β, RM56 = R56/1000/β², RM65 = 1000·β²·R65 (R in mm and rad); the
+// transverse ones take only the mm → m scale.
+TEST_F(MadxExport, MatrixElementsActOnMadxsCanonicalCoordinates) {
+  ExternalMatrices& m = p.EXTERNAL_MATRICES;
+  const double R[7][7] = {{0},
+                          {0, 0.9, 1500.0, 0, 0, 0, 300.0},
+                          {0, -1.0e-4, 1.0, 0, 0, 0, 0.25},
+                          {0, 0, 0, 1.1, 800.0, 0, 0},
+                          {0, 0, 0, 2.0e-4, 1.05, 0, 0},
+                          {0, 0.2, 250.0, 0, 0, 1.0, 900.0},
+                          {0, 0, 0, 0, 0, 3.0e-6, 1.0}};
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) m.at(3, i, j) = R[i][j];
+  drift(400);
+  table.label(add(12, 0.0, 0.0, 3)) = "EXT";
+  drift(600);
+  VARUS(p);
+  for (int variant : {1, 2}) {
+    const std::string text = sequence(variant);
+    const double beta = 0.3;
+    const auto rm = [&](int i, int j) {
+      const std::string key = ", RM" + std::to_string(i) + std::to_string(j) + "=";
+      const std::size_t at = text.find(key);
+      return at == std::string::npos ? NO_VALUE : std::stod(text.substr(at + key.size(), 16));
+    };
+    EXPECT_NEAR(rm(1, 6), 300.0 / 1000.0 / beta, 1e-8) << text;
+    EXPECT_NEAR(rm(2, 6), 0.25 / beta, 1e-8);
+    EXPECT_NEAR(rm(5, 1), 0.2 / beta, 1e-8);
+    EXPECT_NEAR(rm(5, 2), 250.0 / 1000.0 / beta, 1e-8);
+    EXPECT_NEAR(rm(5, 6), 900.0 / 1000.0 / (beta * beta), 1e-7);
+    EXPECT_NEAR(rm(6, 5), 1000.0 * beta * beta * 3.0e-6, 1e-12);
+    EXPECT_NEAR(rm(1, 2), 1.5, 1e-8);
+    EXPECT_NEAR(rm(2, 1), -0.1, 1e-8);
+    expect_same_optics(text);
+  }
+  // The hand case of the path convention: the engine's drift of 400 mm gives l = 400/γ²·δ, ahead
+  // for δ > 0; MAD-X's drift gives t = L/(β²γ²)·pt, ahead for pt > 0 (β from the file's GAMMA of
+  // nine digits).
+  table.count = 1;
+  drift(400);
+  run();
+  const double gamma2 = 1.0 / (1.0 - 0.09);
+  EXPECT_NEAR(this->R()(5, 6), 400.0 / gamma2, 1e-9);
+  const MadxChecker madx(sequence(1));
+  EXPECT_NEAR(madx.matrix()(5, 6), 0.4 / (0.09 * gamma2), 1e-5);
+}
+
 // Unlabelled elements are named by the numbers the element listing shows, and the start of the
 // table (element 1, which the listing never shows) is not written.
 TEST_F(MadxExport, NamesFollowTheListingNumbersAndTheStartIsNotWritten) {
@@ -418,14 +500,16 @@ TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
   const Matrix6 before = R();
   const std::string text = written("line.twiss", [&] { MADXPORT(p, UNIT, 1); });
   const Tfs tfs(text);
-  // As a ring the line is unstable in y: the header says so and leaves out what does not exist
-  // (the vertical tune and chromaticity, momentum compaction and transition gamma).
-  EXPECT_EQ(lines_of(text).size(), 25u - 4u + 1u + 2u + 6u) << text;
-  EXPECT_EQ(tfs.parameter.at("STABILITY"), "\"UNSTABLE\"");
-  for (const char* name : {"Q2", "DQ2", "ALFA", "GAMMATR"}) EXPECT_EQ(tfs.parameter.count(name), 0u) << name;
-  EXPECT_EQ(tfs.parameter.count("Q1"), 1u);
+  // A transfer line (its bend does not close it) has no ring values: the header leaves out tunes,
+  // chromaticities, momentum compaction and transition gamma, and says nothing of stability.
+  EXPECT_EQ(lines_of(text).size(), 25u - 6u + 2u + 6u) << text;
+  for (const char* name : {"Q1", "Q2", "DQ1", "DQ2", "ALFA", "GAMMATR", "STABILITY"})
+    EXPECT_EQ(tfs.parameter.count(name), 0u) << name;
   EXPECT_EQ(tfs.parameter.at("TYPE"), "\"TWISS\"");
-  EXPECT_EQ(tfs.parameter.at("PARTICLE"), "\"012??06\"");
+  // MAD-X's particle name, and the mass in GeV: 12 u of 0.931494043 GeV.
+  EXPECT_EQ(tfs.parameter.at("PARTICLE"), "\"ION\"");
+  EXPECT_NEAR(std::stod(tfs.parameter.at("MASS")), 12.0 * 0.931494043, 1e-8);
+  EXPECT_EQ(std::stod(tfs.parameter.at("CHARGE")), 6.0);
   EXPECT_EQ(tfs.parameter.at("TITLE").size(), 82u);
   EXPECT_EQ(tfs.columns.size(), 27u);
   // Element 1 (the line's start), then the switched-on elements.
@@ -469,10 +553,15 @@ TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
     add(5, 22.5, L / theta);
     add(3, 0.0, -1.0 / (2.0 * F));
   }
-  VARUS(p);
-  SYNPAR(p);  // installs the matched beam
+  // The user's beam is not the ring's: the table starts from the periodic solution all the same,
+  // and the user's beam is as it was afterwards.
+  start_beam(10.0, 8.0, 2.0, 1.5);
   run();
+  const BeamState before = b;
   const std::string text = written("ring.twiss", [&] { MADXPORT(p, UNIT, 1); });
+  EXPECT_EQ(b.S(1, 1), before.S(1, 1));
+  EXPECT_EQ(b.S(3, 4), before.S(3, 4));
+  EXPECT_EQ(b.start_dispersion, before.start_dispersion);
   const Tfs tfs(text);
   EXPECT_EQ(tfs.parameter.count("STABILITY"), 0u) << text;
   for (const char* name : {"Q1", "Q2", "DQ1", "DQ2", "ALFA", "GAMMATR"}) EXPECT_EQ(tfs.parameter.count(name), 1u) << name;
@@ -491,8 +580,13 @@ TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
   EXPECT_NEAR(tfs.number(2, "ALFY"), alpha_y, 1e-5) << text;
   EXPECT_NEAR(tfs.number(0, "ALFX"), 0.0, 1e-6);
   EXPECT_NEAR(tfs.number(0, "ALFY"), 0.0, 1e-6);
+  EXPECT_NEAR(tfs.number(0, "BETY"), beta0_y / 1000.0, 1e-5);
+  // The periodic dispersion's slope is 0 in the middle of QF, and the half lens turns it by
+  // −D/(2F) (D in m, F in mm: −1000·D/(2F) rad).
+  EXPECT_NEAR(tfs.number(0, "DPX"), 0.0, 1e-6);
+  EXPECT_NEAR(tfs.number(1, "DPX"), -1000.0 * tfs.number(0, "PX") / (2.0 * F), 1e-6);
 
-  // A ring of length zero has no transition gamma.
+  // Two lenses without a bend are a transfer line, without transition gamma.
   table.count = 1;
   add(3, 0.0, -1.0 / (2.0 * F));
   add(3, 0.0, 1.0 / (2.0 * F));
@@ -503,9 +597,92 @@ TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
   EXPECT_EQ(empty.parameter.count("ALFA"), 0u);
 }
 
+// The twiss table of a transfer line (drift, sector bend of 20° on 2 m, drift, quadrupole, drift)
+// starts from the user's beam and start dispersion (0 here), also in four-dimensional optics, and
+// leaves them, the start ray and the optics dimension as they were. The dispersion by hand: a
+// sector bend gives D = ρ(1 − cos θ) and D' = sin θ, a drift D + l·D', a quadrupole its textbook
+// block.
+TEST_F(MadxExport, TwissTableOfATransferLineStartsFromTheUsersBeamAndLeavesItAsItWas) {
+  start_beam(10.0, 8.0, 2.0, 1.5);
+  drift(1000);
+  add(5, 20, 2000);
+  drift(500);
+  add(3, 200, -0.002);
+  drift(500);
+  c.CALC_DIMENSION = 4;
+  run();
+  const BeamState before = b;
+  const std::string text = written("line.twiss", [&] { MADXPORT(p, UNIT, 1); });
+  const Tfs tfs(text);
+  const double theta = 20.0 * M_PI / 180.0, rho = 2.0;
+  double D = rho * (1.0 - std::cos(theta)), Dp = std::sin(theta);
+  ASSERT_EQ(tfs.rows.size(), 6u) << text;
+  EXPECT_NEAR(tfs.number(1, "PX"), 0.0, 1e-7);
+  EXPECT_NEAR(tfs.number(2, "PX"), D, 1e-6);
+  EXPECT_NEAR(tfs.number(2, "DPX"), Dp, 1e-6);
+  D += 0.5 * Dp;
+  EXPECT_NEAR(tfs.number(3, "PX"), D, 1e-6);
+  // The quadrupole: K = −|p5|·p5 per mm² (p5 = −0.002: focusing), 200 mm long.
+  Matrix6 Q = Matrix6::identity();
+  testing::textbook_block(Q, 1, 0.002 * 0.002, 200.0);
+  const double Dq = Q(1, 1) * D + Q(1, 2) * 1e-3 * Dp, Dpq = Q(2, 1) * 1e3 * D + Q(2, 2) * Dp;
+  EXPECT_NEAR(tfs.number(4, "PX"), Dq, 1e-6);
+  EXPECT_NEAR(tfs.number(4, "DPX"), Dpq, 1e-6);
+  EXPECT_NEAR(tfs.number(5, "PX"), Dq + 0.5 * Dpq, 1e-6);
+  EXPECT_EQ(tfs.parameter.count("STABILITY"), 0u);
+  EXPECT_EQ(output().find("instabil"), std::string::npos) << output();
+  EXPECT_EQ(b.start_dispersion, before.start_dispersion);
+  EXPECT_EQ(b.start_trajectory, before.start_trajectory);
+  for (int i = 1; i <= 7; ++i)
+    for (int j = 1; j <= 7; ++j) EXPECT_EQ(b.S(i, j), before.S(i, j)) << i << j;
+  EXPECT_EQ(c.CALC_DIMENSION, 4);
+}
+
+// A ring that a thin skew quadrupole drives onto the coupling resonance: each plane's own block
+// looks stable, but a turn stretches some start rays without bound (the powers of the one-turn
+// matrix grow, the independent sign of an eigenvalue off the unit circle). The table says the ring
+// is unstable and holds no tunes or chromaticities.
+TEST_F(MadxExport, TwissTableOfAnUnstableCoupledRingSaysSo) {
+  const double L = 1000.0, F = 1000.0, theta = 22.5 * M_PI / 180.0;
+  for (int n = 0; n < 8; ++n) {
+    add(3, 0.0, -1.0 / (2.0 * F));
+    add(5, 22.5, L / theta);
+    add(3, 0.0, 1.0 / F);
+    add(5, 22.5, L / theta);
+    add(3, 0.0, -1.0 / (2.0 * F));
+  }
+  add(22, 0.0, 2e-4, 2);
+  run();
+  const Matrix6 M = R();
+  for (int u : {1, 3}) ASSERT_LT(std::fabs(M(u, u) + M(u + 1, u + 1)) / 2.0, 1.0) << u;
+  Matrix6 P = Matrix6::identity();
+  for (int n = 0; n < 200; ++n) P = testing::product(M, P);
+  double most = 0.0;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) most = std::max(most, std::fabs(P(i, j)));
+  ASSERT_GT(most, 1e9);
+  const std::string text = written("ring.twiss", [&] { MADXPORT(p, UNIT, 1); });
+  const Tfs tfs(text);
+  EXPECT_EQ(tfs.parameter.at("STABILITY"), "\"UNSTABLE\"") << text;
+  for (const char* name : {"Q1", "Q2", "DQ1", "DQ2", "ALFA", "GAMMATR"}) EXPECT_EQ(tfs.parameter.count(name), 0u) << name;
+  EXPECT_NE(output().find("der Ring ist instabil"), std::string::npos);
+}
+
 struct EarlierMadxExport : MadxExport {
   EarlierMadxExport() : MadxExport(BuildVariant::Earlier) {}
 };
+
+// The earlier build's sequence writer (dipole form 1 and 2) writes the edges as the later one.
+TEST_F(EarlierMadxExport, BendsToTheOtherSideGetEdgeAnglesOfTheBendsSign) {
+  bends_to_the_other_side(*this);
+  for (int form : {1, 2}) {
+    VARUS(p);
+    const std::string text = written("line.seq", [&] { MADXPORT(p, UNIT, form); });
+    EXPECT_TRUE(contains(text, form == 1 ? "B1: B1_BASE, E1= -0.17453293E+00" : "B1_EDGE1: DIPEDGE,E1= -0.17453293E+00"))
+        << text;
+    expect_same_optics(text);
+  }
+}
 
 TEST_F(EarlierMadxExport, TwissTableHasTheLongerHeaderAndStopsAtAnUnknownType) {
   start_beam(10.0, 8.0, 2.0, 1.5);
@@ -514,12 +691,12 @@ TEST_F(EarlierMadxExport, TwissTableHasTheLongerHeaderAndStopsAtAnUnknownType) {
   labelled(2, 500, 0, 0, "D2");
   run();
   std::string text = written("line.twiss", [&] { TWISSEXPORT(p, UNIT); });
-  // The earlier header: 45 parameter lines, the column lines, one row per element; as a ring the
-  // line is unstable in x, so the horizontal tune, its chromaticity and the momentum compaction
-  // give way to the line that says so.
+  // The earlier header: 45 parameter lines, the column lines, one row per element; a transfer
+  // line has no tunes, chromaticities or momentum compaction.
   const Tfs tfs(text);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 45 - 3 + 1) << text;
-  EXPECT_EQ(tfs.parameter.at("STABILITY"), "\"UNSTABLE\"");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 45 - 5) << text;
+  EXPECT_EQ(tfs.parameter.count("STABILITY"), 0u);
+  EXPECT_EQ(tfs.parameter.at("PARTICLE"), "\"ION\"");
   for (const char* name : {"PC", "KBUNCH", "ET", "ORBIT5", "XCOMAX", "SYNCH_5"}) EXPECT_EQ(tfs.parameter.count(name), 1u) << name;
   EXPECT_EQ(std::stod(tfs.parameter.at("GAMMATR")), 0.0);
   ASSERT_EQ(tfs.rows.size(), 4u);

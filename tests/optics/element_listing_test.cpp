@@ -88,7 +88,8 @@ TEST_F(Listing, EnvelopeListingHeaderOfKindFiveAndItsProtocolLines) {
   c.LISTING_FIRST = 2;
   c.LISTING_LAST = 50;
   ASSERT_EQ(run_request(2), 0);
-  EXPECT_THAT(output(), HasSubstr("    Nr  Label           z[mm]   Beta-x/m  Beta-y/m  Alpha-x   Alpha-y\n"));
+  // Kind 5 lists β and the dispersions (the vertical one negated, as drawn below the axis).
+  EXPECT_THAT(output(), HasSubstr("    Nr  Label           z[mm]   Beta-x/m  Beta-y/m  D-x/m     -D-y/m\n"));
   ASSERT_GE(protocol.size(), 2u);
   EXPECT_EQ(protocol[0], "     1   49 pmod 5");
   EXPECT_EQ(protocol[1].size(), 261u);

@@ -2,7 +2,9 @@
 // eigenvalues of a stable ring lie on the unit circle, and an uncoupled plane gets σ11 = β·ε/1000.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "optics/matrix_engine.h"
 #include "ring/eigen_analysis.h"
@@ -96,6 +98,42 @@ TEST(EigenAnalysis, FallbackKeepsAZeroBlockForAPlaneWithoutPeriodicEllipse) {
       EXPECT_NEAR(a.Sigma(stable, stable + 1), -0.3 * 10.0 / 1000.0, 1e-10);
     }
   }
+}
+
+// The eigen-modes of one-turn matrices built from modes of known phase advance (coupled_turn): a
+// coupled one, one whose x mode turns by more than π, one whose y mode does, and an uncoupled one.
+TEST(EigenModes, CoupledTurnsGiveTheModesPhaseAdvancesInTheirPlanes) {
+  struct Case {
+    double mu_a, mu_b, theta;
+  };
+  for (const Case& k : {Case{2.0, 0.9, 0.3}, Case{4.5, 1.3, 0.4}, Case{0.7, 5.5, -0.2}, Case{2.5, 4.0, 0.0}}) {
+    SCOPED_TRACE(k.mu_a);
+    const EigenModes modes = eigen_modes(coupled_turn(k.mu_a, k.mu_b, k.theta));
+    EXPECT_TRUE(modes.stable[0]);
+    EXPECT_TRUE(modes.stable[1]);
+    EXPECT_NEAR(modes.mu[0], k.mu_a, 1e-10);
+    EXPECT_NEAR(modes.mu[1], k.mu_b, 1e-10);
+  }
+}
+
+// A mode that stretches by e^0.3 per turn, mixed half and half with a stable one: each plane's own
+// 2×2 block has a half trace below 1 and looks stable, the modes say otherwise, and the
+// eigenvalue moduli are e^(±0.3) and 1.
+TEST(EigenModes, AStretchingModeIsUnstableWhereThePlanesBlocksLookStable) {
+  const Matrix6 M = coupled_turn(0.3, 2.1, PI / 4.0, true);
+  ASSERT_LT(std::fabs(M(1, 1) + M(2, 2)) / 2.0, 1.0);
+  ASSERT_LT(std::fabs(M(3, 3) + M(4, 4)) / 2.0, 1.0);
+  const EigenModes modes = eigen_modes(M);
+  EXPECT_NE(modes.stable[0], modes.stable[1]);
+  Analysis a;
+  a.run(M, 10.0, 10.0);
+  std::vector<double> moduli;
+  for (const auto& l : a.lambda) moduli.push_back(std::abs(l));
+  std::sort(moduli.begin(), moduli.end());
+  EXPECT_NEAR(moduli[0], std::exp(-0.3), 1e-9);
+  EXPECT_NEAR(moduli[1], 1.0, 1e-9);
+  EXPECT_NEAR(moduli[2], 1.0, 1e-9);
+  EXPECT_NEAR(moduli[3], std::exp(0.3), 1e-9);
 }
 
 struct CoupledRing : RingLine {};

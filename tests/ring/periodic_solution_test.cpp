@@ -197,6 +197,42 @@ TEST_F(PeriodicSolution, EveryRoutineGetsTheWholeTuneWhateverRanBefore) {
   }
 }
 
+// A ring of one stored turn that couples the planes (coupled_turn, modes of 4.5 and 1.3 rad): the
+// periodic solution takes tunes and stability from the eigen-modes, not from the planes' own
+// blocks, and the summary says so. A mode that stretches (e^0.3 per turn) makes the ring unstable
+// although both blocks look stable: no tunes, compaction or matched beam, and a warning.
+TEST_F(PeriodicSolution, CoupledRingTakesTunesAndStabilityFromTheEigenModes) {
+  const auto store = [&](const Matrix6& M) {
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j <= 6; ++j) p.EXTERNAL_MATRICES.at(1, i, j) = M(i, j);
+  };
+  store(coupled_turn(4.5, 1.3, 0.4));
+  add(12, 0.0, 0.0, 1);
+  VARUS(p);
+  solve();
+  EXPECT_EQ(fx, 1);
+  EXPECT_EQ(fy, 1);
+  EXPECT_NEAR(std::fmod(slot(5), 1.0), 4.5 / (2.0 * PI), 1e-9);
+  EXPECT_NEAR(std::fmod(slot(11), 1.0), 1.3 / (2.0 * PI), 1e-9);
+  b.horizontal_emittance = b.vertical_emittance = 10.0;
+  SYNPAR(p);
+  EXPECT_NE(output().find(" --- Hinweis: die Ebenen koppeln: Qh und Qv sind die Arbeitspunkte der Eigenschwingungen"),
+            std::string::npos)
+      << output();
+
+  store(coupled_turn(0.3, 2.1, PI / 4.0, true));
+  mark_for_recalculation(c);
+  solve();
+  EXPECT_FALSE(fx == 1 && fy == 1);
+  EXPECT_TRUE(slot(5) == NO_VALUE || slot(11) == NO_VALUE);
+  const double s11 = b.S(1, 1);
+  SYNPAR(p);
+  const std::string out = output();
+  EXPECT_NE(out.find(" +++ Warnung: der Ring ist instabil"), std::string::npos) << out;
+  EXPECT_NE(out.find("M.C.Fact.=     n.v."), std::string::npos) << out;
+  EXPECT_EQ(b.S(1, 1), s11);
+}
+
 struct ClosedOrbit : RingLine {};
 
 TEST_F(ClosedOrbit, SteeringKickGivesTheTextbookOrbitAtTheMonitors) {
@@ -239,6 +275,23 @@ TEST_F(ClosedOrbit, MomentumOffsetFollowsThePeriodicDispersion) {
   EXPECT_NEAR(b.start_trajectory[0], delta * w[16], 1e-4 * std::fabs(delta * w[16]));
   EXPECT_NEAR(b.start_trajectory[1], delta * w[17], 1e-4 * std::fabs(delta * w[16]) / L);
   EXPECT_EQ(b.start_trajectory[5], delta);
+}
+
+// With exact dipoles the tracked turn is not linear in the start ray, so one Newton step leaves
+// the orbit open: the search goes on until one tracked turn brings the start ray back to itself.
+TEST_F(ClosedOrbit, ExactDipolesGiveAnOrbitThatATrackedTurnCloses) {
+  add(21, 0.0, 3e-3, 1);
+  build(360.0 / 16.0);
+  p.RUN_FLAGS.EXACT_DIPOLE = true;
+  VARUS(p);
+  int status = 7;
+  CLORB(p, status);
+  EXPECT_LE(status, 0);
+  const std::array<double, 6> X0 = b.start_trajectory;
+  ASSERT_GT(std::fabs(X0[0]), 1.0);  // an orbit of millimetres
+  int run = 0;
+  ASSERT_EQ(MATRIX_TRACK(p, 0, run), 0);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(b.running_trajectory[i], X0[i], 1e-6) << i;
 }
 
 TEST_F(ClosedOrbit, IdentityBlockIsSingular) {
@@ -338,6 +391,62 @@ TEST_F(RingParameters, SummaryOfAnUnstableRingShowsWhatDoesNotExistAsNotAvailabl
   select_language(p, 'E');
   SYNPAR(p);
   EXPECT_NE(output().find(",qh=    n/a,m.c.fact.=      n/a"), std::string::npos) << output();
+}
+
+// The FODO ring with sector dipoles, a steering kick and a thin sextupole at its start: the
+// strengths decide whether closed orbits exist around the momenta of the chromaticity scan.
+struct SextupoleRing : RingLine {
+  void build_with(double kick, double sextupole) {
+    add(21, 0.0, kick, 1);
+    add(21, 0.0, sextupole, 3);
+    build(360.0 / 16.0);
+    b.horizontal_emittance = b.vertical_emittance = 10.0;
+  }
+  std::array<double, 69> chromatic_values() {
+    std::array<double, 69> w{};
+    int count = 0, fx = 0, fy = 0;
+    SYNPAR_CHROM(p, w, count, fx, fy);
+    return w;
+  }
+};
+
+// A strong sextupole and kick: the orbit search fails at dp/p = −0.0005 but not at +0.0005, so the
+// chromaticity, formed from both points, is not available although both tunes are; with a stronger
+// kick there is no closed orbit at all, and the summary says so beside the chromaticities shown as
+// not available.
+TEST_F(SextupoleRing, ChromaticityFromAMomentumWithoutClosedOrbitIsNotAvailable) {
+  build_with(1e-3, 3e-4);
+  const std::array<double, 69> w = chromatic_values();
+  EXPECT_LE(p.RING_STATE.scan.orbit_status, 0);  // the last point, dp/p = +0.0005
+  EXPECT_LT(w[27], NO_VALUE);                    // both points' horizontal tunes
+  EXPECT_LT(w[38], NO_VALUE);
+  EXPECT_EQ(w[35], NO_VALUE);
+  EXPECT_EQ(w[36], NO_VALUE);
+
+  table.count = 1;
+  build_with(3e-3, 1e-4);
+  SYNPAR(p);
+  const std::string out = output();
+  EXPECT_EQ(p.RING_STATE.synpar.orbit_status, 2);
+  EXPECT_NE(out.find(" +++ Keine Konvergenz"), std::string::npos) << out;
+  EXPECT_NE(out.find("xih =    n.v.   xiv =    n.v."), std::string::npos) << out;
+}
+
+// A chromaticity of −100 or below shows as its number in a field as wide as it needs.
+TEST_F(SextupoleRing, SummaryShowsAChromaticityBelowMinusHundredAsItsNumber) {
+  build_with(1e-4, 3e-4);
+  SYNPAR(p);
+  const double xi = p.RING_STATE.synpar.summary[35];
+  ASSERT_LT(xi, -100.0);
+  const std::string out = output();
+  const std::size_t at = out.find("xih =");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(line.find('*'), std::string::npos) << line;
+  EXPECT_NEAR(std::stod(line.substr(5)), xi, 1e-4) << line;
+  const std::size_t v = line.find("   xiv =");
+  ASSERT_NE(v, std::string::npos) << line;
+  EXPECT_NEAR(std::stod(line.substr(v + 8)), p.RING_STATE.synpar.summary[36], 1e-4) << line;
 }
 
 TEST_F(RingParameters, MomentumScanRecordsTunesAndChromaticities) {

@@ -54,6 +54,52 @@ struct RingLine : OpticsLine {
   double beta_F() const { return 2.0 * L * (1.0 + std::sin(mu() / 2.0)) / std::sin(mu()); }
 };
 
+// A one-turn matrix of two known eigen-modes: M = V·U·V⁻¹, where U holds the uncoupled blocks of
+// the modes (the x block a rotation of phase advance mu_a on β = 8 m, α = 0.4, or with
+// `hyperbolic` a reflected stretch −e^(±mu_a) on the same β; the y block a rotation of mu_b on
+// β = 5 m, α = −0.2) and V turns the planes into each other by the angle theta (x → x·cos θ +
+// y·sin θ, the angles alike), which is symplectic and couples them. U's blocks are the modes by
+// construction; mode a lives mostly in x while |θ| < 45°. Lengths in mm, angles in rad.
+inline Matrix6 coupled_turn(double mu_a, double mu_b, double theta, bool hyperbolic = false) {
+  Matrix6 U = Matrix6::identity();
+  const auto block = [&](int u, double mu, double beta, double alpha) {
+    const double gamma = (1.0 + alpha * alpha) / beta;
+    U(u, u) = std::cos(mu) + alpha * std::sin(mu);
+    U(u, u + 1) = beta * std::sin(mu);
+    U(u + 1, u) = -gamma * std::sin(mu);
+    U(u + 1, u + 1) = std::cos(mu) - alpha * std::sin(mu);
+  };
+  if (hyperbolic) {
+    U(1, 1) = U(2, 2) = -std::cosh(mu_a);
+    U(1, 2) = -8000.0 * std::sinh(mu_a);
+    U(2, 1) = -std::sinh(mu_a) / 8000.0;
+  } else {
+    block(1, mu_a, 8000.0, 0.4);
+  }
+  block(3, mu_b, 5000.0, -0.2);
+  Matrix6 V = Matrix6::identity(), W = Matrix6::identity();
+  const double c = std::cos(theta), s = std::sin(theta);
+  for (int u = 1; u <= 2; ++u) {
+    V(u, u) = V(u + 2, u + 2) = W(u, u) = W(u + 2, u + 2) = c;
+    V(u, u + 2) = W(u + 2, u) = s;
+    V(u + 2, u) = W(u, u + 2) = -s;
+  }
+  Matrix6 VU, M;
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) {
+      double a = 0.0;
+      for (int k = 1; k <= 6; ++k) a += V(i, k) * U(k, j);
+      VU(i, j) = a;
+    }
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) {
+      double a = 0.0;
+      for (int k = 1; k <= 6; ++k) a += VU(i, k) * W(k, j);
+      M(i, j) = a;
+    }
+  return M;
+}
+
 }  // namespace tarvo::testing
 
 namespace tarvo::testing {
