@@ -71,6 +71,34 @@ bool newton_step(Program& p, bool take) {
   return true;
 }
 
+// Whether a turn tracked from the start ray can be nonlinear in its transverse coordinates, so that
+// one Newton step need not close the orbit: multipoles beyond the steering kick, dipoles on their
+// exact trajectory (switched on for the run or by a control element in the line), the stored
+// maps of a compressed line, and every kind that is not one of the first-order kinds below (RF,
+// strippers, degraders, electric and Wien fields, TRANSPORT maps of higher order). On the others
+// the transverse ray is a first-order map of the start ray (the exact drift and quadrupole only
+// lengthen the path).
+bool tracks_nonlinearly(const Program& p) {
+  const CalcControl& c = p.CALC_CONTROL;
+  if (c.HIGH_MULTIPOLE || c.EXACT_BRANCH || p.RUN_FLAGS.EXACT_DIPOLE || c.COMPRESSION_STATE != 0) return true;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int n = 1; n <= t.count; ++n) {
+    switch (t.type(n)) {
+      case 16:
+        if (t.subtype(n) == 8 && t.param(n, 4) == 1.0) return true;
+        break;
+      case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+      case 14: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 27: case 28: case 29: case 30:
+      case 31: case 37: case 38: case 39:
+        break;
+      default:
+        if (t.type(n) > 0 && t.type(n) <= 40) return true;  // switched-off and parked kinds do not act
+        break;
+    }
+  }
+  return false;
+}
+
 // The offset of the closed orbit's start point in the start beam's ellipse of one plane.
 double orbit_invariant(const BeamState& b, int u) {
   const double s11 = b.S(u, u), s12 = b.S(u, u + 1), s22 = b.S(u + 1, u + 1);
@@ -102,9 +130,10 @@ void CLORB(Program& p, int& status) {
   };
 
   // The orbit, found on runs without space charge: a Newton step from each run until a turn
-  // closes. A start ray that closes already takes no step; a line that the matrices describe
-  // exactly closes after the first.
+  // closes. A start ray that closes already takes no step; a turn that is a first-order map of
+  // the start ray closes after the first, which then needs no run to show it.
   if (!track(p)) return failed_run();
+  const bool nonlinear = tracks_nonlinearly(p);
   int steps = 0;
   for (;;) {
     const double m = miss(b);
@@ -120,6 +149,7 @@ void CLORB(Program& p, int& status) {
     }
     if (closed) break;
     ++steps;
+    if (!nonlinear) break;
     if (!track(p)) return failed_run();
   }
   int extra = std::max(steps - 1, 0);

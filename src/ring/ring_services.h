@@ -28,15 +28,18 @@ void note_uncompressed_tunes(Program& p);
 // when a recalculation is pending), "K" runs the engine once with the compaction coefficients, any
 // other letter runs it once more in the ordinary way. Writes slots 1..20 of the ring vector into
 // `results` (slot s at index s − 1; 1..16 preset to NO_VALUE, 17..20 to 0) and sets `offset` to 12.
-// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise. The whole
-// periods of a tune are those the last run of the engine counted on the ordinary line; a compressed
-// form takes the tune nearest to the ring's before the compression. Returns 0; 1 (nothing written)
+// stable_h/stable_v: 1 when the plane is stable and its tune was computed, 0 otherwise; where the
+// matrix couples the planes, stability and tune are those of the eigen-mode that lives mostly in
+// the plane (eigen_modes). The whole periods of a tune are those the last run of the engine
+// counted on the ordinary line; a compressed form takes the tune nearest to the ring's before the
+// compression. Returns 0; 1 (nothing written)
 // when fewer than 20 slots are given.
 int COSM(Program& p, std::string_view mode, std::span<double> results, int& offset, int& stable_h, int& stable_v,
          int capacity);
-// Closed orbit for the momentum offset of the start ray, written into the start ray. status: minus
-// the extra passes on success; 1 singular, 2 no convergence, 3 an engine run failed (start ray
-// given back).
+// Closed orbit for the momentum offset of the start ray, written into the start ray: Newton steps
+// until one tracked turn brings the start ray back to itself (to 1e-9 of its size in mm and mrad),
+// then with space charge the matched-beam loop. status: minus the extra passes on success; 1
+// singular, 2 no convergence after 12 steps, 3 an engine run failed (start ray given back).
 void CLORB(Program& p, int& status);
 // Phase advances (rad, in [0, 2π)) from the entrance of element `first` to the end of `last`, from
 // the periodic ellipse of the whole line; 0 for a plane without stable periodic motion. The start
