@@ -129,6 +129,20 @@ struct MadxExport : testing::OpticsLine {
     labelled(2, 300, 0, 0, "DEND");
   }
 
+  // The FODO ring of the tests of the ring optics: thin quadrupoles of focal length RING_F at RING_L
+  // (mm), 8 cells with sector dipoles of 22.5°, started in the middle of QF.
+  static constexpr double RING_L = 1000.0, RING_F = 1000.0;
+  void fodo_ring() {
+    const double theta = 22.5 * M_PI / 180.0;
+    for (int n = 0; n < 8; ++n) {
+      add(3, 0.0, -1.0 / (2.0 * RING_F));
+      add(5, 22.5, RING_L / theta);
+      add(3, 0.0, 1.0 / RING_F);
+      add(5, 22.5, RING_L / theta);
+      add(3, 0.0, -1.0 / (2.0 * RING_F));
+    }
+  }
+
   // The engine's matrix in MAD-X's coordinates. The engine's act on x, x', y, y' in mm and rad, the
   // path difference l in mm and δ = dp/p. Its l is positive ahead of the reference: a drift gives
   // l = L/γ²·δ, a faster particle running ahead (checked by hand below). MAD-X's t = −c·Δt is
@@ -540,19 +554,12 @@ TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
     for (int j = 1; j <= 6; ++j) EXPECT_EQ(R()(i, j), before(i, j));
 }
 
-// The twiss table of a ring: the FODO ring of the tests of the ring optics (thin quadrupoles of
-// focal length 1 m at 1 m, 8 cells with sector dipoles of 22.5°) started with its matched beam.
-// ALFX and ALFY hold the usual alpha, −σ12/ε, as MAD-X computes it; the header holds the ring's
-// tunes, and the transition gamma of a ring without length is left out.
+// The twiss table of a ring (fodo_ring) is its periodic solution. ALFX and ALFY hold the usual
+// alpha, −σ12/ε, as MAD-X computes it; the header holds the ring's tunes, and two lenses without a
+// bend are a transfer line, without ring values.
 TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
-  const double L = 1000.0, F = 1000.0, theta = 22.5 * M_PI / 180.0;
-  for (int n = 0; n < 8; ++n) {
-    add(3, 0.0, -1.0 / (2.0 * F));
-    add(5, 22.5, L / theta);
-    add(3, 0.0, 1.0 / F);
-    add(5, 22.5, L / theta);
-    add(3, 0.0, -1.0 / (2.0 * F));
-  }
+  fodo_ring();
+  const double L = RING_L, F = RING_F;
   // The user's beam is not the ring's: the table starts from the periodic solution all the same,
   // and the user's beam is as it was afterwards.
   start_beam(10.0, 8.0, 2.0, 1.5);
@@ -643,14 +650,7 @@ TEST_F(MadxExport, TwissTableOfATransferLineStartsFromTheUsersBeamAndLeavesItAsI
 // matrix grow, the independent sign of an eigenvalue off the unit circle). The table says the ring
 // is unstable and holds no tunes or chromaticities.
 TEST_F(MadxExport, TwissTableOfAnUnstableCoupledRingSaysSo) {
-  const double L = 1000.0, F = 1000.0, theta = 22.5 * M_PI / 180.0;
-  for (int n = 0; n < 8; ++n) {
-    add(3, 0.0, -1.0 / (2.0 * F));
-    add(5, 22.5, L / theta);
-    add(3, 0.0, 1.0 / F);
-    add(5, 22.5, L / theta);
-    add(3, 0.0, -1.0 / (2.0 * F));
-  }
+  fodo_ring();
   add(22, 0.0, 2e-4, 2);
   run();
   const Matrix6 M = R();

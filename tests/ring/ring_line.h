@@ -84,20 +84,7 @@ inline Matrix6 coupled_turn(double mu_a, double mu_b, double theta, bool hyperbo
     V(u, u + 2) = W(u + 2, u) = s;
     V(u + 2, u) = W(u, u + 2) = -s;
   }
-  Matrix6 VU, M;
-  for (int i = 1; i <= 6; ++i)
-    for (int j = 1; j <= 6; ++j) {
-      double a = 0.0;
-      for (int k = 1; k <= 6; ++k) a += V(i, k) * U(k, j);
-      VU(i, j) = a;
-    }
-  for (int i = 1; i <= 6; ++i)
-    for (int j = 1; j <= 6; ++j) {
-      double a = 0.0;
-      for (int k = 1; k <= 6; ++k) a += VU(i, k) * W(k, j);
-      M(i, j) = a;
-    }
-  return M;
+  return product(product(V, U), W);
 }
 
 }  // namespace tarvo::testing
