@@ -1,6 +1,8 @@
 // The MAD-X dispatcher and the twiss table: a header of "@" lines (25 in the later build, 45 in the
-// earlier one), the column and format lines and one row per switched-on element that the optics
-// engine's step run (request mode 7) reports, with the optical functions at its exit.
+// earlier one, less the ring values a transfer line or an unstable ring does not have), the column
+// and format lines and one row per switched-on element that the optics engine's step run (request
+// mode 7) reports, with the optical functions at its exit: from the periodic solution of a stable
+// ring, from the user's start beam for any other line. The user's beam is left as it was.
 #include <algorithm>
 #include <array>
 #include <cmath>
