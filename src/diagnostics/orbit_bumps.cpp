@@ -29,6 +29,7 @@ namespace tarvo {
 namespace {
 
 constexpr int MASK = 753;
+constexpr int TEXT_BUMP_NOT_REACHABLE = 1808;
 constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; sp\xE4ter ---')";
 constexpr std::string_view BUMP_LINE[] = {
     "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
@@ -114,14 +115,21 @@ void closed_orbit(Program& p) {
   CLORB(p, status);
 }
 
-// Fits bump n alone and keeps each steerer's share in DWERT.
-void fit_one(Program& p, int n) {
+// Fits bump n alone and keeps each steerer's share in DWERT. Registers the steerers its mode
+// needs (a fourth steerer of a bump of modes 1 and 2 takes no part). Returns false, the record
+// and the steerers as they were, when the bump cannot be made.
+bool fit_one(Program& p, int n) {
   BumpRecord& r = bump(p, n);
   ElementTable& t = p.ELEMENT_TABLE;
   BUMP(p, 0, r.ORT - 1, r.BMODE);
+  int position = 0;
   for (int s : r.STEERER)
-    if (s > 1) BUMP(p, is_dipole(p, s) ? s - 1 : s, 0.0, 0.0);
-  BUMP(p, -1, r.XORT, r.XWIN);
+    if (s > 1 && position < 4) position = BUMP(p, is_dipole(p, s) ? s - 1 : s, 0.0, 0.0);
+  if (position < 4) {
+    show_message(p, TEXT_BUMP_NOT_REACHABLE, {}, 0);
+    return false;
+  }
+  if (BUMP(p, -1, r.XORT, r.XWIN) == BUMP_REFUSED) return false;
   for (int i = 0; i < 4; ++i) {
     const int s = r.STEERER[static_cast<std::size_t>(i)];
     if (s <= 1) continue;
@@ -134,6 +142,7 @@ void fit_one(Program& p, int n) {
       neutralise(p, e);
     });
   }
+  return true;
 }
 
 // Puts every bump of modes 1 to 3 on its steerers.
@@ -180,8 +189,6 @@ void clear_variables(Program& p) {
   VSTD(p, 10000, 0, 3, 0, 0, found);
 }
 
-constexpr int TEXT_BUMP_NOT_REACHABLE = 1808;
-
 // The element whose parameter a steerer's fit varies: the pole face in front of a dipole.
 int varied_element(const Program& p, int e) { return is_dipole(p, e) ? e - 1 : e; }
 
@@ -222,6 +229,9 @@ bool point_between_amplitude_and_closure(const Program& p, int first, int np) {
   return true;
 }
 
+// The number of coordinates a bump fixes: its amplitude (one or both) and the closure (two).
+std::size_t condition_count(int mode) { return mode == 3 ? 4 : 3; }
+
 // The fitted coordinates of the central ray: at the bump point the position (modes 1, 3) and the
 // angle in mrad (modes 2, 3), at `end` position and angle.
 std::vector<double> bump_conditions(Program& p, int np, int end) {
@@ -239,6 +249,17 @@ std::vector<double> bump_conditions(Program& p, int np, int end) {
   values.push_back(X[x]);
   values.push_back(1000.0 * X[x + 1]);
   return values;
+}
+
+// What the bump asks: the amplitude at the point (a target not given keeps the value `now` has)
+// and a closed orbit at `end`.
+std::vector<double> bump_targets(const Program& p, std::vector<double> now, double a, double b_mrad) {
+  const int mode = p.BUMP_FIT_STATE.mode;
+  const std::size_t at_point = now.size() - 2;
+  if (mode != 2 && a != NO_VALUE) now[0] = a;
+  if (mode != 1 && b_mrad != NO_VALUE) now[at_point - 1] = b_mrad;
+  now[at_point] = now[at_point + 1] = 0.0;
+  return now;
 }
 
 // Solves J·d = r in place by elimination with row pivots on the scaled system; false when J is
@@ -274,26 +295,64 @@ bool solve(std::vector<std::vector<double>> J, std::vector<double> r, std::vecto
   return std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); });
 }
 
-// The bump whose point does not lie between its amplitude and its closing steerers: every steerer
-// fitted at once to the amplitude at the point and to the closure at `end` (Newton steps on the
-// engine's central ray). Refused with a message, the steerers as they were, when the steerers
-// cannot do both (the point outside the bump, or steerers that act alike).
-void fit_together(Program& p, int first, int np, int end, double a, double b_mrad) {
-  const BumpFitState& s = p.BUMP_FIT_STATE;
-  const std::vector<int> steerers = fit_steerers(p, first);
+// The change of the bump's coordinates per unit deflection of each steerer (one column each), by
+// a trial step from the deflections v; F holds the coordinates at v.
+std::vector<std::vector<double>> bump_response(Program& p, const std::vector<int>& steerers, const std::vector<double>& v,
+                                               const std::vector<double>& F, int np, int end) {
+  constexpr double STEP = 1e-6;  // rad: the trial deflection of the derivatives
+  const std::size_t n = steerers.size();
+  std::vector<std::vector<double>> J(F.size(), std::vector<double>(n, 0.0));
+  for (std::size_t k = 0; k < n; ++k) {
+    set_steerer(p, steerers[k], v[k] + STEP);
+    const std::vector<double> G = bump_conditions(p, np, end);
+    set_steerer(p, steerers[k], v[k]);
+    for (std::size_t i = 0; i < F.size(); ++i) J[i][k] = (G[i] - F[i]) / STEP;
+  }
+  return J;
+}
+
+// Two steerers that are one magnet: the same element, or parts that share a label (they are
+// always set together).
+bool same_magnet(const Program& p, int a, int b) {
+  if (a == b) return true;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  return t.label(a) == t.label(b) && (LAB_TWIN(p, a) != 0 || LAB_TWIN(p, -a) != 0);
+}
+
+// Whether the steerers fix the bump: as many steerers as coordinates, no magnet named twice, and
+// equations that are not singular (each steerer moves the amplitude or the closure in its own way).
+bool steerers_fix_the_bump(Program& p, const std::vector<int>& steerers, int np, int end) {
+  if (steerers.size() != condition_count(p.BUMP_FIT_STATE.mode)) return false;
+  for (std::size_t i = 0; i < steerers.size(); ++i)
+    for (std::size_t k = i + 1; k < steerers.size(); ++k)
+      if (same_magnet(p, steerers[i], steerers[k])) return false;
   std::vector<double> v;
   for (int e : steerers) v.push_back(steerer_value(p, e));
-  const std::vector<double> kept = v;
-  std::vector<double> target = bump_conditions(p, np, end);
-  const std::size_t at_point = target.size() - 2;
-  if (s.mode != 2 && a != NO_VALUE) target[0] = a;
-  if (s.mode != 1 && b_mrad != NO_VALUE) target[at_point - 1] = b_mrad;
-  target[at_point] = target[at_point + 1] = 0.0;
+  const std::vector<double> F = bump_conditions(p, np, end);
+  std::vector<double> d;
+  return solve(bump_response(p, steerers, v, F, np, end), F, d);
+}
+
+// Whether the central ray now has the bump's amplitude at the point and is closed at `end`.
+bool bump_reached(Program& p, int np, int end, double a, double b_mrad) {
+  constexpr double TOLERANCE = 1e-3;  // mm, mrad
+  const std::vector<double> F = bump_conditions(p, np, end);
+  const std::vector<double> target = bump_targets(p, F, a, b_mrad);
+  for (std::size_t i = 0; i < F.size(); ++i)
+    if (!(std::fabs(F[i] - target[i]) < TOLERANCE)) return false;
+  return true;
+}
+
+// The bump whose point does not lie between its amplitude and its closing steerers: every steerer
+// fitted at once to the amplitude at the point and to the closure at `end` (Newton steps on the
+// engine's central ray). False when the steps do not get there.
+bool fit_together(Program& p, const std::vector<int>& steerers, int np, int end, double a, double b_mrad) {
+  std::vector<double> v;
+  for (int e : steerers) v.push_back(steerer_value(p, e));
+  const std::vector<double> target = bump_targets(p, bump_conditions(p, np, end), a, b_mrad);
   const std::size_t n = steerers.size();
-  bool solved = n == target.size();
-  constexpr double STEP = 1e-6;        // rad: the trial deflection of the derivatives
-  constexpr double TOLERANCE = 1e-9;   // mm, mrad
-  for (int iteration = 0; solved && iteration < 8; ++iteration) {
+  constexpr double TOLERANCE = 1e-9;  // mm, mrad
+  for (int iteration = 0; iteration < 8; ++iteration) {
     const std::vector<double> F = bump_conditions(p, np, end);
     std::vector<double> r(n);
     double worst = 0.0;
@@ -301,25 +360,19 @@ void fit_together(Program& p, int first, int np, int end, double a, double b_mra
       r[i] = target[i] - F[i];
       worst = std::max(worst, std::fabs(r[i]));
     }
-    if (worst < TOLERANCE) break;
-    std::vector<std::vector<double>> J(n, std::vector<double>(n, 0.0));
-    for (std::size_t k = 0; k < n; ++k) {
-      set_steerer(p, steerers[k], v[k] + STEP);
-      const std::vector<double> G = bump_conditions(p, np, end);
-      set_steerer(p, steerers[k], v[k]);
-      for (std::size_t i = 0; i < n; ++i) J[i][k] = (G[i] - F[i]) / STEP;
-    }
+    if (worst < TOLERANCE) return true;
     std::vector<double> d;
-    solved = solve(J, r, d);
-    if (!solved) break;
+    if (!solve(bump_response(p, steerers, v, F, np, end), r, d)) return false;
     for (std::size_t k = 0; k < n; ++k) set_steerer(p, steerers[k], v[k] += d[k]);
   }
-  if (solved) return;
-  for (std::size_t k = 0; k < n; ++k) set_steerer(p, steerers[k], kept[k]);
-  show_message(p, TEXT_BUMP_NOT_REACHABLE, {}, 0);
+  return true;
 }
 
-void run_fit(Program& p, double a, double b) {
+// The fit of the registered steerers in the ring turned to begin with the first of them. A bump
+// that the steerers cannot make (too few, one named twice, singular equations) or that the fit
+// does not reach is refused with a message and the steerers keep their deflections. Returns
+// whether the bump was made.
+bool run_fit(Program& p, double a, double b) {
   BumpFitState& s = p.BUMP_FIT_STATE;
   CalcControl& c = p.CALC_CONTROL;
   const int nel = p.ELEMENT_TABLE.count;
@@ -336,9 +389,14 @@ void run_fit(Program& p, double a, double b) {
   closed_orbit(p);
   const int first = 2 - (s.mode - 1) / 2;
   const int np = rotated_index(p, s.N);
+  const int end = std::min(nel, 10000);
   // The fit compares slopes in mrad.
   const double b_mrad = b == NO_VALUE ? NO_VALUE : 1000.0 * b;
-  if (point_between_amplitude_and_closure(p, first, np)) {
+  const std::vector<int> steerers = fit_steerers(p, first);
+  std::vector<double> kept;
+  for (int e : steerers) kept.push_back(steerer_value(p, e));
+  bool made = steerers_fix_the_bump(p, steerers, np, end);
+  if (made && point_between_amplitude_and_closure(p, first, np)) {
     mark_variables(p, first, 2);
     // A negative end element: QFIT keeps the caller's fit definition and variables.
     int status = 0;
@@ -351,13 +409,18 @@ void run_fit(Program& p, double a, double b) {
     c.END_ELEMENT = nel;
     VARUS(p);
     QFIT(p, s.plane + 3, -1, -10000, 101, 0.0, x, 0.0, status);
-  } else {
+  } else if (made) {
     // A closing steerer acts at the point, or an amplitude steerer does not: fitting the amplitude
     // first and closing afterwards would move the amplitude again.
-    fit_together(p, first, np, std::min(nel, 10000), a, b_mrad);
-    c.END_ELEMENT = nel;
-    VARUS(p);
+    made = fit_together(p, steerers, np, end, a, b_mrad);
   }
+  made = made && bump_reached(p, np, end, a, b_mrad);
+  if (!made) {
+    for (std::size_t k = 0; k < steerers.size(); ++k) set_steerer(p, steerers[k], kept[k]);
+    show_message(p, TEXT_BUMP_NOT_REACHABLE, {}, 0);
+  }
+  c.END_ELEMENT = nel;
+  VARUS(p);
   if (turn) ZYKL(p, nel + s.start - s.k0 + 1, 0.0);
   VARUS(p);
   MATRIX(p);
@@ -367,6 +430,7 @@ void run_fit(Program& p, double a, double b) {
   closed_orbit(p);
   VARUS(p);
   MATRIX(p);
+  return made;
 }
 
 }  // namespace
@@ -452,6 +516,8 @@ int BUMPI(Program& p) {
     });
   if (n >= 1 && n <= BUMP_COUNT) {
     BumpRecord& r = bump(p, n);
+    // A bump that cannot be made stays as it was: its amplitude, its shares and the listing.
+    const BumpRecord before = r;
     const double x = argument(p, 2), xp = argument(p, 3);
     switch (r.BMODE) {
       case 3: r.XORT = x, r.XWIN = xp; break;
@@ -459,7 +525,7 @@ int BUMPI(Program& p) {
       case 1: r.XORT = x, r.XWIN = 0.0; break;
       default: show_formatted(p, COMPENSATING, {r.BMODE}, 0);
     }
-    if (r.BMODE >= 1 && r.BMODE <= 3) fit_one(p, n);
+    if (r.BMODE >= 1 && r.BMODE <= 3 && !fit_one(p, n)) r = before;
   }
   superpose(p);
   closed_orbit(p);
@@ -481,6 +547,7 @@ int BUMP(Program& p, int k, double a, double b) {
     s.mode = round_to_int(b).value_or(0);
     s.position = 2 - (s.mode - 1) / 2 - 1;
     s.start = t.count >= 2 && t.type(2) == 31 && t.link(2) > 2 && t.link(2) < t.count ? t.link(2) + 1 : 2;
+    s.rotated = {};
     s.stage = 1;
     return 0;
   }
@@ -501,8 +568,8 @@ int BUMP(Program& p, int k, double a, double b) {
     if (s.position >= 1 && s.position <= 4) s.rotated[static_cast<std::size_t>(s.position)] = rotated_index(p, k) + (pole_face ? 1 : 0);
     if (s.position >= 4) s.stage = 3;
     result = s.position;
-  } else {
-    run_fit(p, a, b);
+  } else if (!run_fit(p, a, b)) {
+    result = BUMP_REFUSED;
   }
   DIPOL_EXAKT_EIN(p, s.saved_exact_dipole);
   RECH_LIMIT(p, 0.0);

@@ -150,7 +150,11 @@ void console_bump(Program& p) {
   c.bump_position = position;
   c.bump_angle = angle;
   BUMP(p, 0, at, kind);
-  for (std::int32_t s : steerers) BUMP(p, s + 1, at, 1.0);
+  // Steerers are registered while the bump asks for them: three for kinds 1 and 2, four for kind 3.
+  // A further call would already be the fit.
+  int registered = 0;
+  for (std::int32_t s : steerers)
+    if (registered < 4) registered = BUMP(p, s + 1, at, 1.0);
   BUMP(p, 2, position, angle);
 }
 

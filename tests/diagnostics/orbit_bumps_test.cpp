@@ -2,6 +2,7 @@
 // its kicks stand in the textbook ratios; definitions, deletions and the switch-off of bumps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -15,15 +16,17 @@ namespace tarvo::testing {
 namespace {
 
 struct Bumps : RingLine {
-  int s1 = 0, s2 = 0, s3 = 0, point = 0;
+  int s1 = 0, s2 = 0, s3 = 0, s4 = 0, point = 0;
   std::vector<int> monitors;  // at the end of every cell
 
   // Steerer 1 at the start of cell 2 (QF, βF), steerer 2 in the middle of the QD of cell 3 (βD),
-  // steerer 3 at the start of cell 6 (βF); the bump point a monitor behind the QD of cell 2.
+  // steerer 3 at the start of cell 6 (βF), steerer 4 at the start of cell 7; the bump point a
+  // monitor behind the QD of cell 2.
   Bumps() {
     for (int n = 1; n <= cells; ++n) {
       if (n == 2) s1 = add(21, 0.0, 0.0, 1, "S1");
       if (n == 6) s3 = add(21, 0.0, 0.0, 1, "S3");
+      if (n == 7) s4 = add(21, 0.0, 0.0, 1, "S4");
       thin_quad(-1.0 / (2.0 * f));
       drift(L);
       if (n == 3) {
@@ -44,8 +47,9 @@ struct Bumps : RingLine {
     int k = 1;
     for (double v : values) p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k++)] = v;
   }
-  int define(int n, int ort, int mode, int a, int b2, int c3) {
-    args({double(n), double(ort - 1), double(mode), double(a - 1), double(b2 - 1), double(c3 - 1), 0.0});
+  // Steerers as table indices; 1 gives none.
+  int define(int n, int ort, int mode, int a, int b2, int c3, int d4 = 1) {
+    args({double(n), double(ort - 1), double(mode), double(a - 1), double(b2 - 1), double(c3 - 1), double(d4 - 1)});
     return DEFBUMP(p);
   }
 };
@@ -67,22 +71,6 @@ TEST_F(Bumps, ThreeSteererBumpReachesItsAmplitudeAndClosesWithTextbookKicks) {
   for (int e = 2; e <= table.count; ++e) EXPECT_LT(table.type(e), 753) << e;
   EXPECT_EQ(table.label(2).view().substr(0, 2), "  ");  // the ring is turned back
   EXPECT_EQ(table.type(s1), 21);
-}
-
-// The central ray through the line as the thin-lens optics moves it (drift x += L·x', thin
-// quadrupole x' += k·x, steering kick x' += θ), from a ray of 0 at the start: position (mm) and
-// angle (rad) at the entrance of element `at` (at the end of the line for 0).
-std::pair<double, double> hand_orbit(const ElementTable& table, int at) {
-  double x = 0.0, xp = 0.0;
-  for (int e = 2; e <= table.count && e != at; ++e) {
-    switch (table.type(e)) {
-      case 2: x += table.param(e, 4) * xp; break;
-      case 3: xp += table.param(e, 5) * x; break;
-      case 21: xp += table.param(e, 5); break;
-      default: break;
-    }
-  }
-  return {x, xp};
 }
 
 // A point behind the second steerer: the closing steerers act there too, so height (or angle) and
@@ -113,6 +101,59 @@ TEST_F(Bumps, APointBehindTheSecondSteererGetsItsAmplitudeAndAPointOutsideIsRefu
   BUMPI(p);
   EXPECT_NE(output().find("Bumps gehen mit diesen Steerern nicht; nicht gefittet", before), std::string::npos) << output().substr(before);
   for (int s : {s1, s2, s3}) EXPECT_EQ(table.param(s, 5), 0.0) << s;
+}
+
+// Steerers that cannot make the bump: a closing steerer named twice (the closure then has one
+// steerer for two coordinates), too few steerers, a point right behind the first steerer (its kick
+// has no lever there). Each is refused with the message; the bump keeps what it had (the listing
+// says 0 mm) and the orbit, tracked by hand, is that of the other bump alone: height at the point
+// and closed behind the last steerer. Four distinct steerers make a bump of height and angle,
+// added to the other one; a point with one steerer in front of it cannot have both.
+TEST_F(Bumps, ASteererNamedTwiceTooFewOrWithoutLeverAreRefusedAndTheOtherBumpStays) {
+  ASSERT_EQ(define(2, point, 1, s1, s2, s3), 2);
+  args({2.0, 2.0, 0.0});
+  BUMPI(p);
+  const auto [x2, xp2] = hand_orbit(table, point);
+  ASSERT_NEAR(x2, 2.0, 1e-4) << output();
+  const std::vector<double> kicks{table.param(s1, 5), table.param(s2, 5), table.param(s3, 5), table.param(s4, 5)};
+
+  struct Case {
+    int mode, ort, a, b2, c3, d4;
+    const char* what;
+  };
+  const Case refused[] = {
+      {1, point, s1, s3, s3, 1, "closing steerer twice"},
+      {3, point, s1, s2, s3, s3, "closing steerer twice, height and angle"},
+      {1, point, s1, s2, 1, 1, "two steerers"},
+      {1, s1 + 1, s1, s2, s3, 1, "point right behind the first steerer"},
+      {3, point, s1, s2, s3, s4, "height and angle with one steerer in front of the point"},
+  };
+  for (const Case& k : refused) {
+    ASSERT_EQ(define(1, k.ort, k.mode, k.a, k.b2, k.c3, k.d4), 1) << k.what;
+    const std::size_t before = output().size();
+    args({1.0, 1.0, 1e-4});
+    BUMPI(p);
+    const std::string out = output().substr(before);
+    EXPECT_NE(out.find("Bumps gehen mit diesen Steerern nicht; nicht gefittet"), std::string::npos) << k.what << out;
+    EXPECT_NE(out.find(" x=  0.000 mm"), std::string::npos) << k.what << out;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(table.param(std::array{s1, s2, s3, s4}[static_cast<std::size_t>(i)], 5), kicks[static_cast<std::size_t>(i)]) << k.what;
+    EXPECT_NEAR(hand_orbit(table, point).first, 2.0, 1e-4) << k.what;
+    EXPECT_NEAR(hand_orbit(table, 0).first, 0.0, 1e-6) << k.what;
+  }
+
+  // Height and angle behind the second steerer, closed by the third and the fourth.
+  const int point4 = monitors[3];
+  const auto [x4, xp4] = hand_orbit(table, point4);
+  ASSERT_EQ(define(1, point4, 3, s1, s2, s3, s4), 1);
+  args({1.0, 1.0, 1e-4});
+  BUMPI(p);
+  const auto [x, xp] = hand_orbit(table, point4);
+  EXPECT_NEAR(x, x4 + 1.0, 1e-4) << output();
+  EXPECT_NEAR(xp, xp4 + 1e-4, 1e-7);
+  const auto [xe, xpe] = hand_orbit(table, 0);
+  EXPECT_NEAR(xe, 0.0, 1e-5);
+  EXPECT_NEAR(xpe, 0.0, 1e-8);
 }
 
 TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {

@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "interp/symbols.h"
 #include "online/machine_fixture.h"
+#include "ring/ring_line.h"
 #include "ring/tune_fit.h"
 
 namespace tarvo {
@@ -17,6 +20,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::hand_orbit;
 
 struct Console : testing::MachineFixture {
   int result = -1;
@@ -166,6 +170,55 @@ TEST_F(Console, QmatSendsOnlyDerivativesThatTheFitResolves) {
   const std::string out = run("-qmat QH QV QX QH0 QV0 KL0 DKQH DKQV");
   EXPECT_THAT(out, HasSubstr(" +++ Fehler: die Ableitung von kl nach den Arbeitspunkten ist nicht endlich oder null"));
   EXPECT_EQ(machine_value("SIM_SET_COUNT"), sets);
+}
+
+// -bump on a thin-lens FODO ring (f = L = 1 m, 8 cells) with a steerer at the start of every cell
+// and a monitor behind each QD: kinds 1 and 2 take the first three steerers (the fourth word is
+// not a fit), the bump tracked by hand has its height or angle at the point and is closed; a
+// closing steerer named twice is refused and leaves the steerers as they were.
+TEST_F(Console, BumpOfKindsOneAndTwoSetsAClosedBumpWithoutAFalseError) {
+  const double f = 1000.0, L = 1000.0;
+  c.CALC_DIMENSION = 6;
+  std::vector<int> steerer, monitor;
+  for (int n = 0; n < 8; ++n) {
+    steerer.push_back(add(21, 0.0, 0.0, 1));
+    add(3, 0.0, -1.0 / (2.0 * f));
+    drift(L);
+    add(3, 0.0, 1.0 / f);
+    monitor.push_back(add(29));
+    drift(L);
+    add(3, 0.0, -1.0 / (2.0 * f));
+  }
+  VARUS(p);
+  // Typed numbers are table indices less one; the point is the entrance of the monitor of cell 2.
+  const auto typed = [](int e) { return std::to_string(e - 1); };
+  const int point = monitor[1];
+  const std::string steerers = typed(steerer[1]) + " " + typed(steerer[2]) + " " + typed(steerer[4]) + " " + typed(steerer[6]);
+  struct Case {
+    int kind;
+    double x, xp;
+  };
+  for (const Case& k : {Case{1, 1.5, 0.0}, Case{2, 0.0, 2e-4}}) {
+    const std::string out = run("-bump " + typed(point) + " " + std::to_string(k.kind) + " " + steerers + " " +
+                                std::to_string(k.x) + " " + std::to_string(k.xp));
+    EXPECT_THAT(out, Not(HasSubstr("+++"))) << k.kind;
+    const auto [x, xp] = hand_orbit(table, point);
+    if (k.kind == 1) EXPECT_NEAR(x, k.x, 1e-4) << out;
+    if (k.kind == 2) EXPECT_NEAR(xp, k.xp, 1e-7) << out;
+    const auto [xe, xpe] = hand_orbit(table, 0);
+    EXPECT_NEAR(xe, 0.0, 1e-5) << k.kind;
+    EXPECT_NEAR(xpe, 0.0, 1e-8) << k.kind;
+    EXPECT_EQ(table.param(steerer[6], 5), 0.0) << "the fourth steerer takes no part";
+  }
+  // A closing steerer named twice; closing steerers half a turn of phase apart (3 × 60°), whose
+  // kicks cannot close position and angle both.
+  for (const auto& [second, third] : {std::pair{steerer[4], steerer[4]}, std::pair{steerer[2], steerer[5]}}) {
+    const double kept = table.param(steerer[4], 5);
+    const std::string set = typed(steerer[1]) + " " + typed(second) + " " + typed(third) + " 0";
+    const std::string out = run("-bump " + typed(point) + " 1 " + set + " 1.0 0");
+    EXPECT_THAT(out, HasSubstr("Bumps gehen mit diesen Steerern nicht; nicht gefittet")) << set;
+    EXPECT_EQ(table.param(steerer[4], 5), kept) << set;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "optics/optics_line.h"
 #include "program/program.h"
@@ -85,6 +86,22 @@ inline Matrix6 coupled_turn(double mu_a, double mu_b, double theta, bool hyperbo
     V(u + 2, u) = W(u, u + 2) = -s;
   }
   return product(product(V, U), W);
+}
+
+// The central ray through a line of drifts, thin quadrupoles and steering kicks as the thin-lens
+// optics moves it (drift x += L·x', thin quadrupole x' += k·x, kick x' += θ), from a ray of 0 at
+// the start: position (mm) and angle (rad) at the entrance of element `at` (at the end for 0).
+inline std::pair<double, double> hand_orbit(const ElementTable& table, int at) {
+  double x = 0.0, xp = 0.0;
+  for (int e = 2; e <= table.count && e != at; ++e) {
+    switch (table.type(e)) {
+      case 2: x += table.param(e, 4) * xp; break;
+      case 3: xp += table.param(e, 5) * x; break;
+      case 21: xp += table.param(e, 5); break;
+      default: break;
+    }
+  }
+  return {x, xp};
 }
 
 }  // namespace tarvo::testing
