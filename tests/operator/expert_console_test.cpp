@@ -172,36 +172,51 @@ TEST_F(Console, QmatSendsOnlyDerivativesThatTheFitResolves) {
   EXPECT_EQ(machine_value("SIM_SET_COUNT"), sets);
 }
 
-// -bump on a thin-lens FODO ring (f = L = 1 m, 8 cells) with a steerer at the start of every cell
-// and a monitor behind each QD: kinds 1 and 2 take the first three steerers (the fourth word is
-// not a fit), the bump tracked by hand has its height or angle at the point and is closed; a
-// closing steerer named twice is refused and leaves the steerers as they were.
-TEST_F(Console, BumpOfKindsOneAndTwoSetsAClosedBumpWithoutAFalseError) {
-  const double f = 1000.0, L = 1000.0;
-  c.CALC_DIMENSION = 6;
+// A thin-lens FODO ring for -bump (f = L = 1 m, 60° per cell, 8 cells): a steerer at the start of
+// every cell, a monitor behind each QD, and at the end of each cell a sextupole of strength k
+// (x' += k·x², rad/mm²).
+struct ConsoleRing : Console {
   std::vector<int> steerer, monitor;
-  for (int n = 0; n < 8; ++n) {
-    steerer.push_back(add(21, 0.0, 0.0, 1));
-    add(3, 0.0, -1.0 / (2.0 * f));
-    drift(L);
-    add(3, 0.0, 1.0 / f);
-    monitor.push_back(add(29));
-    drift(L);
-    add(3, 0.0, -1.0 / (2.0 * f));
+  void build(double k) {
+    const double f = 1000.0, L = 1000.0;
+    c.CALC_DIMENSION = 6;
+    for (int n = 0; n < 8; ++n) {
+      steerer.push_back(add(21, 0.0, 0.0, 1));
+      add(3, 0.0, -1.0 / (2.0 * f));
+      drift(L);
+      add(3, 0.0, 1.0 / f);
+      monitor.push_back(add(29));
+      drift(L);
+      add(3, 0.0, -1.0 / (2.0 * f));
+      add(21, 0.0, k, 3);
+    }
+    VARUS(p);
   }
-  VARUS(p);
-  // Typed numbers are table indices less one; the point is the entrance of the monitor of cell 2.
-  const auto typed = [](int e) { return std::to_string(e - 1); };
+  // Typed element numbers are table indices less one.
+  static std::string typed(int e) { return std::to_string(e - 1); }
+  // -bump at the entrance of the monitor of cell 2 with steerers 2, 3, 5 and 7.
+  std::string bump(int kind, double x, double xp) {
+    return run("-bump " + typed(monitor[1]) + " " + std::to_string(kind) + " " + typed(steerer[1]) + " " + typed(steerer[2]) +
+               " " + typed(steerer[4]) + " " + typed(steerer[6]) + " " + std::to_string(x) + " " + std::to_string(xp));
+  }
+};
+
+constexpr std::string_view BUMP_USAGE = " -bump <bei> <Ort(1)/Winkel(2)> <St1> <St2> <St3> <St4> <Ort> <Winkel>\n";
+
+// Kinds 1 and 2 take the first three steerers (the fourth word is not a fit); the bump tracked by
+// hand has its height or angle at the point and is closed. A closing steerer named twice, or
+// closing steerers half a turn of phase apart (3 × 60°), whose kicks cannot close position and
+// angle both, are refused and leave the steerers as they were.
+TEST_F(ConsoleRing, BumpOfKindsOneAndTwoSetsAClosedBumpOrIsRefused) {
+  build(0.0);
   const int point = monitor[1];
-  const std::string steerers = typed(steerer[1]) + " " + typed(steerer[2]) + " " + typed(steerer[4]) + " " + typed(steerer[6]);
   struct Case {
     int kind;
     double x, xp;
   };
   for (const Case& k : {Case{1, 1.5, 0.0}, Case{2, 0.0, 2e-4}}) {
-    const std::string out = run("-bump " + typed(point) + " " + std::to_string(k.kind) + " " + steerers + " " +
-                                std::to_string(k.x) + " " + std::to_string(k.xp));
-    EXPECT_THAT(out, Not(HasSubstr("+++"))) << k.kind;
+    const std::string out = bump(k.kind, k.x, k.xp);
+    EXPECT_EQ(out, BUMP_USAGE) << k.kind;
     const auto [x, xp] = hand_orbit(table, point);
     if (k.kind == 1) EXPECT_NEAR(x, k.x, 1e-4) << out;
     if (k.kind == 2) EXPECT_NEAR(xp, k.xp, 1e-7) << out;
@@ -210,8 +225,6 @@ TEST_F(Console, BumpOfKindsOneAndTwoSetsAClosedBumpWithoutAFalseError) {
     EXPECT_NEAR(xpe, 0.0, 1e-8) << k.kind;
     EXPECT_EQ(table.param(steerer[6], 5), 0.0) << "the fourth steerer takes no part";
   }
-  // A closing steerer named twice; closing steerers half a turn of phase apart (3 × 60°), whose
-  // kicks cannot close position and angle both.
   for (const auto& [second, third] : {std::pair{steerer[4], steerer[4]}, std::pair{steerer[2], steerer[5]}}) {
     const double kept = table.param(steerer[4], 5);
     const std::string set = typed(steerer[1]) + " " + typed(second) + " " + typed(third) + " 0";
@@ -219,6 +232,15 @@ TEST_F(Console, BumpOfKindsOneAndTwoSetsAClosedBumpWithoutAFalseError) {
     EXPECT_THAT(out, HasSubstr("Bumps gehen mit diesen Steerern nicht; nicht gefittet")) << set;
     EXPECT_EQ(table.param(steerer[4], 5), kept) << set;
   }
+}
+
+// With sextupoles in the ring, a fit of the fourth steerer's call to the bump element's number as
+// height (kind 1) or to 1 rad (kind 2) drove the orbit away and the engine's emergency stop
+// spoke, although the bump set afterwards was right: -bump prints its usage line and nothing else.
+TEST_F(ConsoleRing, BumpInARingWithSextupolesFitsOnceWithoutAnAlarm) {
+  build(1e-5);
+  EXPECT_EQ(bump(1, 1.5, 0.0), BUMP_USAGE);
+  EXPECT_EQ(bump(2, 0.0, 2e-4), BUMP_USAGE);
 }
 
 }  // namespace
