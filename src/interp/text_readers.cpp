@@ -2,7 +2,10 @@
 #include "interp/text_readers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <system_error>
 
 #include "platform/fio/internal_file.h"
 
@@ -68,6 +71,24 @@ int IREAD(std::string_view text, std::int32_t& value) {
   const int status = fio::read_internal(field, "(I32)", {&read});
   if (status == 0) value = read;
   return status;
+}
+
+bool read_typed_number(std::string_view text, double& value) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  std::string number(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  if (number.find(' ') != std::string::npos) return false;
+  const std::size_t comma = number.find(',');
+  if (comma != std::string::npos && number.find('.') == std::string::npos) number[comma] = '.';
+  const char* begin = number.data();
+  const char* end = begin + number.size();
+  if (begin != end && *begin == '+') ++begin;
+  if (begin != end && (*begin == '+' || *begin == '-') && begin != number.data()) return false;
+  double read = 0.0;
+  const auto [stop, error] = std::from_chars(begin, end, read);
+  if (error != std::errc() || stop != end || !std::isfinite(read)) return false;
+  value = read;
+  return true;
 }
 
 int STRANA(std::string_view text, char separator, std::span<std::int32_t> starts, int n, int offset) {

@@ -1,5 +1,6 @@
 // Small services on fixed-length texts that code all over the program calls: capitals in place
-// (KLGR), numbers read from a text with a status (RREAD, RREAD4, IREAD), the word starts of a line
+// (KLGR), numbers read from a text with a status (RREAD, RREAD4, IREAD, read_typed_number), the
+// word starts of a line
 // (STRANA) and written line-break marks turned into carriage returns (CCR). None keeps anything
 // from one call to the next.
 #pragma once
@@ -29,6 +30,10 @@ int RREAD4(std::string_view text, float& value);
 // Reads a whole number: nothing after the first "." is looked at (12.7 gives 12). Returns 0 and
 // sets `value`, or a non-zero status and leaves `value` as it was.
 int IREAD(std::string_view text, std::int32_t& value);
+// Reads the one number an operator types where a single value is asked: blanks around it are
+// ignored, a decimal comma counts as the decimal point, and a text that holds anything else (an
+// inner blank, a second number, letters) is no number. Returns false, `value` unchanged, then.
+bool read_typed_number(std::string_view text, double& value);
 
 // Finds the words of `text` separated by `separator`: entry k of `starts` (numbered from 1, so
 // starts[0] is entry 1) receives offset + the position of word k's first character, at most n

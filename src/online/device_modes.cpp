@@ -1,10 +1,10 @@
 // Device modes: the menu actions that choose where device values come from, the typed-in value
 // source DVM_INPUT, and the third edition's access to one device (MAG_WERT_PT).
-#include <cmath>
-#include <cstring>
+#include <cstddef>
 
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
+#include "interp/text_readers.h"
 #include "online/device_library.h"
 #include "online/online_texts.h"
 #include "platform/fio/internal_file.h"
@@ -15,6 +15,7 @@ namespace tarvo {
 namespace {
 
 constexpr int PROMPT_ECHO_UNIT = 77;
+constexpr std::size_t TYPED_VALUE_WIDTH = 80;  // the typed line, wider than any number, so that none is cut
 
 // The device menu's check marks follow the device mode; the menu itself belongs to the shell.
 void set_device_mode(Program& p, int mode) { p.SETTINGS_VARIABLES.devicemode = mode; }
@@ -31,23 +32,18 @@ void DVM_INPUT(Program& p, std::string_view name, double& result, double current
   const std::string prompt = fio::format_record(
       "(3A,F10.5,A)", {std::string_view(" FGetFloatValue[SD] - "), trimmed_name(name), std::string_view(" ["),
                        current, std::string_view("]: ")});
-  HPTEXF(p, 0, 0, prompt, static_cast<int>(prompt.size()));
-  p.units.write_record(PROMPT_ECHO_UNIT, prompt);
-  char text[32];
-  HPTINF(p, 0, 0, text, sizeof text);
-  const std::string_view typed(text, sizeof text);
-  if (typed.find_first_not_of(' ') == std::string_view::npos) return;
-  std::string field(typed.substr(0, 12));
-  // Digits typed without a point are a whole number: the point goes into column 12.
-  if (typed.find('.') == std::string_view::npos) field[11] = '.';
-  double value = current;
-  const int status = fio::read_internal(std::string_view(field), "(F12.6)", {&value});
-  const bool rest_blank = typed.substr(12).find_first_not_of(' ') == std::string_view::npos;
-  if (status != 0 || !rest_blank || !std::isfinite(value)) {
+  // The value is the number typed, or the current one for an empty answer or the end of input;
+  // anything else is refused and the prompt asked again.
+  for (;;) {
+    HPTEXF(p, 0, 0, prompt, static_cast<int>(prompt.size()));
+    p.units.write_record(PROMPT_ECHO_UNIT, prompt);
+    char text[TYPED_VALUE_WIDTH];
+    if (!HPTINF(p, 0, 0, text, sizeof text)) return;
+    const std::string_view typed(text, sizeof text);
+    if (typed.find_first_not_of(' ') == std::string_view::npos) return;
+    if (read_typed_number(typed, result)) return;
     show_message(p, TEXT_INVALID_INPUT, {}, 0);
-    return;
   }
-  result = value;
 }
 
 int MAG_WERT_PT(Program& p, std::string_view nomenclature, float* values, int& kind, bool write) {

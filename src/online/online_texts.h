@@ -5,7 +5,7 @@ namespace tarvo {
 
 enum OnlineText : int {
   TEXT_NO_CONTROL_LIBRARY = 2300,  // reason (the path follows on a line of its own)
-  TEXT_INVALID_INPUT = 2301,       // a typed value that is no number
+  TEXT_INVALID_INPUT = 2301,       // a typed value that is no number; the prompt is asked again
   TEXT_SEND_REFUSED = 2302,        // the send of a walk is refused as a whole
   TEXT_SEND_BAD_VALUE = 2303,      // label, value: not finite, no value or too large
   TEXT_SEND_LIMITS = 2304,         // label, value, minimum, maximum

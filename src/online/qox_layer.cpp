@@ -94,7 +94,8 @@ struct SetValue {
   double lo = 0.0, hi = 0.0;
 };
 
-SetValue set_value(Program& p, int n, int t) {
+// The magnet's own value in control units (q its internal value), or the reason it has none.
+SetValue own_value(const Program& p, int n, int t) {
   const ElementTable& e = p.ELEMENT_TABLE;
   SetValue v;
   double q = 0.0;
@@ -109,10 +110,14 @@ SetValue set_value(Program& p, int n, int t) {
   const auto x = KONV_TARVOTOMAD(q, t, L);
   if (!x) return SetValue{0.0, TEXT_SEND_DIVISION};
   v.x = *x;
-  if (!std::isfinite(q) || std::abs(q) >= NO_VALUE || !std::isfinite(v.x) || std::abs(v.x) > 900000.0) {
+  if (!std::isfinite(q) || std::abs(q) >= NO_VALUE || !std::isfinite(v.x) || std::abs(v.x) > 900000.0)
     v.problem = TEXT_SEND_BAD_VALUE;
-    return v;
-  }
+  return v;
+}
+
+SetValue set_value(Program& p, int n, int t) {
+  SetValue v = own_value(p, n, t);
+  if (v.problem != 0) return v;
   if (p.SETTINGS_VARIABLES.devicemode == 1 &&
       control_limits(p, KONV_NOMEN2DVM(label8(p, n), t), v.lo, v.hi) && (v.x < v.lo || v.x > v.hi))
     v.problem = TEXT_SEND_LIMITS;
@@ -139,7 +144,12 @@ void read_magnet(Program& p, int n, int t) {
   const std::string name = KONV_NOMEN2DVM(label8(p, n), t);
   const bool dipole = name.rfind("da", 0) == 0;
   if (q.counter == 1) reference_update(p, n, false);
-  double x = FGETFLOATVALUE(p, name, 0, q.current_value);
+  // A typed-in value is offered the magnet's own value as the current one, so that an empty answer
+  // leaves the magnet as it is (and not at the value of the magnet read before it).
+  const bool typed = p.SETTINGS_VARIABLES.devicemode == 2;
+  const SetValue own = own_value(p, n, t);
+  const double offered = typed ? own.x : q.current_value;
+  double x = FGETFLOATVALUE(p, name, 0, offered);
   if (s.iDone_Get == 3) {
     show_formatted(p, "(2A)", {std::string_view(" "), std::string_view("MEFI-Parameter nicht auslesbar (siehe Traces von KorvalDLL)")}, 2);
     q.status = 0;
@@ -155,6 +165,7 @@ void read_magnet(Program& p, int n, int t) {
   }
   q.current_value = x;
   show_formatted(p, "(A,F12.5,A,A)", {std::string_view(" Ausgelesener Wert: "), x, std::string_view(" "), std::string_view(GET_UNIT(p, t, 1))}, 2);
+  if (typed && x == offered) return;
   if (dipole) {
     const double alpha = dipole_angle(p, n);
     const double d = alpha == 0.0 ? 0.0 : x / alpha + 1.0;

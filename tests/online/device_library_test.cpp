@@ -41,15 +41,21 @@ TEST_F(DeviceLibrary, ARelativeLibraryPathIsNotLoaded) {
   EXPECT_EQ(p.INTERFACE_STATE.load_failure, "path is not absolute");
 }
 
-struct TypedCase {
-  const char* typed;
-  double result;
-  bool refused;
-};
-
-TEST(TypedValues, DeviceModeTwoAsksAndKeepsTheValueOnEmptyOrBadInput) {
-  const TypedCase cases[] = {{"\n", 1.5, false}, {"5\n", 5.0, false}, {"-0.25\n", -0.25, false}, {"abc\n", 1.5, true}};
-  for (const TypedCase& c : cases) {
+// Device mode 2: the number typed (a decimal comma is a decimal point), the current value on an
+// empty answer or at the end of input; anything else is refused and the prompt asked again.
+TEST(TypedValues, DeviceModeTwoTakesTheNumberMeantOrAsksAgain) {
+  struct Case {
+    const char* typed;
+    double result;
+    int prompts;
+  };
+  const Case cases[] = {
+      {"\n", 1.5, 1},           {"5\n", 5.0, 1},          {"-0.25\n", -0.25, 1},   {"2,5\n", 2.5, 1},
+      {"  -3,75  \n", -3.75, 1}, {"+4e-3\n", 0.004, 1},     {"abc\n7\n", 7.0, 2},     {"1.5 2\n3\n", 3.0, 2},
+      {"2,5,3\n1,5.2\n\n", 1.5, 3}, {"--5\nabc", 1.5, 3},  {"", 1.5, 1},
+  };
+  const std::string prompt = "FGetFloatValue[SD] - kL_Q1 [   1.50000]:";
+  for (const Case& c : cases) {
     TestProgram t(c.typed);
     Program& p = t.p();
     select_language(p, 'D');
@@ -57,11 +63,14 @@ TEST(TypedValues, DeviceModeTwoAsksAndKeepsTheValueOnEmptyOrBadInput) {
     double result = 0.0;
     DVM_INPUT(p, "kL_Q1   ", result, 1.5);
     EXPECT_EQ(result, c.result) << c.typed;
-    EXPECT_NE(t.output().find("FGetFloatValue[SD] - kL_Q1 [   1.50000]:"), std::string::npos) << t.output();
-    EXPECT_EQ(t.output().find("ungültige Eingabe") != std::string::npos ||
-                  t.output().find("ung\xfcltige Eingabe") != std::string::npos,
-              c.refused)
-        << t.output();
+    const std::string out = t.output();
+    int prompts = 0;
+    for (std::size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++prompts;
+    EXPECT_EQ(prompts, c.prompts) << c.typed << out;
+    int refusals = 0;
+    for (std::size_t at = out.find("ungültige Eingabe"); at != std::string::npos; at = out.find("ungültige Eingabe", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, c.prompts - 1) << c.typed << out;
   }
 }
 
