@@ -146,15 +146,13 @@ void keep_misalignments(Program& p) {
   s.misalignments_kept = true;
 }
 
-// Puts the kept offsets and angles back (on elements that are still misalignments); without kept
-// values every misalignment element goes to 0. `release`: the values are no longer held.
+// Puts the kept offsets and angles back (on elements that are still misalignments). Without kept
+// values (no study or stepping under way) the present ones are the user's and stay as they are.
+// `release`: the values are no longer held.
 void put_back_misalignments(Program& p, bool release) {
   AlignmentState& s = p.CORRECTION_DATA.alignment;
   ElementTable& t = p.ELEMENT_TABLE;
-  if (!s.misalignments_kept) {
-    for_misalignments(p, 2, [&](int e, int) { set_misalignment(p, e, 0.0); });
-    return;
-  }
+  if (!s.misalignments_kept) return;
   for (const KeptMisalignment& m : s.kept_misalignments) {
     const int type = t.type_or_none(m.element);
     if (type != 19 && type != 20) continue;
@@ -519,7 +517,8 @@ int ALIGN(Program& p, int mode, int task, int s1, int s2) {
   AlignmentState& s = p.CORRECTION_DATA.alignment;
   if (mode == -1 || mode == -2 || mode == -4 || mode == -5) {
     for_misalignments(p, 2, [&](int e, int) { t.coupling(e) = mode == -1 ? 103 : 0; });
-    // The misalignments found when the study or the stepping began come back (0 without).
+    // The misalignments found when the stepping began come back; after a study, or with nothing
+    // begun, the present ones are those and stay.
     if (mode == -4) put_back_misalignments(p, true);
     VARUS(p);
     c.MATRICES_STALE = true;

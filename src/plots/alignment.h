@@ -36,7 +36,8 @@ double R2RAD(const Program& p, int i);
 // JUPOL kept. Returns 1 after a fit, 326 when the fit rows are not the steerers, else 0.
 int JUKORR(Program& p, int mode, int task);
 // The study (modes 1..4, tasks 0..3) and the service modes −1..−6. A study leaves the misalignments
-// as it found them; −4 puts back those found when the stepping began (0 when none are kept).
+// as it found them; −4 puts back those found when the stepping began (with no stepping under way
+// the present misalignments are those and stay).
 // Returns 0, the plane of a finished study, or the number of the message that explains a refusal
 // (326, 327, 328).
 int ALIGN(Program& p, int mode, int task, int s1, int s2);

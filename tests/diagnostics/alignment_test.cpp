@@ -18,7 +18,7 @@ namespace tarvo::testing {
 namespace {
 
 struct Alignment : OpticsLine {
-  Alignment() { c.CALC_DIMENSION = 4; }
+  explicit Alignment(BuildVariant variant = BuildVariant::Later) : OpticsLine(variant) { c.CALC_DIMENSION = 4; }
   // A misalignment of plane q (1 x, 2 y) with offset and angle tolerances (mm, rad).
   int misalignment(int q, double offset, double angle) {
     const int e = add(18 + q);
@@ -138,7 +138,7 @@ TEST_F(Alignment, CountsPlanesAndRefusals) {
 
 struct Study : Alignment {
   int s1 = 0, s2 = 0, h1 = 0, h2 = 0;
-  Study() {
+  explicit Study(BuildVariant variant = BuildVariant::Later) : Alignment(variant) {
     s1 = add(21, 0.0, 0.0, 1, "S1");
     drift(1000.0);
     s2 = add(21, 0.0, 0.0, 1, "");
@@ -233,6 +233,48 @@ TEST_F(Study, TheMisalignmentsFoundBeforeComeBack) {
   ALIGN(p, -3, 0, 0, 0);  // the corner lines for the protocol
   EXPECT_EQ(table.param(h1, 4), 0.3);
 }
+
+// Whatever ran before it (a study of either plane, the protocol lines, the stepping, or nothing),
+// ALIGN −4 leaves the line with the misalignments the user set, and no fit-variable codes; in
+// both builds.
+struct MinusFour : Study {
+  explicit MinusFour(BuildVariant variant = BuildVariant::Later) : Study(variant) {}
+  void check() {
+    const int v1 = misalignment(2, 0.5, 0.0);
+    drift(500.0);
+    const int w1 = add(22, 0.0, 0.0, 1), w2 = add(22, 0.0, 0.0, 1);
+    drift(500.0);
+    VARUS(p);
+    ALIGN(p, 1, 0, s1, s2);
+    ALIGN(p, 2, 0, w1, w2);
+    struct Case {
+      std::vector<std::array<int, 2>> before;  // mode, task of each ALIGN call before −4
+      const char* what;
+    };
+    const Case cases[] = {
+        {{{1, 1}}, "horizontal study"}, {{{2, 1}}, "vertical study"}, {{{-3, 0}}, "protocol lines"},
+        {{{-5, 0}, {-5, 0}}, "stepping"}, {{{1, 1}, {-5, 0}, {-1, 0}}, "study, stepping, marks"}, {{}, "nothing"},
+    };
+    for (const Case& k : cases) {
+      table.param(h1, 4) = 0.3, table.param(h1, 5) = 1e-4;
+      table.param(h2, 4) = -0.2, table.param(h2, 5) = 0.0;
+      table.param(v1, 4) = 0.4, table.param(v1, 5) = 0.0;
+      for (const auto& [mode, task] : k.before) ALIGN(p, mode, task, 0, 0);
+      ALIGN(p, -4, 0, 0, 0);
+      EXPECT_EQ(table.param(h1, 4), 0.3) << k.what;
+      EXPECT_EQ(table.param(h1, 5), 1e-4) << k.what;
+      EXPECT_EQ(table.param(h2, 4), -0.2) << k.what;
+      EXPECT_EQ(table.param(v1, 4), 0.4) << k.what;
+      for (int e : {h1, h2, v1}) EXPECT_EQ(table.coupling(e), 0) << k.what;
+    }
+  }
+};
+struct MinusFourEarlier : MinusFour {
+  MinusFourEarlier() : MinusFour(BuildVariant::Earlier) {}
+};
+
+TEST_F(MinusFour, GivesBackTheUsersMisalignmentsAfterEveryPath) { check(); }
+TEST_F(MinusFourEarlier, GivesBackTheUsersMisalignmentsAfterEveryPath) { check(); }
 
 TEST_F(Alignment, SteererHelpers) {
   const int face = add(7, 0.0, 1000.0);
