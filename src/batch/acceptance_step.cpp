@@ -89,8 +89,10 @@ void AKZEPT(Program& p) {
       const double X = c[2], Xp = c[3];
       const double u = (R(j, j) * X - R(i, j) * Xp) * d[plane - 1];
       const double up = (R(i, i) * Xp - R(j, i) * X) * d[plane - 1];
-      // The limiting element is not kept with the corners in this build: 0.
-      p.units.write(unit, CORNER_LINE, {u, up, std::int32_t{0}, X, Xp});
+      // The element whose aperture cut the corner, by its listing number; 0 for a corner no
+      // aperture cut.
+      const int element = p.ACCEPTANCE_DATA.NODE_ELEMENT[node];
+      p.units.write(unit, CORNER_LINE, {u, up, std::int32_t{element > 1 ? element - 1 : 0}, X, Xp});
       if (kept) {
         A[at(i - 1)] += u;
         A[at(j - 1)] += up;

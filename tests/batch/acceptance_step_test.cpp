@@ -8,6 +8,7 @@
 #include "batch/acceptance_step.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
+#include "optics/optics_line.h"
 #include "support/test_program.h"
 
 namespace tarvo {
@@ -85,6 +86,46 @@ TEST_F(Acceptance, PlotDigitZeroKeepsTheSetCountAndEmptyPolygonsAreRefused) {
   EXPECT_NE(all().find("Akzeptanzpolygon der x-Ebene leer oder zu lang"), std::string::npos) << all();
   EXPECT_NE(all().find("Akzeptanzpolygon der y-Ebene leer oder zu lang"), std::string::npos);
   EXPECT_EQ(p.TRANSFER_MATRICES.START_BEAM(1, 1), 0.0);
+}
+
+// The acceptance of a real line: two horizontal slits 2 m apart and a vertical slit behind them.
+// Every corner of the x polygon lies on a jaw of the second horizontal slit, every corner of the
+// y polygon on a jaw of the vertical slit; the listing names that element by its listing number
+// (table index less one) in the column of the limiting element.
+struct LineAcceptance : testing::OpticsLine {
+  std::vector<std::string> listing;
+  int slit(int type, double half_width) {
+    const int e = add(type);
+    table.param(e, 6) = table.param(e, 7) = half_width;
+    return e;
+  }
+};
+
+TEST_F(LineAcceptance, EachCornerNamesTheElementThatLimitsIt) {
+  c.CALC_DIMENSION = 4;
+  p.UNIT_TABLE.entry[UNIT_PROTOCOL] = 73;
+  p.units.connect_sink(73, [this](std::string_view r) { listing.emplace_back(r); });
+  slit(17, 3.0);
+  drift(2000.0);
+  const int x_slit = slit(17, 3.0);
+  drift(500.0);
+  const int y_slit = slit(18, 2.0);
+  drift(100.0);
+  VARUS(p);
+  AKZEPT(p);
+  // The corner lines (76 columns) of each plane follow its header: the element in columns 45 to 47.
+  std::vector<int> columns[2];
+  int plane = -1;
+  for (const std::string& line : listing) {
+    if (line.find("Akzeptanz x-Ebene") != std::string::npos) plane = 0;
+    if (line.find("Akzeptanz y-Ebene") != std::string::npos) plane = 1;
+    if (plane < 0 || line.size() != 76) continue;
+    const std::string field = line.substr(44, 3);
+    if (field.find_first_not_of(" 0123456789") == std::string::npos && field != "   ")
+      columns[plane].push_back(std::stoi(field));
+  }
+  EXPECT_EQ(columns[0], std::vector<int>(4, x_slit - 1));
+  EXPECT_EQ(columns[1], std::vector<int>(4, y_slit - 1));
 }
 
 }  // namespace
