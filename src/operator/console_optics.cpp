@@ -85,8 +85,13 @@ void console_qmat(Program& p) {
   for (int k = 0; k < 5; ++k) c.qmat_names[static_cast<std::size_t>(k)] = console_word(p, k + 5).substr(0, 14);
   c.qh = FGETFLOATVALUE(p, qh_name.trimmed(), 0, c.qh);
   c.qv = FGETFLOATVALUE(p, qv_name.trimmed(), 0, c.qv);
-  if (QMAT(p, c.qh, c.qv, c.qmat_element, c.kl, c.dkl_dqh, c.dkl_dqv) != 0) {
-    show_formatted(p, "(A)", {std::string_view(" +++ Fehler bei der Berechnung; nix gemacht")}, 0);
+  const int status = QMAT(p, c.qh, c.qv, c.qmat_element, c.kl, c.dkl_dqh, c.dkl_dqv);
+  if (status == QMAT_NO_VARIABLES) {
+    show_message(p, TEXT_QMAT_NO_VARIABLES, {p.CALC_CONTROL.FIT_ROW_COUNT}, 0);
+    return;
+  }
+  if (status != 0) {
+    show_message(p, TEXT_QMAT_FAILED, {}, 0);
     return;
   }
   // The machine gets no derivative that the fit could not resolve.

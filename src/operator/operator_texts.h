@@ -1,4 +1,5 @@
-// Numbers of the online operator tools' own texts (own_messages.txt, block 2400 to 2499).
+// Numbers of the online operator tools' own texts (own_messages.txt, block 2400 to 2499, and the
+// tune response's 2820 and 2821).
 #pragma once
 
 namespace tarvo {
@@ -14,6 +15,8 @@ enum OperatorText : int {
   TEXT_ACCEPTANCE_TOO_MANY_CORNERS = 2407,  // the acceptance polygon has too many corners
   TEXT_GRID_LIST_FULL = 2408,               // count: grids left out of a full grid list (16)
   TEXT_NO_COMMAND_RUNNER = 2478,            // text: a command text that no runner can carry out
+  TEXT_QMAT_NO_VARIABLES = 2820,  // count: -qmat without its two quadrupole families as fit variables
+  TEXT_QMAT_FAILED = 2821,        // -qmat: a tune fit missed its tunes (the calculation failed)
 };
 
 }  // namespace tarvo

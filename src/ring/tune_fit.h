@@ -13,7 +13,10 @@ class Program;
 // variables the fit table held.
 int TUNE(Program& p, double qh, double qv, int& status);
 // kl = −(length in m × normalised gradient) of `element` at the tunes (qh, qv) and its derivatives by
-// Qh and Qv. Returns the worst TUNE status modulo 10 of the three fits.
+// Qh and Qv, with the fit variables as they are. Returns the worst TUNE status modulo 10 of the
+// three fits: 0 all reached, QMAT_NO_VARIABLES without the two quadrupole families as fit variables,
+// 2 a fit missed its tunes.
+inline constexpr int QMAT_NO_VARIABLES = 1;
 int QMAT(Program& p, double qh, double qv, int element, double& kl, double& dkl_dqh, double& dkl_dqv);
 // steps + 1 (at most 164) records of 10 values in RESULT_BUFFER from slot 1. status := 1.
 void QSCAN(Program& p, int steps, int& status);

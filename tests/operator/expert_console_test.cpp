@@ -145,6 +145,30 @@ TEST_F(Console, QmatForAnUnknownQuadrupoleSendsNothing) {
   EXPECT_THAT(run("-qmat QH QV"), HasSubstr("-QMAT braucht  8 Angaben"));
 }
 
+// On a ring loaded fresh no fit variables are defined: -qmat says which it needs and how to
+// define them, in the session's language, and sends nothing.
+TEST_F(Console, QmatOnAFreshRingNamesTheMissingFitVariables) {
+  for (int n = 0; n < 16; ++n) {
+    table.label(quad(-2.2e-3, 200.0)) = n == 0 ? "QF1" : "QF";
+    drift(800.0);
+    table.label(quad(2.2e-3, 200.0)) = "QD";
+    drift(800.0);
+  }
+  VARUS(p);
+  connect("PARAM QH 3.2\nPARAM QV 2.3\n");
+  const double sets = machine_value("SIM_SET_COUNT");
+  const std::string german = run("-qmat QH QV QF1 QH0 QV0 KL0 DKQH DKQV");
+  EXPECT_THAT(german, HasSubstr(" +++ Fehler: -qmat braucht zwei Fitvariablen (definiert: 0):\n"
+                                "     eine fokussierende und eine defokussierende Quadrupolfamilie;\n"
+                                "     einmal TUNE,Qh,Qv legt sie fest\n"));
+  select_language(p, 'E');
+  const std::string english = run("-qmat QH QV QF1 QH0 QV0 KL0 DKQH DKQV");
+  EXPECT_THAT(english, HasSubstr(" +++ error: -qmat needs two fit variables (defined: 0):\n"
+                                 "     a focusing and a defocusing quadrupole family;\n     one TUNE,Qh,Qv defines them\n"));
+  EXPECT_THAT(english, Not(HasSubstr("Fehler")));
+  EXPECT_EQ(machine_value("SIM_SET_COUNT"), sets);
+}
+
 // On a FODO ring at the tunes 3.2 / 2.3 (the two families fitted once), -qmat sends kl and its
 // derivatives by the tunes of a family quadrupole; for a quadrupole outside the families kl does
 // not move with the tunes, and a derivative of 0 is not sent.
