@@ -22,7 +22,7 @@ struct Bumps : RingLine {
   // Steerer 1 at the start of cell 2 (QF, βF), steerer 2 in the middle of the QD of cell 3 (βD),
   // steerer 3 at the start of cell 6 (βF), steerer 4 at the start of cell 7; the bump point a
   // monitor behind the QD of cell 2.
-  Bumps() {
+  explicit Bumps(BuildVariant variant = BuildVariant::Later) : RingLine(variant) {
     for (int n = 1; n <= cells; ++n) {
       if (n == 2) s1 = add(21, 0.0, 0.0, 1, "S1");
       if (n == 6) s3 = add(21, 0.0, 0.0, 1, "S3");
@@ -108,53 +108,62 @@ TEST_F(Bumps, APointBehindTheSecondSteererGetsItsAmplitudeAndAPointOutsideIsRefu
 // has no lever there). Each is refused with the message; the bump keeps what it had (the listing
 // says 0 mm) and the orbit, tracked by hand, is that of the other bump alone: height at the point
 // and closed behind the last steerer. Four distinct steerers make a bump of height and angle,
-// added to the other one; a point with one steerer in front of it cannot have both.
-TEST_F(Bumps, ASteererNamedTwiceTooFewOrWithoutLeverAreRefusedAndTheOtherBumpStays) {
-  ASSERT_EQ(define(2, point, 1, s1, s2, s3), 2);
-  args({2.0, 2.0, 0.0});
-  BUMPI(p);
-  const auto [x2, xp2] = hand_orbit(table, point);
-  ASSERT_NEAR(x2, 2.0, 1e-4) << output();
-  const std::vector<double> kicks{table.param(s1, 5), table.param(s2, 5), table.param(s3, 5), table.param(s4, 5)};
+// added to the other one; a point with one steerer in front of it cannot have both. In both builds.
+struct RefusedBumps : Bumps {
+  explicit RefusedBumps(BuildVariant variant = BuildVariant::Later) : Bumps(variant) {}
+  void check() {
+    ASSERT_EQ(define(2, point, 1, s1, s2, s3), 2);
+    args({2.0, 2.0, 0.0});
+    BUMPI(p);
+    const auto [x2, xp2] = hand_orbit(table, point);
+    ASSERT_NEAR(x2, 2.0, 1e-4) << output();
+    const std::vector<double> kicks{table.param(s1, 5), table.param(s2, 5), table.param(s3, 5), table.param(s4, 5)};
 
-  struct Case {
-    int mode, ort, a, b2, c3, d4;
-    const char* what;
-  };
-  const Case refused[] = {
-      {1, point, s1, s3, s3, 1, "closing steerer twice"},
-      {3, point, s1, s2, s3, s3, "closing steerer twice, height and angle"},
-      {1, point, s1, s2, 1, 1, "two steerers"},
-      {1, s1 + 1, s1, s2, s3, 1, "point right behind the first steerer"},
-      {3, point, s1, s2, s3, s4, "height and angle with one steerer in front of the point"},
-  };
-  for (const Case& k : refused) {
-    ASSERT_EQ(define(1, k.ort, k.mode, k.a, k.b2, k.c3, k.d4), 1) << k.what;
-    const std::size_t before = output().size();
+    struct Case {
+      int mode, ort, a, b2, c3, d4;
+      const char* what;
+    };
+    const Case refused[] = {
+        {1, point, s1, s3, s3, 1, "closing steerer twice"},
+        {3, point, s1, s2, s3, s3, "closing steerer twice, height and angle"},
+        {1, point, s1, s2, 1, 1, "two steerers"},
+        {1, s1 + 1, s1, s2, s3, 1, "point right behind the first steerer"},
+        {3, point, s1, s2, s3, s4, "height and angle with one steerer in front of the point"},
+    };
+    for (const Case& k : refused) {
+      ASSERT_EQ(define(1, k.ort, k.mode, k.a, k.b2, k.c3, k.d4), 1) << k.what;
+      const std::size_t before = output().size();
+      args({1.0, 1.0, 1e-4});
+      BUMPI(p);
+      const std::string out = output().substr(before);
+      EXPECT_NE(out.find("Bumps gehen mit diesen Steerern nicht; nicht gefittet"), std::string::npos) << k.what << out;
+      EXPECT_NE(out.find(" x=  0.000 mm"), std::string::npos) << k.what << out;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(table.param(std::array{s1, s2, s3, s4}[static_cast<std::size_t>(i)], 5), kicks[static_cast<std::size_t>(i)]) << k.what;
+      EXPECT_NEAR(hand_orbit(table, point).first, 2.0, 1e-4) << k.what;
+      EXPECT_NEAR(hand_orbit(table, 0).first, 0.0, 1e-6) << k.what;
+    }
+
+    // Height and angle behind the second steerer, closed by the third and the fourth.
+    const int point4 = monitors[3];
+    const auto [x4, xp4] = hand_orbit(table, point4);
+    ASSERT_EQ(define(1, point4, 3, s1, s2, s3, s4), 1);
     args({1.0, 1.0, 1e-4});
     BUMPI(p);
-    const std::string out = output().substr(before);
-    EXPECT_NE(out.find("Bumps gehen mit diesen Steerern nicht; nicht gefittet"), std::string::npos) << k.what << out;
-    EXPECT_NE(out.find(" x=  0.000 mm"), std::string::npos) << k.what << out;
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(table.param(std::array{s1, s2, s3, s4}[static_cast<std::size_t>(i)], 5), kicks[static_cast<std::size_t>(i)]) << k.what;
-    EXPECT_NEAR(hand_orbit(table, point).first, 2.0, 1e-4) << k.what;
-    EXPECT_NEAR(hand_orbit(table, 0).first, 0.0, 1e-6) << k.what;
+    const auto [x, xp] = hand_orbit(table, point4);
+    EXPECT_NEAR(x, x4 + 1.0, 1e-4) << output();
+    EXPECT_NEAR(xp, xp4 + 1e-4, 1e-7);
+    const auto [xe, xpe] = hand_orbit(table, 0);
+    EXPECT_NEAR(xe, 0.0, 1e-5);
+    EXPECT_NEAR(xpe, 0.0, 1e-8);
   }
+};
+struct RefusedBumpsEarlier : RefusedBumps {
+  RefusedBumpsEarlier() : RefusedBumps(BuildVariant::Earlier) {}
+};
 
-  // Height and angle behind the second steerer, closed by the third and the fourth.
-  const int point4 = monitors[3];
-  const auto [x4, xp4] = hand_orbit(table, point4);
-  ASSERT_EQ(define(1, point4, 3, s1, s2, s3, s4), 1);
-  args({1.0, 1.0, 1e-4});
-  BUMPI(p);
-  const auto [x, xp] = hand_orbit(table, point4);
-  EXPECT_NEAR(x, x4 + 1.0, 1e-4) << output();
-  EXPECT_NEAR(xp, xp4 + 1e-4, 1e-7);
-  const auto [xe, xpe] = hand_orbit(table, 0);
-  EXPECT_NEAR(xe, 0.0, 1e-5);
-  EXPECT_NEAR(xpe, 0.0, 1e-8);
-}
+TEST_F(RefusedBumps, ASteererNamedTwiceTooFewOrWithoutLeverAreRefusedAndTheOtherBumpStays) { check(); }
+TEST_F(RefusedBumpsEarlier, ASteererNamedTwiceTooFewOrWithoutLeverAreRefusedAndTheOtherBumpStays) { check(); }
 
 TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
   EXPECT_EQ(define(2, point, 7, s1, s2, s3), 0);  // mode outside 1..6

@@ -19,7 +19,7 @@ struct RingLine : OpticsLine {
   double f = 1000.0;  // mm, focal length of a full quadrupole
   int cells = 8;
 
-  RingLine() {
+  explicit RingLine(BuildVariant variant = BuildVariant::Later) : OpticsLine(variant) {
     c.CALC_DIMENSION = 6;
     // Plot ranges of 40 mm and 20 mrad: a tracked particle counts as lost beyond 100 times them.
     for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
