@@ -64,13 +64,13 @@ TEST(TypedValues, DeviceModeTwoTakesTheNumberMeantOrAsksAgain) {
     DVM_INPUT(p, "kL_Q1   ", result, 1.5);
     EXPECT_EQ(result, c.result) << c.typed;
     const std::string out = t.output();
-    int prompts = 0;
-    for (std::size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++prompts;
-    EXPECT_EQ(prompts, c.prompts) << c.typed << out;
-    int refusals = 0;
-    for (std::size_t at = out.find("ungültige Eingabe"); at != std::string::npos; at = out.find("ungültige Eingabe", at + 1))
-      ++refusals;
-    EXPECT_EQ(refusals, c.prompts - 1) << c.typed << out;
+    const auto count = [&out](std::string_view text) {
+      int n = 0;
+      for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(prompt), c.prompts) << c.typed << out;
+    EXPECT_EQ(count("ungültige Eingabe"), c.prompts - 1) << c.typed << out;
   }
 }
 

@@ -31,6 +31,15 @@ struct Console : testing::MachineFixture {
     result = QOXEXP(p);
     return t.out.str().substr(before);
   }
+  // A FODO ring of 16 cells of thick quadrupoles (the first focusing one QF1, then QF; QD) and drifts.
+  void fodo_ring() {
+    for (int n = 0; n < 16; ++n) {
+      table.label(quad(-2.2e-3, 200.0)) = n == 0 ? "QF1" : "QF";
+      drift(800.0);
+      table.label(quad(2.2e-3, 200.0)) = "QD";
+      drift(800.0);
+    }
+  }
   std::string symbol(std::string_view name) {
     char value[129] = {};
     const int n = SYMBIX(p, name, value, 128);
@@ -148,12 +157,7 @@ TEST_F(Console, QmatForAnUnknownQuadrupoleSendsNothing) {
 // On a ring loaded fresh no fit variables are defined: -qmat says which it needs and how to
 // define them, in the session's language, and sends nothing.
 TEST_F(Console, QmatOnAFreshRingNamesTheMissingFitVariables) {
-  for (int n = 0; n < 16; ++n) {
-    table.label(quad(-2.2e-3, 200.0)) = n == 0 ? "QF1" : "QF";
-    drift(800.0);
-    table.label(quad(2.2e-3, 200.0)) = "QD";
-    drift(800.0);
-  }
+  fodo_ring();
   VARUS(p);
   connect("PARAM QH 3.2\nPARAM QV 2.3\n");
   const double sets = machine_value("SIM_SET_COUNT");
@@ -173,12 +177,7 @@ TEST_F(Console, QmatOnAFreshRingNamesTheMissingFitVariables) {
 // derivatives by the tunes of a family quadrupole; for a quadrupole outside the families kl does
 // not move with the tunes, and a derivative of 0 is not sent.
 TEST_F(Console, QmatSendsOnlyDerivativesThatTheFitResolves) {
-  for (int n = 0; n < 16; ++n) {
-    table.label(quad(-2.2e-3, 200.0)) = n == 0 ? "QF1" : "QF";
-    drift(800.0);
-    table.label(quad(2.2e-3, 200.0)) = "QD";
-    drift(800.0);
-  }
+  fodo_ring();
   table.label(quad(0.0, 200.0)) = "QX";
   VARUS(p);
   connect("PARAM QH 3.2\nPARAM QV 2.3\n");
