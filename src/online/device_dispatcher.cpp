@@ -81,6 +81,11 @@ int read_magnet(Program& p, int action) {
   DispatcherState& d = p.ONLINE_STATE.dispatcher;
   if (d.profile_flag) return -1;
   d.property = action == 7 ? 2 : 1;
+  // A typed-in value of the third edition is offered the magnet's own value as the current one,
+  // so that an empty answer leaves the magnet as it is (and not at the value read before it).
+  const bool typed = p.SETTINGS_VARIABLES.xversion == 3 && p.SETTINGS_VARIABLES.devicemode == 2;
+  if (typed) d.values[0] = send_values(p, d.element).v1;
+  const float offered = d.values[0];
   d.status = MAG_WERT(p, d.device_name, d.selector, 0, d.values.data(), d.property, false);
   if (d.status != 1) return d.status;
   const float value = d.values[static_cast<std::size_t>(d.property == 1 ? 0 : 1)];
@@ -88,6 +93,7 @@ int read_magnet(Program& p, int action) {
                  {std::string_view(" "), std::string_view("- Magnet "), label(p, d.element),
                   std::string_view(" wurde erfolgreich ausgelesen. Ergebnis = "), value},
                  2);
+  if (typed && d.values[0] == offered) return -1;
   write_step(p);
   return -1;
 }

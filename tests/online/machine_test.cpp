@@ -153,27 +153,37 @@ TEST_F(Machine, AFailedRigidityReadLeavesTheReferenceParticle) {
   EXPECT_EQ(p.BEAM_STATE.velocity, before);
 }
 
-// Device mode 2 on a program that read the machine: each magnet's prompt offers its own value; a
-// decimal comma is a decimal point (kL 0,5 gives k = −√(0.5/0.2) per metre); a word and a number
-// with an inner blank are refused and asked again; an empty answer leaves the magnet exactly as it
-// was. The rigidity prompt of each pass is answered empty.
+// Device mode 2 on a program that read the machine, in the second edition (its layer) and the
+// third (the dispatcher's walk, the devices named by the extended labels): each magnet's prompt
+// offers its own value; a decimal comma is a decimal point (kL 0,5 gives k = −√(0.5/0.2) per
+// metre); a word and a number with an inner blank are refused and asked again; an empty answer
+// leaves the magnet exactly as it was. The second edition's rigidity prompt is answered empty.
 TEST_F(Machine, TypedValuesAreTheNumbersMeantAndAnEmptyAnswerKeepsTheMagnet) {
   build();
   VAZUVA(p, 2, table.count, 0, 1, 1);
-  const double k2 = table.param(q2, 5);
+  const double k1 = table.param(q1, 5), k2 = table.param(q2, 5);
+  table.ELEMENT_TEXT[q1].xl = "kL_HQ1";
+  table.ELEMENT_TEXT[q2].xl = "kL_HQ2";
+  table.ELEMENT_TEXT[q1].xl_length = table.ELEMENT_TEXT[q2].xl_length = 6;
   p.SETTINGS_VARIABLES.devicemode = 2;
-  t.in.clear();
-  t.in.str("\n0,5\n\nabc\n1.5 2\n\n");
-  VAZUVA(p, q1, q1, 0, 1, 1);
-  EXPECT_NEAR(table.param(q1, 5), -std::sqrt(0.5 / 0.2) * 0.001, 1e-15);
-  const std::size_t before = t.output().size();
-  VAZUVA(p, q2, q2, 0, 1, 1);
-  const std::string out = t.output().substr(before);
-  EXPECT_EQ(table.param(q2, 5), k2) << out;
-  const std::string prompt = "FGetFloatValue[SD] - kL_HQ2 [  -0.70000]:";
-  std::size_t prompts = 0;
-  for (std::size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++prompts;
-  EXPECT_EQ(prompts, 3u) << out;
+  for (const int edition : {2, 3}) {
+    p.SETTINGS_VARIABLES.xversion = edition;
+    table.param(q1, 5) = k1;
+    const std::string rigidity = edition == 2 ? "\n" : "";
+    t.in.clear();
+    t.in.str(rigidity + "0,5\n" + rigidity + "abc\n1.5 2\n\n");
+    VAZUVA(p, q1, q1, 0, 1, 1);
+    EXPECT_NEAR(table.param(q1, 5), -std::sqrt(0.5 / 0.2) * 0.001, 1e-15) << edition;
+    const std::size_t before = t.output().size();
+    VAZUVA(p, q2, q2, 0, 1, 1);
+    const std::string out = t.output().substr(before);
+    EXPECT_EQ(table.param(q2, 5), k2) << edition << out;
+    // The prompt offers the value the machine file gave the magnet, kL = −0.7.
+    const std::string prompt = "FGetFloatValue[SD] - kL_HQ2 [  -0.70000]:";
+    std::size_t prompts = 0;
+    for (std::size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++prompts;
+    EXPECT_EQ(prompts, 3u) << edition << out;
+  }
 }
 
 // The synchronised ramp reading: ramp values of the magnets of a range set as their strengths;
