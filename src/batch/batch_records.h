@@ -127,6 +127,7 @@ struct BatchState {
   std::array<float, 16> transport_values{};  // TRAUM: S12, R12, x', x, S34, R34, y', y of entrance, then exit
   PhasePageStore pages;
   std::int32_t postscript_pages = 0;  // pages written into "Fini.ps" in this run
+  bool pages_failed = false;          // a page did not go whole into the file of "Fini.ps"
   BatchServices services;
   std::vector<std::int32_t> skipped_groups;  // numbers of the job groups skipped as damaged
   TestToolState tools;

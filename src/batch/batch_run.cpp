@@ -1,8 +1,10 @@
 // DAZUVOV: set-up (batch title, units, start beam, job file, listing file), the group loop and the
 // end of the run. A group whose records are damaged is skipped and named in a report; a listing
-// file that cannot be opened keeps the job file, so no recorded job is lost.
+// file that cannot be opened or written keeps the job file, so no recorded job is lost. The listing
+// and the pages are written under temporary names and take their places together at the end.
 #include "batch/batch_run.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,12 @@
 #include "interp/file_dialogs.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
+#include "interp/staged_files.h"
 #include "interp/version_banner.h"
 #include "interp/work_file.h"
 #include "listing/status_printout.h"
 #include "optics/fit_and_defaults.h"
+#include "platform/fio/iostat.h"
 #include "model/start_beam.h"
 #include "plotlib/plot_device.h"
 #include "program/program.h"
@@ -61,21 +65,26 @@ void set_up(Program& p) {
   INIT(p, 0, 1, state);
 }
 
-bool open_listing(Program& p) {
+// The listing is written under its temporary name and joins the run's files, which take their
+// places at the end of the run.
+bool open_listing(Program& p, StagedFiles& files) {
   const std::string folder = p.PATH_NAMES.slot[PATH_PROGRAM_FOLDER].trimmed();
   INQ_FILE_SETDIR(p, folder, static_cast<int>(folder.size()));
   std::string full;
   INQ_FILE_SPLIT(p, LISTING_NAME, full);
   int unit = 0;
-  INIT_SETNAME(p, SLOT_BATCH_LIST, full, unit);
+  StagedFile listing{LISTING_UNIT, full, staged_name(full)};
+  INIT_SETNAME(p, SLOT_BATCH_LIST, listing.temp, unit);
   int state = 0;
   INIT(p, SLOT_BATCH_LIST, 2, state);
   if (state == 0 || state == SLOT_FAILED) {
     write_message(p, TEXT_NO_LISTING, {});
     return false;
   }
-  // An existing listing is written again from its beginning.
+  // A temporary listing left by a stopped run is written again from its beginning.
   p.units.endfile(LISTING_UNIT);
+  listing.open = listing.created = true;
+  files.take(listing);
   return true;
 }
 
@@ -171,13 +180,20 @@ GroupEnd one_group(Program& p, Run& run) {
   return GroupEnd::Next;
 }
 
-void end_of_run(Program& p, bool keep_job_file) {
+void end_of_run(Program& p, StagedFiles& files, bool keep_job_file) {
   BatchState& b = p.BATCH_STATE;
   p.units.write_record(LISTING_UNIT, "1");
   if (b.CASES_RECORDED_FLAG) {
     if (b.PAGE_PENDING_FLAG) JORPLO_PAGES(p);
     GRAPH_CLOSE(p, " ");
   }
+  // The listing and the pages take their places together, only when both were written whole; the
+  // jobs stay in the job file until then.
+  if (b.postscript_pages > 0) {
+    const std::string pages = (std::filesystem::path(p.program_folder) / BATCH_PAGES_FILE).string();
+    files.take(StagedFile{0, pages, staged_name(pages), false, true, b.pages_failed ? fio::ERR_OS : 0});
+  }
+  if (!files.commit()) keep_job_file = true;
   if (keep_job_file) {
     std::string name;
     int unit = 0;
@@ -194,20 +210,21 @@ void end_of_run(Program& p, bool keep_job_file) {
 void DAZUVOV(Program& p) {
   set_up(p);
   Run run;
+  StagedFiles files(p, StagedUse::Own);
   int state = 0;
   INIT(p, SLOT_BATCH_CASES, 1, state);
   if (state < 1) {
     write_message(p, TEXT_NO_JOB_FILE, {});
-    end_of_run(p, false);
+    end_of_run(p, files, false);
     return;
   }
   std::string name;
   INIT_GETNAME(p, SLOT_BATCH_CASES, name, run.job_unit);
-  run.listing_open = open_listing(p);
+  run.listing_open = open_listing(p, files);
   clear_batch_words(p);
   while (one_group(p, run) == GroupEnd::Next) {
   }
-  end_of_run(p, !run.listing_open);
+  end_of_run(p, files, !run.listing_open);
 }
 
 }  // namespace tarvo

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "interp/staged_files.h"
 #include "plotlib/diagram_table.h"
 #include "plotlib/eps_file_names.h"
 #include "plotlib/pen_plot.h"
@@ -224,13 +225,18 @@ std::filesystem::path folder_file(const Program& p, const std::string& name) {
   return std::filesystem::path(p.program_folder) / name;
 }
 
-// Appends the closed page file to "Fini.ps" (begun anew by the first page of the run).
+// Appends the closed page file to the temporary file of "Fini.ps" (begun anew by the first page of
+// the run), which takes the place of "Fini.ps" at the end of the run.
 void append_page(Program& p, const std::filesystem::path& page) {
   BatchState& b = p.BATCH_STATE;
-  const std::filesystem::path all = folder_file(p, BATCH_PAGES_FILE);
+  const std::filesystem::path all = folder_file(p, staged_name(BATCH_PAGES_FILE));
   std::ifstream in(page, std::ios::binary);
   std::ofstream out(all, b.postscript_pages == 0 ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+  // A page that was not written (the writer has said so) or did not go whole into the file
+  // leaves the old "Fini.ps".
   out << in.rdbuf();
+  out.flush();
+  if (!in || !out) b.pages_failed = true;
   in.close();
   std::error_code error;
   std::filesystem::remove(page, error);

@@ -14,7 +14,8 @@ void JORPLO(Program& p);
 // Records an acceptance case with the current 4×4 beam matrices and the centres (x, x', y, y').
 void JORPLO_ACCEPT(Program& p, const std::array<double, 4>& entrance, const std::array<double, 4>& exit);
 // Without a pointer (terminal frame) the pages go to "Fini.ps" in the program folder, which the
-// first pages of a run begin anew and later pages extend.
+// first pages of a run begin anew and later pages extend; they are written under its temporary
+// name, which the end of the run puts in its place (DAZUVOV).
 void JORPLO_PAGES(Program& p);
 // One ellipse: centre (xc, yc), second moments s21, s11, s22; mode 1 draws nothing, 2 dashed; kx, ky
 // the scale slots (1..4) of the first (vertical) and second (horizontal) coordinate.

@@ -12,7 +12,7 @@
 
 #include "exchange/exchange_file.h"
 #include "exchange/export_dispatcher.h"
-#include "exchange/staged_files.h"
+#include "interp/staged_files.h"
 #include "interp/output_path.h"
 #include "interp/time_helpers.h"
 #include "platform/fio/internal_file.h"
@@ -24,6 +24,7 @@ namespace tarvo {
 namespace {
 
 constexpr int DECK_UNIT = 82, IGN_UNIT = 33;
+constexpr int TEXT_CANNOT_OPEN = 1920;
 constexpr std::size_t LINE_WIDTH = 120;
 constexpr std::size_t MAX_LINES = 2000;   // element lines of one section
 constexpr int MAX_NUMBER = 999;           // variables of one family
@@ -50,6 +51,7 @@ struct Converter {
   bool have = false;               // CURRENT_LINE holds a line (false: end of file)
   float version = 7.04f;
   bool go_on = true;
+  bool refused = false;  // the element section is too large: nothing is converted
   float brho = 0, eps_x = 0, eps_y = 0;
 
   void read() {
@@ -305,6 +307,8 @@ void element_section(Converter& c) {
   const long hexapoles = count_of([](const ElementLine& x) { return x.type == 21 && x.subtype == 3; });
   if (stored.size() > MAX_LINES || std::max({dipoles, quads, hexapoles}) > MAX_NUMBER) {
     show_message(c.p, 2109, {static_cast<int>(stored.size())}, 0);
+    c.refused = true;
+    c.go_on = false;
     return;
   }
   for (std::string_view text : GICOSY_SETTINGS) c.deck_list({text});
@@ -466,9 +470,12 @@ std::vector<std::string> exchange_lines(Program& p, const std::string& path) {
 
 int convert_exchange_to_gicosy(Program& p, const std::vector<std::string>& exchange, std::string_view title,
                                const std::string& deck_file, const std::string& list_file) {
+  // The deck and the list take their places together, with the other files of the export.
   StagedFiles files(p);
-  if (open_output(files, p, IGN_UNIT, list_file) != 0 || open_output(files, p, DECK_UNIT, deck_file) != 0) {
-    files.discard();
+  for (const auto& [unit, file] : {std::pair{IGN_UNIT, &list_file}, std::pair{DECK_UNIT, &deck_file}}) {
+    if (open_output(files, p, unit, *file) == 0) continue;
+    show_message(p, TEXT_CANNOT_OPEN, {std::string_view(*file)}, 1);
+    files.commit(true);
     return -1;
   }
   Converter c{p};
@@ -482,8 +489,14 @@ int convert_exchange_to_gicosy(Program& p, const std::vector<std::string>& excha
   name.resize(22, ' ');
   c.deck("S N " + name + " TARVO2GICOSY ;");
   convert(c);
+  // A refused element section leaves every file as it was; the refusal has said so.
+  if (c.refused) {
+    files.commit(true);
+    return -1;
+  }
+  if (!files.commit()) return -1;
   c.say({std::string_view("--- GICOSY input file created ---")});
-  return files.commit() ? 0 : -1;
+  return 0;
 }
 
 int GICOSY_AUS_(Program& p, std::string_view file, int /*unit*/) {

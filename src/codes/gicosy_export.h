@@ -30,12 +30,14 @@ std::string STR(int n);
 
 // The converter of the exported line: the exchange file of the current line (as kind M, mode 1
 // writes it) becomes the deck "<name>.x.dat" and the list "<name>.x.ign" of what it does not
-// translate, named after the export's file `file` (its extension replaced). Returns 0, or −1 when
-// a file could not be written (the old files then stay as they were).
+// translate, named after the export's file `file` (its extension replaced). Inside an export both
+// take their places with the export's files. Returns 0, or −1 when a file could not be written or
+// the element section is too large to convert (the old files then stay as they were, and so do
+// those of the export).
 int GICOSY_AUS_(Program& p, std::string_view file, int unit);
 // The conversion itself: the lines of an exchange file into `deck_file` and `list_file`; `title`
 // names the exchange file in the deck's first line. Returns 0, or −1 when a file could not be
-// written.
+// written or the element section was refused.
 int convert_exchange_to_gicosy(Program& p, const std::vector<std::string>& exchange, std::string_view title,
                                const std::string& deck_file, const std::string& list_file);
 

@@ -14,6 +14,7 @@
 #include "interp/output_path.h"
 #include "interp/output_units.h"
 #include "interp/path_names.h"
+#include "interp/staged_files.h"
 #include "interp/time_helpers.h"
 #include "model/element_queries.h"
 #include "model/field_values.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr std::string_view EXTENSION = "mak";
 constexpr double MASS_UNIT = 931.494043;  // MeV
+constexpr int TEXT_FILE_NOT_WRITTEN = 2780;  // (A) writing failed, no file written
+constexpr int SAVOPT_NOT_WRITTEN = -5;       // the file could not be written whole
 
 std::string trimmed(std::string_view s) {
   const std::size_t end = s.find_last_not_of(' ');
@@ -186,7 +189,7 @@ int write_lines(Program& p, int unit, std::string_view text) {
   return status;
 }
 
-void write_header(Program& p, int unit) {
+int write_header(Program& p, int unit) {
   std::string time;
   std::string date;
   UHRDAT(p, time, date);
@@ -209,12 +212,12 @@ void write_header(Program& p, int unit) {
   head += "! kart," + fio::format_record("(F12.6,',',F5.1)", {b.mass_number, b.charge_state}) + "\n";
   head += "! kbet," + fio::format_record("(F14.7)", {kinetic}) + "\n";
   head += rule + "\n!\nkele";
-  write_lines(p, unit, head);
+  return write_lines(p, unit, head);
 }
 
 }  // namespace
 
-int OPTIKFILE(Program& p, int access) {
+int OPTIKFILE(Program& p, int access, StagedFiles* staged) {
   OpticsFileState& s = p.OPTICS_FILE_STATE;
   PathNames& names = p.PATH_NAMES;
   const std::string folder = trimmed(names.slot[PATH_SAVOPT_FOLDER].view());
@@ -258,7 +261,7 @@ int OPTIKFILE(Program& p, int access) {
     o.status = fio::FileStatus::Old;
     o.action = fio::Action::Read;
     if (p.units.open(s.unit, o) == 0) return 0;
-  } else if (EPS_OPEN(p, s.unit, full) == 0) {
+  } else if ((staged != nullptr ? staged->open(s.unit, full) : EPS_OPEN(p, s.unit, full)) == 0) {
     return 0;
   }
   show_message(p, REPORTS_FILE_NOT_OPENED, {std::string_view(full)}, 0);
@@ -276,22 +279,31 @@ int SAVOPT(Program& p, std::string_view file, int from, int to, int mode) {
       return -4;
     }
   }
-  const int opened = OPTIKFILE(p, 2);
+  // The file is written under a temporary name and takes the place of an old one only when every
+  // line went out: a full disk leaves the old macro as it was.
+  StagedFiles staged(p, StagedUse::Own);
+  const int opened = OPTIKFILE(p, 2, &staged);
   if (opened < 0) {
+    staged.discard();
     show_error(p, opened);
     return opened;
   }
-  write_header(p, s.unit);
+  int status = write_header(p, s.unit);
   const ElementTable& t = p.ELEMENT_TABLE;
   for (int i = std::max(from, 2); i <= std::min(to, t.count); ++i) {
     if (t.label(i).is_blank()) continue;
     bool skipped = false;
     const std::string lines = element_lines(p, i, mode, skipped);
     if (skipped) show_message(p, REPORTS_SAVOPT_NO_POLE_RADIUS, {std::string_view(trimmed(label_field(p, i))), i - 1}, 1);
-    if (!lines.empty()) write_lines(p, s.unit, lines);
+    if (!lines.empty() && status == 0) status = write_lines(p, s.unit, lines);
   }
-  write_lines(p, s.unit, "*\n!");
-  EPS_CLOSE(p, s.unit);
+  if (status == 0) status = write_lines(p, s.unit, "*\n!");
+  if (status != 0) {
+    staged.discard();
+    show_message(p, TEXT_FILE_NOT_WRITTEN, {std::string_view(trimmed(s.path))}, 1);
+    return SAVOPT_NOT_WRITTEN;
+  }
+  if (!staged.commit()) return SAVOPT_NOT_WRITTEN;
   if (!p.earlier_build()) show_message(p, REPORTS_SAVOPT_SUCCESS, {}, 1);
   return 0;
 }

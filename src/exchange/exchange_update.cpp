@@ -1,18 +1,17 @@
 // The update of the last imported exchange file (export mode 10): the length and strength fields
 // of its element records are set to the values of the element table, in the notation each field
 // shows, and the file is written anew with the old one kept as "<file>.bak". The kept text changes
-// only when the new file is in place.
+// only when the new file is written whole.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "exchange/backup_and_transport.h"
 #include "exchange/exchange_import.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
+#include "interp/staged_files.h"
 #include "platform/fio/internal_file.h"
-#include "platform/system/files.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
 #include "exchange/number_fields.h"
@@ -31,24 +30,21 @@ bool has_strength_field(int t) {
   return in(t, {{1, 1}, {3, 10}, {12, 12}, {15, 23}, {25, 30}, {32, 36}});
 }
 
-// The lines written through a temporary file; the old file becomes "<path>.bak" first.
+// The lines written through a temporary file, with the old file kept as "<path>.bak": both take
+// their places together, with the other files of the export.
 bool write_back(Program& p, const std::string& path, const std::vector<std::string>& lines) {
-  const std::string temp = path + ".~tmp";
   constexpr int unit = 24;
-  fio::OpenOptions o;
-  o.file = temp;
-  o.status = fio::FileStatus::Replace;
-  int status = p.units.open(unit, o);
+  StagedFiles files(p);
+  int status = files.open(unit, path);
   for (std::size_t n = 0; status == 0 && n < lines.size(); ++n)
     status = p.units.write_record(unit, std::string(used_part(lines[n])) + "\r");
-  if (p.units.close(unit) != 0 && status == 0) status = -1;
-  std::string failure = status != 0 ? std::string("write") : std::string();
-  if (failure.empty() && sys::file_exists(path) && !RENAME_BAK(p, path)) failure = "backup";
-  if (failure.empty()) failure = sys::rename_file(temp, path);
-  if (failure.empty()) return true;
-  sys::remove_file(temp);
-  show_message(p, 1903, {std::string_view(path)}, 1);
-  return false;
+  if (status != 0) {
+    files.discard();
+    show_message(p, 1903, {std::string_view(path)}, 1);
+    return false;
+  }
+  if (!files.keep_old(path, path + ".bak")) return files.commit(true);
+  return files.commit();
 }
 
 }  // namespace

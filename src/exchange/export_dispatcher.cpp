@@ -11,7 +11,7 @@
 #include "exchange/cloud_file.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_import.h"
-#include "exchange/staged_files.h"
+#include "interp/staged_files.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
 #include "interp/output_path.h"
@@ -122,11 +122,9 @@ int export_into_postscript(Program& p) {
   prepare(p, x);
   select_exchange_sections(p, x);
   x.emit = [&p, unit](std::string_view line) { return p.units.write_record(unit, "%" + std::string(line)); };
-  if (write_exchange_file(p, x) != 0) {
-    show_message(p, 1903, {std::string_view(x.path)}, 1);
-    return -1;
-  }
-  return 1;
+  // A line that did not go out is said by the PostScript writer, with the file, when it closes the
+  // file: the file then does not take its place.
+  return write_exchange_file(p, x) != 0 ? -1 : 1;
 }
 
 // Type M into the opened temporary file, which replaces the named file only when every line went out.
@@ -150,11 +148,11 @@ int export_exchange_file(Program& p, int mode, int from, int to, const std::stri
   write_exchange_file(p, x);
   if (x.status == 0 && mode == 7) WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0);
   if (mode == 10) {
-    // The update of the last imported exchange file writes through its own temporary file; the
-    // named file keeps its bytes until the update has a new text for it.
+    // The update of the last imported exchange file writes its own text and backup into this set;
+    // the named file keeps its bytes until the update has a new text for it.
     files.discard();
     update_imported_file(p, full);
-    return 1;
+    return files.commit() ? 1 : -1;
   }
   if (x.status != 0) {
     files.discard();
@@ -316,7 +314,10 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
     case 'Z': w.MADXPORT(p, main, 2); break;
     case 'G':
       w.GICOSY_AUS(p, full, main);
-      w.GICOSY_AUS_(p, full, main);
+      // The converted deck joins the export's files; a deck of the line that did not go out whole
+      // stops the export before the conversion.
+      files.close(main);
+      if (files.whole()) w.GICOSY_AUS_(p, full, main);
       break;
     default: break;
   }

@@ -7,6 +7,7 @@
 
 #include "common/numbers.h"
 #include "interp/output_units.h"
+#include "interp/staged_files.h"
 #include "platform/fio/internal_file.h"
 #include "plotlib/eps_shared_points.h"
 #include "plotlib/plot_device.h"
@@ -179,8 +180,10 @@ void EPS_GRAPHX(Program& p, std::string_view device) {
   if (e.EPS_FILE_STATE == 2) EPS_CLOSE_PAGE(p);
   if (e.EPS_FILE_STATE != 0) return;
   if (names.EPS_FILE_NAME.is_blank()) EPS_SET_FILE_NAME(p, " ");
-  // The learning pass of a hardcopy opens no file.
-  const int status = e.repeats.pass == 1 ? 0 : EPS_OPEN(p, names.EPS_UNIT, names.EPS_FILE_NAME.trimmed());
+  // The learning pass of a hardcopy opens no file. The file is written under its temporary name
+  // and takes its place when it is closed whole.
+  if (e.repeats.pass != 1) e.EPS_WRITE_FAILED = false;
+  const int status = e.repeats.pass == 1 ? 0 : open_staged_file(p, names.EPS_UNIT, names.EPS_FILE_NAME.trimmed(), e.file);
   e.EPS_OPEN_STATUS = status;
   if (status != 0) {
     const std::string name = names.EPS_FILE_NAME.trimmed();
@@ -191,7 +194,7 @@ void EPS_GRAPHX(Program& p, std::string_view device) {
     return;
   }
   if (!eps_line(p, "%!PS-Adobe-2.0")) {
-    EPS_CLOSE(p, names.EPS_UNIT);
+    e.EPS_WRITE_FAILED = !finish_staged_file(p, e.file);
     return;
   }
   const Sheet s = decode(device);
@@ -295,9 +298,9 @@ void EPS_CLOSE_PAGE(Program& p) {
     eps_line(p, path_written ? "s closepath showpage grestore" : "showpage grestore");
     e.EPS_PATH_OPEN = false;
   }
-  // A file opened without a page is closed too, so the next opening finds its unit free.
-  const int unit = p.EPS_FILE_NAMES.EPS_UNIT;
-  if (e.EPS_FILE_STATE != 0 && EPS_ISOPEN(p, unit)) EPS_CLOSE(p, unit);
+  // A file opened without a page is closed too, so the next opening finds its unit free. A file
+  // written whole takes its place; one that is not is said with its name and leaves no file.
+  if (e.EPS_FILE_STATE != 0 && !finish_staged_file(p, e.file)) e.EPS_WRITE_FAILED = true;
   e.EPS_FILE_STATE = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/staged_files_records.h"
 #include "platform/text/fixed_text.h"
 
 namespace tarvo {
@@ -100,6 +101,11 @@ struct PlotEpsState {
   bool EPS_TEXT_FONT_SET = false;   // the text-page font is in force
   int EPS_PAGE_NUMBER = 0;          // current page of a text document
   int EPS_OPEN_STATUS = 0;          // status of the last attempt to open a file (0 opened)
+  // The open file, written under its temporary name until it is closed whole.
+  StagedFile file;
+  // The last file opened was not written whole (a full disk): it was said with its name, and no
+  // file took its place. Cleared when the next file is opened.
+  bool EPS_WRITE_FAILED = false;
   EpsRepeats repeats;
 };
 

@@ -210,25 +210,29 @@ int HCOP(Program& p, std::string_view file, int kind, int mode) {
   // The picture-begin record of the replay opens the PostScript file. A window without a recorded
   // picture opens none: that is no hardcopy, and it is said so.
   p.PLOT_EPS.EPS_OPEN_STATUS = 0;
+  p.PLOT_EPS.EPS_WRITE_FAILED = false;
   replay_each_painting_once(p, p.HCOP_STATE.HCOP_DEVICE.view(), mode == -1 ? 2 : 1);
   int open = 0;
   EPS_STATUS(p, open);
   if (open == 0) {
     COLPAT(p, p.PLOT_SETTINGS.saved_pattern);
-    // The picture's first record tried to open the file and could not: that is said with the file.
-    if (p.PLOT_EPS.EPS_OPEN_STATUS == 0) {
+    // The picture's first record tried to open the file and could not, or could not write it (the
+    // writer has said so with the file): that is no empty window.
+    if (p.PLOT_EPS.EPS_OPEN_STATUS == 0 && !p.PLOT_EPS.EPS_WRITE_FAILED) {
       show_message(p, TEXT_NO_PICTURE, {});
       return -1;
     }
     const std::string file_name = trimmed(EPS_GET_FILE_NAME(p));
-    show_message(p, TEXT_NOT_WRITTEN, {std::string_view(file_name)});
+    if (!p.PLOT_EPS.EPS_WRITE_FAILED) show_message(p, TEXT_NOT_WRITTEN, {std::string_view(file_name)});
     // The window shows its picture again with its own colours.
     GRAPH_OPEN(p, p.PLOT_SETTINGS.picture_tag.view());
     SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);
     return -1;
   }
   if (p.HCOP_STATE.write_beam_line) p.HCOP_STATE.write_beam_line(p);
-  return HCOPE(p, mode);
+  HCOPE(p, mode);
+  // A file that was not written whole has been said with its name and left no file.
+  return p.PLOT_EPS.EPS_WRITE_FAILED ? -1 : 0;
 }
 
 int HCOP_OPEN(Program& p, std::string_view file, int kind, std::string& device) {

@@ -23,6 +23,7 @@
 #include "interp/path_names_records.h"
 #include "interp/run_flags.h"
 #include "interp/small_utilities_records.h"
+#include "interp/staged_files_records.h"
 #include "interp/status_step_records.h"
 #include "interp/symbols_records.h"
 #include "interp/version_banner_records.h"
@@ -232,6 +233,7 @@ public:
   MainProgramState MAIN_PROGRAM;
   MacroQueue MACRO_QUEUE;
   FileSlotTable FILE_SLOT_TABLE;
+  StagedOutputState STAGED_OUTPUT;  // the set of files being written whole or not at all
   VersionBannerState STARTM_STATE;
   TypfelState TYPFEL_STATE;
   // --- plot library and shell records that the start-up and the main loop use ---

@@ -11,6 +11,7 @@
 #include "interp/language_selection.h"
 #include "interp/output_path.h"
 #include "interp/small_utilities.h"
+#include "interp/staged_files.h"
 #include "interp/time_helpers.h"
 #include "interp/version_banner.h"
 #include "platform/fio/internal_file.h"
@@ -209,6 +210,10 @@ void hand_over_start_macro(Program& p) {
 
 void start_up(Program& p) {
   MainProgramState& s = p.MAIN_PROGRAM;
+  // Files that a program stopped while writing them left in the program folder: the renames of
+  // an interrupted commit are finished, and temporary files are removed.
+  finish_interrupted_commit(p);
+  remove_stale_temporaries(p);
   install_shell(p);
   BLOCK_DATA(p);
   build_colour_table(p);

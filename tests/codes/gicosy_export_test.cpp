@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "codes_fixture.h"
+#include "exchange/export_dispatcher.h"
+#include "session/export_writers.h"
+#include "support/small_disk.h"
 #include "model/preparation_pass.h"
 #include "optics/beam_state.h"
 #include "platform/fio/internal_file.h"
@@ -222,6 +225,47 @@ TEST_F(GicosyConverter, TheExportConvertsItsOwnLineIntoNamesOfTheExport) {
   EXPECT_TRUE(std::filesystem::exists(t.dir.file("line.x.ign")));
   EXPECT_FALSE(std::filesystem::exists(t.dir.file("line.x.dat.~tmp")));
   EXPECT_TRUE(has(output(), "--- open line.x.dat iostat=  0"));
+}
+
+// A section the converter refuses (more than 2000 element lines) leaves the deck and the list as
+// they were, and nothing says they were created.
+TEST_F(GicosyConverter, ARefusedElementSectionKeepsTheOldFiles) {
+  t.dir.write("x.dat", "old deck\n");
+  t.dir.write("x.ign", "old list\n");
+  std::vector<std::string> lines = {keyword("$VERSION", "7.07.07-W")};
+  for (const std::string& l : beam_block()) lines.push_back(l);
+  lines.push_back(keyword("$ELEMENTE", "(3X,a16,3I4,F17.4,F17.10,2F12.3,I4,2x,a16)"));
+  for (int k = 0; k < 2001; ++k) lines.push_back(element("D", 2, 0, 100, 0, 0, 0));
+  lines.push_back("$$ - Ende der Fahnenstange -");
+  jix(lines);
+  EXPECT_EQ(convert(), -1);
+  EXPECT_EQ(deck(), "old deck\n");
+  EXPECT_EQ(t.dir.read("x.ign"), "old list\n");
+  EXPECT_TRUE(has(output(), " 2001 Zeilen, höchstens 2000")) << output();
+  EXPECT_FALSE(has(output(), "created"));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path / "x.dat.~tmp"));
+}
+
+// The converted deck and its list change only with the export's own deck: a deck of the line that
+// does not fit on the disk keeps all three files as they were.
+TEST_F(GicosyConverter, TheConvertedFilesChangeOnlyWithTheExportsDeck) {
+  drift(1000, "DLINE");
+  add(3, 200, -0.002, 0, "QLINE");
+  VARUS(p);
+  install_export_writers(p);
+  p.EXPORT_STATE.writers.GICOSY_AUS = [](Program& q, std::string_view, int unit) {
+    for (int k = 0; k < 200; ++k) q.units.write_record(unit, std::string(60, 'x'));
+  };
+  const std::vector<std::string> names = {"g.dat", "g.x.dat", "g.x.ign"};
+  for (const std::string& n : names) t.dir.write(n, "old\n");
+  {
+    testing::SmallDisk disk(4000);
+    EXPECT_EQ(EXPORT(p, t.dir.file("g.dat"), "G", 1, 0, 0), -1);
+  }
+  for (const std::string& n : names) EXPECT_EQ(t.dir.read(n), "old\n") << n;
+  EXPECT_FALSE(has(output(), "created"));
+  EXPECT_EQ(EXPORT(p, t.dir.file("g.dat"), "G", 1, 0, 0), 13) << output();
+  for (const std::string& n : names) EXPECT_NE(t.dir.read(n), "old\n") << n;
 }
 
 // Rigidity and emittances come from the converted file only: a second file without beam sections

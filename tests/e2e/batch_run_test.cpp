@@ -192,6 +192,39 @@ TEST_F(BatchRun, AJobIsEvaluatedAtTheEnergyItWasRecordedWith) {
   EXPECT_NEAR(std::stod(w[w.size() - 2]), -12.96 * brho, 1e-4) << lis.substr(row, 200);
 }
 
+// A run killed while its batch writes the listing and the pages at the end: "Fini.lis" and
+// "Fini.ps" stay those of the last whole run, or are whole new ones, never cut; a kill before
+// they took their places keeps the jobs in the job file, and the next run's batch lists them.
+TEST_F(BatchRun, AKillDuringTheBatchLeavesTheListingAndPagesWhole) {
+  folder.write("jobs.mak", e2e_data("batch_jobs.mak"));
+  run("LANG,'D'\n@jobs.mak\nEXIT\n");
+  const std::string lis = folder.read("Fini.lis"), pages = folder.read("Fini.ps");
+  ASSERT_EQ(occurrences(lis, "DAZUVOVIX"), 7);
+  ASSERT_FALSE(pages.empty());
+  // Killed as soon as the batch has begun to write its listing.
+  const auto writing = [&] {
+    std::error_code e;
+    return std::filesystem::exists(folder.path / "Fini.lis.~tmp", e) ||
+           std::filesystem::file_size(folder.path / "Fini.lis", e) != lis.size();
+  };
+  run_tarvo_killed_when(TARVO_BINARY, {"--terminal"}, "LANG,'D'\n@jobs.mak\nEXIT\n", folder.path, writing);
+  const std::string after = folder.read("Fini.lis");
+  if (after == lis) {
+    EXPECT_EQ(folder.read("Fini.ps"), pages);
+    ASSERT_TRUE(exists("jorabel"));
+  } else {
+    // The batch ended before the kill: both files are the new ones, whole.
+    EXPECT_EQ(occurrences(after, "DAZUVOVIX"), 7) << after;
+    EXPECT_EQ(after.size(), lis.size());
+    EXPECT_EQ(folder.read("Fini.ps").size(), pages.size());
+  }
+  const bool jobs_kept = exists("jorabel");
+  run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nnoch einer\nEXIT\n");
+  EXPECT_FALSE(exists("Fini.lis.~tmp"));
+  EXPECT_FALSE(exists("Fini.ps.~tmp"));
+  EXPECT_EQ(occurrences(folder.read("Fini.lis"), "DAZUVOVIX"), jobs_kept ? 8 : 1);
+}
+
 TEST_F(BatchRun, AListingThatCannotBeWrittenKeepsTheJobFile) {
   std::filesystem::create_directory(folder.path / "Fini.lis");
   run("LANG,'D'\nSKIP,'-2D-'\nFINI,0\nerster\nEXIT\n");

@@ -53,6 +53,18 @@ TEST(ExportSession, ExportsThatCannotBeWrittenLeaveTheOldFile) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "w"));
 }
 
+// The temporary files that killed exports left in the program folder are gone after the next
+// start; other files stay.
+TEST(ExportSession, TheStartRemovesTheTemporariesOfKilledExports) {
+  ScratchFolder folder;
+  for (const char* name : {"g.txt.~tmp", "u.jix.~tmp", "line.igs.tab.~tmp", "line.igs.txt.ps.~tmp", "keep.txt"})
+    folder.write(name, "left\n");
+  EXPECT_EQ(run_tarvo(TARVO_BINARY, {"--terminal"}, "EXIT\n", folder.path).exit_code, 0);
+  for (const char* name : {"g.txt.~tmp", "u.jix.~tmp", "line.igs.tab.~tmp", "line.igs.txt.ps.~tmp"})
+    EXPECT_FALSE(std::filesystem::exists(folder.path / name)) << name;
+  EXPECT_EQ(folder.read("keep.txt"), "left\n");
+}
+
 TEST(ExportSession, TwoDoubletsAsExchangeFile) {
   ScratchFolder folder;
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},

@@ -88,6 +88,15 @@ RunResult run_tarvo(const std::string& binary, const std::vector<std::string>& a
 RunResult run_tarvo_killed(const std::string& binary, const std::vector<std::string>& arguments,
                            const std::string& input, const fs::path& folder, const std::string& wait_for) {
   const fs::path out_file = folder / ".e2e-output";
+  return run_tarvo_killed_when(binary, arguments, input, folder, [&] {
+    std::ifstream in(out_file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}).find(wait_for) != std::string::npos;
+  });
+}
+
+RunResult run_tarvo_killed_when(const std::string& binary, const std::vector<std::string>& arguments,
+                                const std::string& input, const fs::path& folder, const std::function<bool()>& ready) {
+  const fs::path out_file = folder / ".e2e-output";
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> args{binary};
@@ -114,9 +123,7 @@ RunResult run_tarvo_killed(const std::string& binary, const std::vector<std::str
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (slurp(out_file).find(wait_for) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);

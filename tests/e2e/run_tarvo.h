@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,9 @@ RunResult run_tarvo(const std::string& binary, const std::vector<std::string>& a
 // output holds `wait_for`, and kills it there, as a user's program would be killed. exit_code is −1.
 RunResult run_tarvo_killed(const std::string& binary, const std::vector<std::string>& arguments,
                            const std::string& input, const std::filesystem::path& folder, const std::string& wait_for);
+// The same, killed as soon as `ready` says so (asked every 0.2 ms, at most ten seconds).
+RunResult run_tarvo_killed_when(const std::string& binary, const std::vector<std::string>& arguments,
+                                const std::string& input, const std::filesystem::path& folder,
+                                const std::function<bool()>& ready);
 
 }  // namespace tarvo::e2e

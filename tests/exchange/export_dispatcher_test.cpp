@@ -3,18 +3,20 @@
 // writer is missing or given by the test, failing companions and the PostScript embedding.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "exchange/exchange_import.h"
 #include "exchange/export_dispatcher.h"
 #include "exchange_fixture.h"
 #include "interp/language.h"
 #include "interp/output_units.h"
+#include "interp/staged_files.h"
+#include "plotlib/eps_file.h"
 #include "plotlib/eps_file_names.h"
 #include "program/program.h"
+#include "support/killed_child.h"
+#include "support/small_disk.h"
 #include "support/test_program.h"
 
 namespace tarvo::testing {
@@ -190,23 +192,6 @@ TEST_F(Export, FailingCompanionClosesEverythingOfTheCall) {
       << t.output();
 }
 
-// A disk that takes no more than a few hundred bytes: writes beyond fail as on a full disk.
-struct SmallDisk {
-  rlimit kept{};
-  void (*kept_handler)(int) = nullptr;
-  explicit SmallDisk(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &kept);
-    kept_handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~SmallDisk() {
-    setrlimit(RLIMIT_FSIZE, &kept);
-    signal(SIGXFSZ, kept_handler);
-  }
-};
-
 // Every kind writes through temporary files: on a full disk the export fails with the file's name
 // and the old files stay as they were, with no temporary file left.
 TEST_F(Export, EveryKindOnAFullDiskKeepsTheOldFilesAndSaysSo) {
@@ -280,6 +265,69 @@ TEST_F(Export, AStaleTemporaryIsRemovedBeforeTheNextExport) {
   EXPORT(p, file("r.seq"), "X", 2, 0, 0);
   EXPECT_EQ(t.dir.read("r.seq").find("stale"), std::string::npos) << t.dir.read("r.seq");
   EXPECT_FALSE(exists("r.seq.~tmp"));
+}
+
+// The files of an IGES export, its PostScript listing included, change together: a kill before
+// the journal names them all keeps every old file; a kill among the renames leaves files of two
+// versions, which the next start completes.
+TEST_F(Export, AKilledIgesExportLeavesOneVersionOfAllItsFilesAfterTheNextStart) {
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  w.IGES = [](Program& q, int main, int, int tab, int csv, int) {
+    for (int unit : {main, tab, csv}) q.units.write_record(unit, "new");
+    EPS_GRAPHX(q, "PS4Q");  // the listing, into the file the export named
+    eps_line(q, "new");
+    EPS_CLOSE_PAGE(q);
+  };
+  w.IGES_REFP = [](Program& q, int unit, int, std::string_view) { q.units.write_record(unit, "new"); };
+  const std::vector<std::string> names = {"line.igs", "line.igs.ps", "line.igs.tab", "line.igs.txt", "line.igs.csv"};
+  const auto versions = [&] {
+    int news = 0;
+    for (const std::string& n : names) news += t.dir.read(n).find("new") != std::string::npos;
+    return news == 0 ? "old" : news == static_cast<int>(names.size()) ? "new" : "mixed";
+  };
+  struct Case {
+    CommitStep step;
+    int renamed;
+    const char* on_disk;
+    const char* after_start;
+  };
+  for (const Case& c : {Case{CommitStep::Written, 0, "old", "old"}, Case{CommitStep::Renamed, 2, "mixed", "new"}}) {
+    for (const std::string& n : names) t.dir.write(n, "old\n");
+    ASSERT_TRUE(killed_in_child([&] {
+      kill_at(p, c.step, c.renamed);
+      EXPORT(p, file("line.igs"), "I", 5, 0, 0);
+    }));
+    EXPECT_STREQ(versions(), c.on_disk);
+    finish_interrupted_commit(p);
+    remove_stale_temporaries(p);
+    EXPECT_STREQ(versions(), c.after_start);
+    for (const auto& entry : std::filesystem::directory_iterator(t.dir.path))
+      EXPECT_EQ(entry.path().string().find("~"), std::string::npos) << entry.path();
+  }
+}
+
+// An update killed between its two renames (the new text, then the old text as its backup): the
+// next start puts the backup in place too, so neither text is lost.
+TEST_F(Export, AnUpdateKilledAmongItsRenamesIsCompletedAtTheNextStart) {
+  AllTypesProgram a;
+  Program& q = a.p;
+  const std::string u = a.t.dir.file("u.jix");
+  ASSERT_EQ(EXPORT(q, u, "M", 1, 0, 0), 1);
+  const std::string old = a.t.dir.read("u.jix");
+  ASSERT_EQ(IMPORT(q, u, "M", 1, 1), 1) << a.t.output();
+  ASSERT_EQ(q.ELEMENT_TABLE.label(4).trimmed(), "Q1");
+  q.ELEMENT_TABLE.param(4, 5) = 0.0025;
+  ASSERT_TRUE(killed_in_child([&] {
+    kill_at(q, CommitStep::Renamed, 1);
+    EXPORT(q, u, "M", 10, 0, 0);
+  }));
+  EXPECT_FALSE(std::filesystem::exists(u + ".bak"));
+  finish_interrupted_commit(q);
+  remove_stale_temporaries(q);
+  EXPECT_EQ(a.t.dir.read("u.jix.bak"), old);
+  EXPECT_NE(a.t.dir.read("u.jix"), old);
+  for (const auto& entry : std::filesystem::directory_iterator(a.t.dir.path))
+    EXPECT_EQ(entry.path().string().find("~"), std::string::npos) << entry.path();
 }
 
 // A folder typed alone becomes the folder of the next exports; "\\" separates folders as "/" does;

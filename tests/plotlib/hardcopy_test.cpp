@@ -22,6 +22,7 @@
 #include "plots/hardcopy.h"
 #include "plotlib/pen_plot.h"
 #include "plotlib/picture_layouts.h"
+#include "support/small_disk.h"
 
 namespace tarvo {
 namespace {
@@ -322,6 +323,31 @@ TEST_P(EnvelopeOnPaper, EachPaintingIsWrittenOnceAtItsLastPlaceAndThePageLooksTh
   EXPECT_GT(after.dark_pixels(), 1000);
   EXPECT_TRUE(after.rgb == before.rgb);
   EXPECT_LT(t.dir.read("once.PS").size(), t.dir.read("all.PS").size());
+}
+
+// A full disk, at the first line of the file or in the middle of the page: the hardcopy says that
+// writing failed and names the file (not that the window holds no picture), and leaves no file: an
+// old one of that name stays as it was.
+TEST_P(EnvelopeOnPaper, AFullDiskNamesTheFileAndLeavesTheOldOne) {
+  const std::string file = t.dir.file("full.PS");
+  for (const rlim_t bytes : {rlim_t{0}, rlim_t{6000}}) {
+    SCOPED_TRACE(bytes);
+    t.dir.write("full.PS", "old page\n");
+    t.out.str("");
+    int result = 0;
+    {
+      testing::SmallDisk disk(bytes);
+      result = HCOP(p, "full", 6, 0);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(t.dir.read("full.PS"), "old page\n");
+    EXPECT_FALSE(std::filesystem::exists(file + ".~tmp"));
+    EXPECT_NE(output().find(" +++ Fehler: Schreiben fehlgeschlagen (Platte voll?); die Datei bleibt, wie sie war:\n    \"" +
+                            file + "\""),
+              std::string::npos)
+        << output();
+    EXPECT_EQ(output().find("kein Bild"), std::string::npos) << output();
+  }
 }
 
 // The band of the envelope is filled along the points of both curves, which are then stroked:

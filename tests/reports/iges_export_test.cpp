@@ -17,6 +17,9 @@
 #include "platform/fio/unit_table.h"
 #include "plotlib/eps_file_names.h"
 #include "reports/iges_export.h"
+#include "exchange/export_dispatcher.h"
+#include "session/commands/handlers.h"
+#include "support/small_disk.h"
 #include "support/test_program.h"
 #include "text_lines.h"
 
@@ -119,6 +122,39 @@ TEST_F(IgesExport, FileTableAndListingOfALine) {
 
 // Labels with the separator or a double quote stay one field of the CSV table, quoted and escaped
 // as the other tables write them.
+// A full disk during the export changes none of its files and leaves no empty one: the listing
+// and the reference-point pages, which the PostScript writer writes, go whole or not at all with
+// the others.
+TEST_F(IgesExport, AFullDiskChangesNoFileAndLeavesNoEmptyOne) {
+  build();
+  commands::install_report_writers(p);
+  const std::vector<std::string> names = {"bb.igs", "bb.igs.ps", "bb.igs.tab", "bb.igs.txt", "bb.igs.csv", "bb.igs.txt.ps"};
+  for (const bool old_files : {true, false}) {
+    SCOPED_TRACE(old_files);
+    for (const std::string& n : names) {
+      std::filesystem::remove(t.dir.path / n);
+      if (old_files) t.dir.write(n, "old\n");
+    }
+    {
+      SmallDisk disk(2000);
+      EXPECT_EQ(EXPORT(p, t.dir.file("bb.igs"), "I", 5, 0, 0), -1);
+    }
+    for (const std::string& n : names) {
+      EXPECT_EQ(std::filesystem::exists(t.dir.path / n), old_files) << n;
+      EXPECT_EQ(t.dir.read(n), old_files ? "old\n" : "") << n;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(t.dir.path))
+      EXPECT_EQ(entry.path().string().find(".~tmp"), std::string::npos) << entry.path();
+    EXPECT_NE(output().find("Schreiben fehlgeschlagen; Export abgebrochen, die Datei bleibt unverändert:\n    \"" +
+                            t.dir.file("bb.igs")),
+              std::string::npos)
+        << output();
+  }
+  // With room on the disk every file is written.
+  EXPECT_EQ(EXPORT(p, t.dir.file("bb.igs"), "I", 5, 0, 0), 4);
+  for (const std::string& n : names) EXPECT_GT(std::filesystem::file_size(t.dir.path / n), 100u) << n;
+}
+
 TEST_F(IgesExport, LabelsWithSeparatorOrQuoteStayOneField) {
   drift(500.0);
   table.label(quad(0.002, 200.0)) = "QD;1";

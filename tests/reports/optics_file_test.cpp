@@ -12,6 +12,7 @@
 #include "model/element_definition.h"
 #include "model/element_queries.h"
 #include "diagnostics/optics_file.h"
+#include "support/small_disk.h"
 
 namespace tarvo::testing {
 namespace {
@@ -167,6 +168,30 @@ TEST_F(OpticsFile, RefusalsWriteNothingAndNeverClaimSuccess) {
     EXPECT_EQ(shown.find("Success"), std::string::npos) << shown;
   }
   EXPECT_FALSE(std::filesystem::exists(lp.t.dir.path / "t.mak"));
+}
+
+// A full disk: the old macro stays as it was, the failure names the file and nothing claims
+// success; without an old macro no file is left, not even an empty one.
+TEST_F(OpticsFile, AFullDiskKeepsTheOldMacroAndNamesTheFile) {
+  lp.t.dir.write("t.mak", "old macro\n");
+  for (const std::string name : {"t", "n"}) {
+    int result = 0;
+    {
+      SmallDisk disk(300);
+      result = SAVOPT(p, name, 1, 100000, 1);
+    }
+    EXPECT_EQ(result, -5);
+    const std::string shown = lp.shown();
+    EXPECT_NE(shown.find(" +++ error: writing failed (disk full?); the file stays as it was:\n    \"" +
+                         lp.t.dir.file(name + ".mak") + "\""),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Success"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(lp.t.dir.read("t.mak"), "old macro\n");
+  EXPECT_FALSE(std::filesystem::exists(lp.t.dir.path / "n.mak"));
+  for (const auto& entry : std::filesystem::directory_iterator(lp.t.dir.path))
+    EXPECT_EQ(entry.path().string().find(".~tmp"), std::string::npos) << entry.path();
 }
 
 TEST(OpticsFileEarlierBuild, ModeTwoWritesOnlyMultipolesAndShowsOnlyTheFileLine) {
