@@ -19,6 +19,7 @@
 #include "listing/status_printout.h"
 #include "optics/fit_and_defaults.h"
 #include "platform/fio/iostat.h"
+#include "platform/system/files.h"
 #include "model/start_beam.h"
 #include "plotlib/plot_device.h"
 #include "program/program.h"
@@ -76,7 +77,8 @@ bool open_listing(Program& p, StagedFiles& files) {
   StagedFile listing{LISTING_UNIT, full, staged_name(full)};
   INIT_SETNAME(p, SLOT_BATCH_LIST, listing.temp, unit);
   int state = 0;
-  INIT(p, SLOT_BATCH_LIST, 2, state);
+  // A folder of that name could not be replaced by the listing.
+  if (!sys::is_folder(full)) INIT(p, SLOT_BATCH_LIST, 2, state);
   if (state == 0 || state == SLOT_FAILED) {
     write_message(p, TEXT_NO_LISTING, {});
     return false;
