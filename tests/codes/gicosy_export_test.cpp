@@ -241,7 +241,9 @@ TEST_F(GicosyConverter, ARefusedElementSectionKeepsTheOldFiles) {
   EXPECT_EQ(convert(), -1);
   EXPECT_EQ(deck(), "old deck\n");
   EXPECT_EQ(t.dir.read("x.ign"), "old list\n");
-  EXPECT_TRUE(has(output(), " 2001 Zeilen, höchstens 2000")) << output();
+  EXPECT_TRUE(has(output(), " 2001 Zeilen, höchstens 2000, je Familie höchstens 999);\n    nicht umgesetzt, der Export "
+                            "ändert keine Datei\n"))
+      << output();
   EXPECT_FALSE(has(output(), "created"));
   EXPECT_FALSE(std::filesystem::exists(t.dir.path / "x.dat.~tmp"));
 }
