@@ -12,8 +12,8 @@
 
 #include "exchange/exchange_file.h"
 #include "exchange/export_dispatcher.h"
-#include "interp/staged_files.h"
 #include "interp/output_path.h"
+#include "interp/staged_files.h"
 #include "interp/time_helpers.h"
 #include "platform/fio/internal_file.h"
 #include "platform/fio/list_directed.h"
@@ -474,8 +474,9 @@ int convert_exchange_to_gicosy(Program& p, const std::vector<std::string>& excha
   StagedFiles files(p);
   for (const auto& [unit, file] : {std::pair{IGN_UNIT, &list_file}, std::pair{DECK_UNIT, &deck_file}}) {
     if (open_output(files, p, unit, *file) == 0) continue;
+    // A set that ends without its commit stops the export it belongs to.
     show_message(p, TEXT_CANNOT_OPEN, {std::string_view(*file)}, 1);
-    files.commit(true);
+    files.discard();
     return -1;
   }
   Converter c{p};

@@ -98,7 +98,7 @@ bool finish_staged_file(Program& p, StagedFile& f);
 // the temporary files it names. A journal whose renames fail is kept for the next start.
 void finish_interrupted_commit(Program& p);
 // At the start, after finish_interrupted_commit: removes the temporary files that stopped programs
-// left in the program folder (names ending in ".~tmp"), unless a journal is still kept.
+// left in the program folder (names ending in ".~tmp"), but those a kept journal still names.
 void remove_stale_temporaries(Program& p);
 
 }  // namespace tarvo

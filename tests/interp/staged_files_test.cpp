@@ -141,6 +141,17 @@ TEST_F(Staged, SetsAndFilesBegunInsideAnExportJoinIt) {
     EXPECT_FALSE(outer.commit());
   }
   EXPECT_EQ(versions(), "old");
+  {
+    StagedFiles outer(p);
+    ASSERT_EQ(outer.open(40, t.dir.file("a.txt")), 0);
+    p.units.write_record(40, "new a.txt");
+    {
+      StagedFiles inner(p);  // a writer that gives up without its commit
+      ASSERT_EQ(inner.open(41, t.dir.file("b.txt")), 0);
+    }
+    EXPECT_FALSE(outer.commit());
+  }
+  EXPECT_EQ(versions(), "old");
   EXPECT_EQ(t.output(), "");
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
 
