@@ -8,6 +8,18 @@ C = []
 def c(n, chapter, de, en, args_de=(), args_en=()):
     C.append((n, chapter, de, en, list(args_de), list(args_en)))
 
+# What the help says in place of "default x" for the arguments of a command whose left-out
+# arguments do not take the table's default: per argument (German, English), None keeps the default.
+LEFT_OUT = {
+    57: ([("wie die Zeile davor", "as the line before")]
+         + [("wie das Element davor", "as the element before")] * 7
+         + [("keins", "none")]),
+}
+
+# Commands whose input help is followed by the list of the element types with what their
+# parameters mean, read from the element table (src/model/element_types.cpp).
+ELEMENT_TYPE_LIST = {57}
+
 # Chapter numbers and titles.
 CHAPTERS = [
     ("Strahl und Teilchen", "Beam and particles"),
@@ -23,22 +35,26 @@ CHAPTERS = [
     ("Programm", "Program"),
 ]
 
-c(1, 2, "Ändert einen Parameter eines Elements. Ohne weitere Eingaben wird die Änderung als ein Schritt abgeschlossen, der sich rückgängig machen lässt. Siehe auch ==>INPU und ==>IELE",
-  "Changes one parameter of an element. Without further input the change is closed as one step that can be undone. See also ==>INPU and ==>IELE",
-  ["Element-Nr. (1 bis 20000)", "Parameter-Nr. (0 bis 19)", "neuer Wert, in der Einheit des Parameters"],
-  ["element no. (1 to 20000)", "parameter no. (0 to 19)", "new value, in the unit of the parameter"])
+c(1, 2, "Ändert einen Parameter eines Elements. Ohne weitere Eingaben wird die Änderung als ein Schritt abgeschlossen, der sich rückgängig machen lässt. Siehe auch ==>INPU (die Elementtypen und was ihre Parameter 4 bis 8 bedeuten) und ==>IELE",
+  "Changes one parameter of an element. Without further input the change is closed as one step that can be undone. See also ==>INPU (the element types and what their parameters 4 to 8 mean) and ==>IELE",
+  ["Element-Nr. (1 bis 20000) oder Label",
+   "Parameter-Nr.: 0 Label (Text), 1 Kopplungscode, 2 Typ, 3 Subtyp, 4 Länge (mm) oder Winkel (Grad), 5 Stärke oder Radius (mm), 6 und 7 je nach Typ (meist Aperturen, mm), 8 Feld (Quadrupol T/m, Dipol T), 9 Feldintegral aller Teile mit dem Label des Elements, 10 Gerätename (Text); 11 bis 19 wie 1 bis 9, aber die Geometrie bleibt (14 und 15 ändern die Driften neben Quadrupol oder Dipol); ab 20 zählt die letzte Ziffer wie bei 10 bis 19 (20 das Label); negativ: Parameter 4 bis 8 werden mit dem Wert multipliziert",
+   "neuer Wert, in der Einheit des Parameters (für 0 und 10 ein Text in Apostrophen)"],
+  ["element no. (1 to 20000) or label",
+   "parameter no.: 0 label (text), 1 coupling code, 2 type, 3 subtype, 4 length (mm) or angle (degrees), 5 strength or radius (mm), 6 and 7 by type (mostly apertures, mm), 8 field (quadrupole T/m, dipole T), 9 field integral of all parts with the element's label, 10 device name (text); 11 to 19 as 1 to 9 keeping the geometry (14 and 15 change the drifts beside a quadrupole or dipole); from 20 on the last digit counts as in 10 to 19 (20 the label); negative: multiplies parameter 4 to 8 by the value",
+   "new value, in the unit of the parameter (for 0 and 10 a text in quotes)"])
 c(2, 4, "Gibt eine Fitbedingung ein: Sollwert-Nr., welcher Teil der Bedingung und sein Wert. Siehe auch ==>FSTD",
   "Enters a fitting constraint: constraint no., which item of it and its value. See also ==>FSTD",
   ["Nr. der Fitbedingung", "Parameter-Nr. (1 bis 4; über 10: Wert vom Monitor)", "Wert"],
   ["constraint no.", "parameter no. (1 to 4; above 10: value from the monitor)", "value"])
-c(3, 1, "Gibt das Strahlellipsoid am Anfang des Systems ein. Siehe auch ==>KEMI und ==>KAKZ",
-  "Enters the beam ellipsoid at the start of the system. See also ==>KEMI and ==>KAKZ",
-  ["x**2 (mm**2)", "Neigung x-x' (mm*mrad)", "y**2 (mm**2)", "Neigung y-y' (mm*mrad)", "l**2 (mm**2)", "(dp/p)**2 (Promille**2)", "Korrelation l-dp/p"],
-  ["x**2 (mm**2)", "slope x-x' (mm*mrad)", "y**2 (mm**2)", "slope y-y' (mm*mrad)", "l**2 (mm**2)", "(dp/p)**2 (per mille**2)", "correlation l-dp/p"])
+c(3, 1, "Gibt das Strahlellipsoid am Anfang des Systems ein: die zweiten Momente des Strahls, x und y in mm, x' und y' in rad, dp/p als reine Zahl (0.001 ist 1 Promille). x'**2 und y'**2 folgen aus den Emittanzen. Siehe auch ==>KEMI und ==>KAKZ",
+  "Enters the beam ellipsoid at the start of the system: the second moments of the beam, x and y in mm, x' and y' in rad, dp/p as a plain number (0.001 is 1 per mille). x'**2 and y'**2 follow from the emittances. See also ==>KEMI and ==>KAKZ",
+  ["x**2 (mm**2)", "x*x' (mm*rad)", "y**2 (mm**2)", "y*y' (mm*rad)", "l**2 (mm**2)", "(dp/p)**2 als reine Zahl: 1e-6 ist (1 Promille)**2", "l*dp/p (mm)"],
+  ["x**2 (mm**2)", "x*x' (mm*rad)", "y**2 (mm**2)", "y*y' (mm*rad)", "l**2 (mm**2)", "(dp/p)**2 as a plain number: 1e-6 is (1 per mille)**2", "l*dp/p (mm)"])
 c(4, 1, "Gibt die Koordinaten eines Einzelteilchens am Anfang ein.",
   "Enters the coordinates of a single particle at the start.",
-  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (Promille)"],
-  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (per mille)"])
+  ["x (mm)", "x' (rad)", "y (mm)", "y' (rad)", "l (mm)", "dp/p als reine Zahl (0.001 ist 1 Promille)"],
+  ["x (mm)", "x' (rad)", "y (mm)", "y' (rad)", "l (mm)", "dp/p as a plain number (0.001 is 1 per mille)"])
 c(5, 5, "Druckt den Kopf der Liste.", "Prints the header of the listing.")
 c(6, 4, "Listet die Fitbedingungen.", "Lists the fitting constraints.")
 c(7, 5, "Listet die Elemente eines Bereichs, wahlweise nur einen Typ.",
@@ -51,15 +67,16 @@ c(8, 5, "Listet die Enveloppe über einen Bereich von Elementen. Siehe auch ==>P
   ["from element no.", "thru element no.", "mode of the listing"])
 c(9, 4, "Zeigt den Verlauf des letzten Fits noch einmal.", "Shows the course of the last fit again.")
 c(10, 4, "Wählt den ersten Satz von Fitbedingungen.", "Selects the first set of fitting constraints.")
-c(11, 6, "Öffnet das interaktive Enveloppen-Fenster mit Schiebern. Siehe auch ==>PENV",
-  "Opens the interactive envelope window with sliders. See also ==>PENV")
+c(11, 6, "Öffnet das interaktive Enveloppen-Fenster mit Schiebern. Ein Klick über oder unter einen Quadrupol ändert seine Stärke; das dritte und vierte Icon der Leiste nehmen den letzten Änderungsschritt zurück und stellen ihn wieder her. Siehe auch ==>PENV und ==>RSET",
+  "Opens the interactive envelope window with sliders. A click above or below a quadrupole changes its strength; the third and fourth icon of the bar undo the last change step and redo it. See also ==>PENV and ==>RSET")
 c(12, 2, "Das System endet bei der angegebenen Element-Nr.; ==>GANZ nimmt das wieder zurück.",
   "The system ends at the given element no.; ==>GANZ takes this back.",
   ["letzte Element-Nr."], ["last element no."])
 c(13, 2, "Das ganze System wird wieder gerechnet. Siehe auch ==>TEIL", "The whole system is calculated again. See also ==>TEIL")
-c(14, 4, "Führt den Fit aus und zeigt das Ergebnis; danach die Frage, ob zurückgesetzt werden soll. Siehe auch ==>KSOL",
-  "Runs the fit and shows the result; then asks whether to reset. See also ==>KSOL",
-  ["zurücksetzen: 1 ja, 0 nein"], ["reset: 1 yes, 0 no"])
+c(14, 4, "Führt den Fit aus und zeigt das Ergebnis; erreicht er seine Sollwerte nicht, folgt die Frage, ob zurückgesetzt werden soll. Siehe auch ==>KSOL",
+  "Runs the fit and shows the result; when it does not reach its targets, it asks whether to reset. See also ==>KSOL",
+  ["zurücksetzen: 1 (oder ja) nimmt den Fit zurück, 0 (oder nein) behält ihn; jede andere Antwort wird neu erfragt"],
+  ["reset: 1 (or yes) takes the fit back, 0 (or no) keeps it; any other answer is asked again"])
 c(15, 5, "Liest eine Textzeile als Titel der Rechnung.", "Reads one line of text as the title of the run.")
 c(16, 3, "Rechnung mit Ellipsen (Strahlmatrix).", "Calculation with ellipses (beam matrix).")
 c(17, 3, "Rechnung mit einem Einzelteilchen.", "Calculation with a single particle.")
@@ -68,8 +85,8 @@ c(18, 1, "Gibt Strahlstrom und Teilchen pro Bunch für die Raumladung ein.",
   ["Teilchenstrom (elektrische mA)", "Teilchen pro Bunch"], ["particle current (electric mA)", "particles per bunch"])
 c(19, 3, "Rechnung in vier Dimensionen (ohne Impulsbreite).", "Calculation in four dimensions (no momentum spread).")
 c(20, 4, "Wählt den zweiten Satz von Fitbedingungen.", "Selects the second set of fitting constraints.")
-c(21, 5, "Beendet den Auftrag für den Stapellauf; eine Kommentarzeile folgt als Titel. Die Aufträge werden bei ==>EXIT gerechnet und gelistet.",
-  "Ends the job for the batch run; a comment line follows as its title. The jobs are calculated and listed at ==>EXIT",
+c(21, 5, "Beendet den Auftrag für den Stapellauf; eine Kommentarzeile folgt als Titel. Die Aufträge werden am Ende des Programms gerechnet und gelistet, siehe ==>STOP",
+  "Ends the job for the batch run; a comment line follows as its title. The jobs are calculated and listed when the program ends, see ==>STOP",
   ["Ausgabe-Code: Plot-Ziffer + 10 x Auswertung + 1000 x Auswahl", "ohne Bedeutung"],
   ["output code: plot digit + 10 x evaluation + 1000 x selector", "not used"])
 c(22, 5, "Listet die Strahlmatrix (Ellipsoid) am Ende.", "Lists the beam matrix (ellipsoid) at the end.")
@@ -84,19 +101,23 @@ c(27, 2, "Kopiert einen Bereich hinter ein anderes Element. Siehe auch ==>MOVE",
   "Copies a range of elements behind another element. See also ==>MOVE",
   ["von Element-Nr.", "bis Element-Nr.", "hinter Element-Nr."], ["from element no.", "thru element no.", "after element no."])
 c(28, 5, "Listet die Ergebnisse der Rechnung am Ende des Systems.", "Lists the results of the calculation at the end of the system.")
-c(29, 4, "Nimmt die letzten Änderungen des Fits zurück.", "Takes the last changes of the fit back.")
+c(29, 4, "Nimmt den letzten Änderungsschritt zurück: einen Fit, ein KELE oder eine andere Änderung; nur solange Fitvariablen definiert sind. Wiederherstellen im Enveloppen-Fenster, siehe ==>CURS",
+  "Takes the last change step back: a fit, a KELE or another change; only while fitting variables are defined. Redo in the envelope window, see ==>CURS")
 c(30, 4, "Gibt eine Standard-Fitbedingung ein.", "Enters a standard fitting constraint.",
   ["Typ der Fitbedingung", "erster Sollwert", "zweiter Sollwert"], ["type of the constraint", "first target value", "second target value"])
-c(31, 4, "Wählt Quadrupole als Fitvariablen.", "Selects quadrupoles as fitting variables.",
-  ["Zahl der Quadrupole", "Zahl der Variablen"], ["number of quadrupoles", "number of variables"])
+c(31, 4, "Macht die letzten Quadrupole zu Fitvariablen: vom Ende des Systems rückwärts gezählt; jede weitere Zeile nimmt die nächsten Quadrupole stromauf, eine leere Zeile oder * beendet. VSTD ohne Zahlen löscht die Fitvariablen aller Quadrupole.",
+  "Makes the last quadrupoles fitting variables: counted backwards from the end of the system; each further line takes the next quadrupoles upstream, an empty line or * ends. VSTD without numbers clears the fitting variables of all quadrupoles.",
+  ["Zahl der Quadrupole, vom Ende rückwärts", "Zahl der Variablen, auf die sie verteilt werden"],
+  ["number of quadrupoles, counted back from the end", "number of variables they are shared out to"])
 c(32, 1, "Gibt die Akzeptanz als Ellipsen ein.", "Enters the acceptance as ellipses.",
   ["x**2 (mm**2)", "Neigung x", "Emittanz x (mm*mrad)", "y**2 (mm**2)", "Neigung y", "Emittanz y (mm*mrad)"],
   ["x**2 (mm**2)", "slope x", "emittance x (mm*mrad)", "y**2 (mm**2)", "slope y", "emittance y (mm*mrad)"])
 c(33, 1, "Gibt die Emittanzen ein; negative Werte sind normierte Emittanzen.",
   "Enters the emittances; negative values are normalised emittances.",
   ["Emittanz x (mm*mrad)", "Emittanz y (mm*mrad)"], ["emittance x (mm*mrad)", "emittance y (mm*mrad)"])
-c(34, 1, "Gibt die Geschwindigkeit oder die Energie der Teilchen ein.", "Enters the velocity or the energy of the particles.",
-  ["beta in % der Lichtgeschwindigkeit, oder Energie in MeV/u"], ["beta in % of the speed of light, or energy in MeV/u"])
+c(34, 1, "Gibt die Geschwindigkeit oder die Energie der Teilchen ein. Das Vorzeichen entscheidet: eine positive Zahl unter 100 ist die Geschwindigkeit in % der Lichtgeschwindigkeit, eine negative die Energie (KBET,-40 ist 40 MeV/u); 0 und 100 wählen die Strahlrichtung vorwärts und rückwärts.",
+  "Enters the velocity or the energy of the particles. The sign decides: a positive number below 100 is the velocity in % of the speed of light, a negative one the energy (KBET,-40 is 40 MeV/u); 0 and 100 select the beam direction forward and backward.",
+  ["beta in % der Lichtgeschwindigkeit (0 bis 100), oder minus die Energie in MeV/u"], ["beta in % of the speed of light (0 to 100), or minus the energy in MeV/u"])
 c(35, 4, "Fittet Quadrupole auf halbe Strahlbreiten an einem Element.", "Fits quadrupoles to half beam widths at one element.",
   ["Element-Nr.", "halbe Breite x dort (mm)", "halbe Höhe y dort (mm)"], ["element no.", "half width x there (mm)", "half height y there (mm)"])
 c(36, 5, "Zeigt die verbrauchte Rechenzeit.", "Shows the computing time used.")
@@ -116,8 +137,8 @@ c(47, 9, "Ändert die Werte einer Anweisung einer Prozedur.", "Changes the value
   ["Name der Prozedur (in Apostrophen)", "Nr. der Anweisung"], ["name of the procedure (in quotes)", "command no."])
 c(48, 4, "Setzt die Fit-Sollwerte aus der jetzigen Optik.", "Sets the fit targets from the present optics.")
 c(49, 1, "Gibt die Sollbahn am Anfang ein.", "Enters the reference trajectory at the start.",
-  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (Promille)"],
-  ["x (mm)", "x' (mrad)", "y (mm)", "y' (mrad)", "l (mm)", "dp/p (per mille)"])
+  ["x (mm)", "x' (rad)", "y (mm)", "y' (rad)", "l (mm)", "dp/p als reine Zahl (0.001 ist 1 Promille)"],
+  ["x (mm)", "x' (rad)", "y (mm)", "y' (rad)", "l (mm)", "dp/p as a plain number (0.001 is 1 per mille)"])
 c(50, 1, "Gibt die Teilchenart ein.", "Enters the kind of particle.",
   ["Masse (u)", "Ladung (e)"], ["mass (u)", "charge (e)"])
 c(51, 5, "Listet die Transfermatrix.", "Lists the transfer matrix.")
@@ -127,11 +148,12 @@ c(53, 8, "Lädt ein optisches System aus der Bibliothek. Siehe auch ==>SAVE", "L
 c(54, 1, "Merkt sich den ganzen Startstrahl.", "Keeps the whole start beam.")
 c(55, 1, "Holt den gemerkten Startstrahl zurück. Siehe auch ==>SAVS", "Brings back the kept start beam. See also ==>SAVS")
 c(56, 8, "Ohne Wirkung; verweist auf ==>SCRA", "No effect; points to ==>SCRA")
-c(57, 2, "Gibt Elemente mit ihren Parametern ein, eine Zeile je Element.", "Enters elements with their parameters, one line per element.",
-  ["Name des Elements (Label)", "Typ", "Parameter 1", "Parameter 2", "Parameter 3", "Parameter 4", "Parameter 5", "Parameter 6", "Parameter 7"],
-  ["name of the element (label)", "type", "parameter 1", "parameter 2", "parameter 3", "parameter 4", "parameter 5", "parameter 6", "parameter 7"])
+c(57, 2, "Hängt Elemente an das Ende des Systems an, eine Zeile je Element: das Label, dann die Zahlen in der Folge der Spalten von ==>AELE (Kopplungscode, Typ, Subtyp, Parameter 4 bis 7, Feld). Weggelassene Zahlen wiederholen die des Elements davor; eine Zeile, die mit einer Zahl beginnt, hat kein Label. Eine leere Zeile beendet die Eingabe. Ein Element, dessen Typ kein Elementtyp ist, wird nicht übernommen, und eine Zeile sagt es. Die Elementtypen und ihre Parameter folgen den Eingaben.",
+  "Appends elements to the end of the system, one line per element: the label, then the numbers in the order of the columns of ==>AELE (coupling code, type, subtype, parameters 4 to 7, field). Numbers left out repeat those of the element before; a line that begins with a number has no label. An empty line ends the input. An element whose type is no element type is not taken, and a line says so. The element types and their parameters follow the inputs.",
+  ["Label (in Apostrophen)", "Kopplungscode (0 keiner)", "Typ (siehe die Elementtypen)", "Subtyp", "Parameter 4: Länge (mm) oder Winkel (Grad)", "Parameter 5: Stärke oder Radius (mm)", "Parameter 6 (meist Apertur x, mm)", "Parameter 7 (meist Apertur y, mm)", "Feld (Quadrupol T/m, Dipol T), setzt daraus Parameter 5; gilt nur für diese Zeile"],
+  ["label (in quotes)", "coupling code (0 none)", "type (see the element types)", "subtype", "parameter 4: length (mm) or angle (degrees)", "parameter 5: strength or radius (mm)", "parameter 6 (mostly aperture x, mm)", "parameter 7 (mostly aperture y, mm)", "field (quadrupole T/m, dipole T), sets parameter 5 from it; for this line only"])
 c(58, 5, "Schreibt den Matrix-Auftrag.", "Writes the matrix job.", ["Nr. der Matrix"], ["matrix no."])
-c(59, 7, "Fittet die Arbeitspunkte eines Rings.", "Fits the tunes of a ring.",
+c(59, 7, "Fittet die Arbeitspunkte eines Rings; danach listet es die Ringgrößen wie ==>SYNC und der angepasste Strahl des Rings wird zum Startstrahl.", "Fits the tunes of a ring; then it lists the ring summary as ==>SYNC does, and the ring's matched beam becomes the start beam.",
   ["Q horizontal", "Q vertikal"], ["Q horizontal", "Q vertical"])
 c(60, 2, "Hängt Elemente eines Systems aus der Bibliothek an.", "Appends elements of a system from the library.",
   ["Name des Systems (in Apostrophen)", "kopieren von Element-Nr.", "bis Element-Nr."], ["name of the system (in quotes)", "copy from element no.", "thru element no."])
@@ -170,8 +192,9 @@ c(82, 2, "Verschiebt einen Bereich hinter ein anderes Element. Siehe auch ==>COP
 c(83, 5, "Listet die Elementtypen.", "Lists the element types.")
 c(84, 5, "Druckt die Liste der Elementtypen.", "Prints the list of the element types.")
 c(85, 2, "Entfernt ausgeschaltete Elemente und das Ende hinter dem System.", "Removes the switched-off elements and the tail behind the system.")
-c(86, 8, "Gibt dem optischen System einen neuen Namen.", "Gives the optical system a new name.",
-  ["neuer Name (in Apostrophen)"], ["new name (in quotes)"])
+c(86, 8, "Gibt dem optischen System einen neuen Namen (4 Zeichen; ein längerer wird gekürzt, und eine Zeile sagt es). Danach wird eine Textzeile als neuer Titel des Systems erfragt: die nächste eingegebene Zeile ist dieser Titel, auch wenn sie wie eine Anweisung aussieht. Gespeichert wird erst, wenn ==>SAVE speichert.",
+  "Gives the optical system a new name (4 characters; a longer one is cut, and a line says so). Then a text line is asked for as the new title of the system: the next line typed is that title, even when it looks like a command. Nothing is stored before ==>SAVE stores it.",
+  ["neuer Name (in Apostrophen, 4 Zeichen)"], ["new name (in quotes, 4 characters)"])
 c(87, 1, "Zeigt die Impulsauflösung des Systems.", "Shows the momentum resolution of the system.")
 c(88, 1, "Gibt die Randfeld-Koeffizienten der Dipole ein.", "Enters the fringe-field coefficients of the dipoles.",
   ["Koeffizient K1", "Koeffizient K2"], ["coefficient K1", "coefficient K2"])
@@ -180,7 +203,8 @@ c(89, 1, "Wählt die Standardteilchen je Ebene.", "Selects the standard particle
 c(90, 6, "Zeichnet die Akzeptanz.", "Plots the acceptance.")
 c(91, 6, "Zeichnet das Bild aus seiner Liste neu.", "Redraws the picture from its display list.")
 c(92, 6, "Nimmt den letzten Zeichenschritt zurück.", "Takes the last drawing step back.")
-c(93, 7, "Rechnet die Synchrotron-Größen des Rings.", "Calculates the synchrotron quantities of the ring.")
+c(93, 7, "Rechnet die Ringgrößen der periodischen Lösung: Arbeitspunkte, Phasenvorschübe, Momentum Compaction und Übergangs-Gamma, Chromatizitäten, Closed Orbit und Eigenwerte. Die Chromatizität xi ist relativ, (dQ/Q)/(dp/p); dQ/(dp/p) ist Q mal xi. Ist der Ring in beiden Ebenen stabil, ersetzt sein angepasster Strahl den Startstrahl, und eine Zeile sagt es; ==>SAVS vorher hebt den alten Strahl auf, ==>LESS holt ihn zurück.",
+  "Calculates the ring summary of the periodic solution: tunes, phase advances, momentum compaction and transition gamma, chromaticities, closed orbit and eigenvalues. The chromaticity xi is relative, (dQ/Q)/(dp/p); dQ/(dp/p) is Q times xi. For a ring stable in both planes its matched beam replaces the start beam, and a line says so; ==>SAVS before keeps the old beam, ==>LESS brings it back.")
 c(94, 1, "Bläst die Emittanzen auf die Akzeptanz des Systems auf.", "Blows the emittances up to the acceptance of the system.")
 c(95, 1, "Rechnet die periodische Sollbahn.", "Calculates the periodic reference trajectory.")
 c(96, 4, "Erhöht eine Fitvariable.", "Increments a fitting variable.", ["Nr. der Variablen", "Zuwachs"], ["variable no.", "increment"])
@@ -200,8 +224,9 @@ c(103, 7, "Sucht die Fixpunkte und zeichnet die Separatrix. Siehe auch ==>AFIX",
   ["Punkte", "Umläufe", "Punkte der Separatrix"], ["points", "turns", "points of the separatrix"])
 c(104, 2, "Kopiert einen Bereich über andere Elemente.", "Copies a range over other elements.",
   ["von Element-Nr.", "bis Element-Nr.", "über Element-Nr."], ["from element no.", "thru element no.", "over element no."])
-c(105, 2, "Setzt die höchste Ordnung der Multipole.", "Sets the highest order of the multipoles.",
-  ["höchste Ordnung", "Mode"], ["highest order", "mode"])
+c(105, 2, "Setzt die höchste Ordnung der Multipole und das Dipolmodell: Mode 1 wählt die exakten Dipole (jeder Dipol folgt dem Strahl exakt, auch außerhalb der Sollbahn), Mode 0 die linearen (jeder Dipol hat die Matrix des Referenzteilchens); MORD,4,1 für Ringe mit starken Dipolen.",
+  "Sets the highest order of the multipoles and the dipole model: mode 1 selects the exact dipoles (every dipole follows the ray exactly, also off the reference), mode 0 the linear ones (every dipole keeps the matrix of the reference particle); MORD,4,1 for rings with strong bends.",
+  ["höchste Ordnung", "Dipolmodell: 1 exakt, 0 linear, sonst bleibt es"], ["highest order", "dipole model: 1 exact, 0 linear, any other keeps it"])
 c(106, 7, "Listet die Fixpunkte.", "Lists the fixed points.")
 c(107, 2, "Läßt das System bei einem anderen Element beginnen.", "Lets the system start at another element.",
   ["Element-Nr. des Anfangs", "Versatz (mm)"], ["element no. of the start", "offset (mm)"])
@@ -215,8 +240,9 @@ c(111, 8, "Löscht ein System aus der Bibliothek.", "Deletes a system from the l
 c(112, 6, "Zeichnet den Lageplan des Systems.", "Plots the floor plan of the system.",
   ["bis Element-Nr.", "x des Anfangs (m)", "y des Anfangs (m)", "Winkel des Anfangs (Grad)", "Maximum x (m)", "Radius der Quadrupole (mm)", "Radius des Rohrs (mm)"],
   ["thru element no.", "x of the start (m)", "y of the start (m)", "angle of the start (degrees)", "maximum x (m)", "radius of the quadrupoles (mm)", "radius of the pipe (mm)"])
-c(113, 6, "Schreibt das Bild als PostScript-Datei.", "Writes the picture as a PostScript file.",
-  ["Dateiname (in Apostrophen)", "Mode (1, 2 oder 3)"], ["file name (in quotes)", "mode (1, 2 or 3)"])
+c(113, 6, "Schreibt das Bild als PostScript-Datei. Ein Name, der mit / endet, setzt den Ordner der Hardcopies.", "Writes the picture as a PostScript file. A name that ends with / sets the folder of the hardcopies.",
+  ["Dateiname (in Apostrophen; leer: Dateiauswahl)", "Art: letzte Ziffer 1 bis 6 wählt Blatt und Anordnung, über 10 farbig; ist die letzte Ziffer höchstens 5, wird eine Kommentarzeile erfragt, bei negativer Art nicht"],
+  ["file name (in quotes; blank: file dialog)", "kind: the last digit 1 to 6 chooses sheet and layout, above 10 in colour; with a last digit of at most 5 a comment line is asked for, not for a negative kind"])
 c(114, 2, "Schaltet Randfeld-Linsen der Quadrupole ein oder aus.", "Switches the fringe-field lenses of the quadrupoles on or off.",
   ["von Element-Nr.", "bis Element-Nr.", "ein (1) oder aus (0)"], ["from element no.", "thru element no.", "on (1) or off (0)"])
 c(115, 10, "Schreibt die Gerätewerte eines Elements als Karte.", "Writes the device values of an element as a card.",
@@ -233,7 +259,7 @@ c(119, 11, "Ruft eines der Testwerkzeuge auf.", "Calls one of the test tools.",
 c(120, 10, "Gibt eine gemessene Position an einem Monitor ein.", "Enters a measured position at a monitor.",
   ["Element-Nr.", "Ist-Position (mm)", "Soll-Position (mm)"], ["element no.", "actual position (mm)", "target position (mm)"])
 c(121, 10, "Fittet Steerer an die gemessenen Positionen.", "Fits steerers to the measured positions.",
-  ["Mode (1 oder 2)", "Steerer", "Wert"], ["mode (1 or 2)", "steerer", "value"])
+  ["Mode: 1 korrigiert den Startstrahl, 2 fittet auch Steerer", "Steerer", "Wert"], ["mode: 1 corrects the start ray, 2 also fits steerers", "steerer", "value"])
 c(122, 10, "Liest Magnetwerte von der Anlage ein. Siehe auch ==>XAUS", "Reads magnet values from the machine. See also ==>XAUS",
   ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger", "Mode", "Injektion oder Extraktion"],
   ["from element no.", "thru element no.", "virtual accelerator", "mode", "injection or extraction"])
@@ -302,14 +328,14 @@ c(157, 11, "Wählt die Dialogsprache.", "Selects the dialog language.", ["'D' de
 c(158, 3, "Wählt die Bins der Dichtebilder der Wolken.", "Selects the bins of the density pictures of clouds.",
   ["Bins pro Achse", "Counts pro Bin"], ["bins per axis", "counts per bin"])
 c(159, 2, "Zeigt oder setzt die erweiterten Labels eines Elements.", "Shows or sets the extended labels of an element.",
-  ["Element-Nr.", "Labeltyp (0 zeigen, 1 bis 3 setzen)", "Text, oder Labeltyp der Kopie (Zahl)"],
-  ["element no.", "label type (0 show, 1 to 3 set)", "text, or label type to copy (number)"])
+  ["Element-Nr.", "Labeltyp (0 zeigen, 1 bis 3 setzen)", "Text; die Zahl 1, 2 oder 3 kopiert den Label dieses Typs, eine Zahl zwischen -1 und 1 (0, 0.5) wird wie eingegeben gespeichert"],
+  ["element no.", "label type (0 show, 1 to 3 set)", "text; the number 1, 2 or 3 copies the label of that type, a number between -1 and 1 (0, 0.5) is stored as typed"])
 c(160, 8, "Schreibt ein Hilfsmakro.", "Writes a utility macro.", ["Typ", "Mode"], ["type", "mode"])
 c(161, 9, "Baut die Makromenüs auf. Siehe auch ==>MENUE", "Builds the macro menus. See also ==>MENUE",
   ["Name", "Mode (0 bis 5)", "Datei oder Nummer"], ["name", "mode (0 to 5)", "file or number"])
 c(162, 9, "Führt einen Eintrag eines Makromenüs aus. Siehe auch ==>MAKRO", "Runs an entry of a macro menu. See also ==>MAKRO",
   ["Menüname oder -nummer", "Menüeintrag oder -nummer"], ["menu name or number", "menu item or number"])
-c(163, 11, "Beendet das Programm geordnet.", "Ends the program in order.")
+c(163, 11, "Beendet das Programm geordnet. Siehe auch ==>STOP", "Ends the program in order. See also ==>STOP")
 c(164, 2, "Ersetzt das System durch eine Matrix höherer Ordnung.", "Replaces the system by a higher-order matrix.",
   ["Ordnung (1 bis 3), 0 expandieren"], ["order (1 to 3), 0 expand"])
-c(180, 11, "Beendet das Programm. Siehe auch ==>EXIT", "Ends the program. See also ==>EXIT")
+c(180, 11, "Beendet das Programm geordnet.", "Ends the program in order.")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the help sources src/shell/data/help_D.inp and help_E.inp (Latin-1, at most 72 columns)
-from the command table (src/interp/command_table_data.cpp: keywords, argument kinds and defaults)
-and the texts of scripts/help_table.py. Text 2c-1 is the purpose of command c, text 2c the meaning
+from the command table (src/interp/command_table_data.cpp: keywords, argument kinds and defaults),
+the element type table (src/model/element_types.cpp: names and what the parameters mean) and the
+texts of scripts/help_table.py. Text 2c-1 is the purpose of command c, text 2c the meaning
 of its arguments, then the tutorial start (401), the subject list (402), one chapter per subject and
 an empty text. Run it after changing either input; the written files are checked in."""
 
@@ -13,7 +14,7 @@ import textwrap
 top = pathlib.Path(__file__).resolve().parent.parent
 sys.dont_write_bytecode = True  # no cache folder beside the scripts
 sys.path.insert(0, str(top / "scripts"))
-from help_table import C, CHAPTERS  # noqa: E402
+from help_table import C, CHAPTERS, ELEMENT_TYPE_LIST, LEFT_OUT  # noqa: E402
 
 SLOTS = 200
 WIDTH = 72
@@ -27,8 +28,20 @@ for m in re.finditer(r'\{(\d+), "([^"]+)", \d+, "([A-Z]*)", \{([^}]*)\}', table)
 for m in re.finditer(r'\{(\d+), "([^"]+)", \d+\}', table):
     keywords[int(m.group(1))], kinds[int(m.group(1))] = m.group(2), ""
 
+# The element types, one row of five texts each (adjacent literals joined): identifier, long name,
+# German name, parameters in English, parameters in German.
+types_source = (top / "src/model/element_types.cpp").read_text(encoding="utf-8")
+types_block = re.search(r"types\[ELEMENT_TYPE_COUNT\] = \{(.*?)\n\};", types_source, re.S).group(1)
+ELEMENT_TYPES = []
+for row in re.finditer(r"\{((?:\s*\"[^\"]*\"\s*,?)+)\}", types_block):
+    texts = re.split(r'"\s*,\s*"', re.sub(r'"\s+"', "", row.group(1).strip().rstrip(",")))
+    ELEMENT_TYPES.append([t.strip('"') for t in texts])
+assert len(ELEMENT_TYPES) == 40 and all(len(r) == 5 for r in ELEMENT_TYPES), "element type table"
+
 WORDS = {
-    "D": {"default": "Vorgabe", "blank": "leer", "none": "keine Eingaben",
+    "D": {"default": "Vorgabe", "blank": "leer", "none": "keine Eingaben", "left out": "weggelassen",
+          "types": "Elementtypen (negativ: ausgeschaltet, 753 + Typ: maskiert) und was ihre Parameter 4 "
+                   "bis 8 bedeuten:",
           "intro": [
               " Hilfe zu TARVO",
               " Zu jeder Anweisung gibt es zwei Texte: wozu sie dient und was sie",
@@ -41,7 +54,9 @@ WORDS = {
               "* Namen einer Anweisung oder Nummer eines Sachgebiets eingeben;",
               "* ein Stern (*) beendet die Hilfe.",
           ]},
-    "E": {"default": "default", "blank": "blank", "none": "no input",
+    "E": {"default": "default", "blank": "blank", "none": "no input", "left out": "left out",
+          "types": "Element types (negative: switched off, 753 + type: masked) and what their parameters 4 to "
+                   "8 mean:",
           "intro": [
               " Help on TARVO",
               " Every command has two texts: what it is for and what it takes as",
@@ -96,8 +111,19 @@ def write(lang):
         texts.append(wrap(purpose))
         assert len(args) == len(kinds[slot]), "%s: %d arguments described, %d in the table" % (kw, len(args), len(kinds[slot]))
         lines = []
+        pick = 0 if lang == "D" else 1
         for k, meaning in enumerate(args):
-            lines += wrap("%d  %s; %s %s" % (k + 1, meaning, w["default"], default_text(lang, slot, k)), "  ", "     ")
+            note = LEFT_OUT.get(slot, [None] * len(args))[k]
+            if note:
+                tail = "%s: %s" % (w["left out"], note[pick])
+            else:
+                tail = "%s %s" % (w["default"], default_text(lang, slot, k))
+            lines += wrap("%d  %s; %s" % (k + 1, meaning, tail), "  ", "     ")
+        if slot in ELEMENT_TYPE_LIST:
+            lines += wrap(w["types"])
+            for t, (_identifier, long_name, german_name, params_en, params_de) in enumerate(ELEMENT_TYPES, start=1):
+                name, params = (german_name, params_de) if lang == "D" else (long_name, params_en)
+                lines += wrap("%4d %s: %s" % (t, name, params), "", "       ")
         texts.append(lines)
     texts.append(w["intro"])
     pick = 0 if lang == "D" else 1

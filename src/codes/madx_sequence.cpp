@@ -19,6 +19,7 @@ namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_EXPORT_FINISHED = 2910;  // " export finished" in the dialog language
 constexpr std::size_t MAX_LINE = 20000;  // characters MAD-X reads of one line
 constexpr double HALF_PI = 1.5707963267948966;
 
@@ -310,7 +311,7 @@ void write_header(SequenceExport& x) {
   Program& p = x.p;
   const auto record = [&](std::string_view text) { p.units.write_record(x.unit, text); };
   record("! Mad-Input-File, exported with: " + p.PROGRAM_TITLE.text.str());
-  record("! In case of incombatibilities or inconsistencies please contact:");
+  record("! In case of incompatibilities or inconsistencies please contact:");
   record("! the Tarvo maintainers (tarvo@localhost)");
   record(" ");
   record("TITLE,\"" + madx_title(p.SYSTEM_TITLE.title.trimmed()) + "\";");
@@ -449,8 +450,7 @@ void SEQEXPORT(Program& p, int unit, int variant) {
   SEQEXPORT_WRITE_BEAMLINE(x, 2, p.ELEMENT_TABLE.count, 1, first_name);
   x.put(");");
   x.end_line();
-  p.LINE_BUFFER.set_line(1, " Export abgeschlossen");
-  ZEISIG(p, 1, 1);
+  show_message(p, TEXT_EXPORT_FINISHED, {}, 1);
 }
 
 }  // namespace tarvo

@@ -20,6 +20,8 @@ namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_EXPORT_FINISHED = 2910;  // " export finished" in the dialog language
+
 constexpr std::array<std::string_view, 17> STYLE_RULES = {
     "body { margin:0px; padding: 40px; background-color:white; font-family:Arial,Verdana,Helvitica,sans-serif; "
     "font-size:11px; text-align:center; }",
@@ -143,8 +145,7 @@ void HTMLEXPORT(Program& p, int unit) {
   put("  </div>");
   put(" </body>");
   put("</html>");
-  p.LINE_BUFFER.set_line(1, " Export abgeschlossen");
-  ZEISIG(p, 1, 0);
+  show_message(p, TEXT_EXPORT_FINISHED, {}, 0);
 }
 
 void HTMLEXPORT_ELEMENT(Program& p, int unit, int n) {

@@ -16,6 +16,8 @@ namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_EXPORT_FINISHED = 2910;  // " export finished" in the dialog language
+
 // 0.dddd times ten to the exponent, eleven characters.
 std::string number(double value) { return fio::format_record("(E11.4)", {value}); }
 
@@ -127,8 +129,7 @@ void XMLEXPORT(Program& p, int unit) {
   LatticeExpansion(p, xml_writer(p, unit)).expand_line();
   p.units.write_record(unit, " </lattice>");
   p.units.write_record(unit, "</tarvo_save>");
-  p.LINE_BUFFER.set_line(1, " Export abgeschlossen");
-  ZEISIG(p, 1, 0);
+  show_message(p, TEXT_EXPORT_FINISHED, {}, 0);
 }
 
 void XMLEXPORT_ELEMENT(Program& p, int unit, int n) { LatticeExpansion(p, xml_writer(p, unit)).expand_element(n, false); }

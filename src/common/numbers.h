@@ -1,12 +1,14 @@
-// Conversions of real values to integers. A plain cast of NaN, of the "no value" mark 3.33e33 or
-// of any value outside the integer range is undefined behaviour; these helpers give nullopt
-// instead, and the caller decides what the command does with it.
+// Conversions of real values to integers, and of a number to its shortest text. A plain cast of
+// NaN, of the "no value" mark 3.33e33 or of any value outside the integer range is undefined
+// behaviour; these helpers give nullopt instead, and the caller decides what the command does with it.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace tarvo {
 
@@ -40,6 +42,14 @@ inline std::int32_t saturate_to_int(double value, std::int32_t if_nan = 0) {
 inline std::int32_t saturate_to_int(std::int64_t value) {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(value < lo ? lo : value > hi ? hi : value);
+}
+
+// A number as short as it can be written and still read back the same ("200", "0.003", "1e+30"),
+// for a message that repeats what was typed.
+inline std::string shortest_text(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
 }
 
 }  // namespace tarvo

@@ -7,8 +7,10 @@
 
 #include "interp/command_reader.h"
 #include "interp/command_table.h"
+#include "interp/language.h"
 #include "interp/output_path.h"
 #include "interp/reader_internal.h"
+#include "platform/fio/internal_file.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -16,6 +18,7 @@ namespace tarvo {
 namespace {
 
 constexpr std::size_t REFUSED_WORD_WIDTH = 40;  // characters of a refused word that its message shows
+constexpr int TEXT_YES_NO_WORDS = 2903;         // the words for 1 and 0 of a yes/no answer
 
 int continue_after_first_item(Program& p, int c);
 
@@ -44,10 +47,13 @@ void store_item(Program& p, int slot, int& j) {
   } else {
     kind = text ? 'X' : 'V';
     if (j <= LONG_TEXTS) {
+      // A quoted text from behind its apostrophe; a number as typed, from its first character
+      // (its text length counts one more than its characters).
       ArgRecord& a = p.ARG_RECORD;
-      a.LONG_TEXT[j] = std::string(item.ITEM_FULL.view().substr(1)) + "  ";
-      a.LONG_TEXT_UNFOLDED[j] = std::string(item.ITEM_UNFOLDED.view().substr(1)) + "  ";
-      a.LONG_TEXT_LENGTH[j] = item.ITEM_TEXT_LENGTH;
+      const std::size_t from = text ? 1 : 0;
+      a.LONG_TEXT[j] = std::string(item.ITEM_FULL.view().substr(from)) + "  ";
+      a.LONG_TEXT_UNFOLDED[j] = std::string(item.ITEM_UNFOLDED.view().substr(from)) + "  ";
+      a.LONG_TEXT_LENGTH[j] = text ? item.ITEM_TEXT_LENGTH : std::max(item.ITEM_TEXT_LENGTH - 1, 0);
     }
     ++j;
   }
@@ -136,13 +142,34 @@ bool taken_as_label(Program& p, int c, int a) {
   return true;
 }
 
+// The answer to a yes/no question: the word yes or no of the dialog language (text 2903, "JA NEIN"
+// or "YES NO") stands for 1 or 0, as if the number had been typed.
+bool taken_as_yes_no(Program& p, int c) {
+  ItemRecord& item = p.READER_STATE.item;
+  if (p.ARG_RECORD.YES_NO_COMMAND != c || item.ITEM_KIND != KIND_WORD) return false;
+  const int length = std::max<int>(line_in_use(p).item_length, 0);
+  std::string_view word = item.ITEM_FULL.view().substr(0, static_cast<std::size_t>(length));
+  word = word.substr(0, word.find_last_not_of(' ') + 1);
+  const std::string text = fio::format_record(message_text(p, TEXT_YES_NO_WORDS), {});
+  const std::string_view words = text;
+  const std::size_t gap = words.find(' ');
+  const std::string_view yes = words.substr(0, gap);
+  const std::string_view no = gap == std::string_view::npos ? std::string_view() : used_part(words.substr(gap + 1));
+  if (word.empty() || (word != yes && word != no)) return false;
+  item.ITEM_KIND = KIND_VALUE;
+  item.ITEM_CLASS = 'R';
+  item.ITEM_VALUE = word == yes ? 1.0 : 0.0;
+  item.ITEM_TEXT_LENGTH = static_cast<std::int32_t>(word.size()) + 1;
+  return true;
+}
+
 // A first item that is neither a number nor a keyword (a mistyped number) refuses the statement,
 // on the command line and on an answer line alike: asking for the arguments again would take the
 // following lines as the answers, and dropping the line without a word leaves the user guessing.
 // The label of an element is no mistyped number: it is taken where an element number may stand.
 bool refused_first_word(Program& p, int c) {
   if (p.READER_STATE.item.ITEM_KIND != KIND_WORD || is_keyword(p, c)) return false;
-  if (taken_as_label(p, c, 1)) return false;
+  if (taken_as_yes_no(p, c) || taken_as_label(p, c, 1)) return false;
   refuse_statement(p);
   return true;
 }

@@ -16,6 +16,8 @@ namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_HOW_TO_ASK_FOR_HELP = 2908;
+
 std::string_view message(Program& p, int k) { return message_text(p, k); }
 
 // Text k used as the format of one record written into `record` (blank-padded).
@@ -75,6 +77,8 @@ void react_to_match(Program& p, int code, std::string_view word) {
     const int length = cut ? QUESTION_WIDTH : static_cast<int>(word.size()) + s.no_keyword_literal_length;
     HPTEXF(p, 0, 0, line.view(), length);
     record_dialogue(p, line.view().substr(0, static_cast<std::size_t>(std::min(length, 80))), 2);
+    // Who asks the program for help by that word is told how help is asked for.
+    if (used_part(word) == "HELP" || used_part(word) == "HILFE") show_message(p, TEXT_HOW_TO_ASK_FOR_HELP, {}, 0);
     s.item.ITEM_KIND = KIND_EMPTY;
     return;
   }
@@ -307,7 +311,8 @@ void GETANW_SEEK(Program& p, int n) {
   ReaderState& s = p.READER_STATE;
   const int c = std::clamp(n, 1, s.slot_count);
   s.current_command = c;
-  s.last_command = c;
+  // The command performed last, which "?" explains, stays the one the user gave: a command whose
+  // argument definitions a handler borrows (or the loading of a system) was not typed.
   s.help_toggle = 1;
   s.line_offset = 0;
 }

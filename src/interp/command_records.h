@@ -44,6 +44,10 @@ struct ArgRecord {
   // Set by the argument decode when the answer line held nothing at all (ARG_GIVEN_COUNT 0): the
   // question of an undefined system takes it as the answer that makes the system new.
   bool EMPTY_ANSWER = false;
+  // Set by a handler that asks a yes/no question through its arguments (RECH's reset question):
+  // the command number whose first argument also takes the words yes and no of the dialog
+  // language (text 2903) for 1 and 0. 0: no such question is open. The handler clears it.
+  std::int32_t YES_NO_COMMAND = 0;
   // Long texts of number-or-text arguments, numbered in the order the statement gives them: the
   // item from its second character on (for a quoted text, the text), blank-padded.
   OneBased<FixedText<256>, LONG_TEXTS> LONG_TEXT;

@@ -15,8 +15,8 @@ namespace tarvo {
 
 namespace {
 
-constexpr int GERMAN_PROMPT_CAPACITY = 3440;
-constexpr int ENGLISH_PROMPT_CAPACITY = 3520;
+constexpr int GERMAN_PROMPT_CAPACITY = 3520;
+constexpr int ENGLISH_PROMPT_CAPACITY = 3600;
 
 // One record from the delivered rows, slot by slot.
 CommandRecord build_record(char letter) {

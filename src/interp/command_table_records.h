@@ -41,7 +41,7 @@ struct ArgSlot {
 struct CommandRecord {
   char letter = ' ';            // language of the record: 'D' German, 'E' English
   std::int32_t slot_count = KEYWORD_SLOTS;
-  std::int32_t prompt_capacity = 0;  // characters of CMD_PROMPTS (3440 German, 3520 English)
+  std::int32_t prompt_capacity = 0;  // characters of CMD_PROMPTS (3520 German, 3600 English)
   // Keyword of slot k, blank-padded; slots 165..179 hold " #165".." #179", 181..200 start blank.
   OneBased<Keyword, KEYWORD_SLOTS> CMD_KEYWORDS;
   // All argument prompts one after the other, each followed by ":", blank-filled to prompt_capacity.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "interp/command_table.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
@@ -90,6 +91,19 @@ std::string_view help_line(Program& p, int i) {
 
 void show(Program& p, std::string_view text) { HPTEXF(p, 24, 1, text, 76); }
 
+// A line of a subject chapter (texts beyond the two of every command slot, the tutorial start and
+// the subject list) names a command by the keyword it begins with. The earlier build knows fewer
+// commands than the help file lists: its chapters leave out the lines of keywords it does not have.
+bool unknown_command_line(Program& p, int k, std::string_view line) {
+  if (!p.earlier_build() || line.empty() || line[0] == ' ' || line[0] == '*') return false;
+  const CommandRecord& r = current_command_record(p);
+  if (k <= 2 * r.slot_count + 2) return false;
+  const std::string_view word = line.substr(0, line.find(' '));
+  for (int c = 1; c <= r.slot_count; ++c)
+    if (used_part(r.CMD_KEYWORDS[c].view()) == word) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string help_file_name(const Program& p) {
@@ -132,6 +146,7 @@ void HELPMI(Program& p, int icmd, int ipart, int mode) {
   }
   for (int i = h.first; i <= h.last; ++i) {
     const std::string line(help_line(p, i));
+    if (unknown_command_line(p, k, line)) continue;
     if (mode != 2) {
       // The pager's stop answer "*" ends the text.
       if (ZEILIM(p, 1) < 0) return;

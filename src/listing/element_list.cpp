@@ -26,6 +26,7 @@ constexpr int TEXT_HEADING = 76;
 constexpr int TEXT_MATRIX_LINE = 77;
 constexpr int TEXT_SYSTEM_END = 78;
 constexpr int TEXT_LENGTH = 292;
+constexpr int TEXT_NOTHING_TO_LIST = 2905;  // AELE where the line has no element in the range
 
 // Type codes 714..792 are types temporarily marked by the export (753 + t): passed over silently.
 bool marked_type(int t) { return std::abs(t - 753) <= 39; }
@@ -272,7 +273,11 @@ void AELE(Program& p, int from, int to, int type, int subtype, bool subtype_give
   const ElementTable& table = p.ELEMENT_TABLE;
   const int first = std::max(from, 2);
   const int last = std::min(to, table.count);
-  if (first > last) return;
+  if (first > last) {
+    // An empty line, or a stretch beyond its end: one line says how many elements there are.
+    show_message(p, TEXT_NOTHING_TO_LIST, {table.count - 1}, 0);
+    return;
+  }
   const bool range = last > first;
 
   // The record names the stretch by the numbers the listing shows, as every other command's does.

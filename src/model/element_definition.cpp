@@ -2,6 +2,7 @@
 #include "model/element_definition.h"
 
 #include <cmath>
+#include <string>
 
 #include "common/numbers.h"
 #include "model/element_stretches.h"
@@ -109,9 +110,11 @@ void INPELE(Program& p, int& mode, std::string_view label, const NewElement& val
     p.CALC_CONTROL.FIRST_VARIABLE = s.batch_first_row;
   }
   if (mode > 0 && s.batch_last_row < s.batch_limit) {
-    // A row whose type code the table cannot hold is left out; the batch goes on.
-    if (!type_code_accepted(std::trunc(values[1]))) {
-      show_model_message(p, ModelText::TypeCodeRange, {MAX_TYPE_CODE, MAX_TYPE_CODE});
+    // A row whose type code makes no element is left out, and the user is told so; the batch goes on.
+    const std::optional<std::int32_t> type = trunc_to_int(values[1]);
+    if (!type || !element_type_code(*type)) {
+      const std::string typed = shortest_text(values[1]);
+      show_model_message(p, ModelText::TypeCodeRange, {std::string_view(typed)});
       return;
     }
     s.batch_last_row += 1;

@@ -1,5 +1,7 @@
 // ELEMENT_TYPES: the constant table of the 40 element types, each with its identifier (the keyword
-// of MAD-X style lattices and of generated element names) and its long name.
+// of MAD-X style lattices and of generated element names), its long name and what its parameters
+// mean. The help texts of INPU list the types from this table (scripts/make_help_sources.py reads
+// it), so that the help and the program cannot drift apart.
 #pragma once
 
 #include <string_view>
@@ -16,14 +18,26 @@ inline constexpr int MAX_TYPE_CODE = 753 + ELEMENT_TYPE_COUNT;
 // table holds: −MAX_TYPE_CODE to MAX_TYPE_CODE. Codes beyond are refused on entry.
 inline bool type_code_accepted(double code) { return code >= -MAX_TYPE_CODE && code <= MAX_TYPE_CODE; }
 
+// Whether a type code makes an element of the line: a type 1 to 40, switched off (negative) or
+// masked (753 + type). The codes between hold no element: the walk passes over them.
+inline bool element_type_code(int code) {
+  const int t = code < 0 ? -code : code;
+  return (t >= 1 && t <= ELEMENT_TYPE_COUNT) || (code > 753 && code <= MAX_TYPE_CODE);
+}
+
 struct ElementType {
-  std::string_view identifier;  // e.g. "QUADRUPOLE"
-  std::string_view long_name;   // e.g. "Quadrupole"
+  std::string_view identifier;     // e.g. "QUADRUPOLE"
+  std::string_view long_name;      // e.g. "Quadrupole"
+  std::string_view german_name;    // the name in German help texts, e.g. "Quadrupol" (UTF-8)
+  std::string_view parameters_en;  // what parameters 4 to 8 and the subtype mean, units included
+  std::string_view parameters_de;  // the same in German (UTF-8)
 };
 
 // Row |type| of the table (switched-off elements get their type's row); an empty row for type 0
 // and for codes outside −40..40.
 ElementType element_type(int type);
+// What the parameters of the type mean, in the dialog language `letter` ('D' German, else English).
+std::string_view type_parameters(int type, char letter);
 // The 32-character identifier and long name, blank-padded.
 FixedText<32> type_identifier(int type);
 FixedText<32> type_long_name(int type);

@@ -18,12 +18,12 @@ enum class ModelText {
   NoValue,             // 3.33e33 where a number is needed
   OutOfRange,          // a number that does not fit the field it is meant for
   NotFinite,           // a change whose result would not be a finite number
-  ParameterRange,      // (I5) a parameter number outside 0..19
+  ParameterRange,      // (I5) a parameter number outside the range the command takes
   MatrixNumber,        // (I6, I6) an external-matrix number outside 1..1000, and its element
   CutsBlock,           // a stretch to reverse that cuts a block or tool box
   TooManyGenerators,   // (I3) more than 8 function generators (German in both languages)
   TooManySupportPoints,  // (I2) the generator table is full (German in both languages)
-  TypeCodeRange,       // (I4) a new element's type code outside ±MAX_TYPE_CODE
+  TypeCodeRange,       // (A) a new element's type code that makes no element (element_type_code)
 };
 
 // The format text of `k` in the current dialog language.

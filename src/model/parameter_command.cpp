@@ -376,8 +376,10 @@ int KELE(Program& p, int i, int k, double v, const CommandItem* third) {
     }
     return 1;
   }
-  if (k < -19 || k > 19) {
-    show_model_message(p, ModelText::ParameterRange, {k});
+  // Parameter numbers from 11 on count modulo 10 (20 sets the label, 25 keeps the geometry of 5);
+  // numbers of four digits are no parameter numbers anyone types.
+  if (k < -KELE_PARAMETER_LIMIT || k > KELE_PARAMETER_LIMIT) {
+    show_model_message(p, ModelText::ParameterRange, {k, -KELE_PARAMETER_LIMIT, KELE_PARAMETER_LIMIT});
     return 1;
   }
   bool multiply = k < 0;

@@ -18,6 +18,9 @@ struct CommandItem {
   char type = ' ';
 };
 
+// The largest parameter number KELE takes (and its negative the smallest).
+inline constexpr int KELE_PARAMETER_LIMIT = 999;
+
 // Sets parameter k of element i (table index) to v. For the label (k 0), the device name (k 10),
 // the driving generator of a buncher or multipole (k 4) and the subtype of a reference (k 3) the
 // text of the third argument is used: `third` when given, else the current command's third

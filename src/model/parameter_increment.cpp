@@ -109,7 +109,7 @@ void IELE(Program& p, int i, int k, double d) {
     return;
   }
   if (k > 19) {
-    show_model_message(p, ModelText::ParameterRange, {k});
+    show_model_message(p, ModelText::ParameterRange, {k, 0, 19});
     return;
   }
   const bool keep = k >= 10;

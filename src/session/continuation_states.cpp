@@ -19,6 +19,7 @@
 #include "plots/display_list.h"
 #include "plots/plot_services.h"
 #include "plots/plot_settings.h"
+#include "platform/fio/internal_file.h"
 #include "program/program.h"
 #include "reports/report_sheet.h"
 #include "interp/report_texts.h"
@@ -35,6 +36,9 @@
 namespace tarvo {
 
 namespace {
+
+constexpr int TEXT_ANSWER_YES_OR_NO = 2902;
+constexpr int TEXT_COMMENT_PROMPT = 2909;
 
 // The text of argument slot 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
@@ -106,9 +110,19 @@ int envelope_cursor(Program& p) {
   return END_COMMAND(p);
 }
 
-// 104: the answer whether the fit is to be taken back.
+// 104: the answer whether the fit is to be taken back: 1 takes it back, 0 (or no answer) keeps it.
+// Any other answer, or one the reader refused, leaves the fit as it is and asks again.
 int after_fit(Program& p) {
-  if (p.ARG_RECORD.ARG_VALUE[1] != 0.0) FITN_UNDO(p);
+  ArgRecord& a = p.ARG_RECORD;
+  const double answer = a.ARG_VALUE[1];
+  if (a.ARGS_REFUSED || (a.ARG_GIVEN_COUNT > 0 && answer != 0.0 && answer != 1.0)) {
+    show_message(p, TEXT_ANSWER_YES_OR_NO, {}, 0);
+    a.ARG_VALUE[1] = 0.0;
+    a.ARG_PRESET_COUNT = 1;
+    return 104;
+  }
+  a.YES_NO_COMMAND = 0;
+  if (answer != 0.0) FITN_UNDO(p);
   AVAR(p, 2);
   return END_COMMAND(p);
 }
@@ -119,6 +133,7 @@ int switch_system(Program& p) {
   if (p.ARG_RECORD.ARG_TEXT[1] == NO_NAME_MARKER) {
     d.JOB_NAME = d.STORED_NAME;
   } else {
+    warn_cut_system_name(p, p.ARG_RECORD.ARG_TEXT[1].view());
     d.JOB_NAME = p.ARG_RECORD.ARG_TEXT[1].view().substr(0, 4);
   }
   p.SESSION_LOOP_STATE.SELECT_RESULT = 0;
@@ -210,6 +225,15 @@ int ask_command_line(Program& p, int state) {
   const std::size_t colon = prompt.find(':');
   a.LINE_PROMPT_LEN = colon == std::string_view::npos ? LSTR(prompt) : static_cast<int>(colon) + 1;
   a.LINE_MAX_LEN = 256;
+  return state;
+}
+
+int ask_comment_line(Program& p, int state) {
+  ArgRecord& a = p.ARG_RECORD;
+  const std::string prompt = fio::format_record(message_text(p, TEXT_COMMENT_PROMPT), {});
+  a.LINE_PROMPT = prompt;
+  a.LINE_PROMPT_LEN = LSTR(prompt);
+  a.LINE_MAX_LEN = 72;
   return state;
 }
 

@@ -16,6 +16,9 @@ int jump_to_handler(Program& p, int n);
 int resume_command(Program& p, int state);
 // Sets the line question of REPORT and QOXEXP (text 329 up to its colon) and returns `state`.
 int ask_command_line(Program& p, int state);
+// Sets the comment question of HCOP and FINI (text 2909, "Comment:" in the dialog language), a line
+// of at most 72 characters, and returns `state`.
+int ask_comment_line(Program& p, int state);
 // The step after every system selection, by SELECT_RESULT and RUN_MODE_WORD.
 int SYSTEM_SELECT_OUTCOME(Program& p);
 // The start-up path.

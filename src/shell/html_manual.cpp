@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "interp/command_table.h"
+#include "interp/language.h"
 #include "interp/output_path.h"
+#include "platform/fio/internal_file.h"
 #include "interp/version_banner.h"
 #include "program/program.h"
 #include "interp/help_file.h"
@@ -20,8 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int TEXT_PAGE_NOT_MADE = 1701;
+// The manual's own words in the dialog language.
+constexpr int TEXT_COMMANDS_TITLE = 2911;  // the title of the command pages
+constexpr int TEXT_ALPHABETIC = 2912;      // the heading of the alphabetic table
+constexpr int TEXT_INPUTS = 2913;          // the heading of a command's inputs
+constexpr int TEXT_INTRODUCTION = 2914;    // the lines under the title of the main page (HTML)
+constexpr int TEXT_FOLDER_MADE = 2915;     // (A) the page folder did not exist
+constexpr int TEXT_PAGE_WRITTEN = 2916;    // (A) the main page is written
+constexpr int TEXT_ALL_WRITTEN = 2917;     // all pages are written
 constexpr std::string_view HEAD = "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">";
-constexpr std::string_view COMMANDS_TITLE = "<title>TARVO-Anweisungen</title></head>";
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -58,6 +69,15 @@ std::string command_target(std::string_view keyword, int layout, std::string_vie
 
 void show_line(Program& p, std::string_view text) { p.frame.write_text(COMMAND_WINDOW_UNIT, text, true); }
 
+// The lines of text k of the dialog language, with `items`.
+std::vector<std::string> text_lines(Program& p, int k, std::initializer_list<fio::OutItem> items = {}) {
+  return fio::format_records(message_text(p, k), std::span<const fio::OutItem>(items.begin(), items.size()));
+}
+std::string text_line(Program& p, int k, std::initializer_list<fio::OutItem> items = {}) {
+  const std::vector<std::string> lines = text_lines(p, k, items);
+  return lines.empty() ? std::string() : lines.front();
+}
+
 // The pages of one manual: one page open at a time; a page that cannot be made is reported once
 // and ends the manual.
 struct Pages {
@@ -89,7 +109,7 @@ struct Pages {
   }
   void commands_page_head() {
     write("<html>");
-    write(std::string(HEAD) + std::string(COMMANDS_TITLE));
+    write(std::string(HEAD) + "<title>" + escaped(text_line(p, TEXT_COMMANDS_TITLE)) + "</title></head>");
     write("<body>");
   }
 };
@@ -108,7 +128,8 @@ std::string contents_title(const std::string& line) {
 
 void contents(Pages& s, const HelpText& list, char letter) {
   const std::string into = s.layout == 1 ? "#" : "html_" + std::string(1, letter) + "/";
-  s.write("<li><a href=" + in_quotes(s.layout == 1 ? "#Alf" : into + "Alf.html") + ">Alle Anweisungen alphabetisch</a>");
+  s.write("<li><a href=" + in_quotes(s.layout == 1 ? "#Alf" : into + "Alf.html") + ">" +
+          escaped(text_line(s.p, TEXT_ALPHABETIC)) + "</a>");
   for (int n = 2; n <= list.count; ++n) {
     const std::string target = s.layout == 1 ? "#A" + group_number(n) : into + "A" + group_number(n) + ".html";
     s.write("<li><a href=" + in_quotes(target) + ">" + escaped(contents_title(list.lines[static_cast<std::size_t>(n - 2)])) +
@@ -121,7 +142,7 @@ void alphabetic_table(Pages& s, const CommandOrder& order, int first) {
   const CommandRecord& r = current_command_record(s.p);
   s.write("<center>");
   s.write("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
-  s.write("<tr><th colspan=\"10\"><h4>Alle Anweisungen alphabetisch</h4></th></tr>");
+  s.write("<tr><th colspan=\"10\"><h4>" + escaped(text_line(s.p, TEXT_ALPHABETIC)) + "</h4></th></tr>");
   const int n = r.slot_count - 20;
   const int rows = (n - first) / 10 + 1;
   for (int row = 0; row < rows; ++row) {
@@ -199,7 +220,8 @@ void command_sections(Pages& s) {
     }
     help_block(s, c, 1);
     if (r.argument_count(c) > 0) {
-      s.write("<hr size=\"1\"><h4>Eingaben dazu:  " + escaped(r.prompt_with_colon(c)) + "</h4>");
+      s.write("<hr size=\"1\"><h4>" + escaped(text_line(s.p, TEXT_INPUTS)) + "  " + escaped(r.prompt_with_colon(c)) +
+              "</h4>");
       help_block(s, c, 2);
     }
     if (s.layout != 1) {
@@ -217,7 +239,7 @@ int write_manual(Pages& s, std::string_view name) {
   s.folder = "html_" + std::string(1, letter);
   std::error_code ec;
   if (!fs::exists(s.folder, ec)) {
-    show_line(p, " Ordner " + s.folder + " entbehrt noch seiner Existenz");
+    show_line(p, text_line(p, TEXT_FOLDER_MADE, {std::string_view(s.folder)}));
     if (!fs::create_directory(s.folder, ec)) {
       show_message(p, TEXT_PAGE_NOT_MADE, {std::string_view(s.folder)}, 0);
       return 1;
@@ -231,9 +253,7 @@ int write_manual(Pages& s, std::string_view name) {
   s.write("<body>");
   s.write("<h1 align=\"center\">T A R V O</h1>");
   s.write("<h5 align=\"center\">" + escaped(p.PROGRAM_TITLE.text.view().substr(9, 39)) + "</h5>");
-  s.write("Dies ist eine vorl&auml;ufige Visualisierung aller Texte,");
-  s.write("die man sich beim Rechnen mit TARVO per Fragezeichen holen");
-  s.write("kann.");
+  for (const std::string& line : text_lines(p, TEXT_INTRODUCTION)) s.write(line);
   s.write("<hr size=\"3\">");
   s.write("<ol start=\"0\">");
   const int ncmd = current_command_record(p).slot_count;
@@ -242,7 +262,7 @@ int write_manual(Pages& s, std::string_view name) {
   if (s.layout == 2) {
     s.write("</body></html>");
     if (!s.close()) return 1;
-    show_line(p, " " + main_page + " wurde erzeugt.");
+    show_line(p, text_line(p, TEXT_PAGE_WRITTEN, {std::string_view(main_page)}));
     if (!s.open_in_folder("Alf.html")) return 1;
     s.commands_page_head();
   } else {
@@ -263,9 +283,9 @@ int write_manual(Pages& s, std::string_view name) {
     s.write("</body>");
     s.write("</html>");
     if (!s.close()) return 1;
-    show_line(p, " " + main_page + " wurde erzeugt.");
+    show_line(p, text_line(p, TEXT_PAGE_WRITTEN, {std::string_view(main_page)}));
   } else {
-    show_line(p, "  Die wurden alle erschaffen; isses nich toll!");
+    show_line(p, text_line(p, TEXT_ALL_WRITTEN));
   }
   return 0;
 }

@@ -30,20 +30,10 @@ constexpr int MESSAGE_MANUAL_TEXTS = 293;
 constexpr int MESSAGE_PAGES_WRITTEN = 294;
 constexpr int MISSING_HELP = 26;
 constexpr int TEXT_PAGE_NOT_MADE = 1701;
+// The title-page notice in the dialog language: release remarks, one record per line (the first blank).
+constexpr int TEXT_NOTICE = 2918;
 constexpr std::string_view SHEET = "PS4P";
 
-// The title-page notice: release remarks printed unchanged (line 1 stays blank); written here in
-// UTF-8 and turned into the program's Latin-1 when drawn.
-constexpr std::array<std::string_view, 8> NOTICE = {
-    "",
-    "Ausgabe für den Gebrauch im Haus; Anregungen bitte an die Autoren.",
-    "",
-    "Neu: XLABEL (erweiterte Labels), MENUE (Makromenüs aus Makros),",
-    "     REFP, REPORT, ALIGN, UTIL, MKOMP.",
-    "Erweitert: MAKRO (Menünummer statt Datei), HCOP, EXPORT, IMPORT.",
-    "",
-    "Die Hilfetexte stehen auch als HTML-Seiten bereit.",
-};
 
 // Side-dependent values, index 0 an even page, 1 an odd page.
 constexpr std::array<float, 2> TEXT_SHIFT = {1.5f, 0.0f};
@@ -108,7 +98,7 @@ void title_page(Program& p, const std::array<std::string, 16>& texts) {
   at(15.0f, 2.6f);
   text(texts[8]);
   at(7.0f, 15.0f);
-  for (std::size_t i = 1; i < NOTICE.size(); ++i) text(NOTICE[i].empty() ? std::string(" ") : utf8_to_latin1(NOTICE[i]));
+  for (const std::string& line : fio::format_records(message_text(p, TEXT_NOTICE), {})) text(line);
 }
 
 // The subject line of every command, from the chapters (and the tutorial start): the first

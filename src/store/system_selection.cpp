@@ -29,6 +29,7 @@ namespace {
 
 constexpr int SKIP_COMMAND = 53;
 constexpr int TEXT_SYSTEM_DAMAGED = 1044;
+constexpr int TEXT_NAME_CUT = 2904;
 
 int slot_of(const SystemLibraryDirectory& d, const FixedText<4>& name) {
   for (int k = 1; k <= std::min(d.SLOT_COUNT, LIBRARY_SLOTS); ++k) {
@@ -237,6 +238,7 @@ int name_answer(Program& p) {
   if (a.ARG_GIVEN_COUNT > 0 || a.EMPTY_ANSWER) {
     // A typed name is the name selected next; an empty answer keeps the name asked about, which
     // makes it a new system.
+    if (a.ARG_GIVEN_COUNT > 0) warn_cut_system_name(p, a.ARG_TEXT[1].view());
     const FixedText<4> typed = upper_name(a.ARG_TEXT[1].view());
     if (!typed.is_blank() && !(typed.view() == d.STORED_NAME.view())) {
       if (refused_name(p, typed)) return finish(p, p.SELECTION_STATE.ENTRY_TAG == "SMAL" ? 3 : 1);
@@ -304,6 +306,14 @@ void build_date_line(Program& p) {
 int SMALTA(Program& p, int mode) { return run_selection(p, mode, false); }
 
 int SMALTA_SKIP(Program& p, int mode) { return run_selection(p, mode, true); }
+
+bool warn_cut_system_name(Program& p, std::string_view typed) {
+  const std::string_view name = used_part(typed);
+  if (name.size() <= 4) return false;
+  const FixedText<4> taken = upper_name(name);
+  show_message(p, TEXT_NAME_CUT, {name, taken.view()}, 0);
+  return true;
+}
 
 int NJOB(Program& p, int mode) {
   SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;

@@ -29,6 +29,11 @@ int NJOB(Program& p, int mode);
 // 151 not deleted (the stored name, or not in the directory).
 int SCRATCH(Program& p, std::string_view name);
 
+// A typed system name longer than the 4 characters a name has: one line says which 4 characters
+// (upper-cased) are taken, before anything is loaded, renamed, saved or deleted under them.
+// Returns whether the name was cut.
+bool warn_cut_system_name(Program& p, std::string_view typed);
+
 // Shows and logs the date line of the loaded system: DATE_LINE from its version and date words.
 void build_date_line(Program& p);
 // The version text of version word V: 5 characters below 10000 (" 6.12"), else 8 (" 7.07.07").

@@ -25,8 +25,8 @@ TEST(HardcopyCommand, CommentQuestionByKindAndTheWindowOnPaper) {
             std::string::npos)
       << r.output;
   // Kind 15 asks for the comment; -3 does not.
-  EXPECT_NE(r.output.find("Kommentar:"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("Kommentar:", r.output.find("HCOP,'b',-3")), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" Comment: mein Kommentar"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Comment:", r.output.find("HCOP,'b',-3")), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("PostScript file open"), std::string::npos) << r.output;
   for (const char* name : {"a.PS", "b.PS"}) {
     const std::string file = testing::slurp((folder.path / name).string());

@@ -17,9 +17,9 @@ TEST(OnlineHelp, KeywordWithQuestionMarkExplainsTheCommandInBothLanguages) {
   ASSERT_EQ(r.exit_code, 0) << r.errors;
   EXPECT_EQ(r.output.find("keine Datei mit Hilfstexten"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" *  \xC3\x84ndert einen Parameter eines Elements."), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(" *   1  Element-Nr. (1 bis 20000); Vorgabe 1"), std::string::npos);
+  EXPECT_NE(r.output.find(" *   1  Element-Nr. (1 bis 20000) oder Label; Vorgabe 1"), std::string::npos);
   EXPECT_NE(r.output.find(" *  Changes one parameter of an element."), std::string::npos);
-  EXPECT_NE(r.output.find(" *   3  new value, in the unit of the parameter; default 0"), std::string::npos);
+  EXPECT_NE(r.output.find(" *   3  new value, in the unit of the parameter (for 0 and 10 a text in"), std::string::npos);
   EXPECT_NE(r.output.find(" " + std::string(76, '-')), std::string::npos);
 }
 
@@ -35,6 +35,52 @@ TEST(OnlineHelp, GermanManualItemWritesTheBookletAndThePages) {
   EXPECT_NE(folder.read("html_D/IELE.html").find("==&gt;<a href=\"KELE.html\">KELE</a>"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(folder.path / "html_D" / "yPRO.html"));
   EXPECT_EQ(r.output.find("not available"), std::string::npos);
+}
+
+TEST(OnlineHelp, HelpAsACommandPointsToTheQuestionMark) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\nHELP\nLANG,'D'\nHILFE\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, "  +++ error: \"HELP\" is an unknown command\n"
+                                  " --- help: ? explains the last command or opens the overview; KELE? explains KELE\n"))
+      << r.output;
+  EXPECT_EQ(occurrences(r.output, " --- Hilfe: ? erkl\xC3\xA4rt die letzte Anweisung"), 1);
+}
+
+TEST(OnlineHelp, AQuestionMarkBeforeAnyCommandOpensTheOverview) {
+  // The start-up loads a system; no command was typed, so "?" has none to explain. After a typed
+  // SKIP it explains SKIP, not a command the loading used inside.
+  ScratchFolder folder;
+  const RunResult r =
+      run_tarvo(TARVO_BINARY, {"--terminal"}, "?\n*\nSKIP,'-2D-'\n?\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(occurrences(r.output, "the command last performed was"), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, "the command last performed was \"SKIP\", its purpose is:"), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, "Help on TARVO"), 1);
+}
+
+TEST(OnlineHelp, TheEarlierBuildsOverviewListsItsOwnCommands) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_2011_BINARY, {"--terminal"}, "LANG,'E'\n?\n?\n11\n*\nSTOP?\nSTOP\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_NE(r.output.find(" * STOP    Ends the program in order "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("EXIT"), std::string::npos) << r.output;
+}
+
+TEST(OnlineHelp, EnglishManualItemSpeaksEnglish) {
+  ScratchFolder folder;
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\n::menu 9,2\nEXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output, " folder html_E does not exist yet; it is made\n Tarvo_E.html was written.\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, "  All pages were written.\n"));
+  const std::string main = folder.read("Tarvo_E.html");
+  EXPECT_NE(main.find("This is a preliminary view of all the texts"), std::string::npos) << main;
+  EXPECT_NE(main.find(">All commands in alphabetic order</a>"), std::string::npos);
+  const std::string kele = folder.read("html_E/KELE.html");
+  EXPECT_NE(kele.find("<title>TARVO commands</title>"), std::string::npos);
+  EXPECT_NE(kele.find("<h4>Input:  Element NO., PARAMETER NO., VALUE:</h4>"), std::string::npos) << kele;
+  for (const char* german : {"Dies ist", "Anweisungen", "Eingaben", "wurde", "Ordner"})
+    EXPECT_EQ((main + kele + r.output).find(german), std::string::npos) << german;
 }
 
 TEST(ExtendedLabels, XlabelSetsCopiesAndListsTheLabels) {

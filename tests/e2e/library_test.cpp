@@ -50,13 +50,26 @@ TEST_F(Library, ASavedSystemIsFoundAgainAfterARestart) {
 }
 
 TEST_F(Library, ASaveSurvivesTheProgramBeingKilledRightAfterIt) {
-  const RunResult killed = run_tarvo_killed(TARVO_BINARY, {"--terminal"}, "NJOB,'KILL'\nGleich weg\nSAVE\n",
-                                            folder.path, " enter command: SAVE\n enter command: ");
-  ASSERT_NE(killed.output.find(" enter command: SAVE\n enter command: "), std::string::npos) << killed.output;
+  const std::string saved = " enter command: SAVE\n --- system \"KILL\" saved in the library \"" + library() + "\"\n enter command: ";
+  const RunResult killed = run_tarvo_killed(TARVO_BINARY, {"--terminal"}, "NJOB,'KILL'\nGleich weg\nSAVE\n", folder.path, saved);
+  ASSERT_NE(killed.output.find(saved), std::string::npos) << killed.output;
   EXPECT_EQ(killed.output.find("records are used"), std::string::npos) << "no close-down ran";
   const RunResult again = run("DIR\n");
   EXPECT_TRUE(has_lines(again.output, " name: KILL - save on  ")) << again.output;
   EXPECT_TRUE(has_lines(again.output, " KILL:  Gleich weg\n"));
+}
+
+TEST_F(Library, ANameLongerThanFourCharactersIsCutWithAWarningBeforeAnythingIsSaved) {
+  const RunResult r = run("LANG,'E'\nNJOB,'NU20B'\nnew title\nSAVE\nSKIP,'-2D-X'\n");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_TRUE(has_lines(r.output,
+                        " enter command: NJOB,'NU20B'\n"
+                        " +++ warning: system names have 4 characters: \"NU20B\" is taken as \"NU20\"\n"
+                        " Text: new title\n"))
+      << r.output;
+  EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n --- system \"NU20\" saved in the library \"" + library() + "\"\n"));
+  EXPECT_TRUE(has_lines(r.output, " +++ warning: system names have 4 characters: \"-2D-X\" is taken as \"-2D-\"\n"));
+  EXPECT_TRUE(has_lines(r.output, " ----- end \"NU20\" -----\n -2D-\n"));
 }
 
 TEST_F(Library, ScraDeletesASystem) {

@@ -71,7 +71,7 @@ TEST(MacroMenus, PromptComesOnceAfterTheOutputOfAMenuAction) {
     ASSERT_EQ(r.exit_code, 0) << binary << r.errors;
     const std::string& out = r.output;
     // The macro slot without output leaves the comment prompt as it stood.
-    EXPECT_TRUE(has_lines(out, " Kommentar: remark\n")) << binary << out;
+    EXPECT_TRUE(has_lines(out, " Comment: remark\n")) << binary << out;
     // The help text, then the prompt it was shown under.
     const std::size_t help = out.find("PostScript");
     ASSERT_NE(help, std::string::npos) << binary << out;

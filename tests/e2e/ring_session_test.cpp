@@ -30,7 +30,7 @@ struct RingSession : ::testing::Test {
 TEST_F(RingSession, InGerman) {
   const std::string out = run("D");
   EXPECT_EQ(occurrences(out, " Cosmx="), 1) << out;
-  EXPECT_EQ(occurrences(out, " Chromatizität:    xih ="), 1);
+  EXPECT_EQ(occurrences(out, " Chromatizität (dQ/Q)/(dp/p): xih ="), 1);
   EXPECT_EQ(occurrences(out, " Closed Orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
   EXPECT_EQ(occurrences(out, "Betrag :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
   EXPECT_EQ(occurrences(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);
@@ -45,7 +45,7 @@ TEST_F(RingSession, InGerman) {
 TEST_F(RingSession, InEnglish) {
   const std::string out = run("E");
   EXPECT_EQ(occurrences(out, " cosmx="), 1) << out;
-  EXPECT_EQ(occurrences(out, " chromaticity:     xih ="), 1);
+  EXPECT_EQ(occurrences(out, " chromaticity (dQ/Q)/(dp/p):  xih ="), 1);
   EXPECT_EQ(occurrences(out, " closed orbit:   0.000  0.000000   0.000  0.000000   0.000  0.000000     0"), 1);
   EXPECT_EQ(occurrences(out, "absolute value :   1.0000000   1.0000000   1.0000000   1.0000000"), 1);
   EXPECT_EQ(occurrences(out, "   dp/p        Qh        Qv        gammat   (delta)"), 1);

@@ -140,7 +140,7 @@ TEST_F(TypedInput, CommandAtAnArgumentPromptIsDroppedWithALineThatSaysSo) {
 
 TEST_F(TypedInput, KeywordEndingTheArgumentsStillStartsTheNextStatement) {
   const std::string out = run("DELE,9,AELE,8,9\n");
-  EXPECT_TRUE(has_lines(out, " enter command: DELE,9,AELE,8,9\n" + HEADING +
+  EXPECT_TRUE(has_lines(out, " enter command: DELE,9,AELE,8,9\n --- elements deleted: 1; the system has 8 elements now\n" + HEADING +
                                  "    8: QF2        1  3  1    200.0000    -0.0035999999    30.00   30.00 -23.84752  -4.76950\n"
                                  "   system ends here (==>teil/ ==>ganz)\n"))
       << out;

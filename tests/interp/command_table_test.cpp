@@ -37,8 +37,8 @@ const ExpectedCommand kCommands[] = {
      "Sollwert-Nr, Parameter-Nr, Wert",
      "fitting constraint no., parameter no., value"},
     {3, "KELL", 4, "RRRRRRR", "100, 0, 100, 0, 0, 0, 0",
-     "Eingangsellipsoid",
-     "ellipsoid at entrance"},
+     "Eingangsellipsoid: x**2,x*x`,y**2,y*y` (mm,rad), l**2, (dp/p)**2 (kein Promille), l*dp/p",
+     "ellipsoid at entrance: x**2,x*x`,y**2,y*y` (mm,rad), l**2, (dp/p)**2 (not per mille), l*dp/p"},
     {4, "KTEI", 2, "RRRRRR", "0, 0, 0, 0, 0, 0",
      "Eingangskoordinaten",
      "single particle coordinates"},
@@ -443,15 +443,15 @@ TEST_F(DeliveredTable, RecordsAreGermanThenEnglishWithTheirSizes) {
     EXPECT_EQ(r->CMD_ABBREV[202], 0);
     EXPECT_EQ(r->ARG_KINDS[309], ' ');
   }
-  EXPECT_EQ(german.prompt_capacity, 3440);
-  EXPECT_EQ(english.prompt_capacity, 3520);
-  EXPECT_EQ(german.CMD_PROMPTS.size(), 3440u);
-  EXPECT_EQ(english.CMD_PROMPTS.size(), 3520u);
-  // Prompt characters used: German 3430, English 3497; the rest is blank.
-  EXPECT_EQ(german.PROMPT_START[201], 3431);
-  EXPECT_EQ(english.PROMPT_START[201], 3498);
-  EXPECT_EQ(german.CMD_PROMPTS.find_last_not_of(' '), 3429u);
-  EXPECT_EQ(english.CMD_PROMPTS.find_last_not_of(' '), 3496u);
+  EXPECT_EQ(german.prompt_capacity, 3520);
+  EXPECT_EQ(english.prompt_capacity, 3600);
+  EXPECT_EQ(german.CMD_PROMPTS.size(), 3520u);
+  EXPECT_EQ(english.CMD_PROMPTS.size(), 3600u);
+  // Prompt characters used: German 3501, English 3568; the rest is blank.
+  EXPECT_EQ(german.PROMPT_START[201], 3502);
+  EXPECT_EQ(english.PROMPT_START[201], 3569);
+  EXPECT_EQ(german.CMD_PROMPTS.find_last_not_of(' '), 3500u);
+  EXPECT_EQ(english.CMD_PROMPTS.find_last_not_of(' '), 3567u);
 }
 
 TEST_F(DeliveredTable, EveryCommandWithArgumentsMatchesItsEntry) {

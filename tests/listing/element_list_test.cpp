@@ -187,7 +187,10 @@ TEST(ElementListRange, ClampedRangeAndTheLengthLineOnlyForRangesThatCutNoBlock) 
   ElementTable& t = a.p.ELEMENT_TABLE;
   AELE(a.p, 40, 50, 0, 0, false);
   AELE(a.p, 1, 1, 0, 0, false);
-  EXPECT_EQ(take_shown(a.t), "") << "nothing at all for an empty range";
+  EXPECT_EQ(take_shown(a.t),
+            " --- keine Elemente zu listen: das System hat 30 Elemente\n"
+            " --- keine Elemente zu listen: das System hat 30 Elemente\n")
+      << "an empty range says how many elements there are";
 
   // Element 11 becomes a block definition that ends at element 13.
   t.link(11) = 13;

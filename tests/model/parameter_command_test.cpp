@@ -77,9 +77,9 @@ TEST_F(KeleTest, ParameterNumbersAndValuesOutsideTheRulesAreRefused) {
   const int q = add(3, 100, 0.01);
   EXPECT_EQ(KELE(p, q, -2, 2.0), 1);
   EXPECT_NE(output().find(" +++ Fehler: Parameter-#    2 au"), std::string::npos);
-  EXPECT_EQ(KELE(p, q, 25, 2.0), 1);
+  EXPECT_EQ(KELE(p, q, 1000, 2.0), 1);
   EXPECT_EQ(KELE(p, q, -20, 2.0), 1);
-  EXPECT_NE(output().find("   25 au"), std::string::npos);
+  EXPECT_NE(output().find(" 1000 au"), std::string::npos);
   EXPECT_EQ(KELE(p, q, 5, std::numeric_limits<double>::quiet_NaN()), 1);
   EXPECT_EQ(KELE(p, q, 4, std::numeric_limits<double>::infinity()), 1);
   EXPECT_EQ(KELE(p, q, 4, NO_VALUE), 1);

@@ -44,6 +44,16 @@ TEST(BeamHandlers, EnteredEllipseAndStartRayAreListedAndProtocolledToTheDimensio
   EXPECT_NE(prot.find("              1.00000  0.00200000     0.00000  0.00000000\n"), std::string::npos) << prot;
 }
 
+TEST(BeamHandlers, AVelocityAbove100IsRefusedWithWhatTheSignMeans) {
+  DispatcherDriver d("KBET,200\n", "E");
+  d.build_line();
+  d.start(false);
+  d.run();
+  EXPECT_EQ(d.p.BEAM_STATE.velocity, 10.0);
+  EXPECT_TRUE(d.shows_line(" +++ warning: KBET,200: above 100 is no velocity (% of c); nothing changed")) << d.output();
+  EXPECT_TRUE(d.shows_line("     an energy in MeV/u is typed negative: KBET,-200"));
+}
+
 TEST(BeamHandlers, CurrentAndFringeIntegrals) {
   DispatcherDriver d("KRAU,,12\nKRAU,2\nKRND,0.35,4\nKRND,0.5\n");
   d.build_line();

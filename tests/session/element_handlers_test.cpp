@@ -172,8 +172,61 @@ TEST(InputHandler, TypeCodesNoElementHasAreRefusedWhereTheyComeIn) {
   EXPECT_EQ(t.type(2), 2);
   EXPECT_EQ(d.count(" +++ Fehler: Wert au\xC3\x9F" "erhalb des zul\xC3\xA4ssigen Bereichs"), 1) << d.output();
   EXPECT_EQ(labels(d.p), "D Q2 ");
-  EXPECT_EQ(d.count(" +++ Fehler: Elementtyp au\xC3\x9F" "erhalb -793 bis 793; das Element wird nicht \xC3\xBC" "bernommen"), 2)
+  EXPECT_EQ(d.count(" +++ Fehler: Typ -2147483648 ist kein Elementtyp (1..40, <0 aus, 754..793 maskiert); nicht "
+                    "\xC3\xBC" "bernommen"),
+            2)
       << d.output();
+}
+
+TEST(InputHandler, ALineWhoseTypeMakesNoElementIsNotTakenAndSaysSo) {
+  // The items of the help's old order (label, type, parameters): type 3 stands where the coupling
+  // code belongs, and 200 where the type belongs, which no element has; the next line is taken.
+  DispatcherDriver d("INPU\n'QF1',3,200,0.003\n'QD1',0,3,1,200,0.003\n'M',0,757,1,50\n\n", "E");
+  d.start(false);
+  make_line(d, {{2, 100, "D"}});
+  d.run();
+  EXPECT_TRUE(d.shows_line(" +++ error: type 200 is no element type (1..40, <0 off, 754..793 masked); not taken"))
+      << d.output();
+  EXPECT_EQ(labels(d.p), "D QD1 M ");
+  EXPECT_EQ(d.p.ELEMENT_TABLE.type(3), 3);
+  EXPECT_EQ(d.p.ELEMENT_TABLE.type(4), 757);  // a masked quadrupole is an element
+}
+
+TEST(StretchHandlers, DeletionAndAListingWithNothingToListSayWhatHappened) {
+  DispatcherDriver d("DELE,2,3\nDELE,20,30\nAELE,10,12\nDELE,1,100\nAELE,1,20\n", "E");
+  d.start(false);
+  eight_drifts(d);
+  d.run();
+  EXPECT_TRUE(d.shows_line(" --- elements deleted: 2; the system has 6 elements now"));
+  EXPECT_TRUE(d.shows_line(" --- elements deleted: 0; the system has 6 elements now"));
+  EXPECT_TRUE(d.shows_line(" --- no elements to list: the system has 6 elements"));
+  EXPECT_TRUE(d.shows_line(" --- elements deleted: 6; the system has 0 elements now"));
+  EXPECT_EQ(d.count(" --- no elements to list: the system has 0 elements"), 1) << d.output();
+}
+
+TEST(ParameterHandlers, ParameterNumbersFromTwentyOnCountByTheirLastDigit) {
+  // 20 sets the label (20 modulo 10), 25 the strength as 15 does, 35 likewise.
+  DispatcherDriver d("KELE,1,20,'QX'\n1,25,0.004\n2,35,0.002\n*\n");
+  d.start(false);
+  make_line(d, {{3, 200, "Q"}, {3, 200, "R"}});
+  d.run();
+  const ElementTable& t = d.p.ELEMENT_TABLE;
+  EXPECT_EQ(labels(d.p), "QX R ");
+  EXPECT_EQ(t.param(2, 5), 0.004);
+  EXPECT_EQ(t.param(3, 5), 0.002);
+  EXPECT_EQ(d.count("au\xC3\x9F" "erhalb"), 0) << d.output();
+}
+
+TEST(LabelHandlers, ANumberForTheTextIsStoredAsTyped) {
+  // 0.5 and 0 are no label kinds to copy: they are the text, as typed; 1 copies the label.
+  DispatcherDriver d("XLABEL,2,2,0.5\n1,1,0\n2,3,1\n\n");
+  d.start(false);
+  make_line(d, {{2, 100, "D1"}, {2, 100, "D2"}});
+  d.run();
+  const ElementTable& t = d.p.ELEMENT_TABLE;
+  EXPECT_EQ(t.ELEMENT_TEXT[3].xl.view().substr(0, static_cast<std::size_t>(t.ELEMENT_TEXT[3].xl_length)), "0.5");
+  EXPECT_EQ(t.label(2).trimmed(), "0");
+  EXPECT_EQ(t.ELEMENT_TEXT[3].xxl.view().substr(0, 2), "D2");
 }
 
 TEST(GeometryHandlers, TypedNumbersFarOutOfRangeSaturate) {

@@ -103,6 +103,24 @@ TEST(FitRun, AFitThatCannotMeetItsTargetsAsksWhetherToTakeItBack) {
   EXPECT_NE(kept.p.ELEMENT_TABLE.param(3, 5), static_cast<double>(-0.0036f));
 }
 
+TEST(FitRun, TheResetQuestionIsAskedAgainUntilItIsAnsweredWithOneOrZero) {
+  // A word, a number that is neither 1 nor 0, then the language's yes: the question comes three
+  // times, the fit stays until the answer, which takes it back.
+  const std::string fit = TWO_DOUBLETS + "KSOL,1,3,-100\n*\nRECH\n";
+  DispatcherDriver d(fit + "vielleicht\n2\nja\n");
+  d.run();
+  EXPECT_EQ(d.count(" reset ja oder nein? (1/0): "), 3);
+  EXPECT_EQ(d.count(" +++ Bitte 1 (ja) oder 0 (nein) antworten"), 2);
+  EXPECT_EQ(d.p.ELEMENT_TABLE.param(3, 5), static_cast<double>(-0.0036f));
+  // In English "no" keeps the fit; the German words mean nothing there.
+  DispatcherDriver e(fit + "nein\nno\n", "E");
+  e.run();
+  EXPECT_EQ(e.count(" reset - yes or no? (1/0): "), 2);
+  EXPECT_EQ(e.count(" +++ please answer 1 (yes) or 0 (no)"), 1);
+  EXPECT_NE(e.p.ELEMENT_TABLE.param(3, 5), static_cast<double>(-0.0036f));
+  EXPECT_EQ(e.p.ARG_RECORD.YES_NO_COMMAND, 0);
+}
+
 TEST(FitRun, ThresholdsSetsAndTheHistoryBeforeAnyFit) {
   DispatcherDriver d("ITER\nFEIN\nGROB\nFEIN\nFIT1\n");
   d.start(false);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -65,6 +66,36 @@ TEST(RingCommands, TuneFitThenSummary) {
   EXPECT_EQ(d.count(" Cosmx="), 1) << d.output();
   EXPECT_EQ(d.count(",Qh= 3.2"), 1) << d.output();
   EXPECT_EQ(d.count(" Closed Orbit:"), 1);
+}
+
+// The periodic β (mm) of plane 1 or 2 at the start of a ring, from its textbook one-turn matrix.
+double periodic_beta(const ElementTable& t, int plane) {
+  testing::M2 M;
+  for (const testing::RingElement& e : testing::ring_of(t)) M = M.after(testing::textbook_matrix(e, plane));
+  const double c = (M.m11 + M.m22) / 2.0;
+  return std::fabs(M.m12) / std::sqrt(1.0 - c * c);
+}
+
+std::string f7_3(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%7.3f", v);
+  return text;
+}
+
+TEST(RingCommands, TheSummarySaysWhenTheMatchedBeamReplacesTheStartBeam) {
+  // A start ellipse of 2 mm half-width in both planes; the matched beam of the ring has the
+  // half-widths √(β·ε/1000) of its periodic β at the start (ε = 10 mm·mrad).
+  DispatcherDriver d("KELL,4,0,4,0,0,0\nSYNC\nSYNC\n", "E");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  d.run();
+  const ElementTable& t = d.p.ELEMENT_TABLE;
+  const std::string x = f7_3(std::sqrt(periodic_beta(t, 1) * 10.0 / 1000.0));
+  const std::string y = f7_3(std::sqrt(periodic_beta(t, 2) * 10.0 / 1000.0));
+  EXPECT_TRUE(d.shows_line(" --- start beam := matched beam: x  2.000 ->" + x + ", y  2.000 ->" + y +
+                           " mm (SAVS keeps, LESS restores)"))
+      << d.output();
+  // The second summary finds the matched beam in place: nothing is replaced, nothing said.
+  EXPECT_EQ(d.count(" --- start beam := matched beam"), 1);
 }
 
 TEST(RingCommands, QuadrupolesOfOneSignAreRefusedWithoutSummary) {

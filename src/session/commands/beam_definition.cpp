@@ -4,9 +4,11 @@
 // energy (KART, KBET), the separate particle (PREL, PNUL), the start of the reference trajectory
 // (SOLB, ZRUK) and the momentum resolution (AUFL).
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/numbers.h"
 #include "ring/cloud_reference.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
@@ -29,6 +31,7 @@ namespace tarvo::commands {
 namespace {
 
 constexpr int TEXT_NO_VELOCITY = 1061;  // a normalised emittance at velocity 0 (or at c)
+constexpr int TEXT_NO_VELOCITY_ABOVE_100 = 2900;  // KBET above 100: what the sign of its value means
 
 // The protocol record and the listing line of the entered ellipse or the start ray: the first
 // CALC_DIMENSION values.
@@ -148,7 +151,16 @@ int KART(Program& p) {
   return end_by_follow_up(p, tarvo::KART(p, a.ARG_VALUE[1], a.ARG_VALUE[2]));
 }
 
-int KBET(Program& p) { return end_by_follow_up(p, tarvo::KBET(p, p.ARG_RECORD.ARG_VALUE[1])); }
+int KBET(Program& p) {
+  const double v = p.ARG_RECORD.ARG_VALUE[1];
+  // Above 100 the value is no velocity; the routine leaves everything as it is, and the user is
+  // told that an energy is typed with a minus sign.
+  if (v > 100.0 && v != NO_VALUE) {
+    const std::string typed = shortest_text(v);
+    show_message(p, TEXT_NO_VELOCITY_ABOVE_100, {std::string_view(typed), std::string_view(typed)}, 0);
+  }
+  return end_by_follow_up(p, tarvo::KBET(p, v));
+}
 
 int PREL(Program& p) {
   CalcControl& c = p.CALC_CONTROL;

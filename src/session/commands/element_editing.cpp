@@ -23,6 +23,12 @@
 
 namespace tarvo::commands {
 
+namespace {
+
+constexpr int TEXT_ELEMENTS_DELETED = 2907;
+
+}  // namespace
+
 int COPY(Program& p) {
   if (refused_unknown_label(p, {1, 2, 3})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
@@ -52,7 +58,10 @@ int OVER(Program& p) {
 int DELE(Program& p) {
   if (refused_unknown_label(p, {1, 2})) return END_COMMAND(p);
   const ArgRecord& a = p.ARG_RECORD;
-  delete_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]);
+  const int before = p.ELEMENT_TABLE.count;
+  // One line says how many elements went (none, for a stretch beyond the line) and how many stay.
+  if (delete_command(p, a.ARG_VALUE[1], a.ARG_VALUE[2]) == 0)
+    show_message(p, TEXT_ELEMENTS_DELETED, {before - p.ELEMENT_TABLE.count, p.ELEMENT_TABLE.count - 1}, 0);
   return END_COMMAND(p);
 }
 

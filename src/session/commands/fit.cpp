@@ -153,10 +153,12 @@ int RECH(Program& p) {
     tarvo::AVAR(p, 2);
     return END_COMMAND(p);
   }
-  // The question whether the fit is to be taken back, with 0 (keep it) as the answer's default.
+  // The question whether the fit is to be taken back, with 0 (keep it) as the answer's default;
+  // the words yes and no of the dialog language answer it too.
   ArgRecord& a = p.ARG_RECORD;
   a.ARG_VALUE[1] = 0.0;
   a.ARG_PRESET_COUNT = 1;
+  a.YES_NO_COMMAND = a.command;
   return 104;
 }
 

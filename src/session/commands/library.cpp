@@ -36,6 +36,8 @@ namespace {
 // The text of argument 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
 
+constexpr int TEXT_SYSTEM_SAVED = 2906;
+
 int whole(double value) { return trunc_to_int(value).value_or(0); }
 
 std::string first_four(const FixedText<16>& text) { return std::string(text.view().substr(0, 4)); }
@@ -106,7 +108,11 @@ int SAVE(Program& p) {
   if (d.CURRENT_SLOT >= 1 && d.CURRENT_SLOT <= LIBRARY_SLOTS) d.SYSTEM_NAMES[static_cast<std::size_t>(d.CURRENT_SLOT)] = d.CURRENT_SYSTEM;
   d.STORED_NAME = d.CURRENT_SYSTEM;
   // The record is in the file; the directory and the index follow at once.
-  store_directory(p, "SAVE");
+  if (store_directory(p, "SAVE") != 0) return END_COMMAND(p);
+  std::string library;
+  int unit = 0;
+  INIT_GETNAME(p, SLOT_LIBRARY, library, unit);
+  show_message(p, TEXT_SYSTEM_SAVED, {d.CURRENT_SYSTEM.view(), used_part(library)}, 0);
   return END_COMMAND(p);
 }
 
@@ -122,6 +128,7 @@ int NJOB(Program& p) {
   ArgRecord& a = p.ARG_RECORD;
   // Without a name the system in use keeps its name and only the title changes.
   if ((a.ARG_GIVEN_BITS & 1) == 0) a.ARG_TEXT[1] = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view();
+  warn_cut_system_name(p, a.ARG_TEXT[1].view());
   a.LINE_PROMPT = "Text:";
   a.LINE_PROMPT_LEN = 5;
   a.LINE_MAX_LEN = 72;
@@ -129,6 +136,7 @@ int NJOB(Program& p) {
 }
 
 int SCRA(Program& p) {
+  warn_cut_system_name(p, p.ARG_RECORD.ARG_TEXT[1].view());
   const std::string name = first_four(p.ARG_RECORD.ARG_TEXT[1]);
   const int status = SCRATCH(p, name);
   if (status == 0) {
@@ -192,13 +200,7 @@ int GETM(Program& p) { return number_command(p, PUTM_GETM, true); }
 int GETS(Program& p) { return number_command(p, PUTM_GETS, false); }
 int GETA(Program& p) { return number_command(p, PUTM_GETA, false); }
 
-int FINI(Program& p) {
-  ArgRecord& a = p.ARG_RECORD;
-  a.LINE_PROMPT = "Kommentar:";
-  a.LINE_PROMPT_LEN = 10;
-  a.LINE_MAX_LEN = 72;
-  return 202;
-}
+int FINI(Program& p) { return ask_comment_line(p, 202); }
 
 int TRA(Program& p) {
   RunFlags& f = p.RUN_FLAGS;

@@ -18,11 +18,7 @@ int HCOP(Program& p) {
   } else if (m % 10 <= 5) {
     s.hcop_mode = m;
     s.hcop_comment_flag = 1;
-    ArgRecord& a = p.ARG_RECORD;
-    a.LINE_PROMPT = "Kommentar:";
-    a.LINE_PROMPT_LEN = 10;
-    a.LINE_MAX_LEN = 72;
-    return 205;
+    return ask_comment_line(p, 205);
   } else {
     s.hcop_mode = m;
     s.hcop_comment_flag = 0;

@@ -41,6 +41,28 @@ namespace {
 double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
 
 constexpr std::string_view SCAN_HEADING = "   dp/p        Qh        Qv        gammat   (delta)";
+constexpr int TEXT_MATCHED_BEAM_INSTALLED = 2901;
+
+using StartBeam = std::array<double, 36>;
+
+StartBeam start_beam(const Program& p) {
+  StartBeam s{};
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) s[static_cast<std::size_t>(6 * (i - 1) + j - 1)] = p.BEAM_STATE.S(i, j);
+  return s;
+}
+
+// The ring summary installs the ring's matched beam as the start beam: when that changed the start
+// beam, one line says so with the half-widths before and after, and how a kept beam comes back.
+void ring_summary(Program& p) {
+  const StartBeam before = start_beam(p);
+  SYNPAR(p);
+  const StartBeam after = start_beam(p);
+  if (after == before) return;
+  auto half_width = [](const StartBeam& s, int k) { return std::sqrt(std::fabs(s[static_cast<std::size_t>(7 * (k - 1))])); };
+  show_message(p, TEXT_MATCHED_BEAM_INSTALLED,
+               {half_width(before, 1), half_width(after, 1), half_width(before, 3), half_width(after, 3)}, 0);
+}
 
 }  // namespace
 
@@ -57,14 +79,14 @@ int TUNE(Program& p) {
     }
     show_message(p, 117, {});
   }
-  SYNPAR(p);
+  ring_summary(p);
   VARUS(p);
   return END_RECALC(p);
 }
 
 int SYNC(Program& p) {
   if (p.CALC_CONTROL.CALCULATION_MODE <= 1)
-    SYNPAR(p);
+    ring_summary(p);
   else
     SYNC_MIX(p);
   return END_MARK_STALE(p);
