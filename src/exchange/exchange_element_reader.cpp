@@ -24,6 +24,7 @@ namespace {
 
 constexpr int TEXT_NO_SUCH_TYPE = 2740;
 constexpr int TEXT_NO_ROOM_IN_LINE = 2742;
+constexpr int TEXT_OTHER_LAYOUT = 2746;
 
 // The layouts of files of version 0 (and of the earlier build's own files).
 constexpr std::string_view OLD_REFERENCE = "(3X,A8,2I4,4X,A)";
@@ -283,9 +284,12 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
     report_and_drop(p, s, run, i);
     return;
   }
-  // The type word read with the element's own format is held to the codes the table holds too.
-  if (element_type_of_code(t.type(i)) == 0) {
-    report_type_and_drop(p, s, run, i, t.type(i));
+  // A record whose own layout reads another type than its type field holds is laid out as this
+  // build does not read it (the earlier build meets the layouts of a later version so): said, and
+  // left out rather than taken as an element that no walk and no optics would see.
+  if (t.type(i) != type_read) {
+    report_and_drop(p, s, run, i);
+    show_message(p, TEXT_OTHER_LAYOUT, {}, 1);
     return;
   }
   left_align(t.label(i));

@@ -638,7 +638,8 @@ void ElementWriter::run() {
   // The count and the length take wider fields where the usual ones are too narrow: a comment
   // line, which the import passes over, has no field the import would refuse.
   const int count_width = std::max(4, integer_digits(x_.walk_count));
-  const int length_width = std::max(12, integer_digits(x_.walk_length) + 4 + (x_.walk_length < 0.0 ? 1 : 0));
+  const int length_needed = integer_digits(x_.walk_length) + 4 + (x_.walk_length < 0.0 ? 1 : 0);
+  const int length_width = length_needed <= 12 ? 12 : length_needed + 1;  // a wider field keeps a blank after "="
   put_record(p_, x_, "(A,I" + std::to_string(count_width) + ",A,F" + std::to_string(length_width) + ".3,A)",
              {std::string_view("! "), static_cast<std::int32_t>(x_.walk_count),
               std::string_view(" Elemente, Gesamtl\xE4nge ="), x_.walk_length, std::string_view(" mm")});
