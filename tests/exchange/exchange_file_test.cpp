@@ -282,16 +282,8 @@ TEST(ExchangeElements, SummaryLineOfALongLineGetsWiderFieldsAndNoWarning) {
     SCOPED_TRACE(c.drifts);
     TestProgram t;
     Program& p = t.p();
-    ElementTable& table = p.ELEMENT_TABLE;
-    table.count = 1;
-    table.type(1) = 1;
-    for (int k = 0; k < c.drifts; ++k) {
-      const int i = ++table.count;
-      table.clear_element(i);
-      table.type(i) = 2;
-      table.subtype(i) = 1;
-      table.param(i, 4) = c.length;
-    }
+    start_line(p);
+    for (int k = 0; k < c.drifts; ++k) append_element(p, 2, 1, "", {c.length, 0, 0, 0, 0});
     const std::vector<std::string> lines = exchange_lines(p, 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.summary)), 1) << c.summary;
     EXPECT_EQ(t.output(), "");

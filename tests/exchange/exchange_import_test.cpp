@@ -240,16 +240,9 @@ TEST(ExchangeImport, Type40AndParkedElementsSurviveTheirRoundTrip) {
   Program& p = first.p();
   select_language(p, 'D');
   ElementTable& e = p.ELEMENT_TABLE;
-  e.count = 1;
-  e.type(1) = 16;
+  start_line(p);
   const auto add = [&](int type, int subtype, std::string_view label, std::array<double, 5> v) {
-    const int i = ++e.count;
-    e.clear_element(i);
-    e.type(i) = type;
-    e.subtype(i) = subtype;
-    e.label(i) = label;
-    for (int k = 0; k < 5; ++k) e.param(i, 4 + k) = v[static_cast<std::size_t>(k)];
-    return i;
+    return append_element(p, type, subtype, label, v);
   };
   add(2, 1, "D1", {100.0, 0, 0, 0, 0});
   add(40, 2, "T40", {250.0, 0.125, 30.0, 20.0, 0});
@@ -287,18 +280,10 @@ TEST(ExchangeImport, MergedDriftLabelsAreReadFromTheirFirstCharacter) {
   TestProgram first;
   Program& p = first.p();
   select_language(p, 'D');
-  ElementTable& e = p.ELEMENT_TABLE;
-  e.count = 1;
-  e.type(1) = 16;
+  start_line(p);
   for (const auto& [type, length, label] : {std::tuple{2, 100.0, "DA"}, std::tuple{2, 200.0, "DLONG"},
-                                            std::tuple{3, 250.0, "QF"}, std::tuple{2, 300.0, ""}}) {
-    const int i = ++e.count;
-    e.clear_element(i);
-    e.type(i) = type;
-    e.subtype(i) = 1;
-    e.param(i, 4) = length;
-    e.label(i) = label;
-  }
+                                            std::tuple{3, 250.0, "QF"}, std::tuple{2, 300.0, ""}})
+    append_element(p, type, 1, label, {length, 0, 0, 0, 0});
   ASSERT_EQ(EXPORT(p, first.dir.file("c.jix"), "M", 3, 0, 0), 1);
   const std::string written = first.dir.read("c.jix");
   EXPECT_NE(written.find("\r\n           DLONG      0   2   1         300.0000"), std::string::npos) << written;

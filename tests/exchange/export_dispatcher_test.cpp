@@ -119,15 +119,9 @@ TEST_F(Export, UpdateWithoutImportLeavesTheFileAsItWas) {
 // elements added or taken away since the import is not written into the file, whatever changed.
 TEST_F(Export, UpdateRefusesALineWithMoreOrFewerElementsThanTheFile) {
   ElementTable& e = p.ELEMENT_TABLE;
-  e.count = 1;
-  e.type(1) = 16;
+  start_line(p);
   const auto add = [&](int type, double length, double strength) {
-    const int i = ++e.count;
-    e.clear_element(i);
-    e.type(i) = type;
-    e.subtype(i) = 1;
-    e.param(i, 4) = length;
-    e.param(i, 5) = strength;
+    append_element(p, type, 1, "", {length, strength, 0, 0, 0});
   };
   add(2, 100.0, 0.0);
   add(3, 200.0, 0.002);
