@@ -249,11 +249,42 @@ c(115, 10, "Schreibt die Gerätewerte eines Elements als Karte.", "Writes the de
   ["Element-Nr. oder Label"], ["element no. or label"])
 c(116, 6, "Wiederholt einen aufgezeichneten Mausklick.", "Repeats a recorded mouse click.",
   ["Diagramm-Nr.", "x", "y", "Taste", "Mode"], ["diagram no.", "x", "y", "key", "mode"])
-c(117, 8, "Schreibt das System in eine Austauschdatei. Siehe auch ==>IMPORT", "Writes the system into an exchange file. See also ==>IMPORT",
-  ["Dateiname", "Dateityp (in Apostrophen)", "Mode", "von Element-Nr.", "bis Element-Nr."],
-  ["file name", "file type (in quotes)", "mode", "from element no.", "thru element no."])
-c(118, 8, "Liest ein System aus einer Austauschdatei. Siehe auch ==>EXPORT", "Reads a system from an exchange file. See also ==>EXPORT",
-  ["Dateiname", "Dateityp (in Apostrophen)", "Mode", "zweiter Mode"], ["file name", "file type (in quotes)", "mode", "second mode"])
+c(117, 8, "Schreibt das System in eine Datei; ihre Art nennt der erste Buchstabe des Dateityps: "
+  "M die Austauschdatei des Programms (der Vorgabetyp 'TARVO' ist M), T TRANSPORT-Deck, P PARMELA-Deck, "
+  "I IGES-Geometrie, Q Magnettabelle, H XHTML-Tabelle (Mode 1) oder XML-Datei (Mode 2), "
+  "X MAD-X-Twisstabelle (Mode 1) oder -Sequenz (Mode 2, 3), G GICOSY-Deck. "
+  "Ein relativer Dateiname wird mit dem Exportordner ergänzt, den nur ein allein eingegebener Ordner ('dir/') setzt; "
+  "die Zeile Export-File zeigt den ganzen Pfad. Siehe auch ==>IMPORT",
+  "Writes the system into a file; the first letter of the file type names its kind: "
+  "M the program's own exchange file (the default type 'TARVO' is M), T TRANSPORT deck, P PARMELA deck, "
+  "I IGES geometry, Q magnet table, H XHTML table (mode 1) or XML file (mode 2), "
+  "X MAD-X twiss table (mode 1) or sequence (modes 2, 3), G GICOSY deck. "
+  "A relative file name is completed with the export folder, which only a folder typed alone ('dir/') sets; "
+  "the line Export file shows the whole path. See also ==>IMPORT",
+  ["Dateiname", "Dateityp (in Apostrophen), sein erster Buchstabe zählt",
+   "Mode; für M: 1 die Tabelle, 2 Blöcke aufgelöst, 3 Driftstrecken zusammengefasst, 4 und 8 ein Bereich, "
+   "5 nur der Strahl, 7 die Teilchenwolke, 9 wie 2 mit den Namen von Element 1, 10 die importierte Datei aktualisiert",
+   "von Element-Nr.", "bis Element-Nr."],
+  ["file name", "file type (in quotes), its first letter counts",
+   "mode; for M: 1 the table, 2 blocks expanded, 3 drifts merged, 4 and 8 a range, 5 the beam only, "
+   "7 the particle cloud, 9 as 2 with the names of element 1, 10 the imported file updated",
+   "from element no.", "thru element no."])
+c(118, 8, "Liest ein System oder Werte aus einer Datei; ihre Art nennt der erste Buchstabe des Dateityps: "
+  "M die Austauschdatei des Programms (der Vorgabetyp 'TARVO' ist M), T TRANSPORT-Listing, R RFQ-Punkte, "
+  "V Vermessungspunkte, A CAD-Positionen, S Gerätedatei der Strahlausrichtung (.mba), G GICOSY-Listing, "
+  "P und I nur den Dateinamen. "
+  "Eine Zahl an der Stelle des Typs ist der Mode von M. Siehe auch ==>EXPORT",
+  "Reads a system or values from a file; the first letter of the file type names its kind: "
+  "M the program's own exchange file (the default type 'TARVO' is M), T TRANSPORT listing, R RFQ points, "
+  "V survey points, A CAD positions, S beam-alignment device file (.mba), G GICOSY listing, "
+  "P and I only the file name. "
+  "A number in the type's place is the mode of M. See also ==>EXPORT",
+  ["Dateiname", "Dateityp (in Apostrophen), sein erster Buchstabe zählt",
+   "Mode; für M: 1 ersetzt Strahlführung, Strahl und Fitbedingungen, 2 auch die gespeicherten Einstellungen, "
+   "3 hängt die Elemente an, 7 liest eine Teilchenwolke", "zweiter Mode"],
+  ["file name", "file type (in quotes), its first letter counts",
+   "mode; for M: 1 replaces the line, beam and fit table, 2 also the stored settings, 3 appends the elements, "
+   "7 reads a particle cloud", "second mode"])
 c(119, 11, "Ruft eines der Testwerkzeuge auf.", "Calls one of the test tools.",
   ["Funktions-Code"] + ["Datenwert %d" % i for i in range(1, 8)], ["function code"] + ["data value %d" % i for i in range(1, 8)])
 c(120, 10, "Gibt eine gemessene Position an einem Monitor ein.", "Enters a measured position at a monitor.",

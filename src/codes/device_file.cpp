@@ -46,7 +46,8 @@ void line(Program& p, std::string_view format, std::initializer_list<fio::OutIte
   show_formatted(p, format, items, mode);
 }
 
-// Reads one device line into row i of `d`; false when an item does not read.
+// Reads one device line into row i of `d`; false when an item does not read or a target is no
+// finite number.
 bool read_row(CenteringData& d, int i, const std::string& text) {
   FixedText<8> code;
   auto t = [](auto& f) { return fio::text_ref(f); };
@@ -59,7 +60,7 @@ bool read_row(CenteringData& d, int i, const std::string& text) {
       sign(1), t(dev[1]), sign(3), t(dev[3]), sign(5), t(dev[5]), &tgt[1], sign(7), t(dev[7]), &tgt[3],
       sign(2), t(dev[2]), sign(4), t(dev[4]), sign(6), t(dev[6]), &tgt[2], sign(8), t(dev[8]), &tgt[4],
       t(quad[1]), t(quad[2]), t(quad[3]), t(quad[4])};
-  if (fio::read_internal(text, d.MBA_FORMAT.view().substr(0, static_cast<std::size_t>(STBL(d.MBA_FORMAT.view()))), items) != 0)
+  if (read_finite(text, d.MBA_FORMAT.view().substr(0, static_cast<std::size_t>(STBL(d.MBA_FORMAT.view()))), items) != 0)
     return false;
   d.MBA_KIND[static_cast<std::size_t>(i)] = 0;
   for (int k = 1; k <= 14; ++k)

@@ -27,6 +27,7 @@ namespace tarvo {
 namespace {
 
 constexpr int MAX_LINES = 10000;   // lines after the marker that are read
+constexpr int TEXT_CUT_LINE = 2745;
 constexpr int PROTOCOL_UNIT = 2;
 constexpr double U_MEV = 931.494043;  // MeV per u
 
@@ -39,10 +40,11 @@ struct Listing {
   bool starts(int i, std::string_view head) const { return i >= 1 && i <= n() && line(i).starts_with(head); }
 };
 
-// The first fault met: the file line and its text.
+// The first fault met: the file line and its text, and whether the file ends inside that line.
 struct Fault {
   int file_line = 0;
   std::string text;
+  bool cut = false;
 };
 
 struct BeamRecord {
@@ -59,10 +61,11 @@ struct PoleRecord { int n = 3; double L = 0, B = 0, R = 0; };  // hexapole (3) o
 struct MultiRecord { double L = 0, R = 0; double B[7] = {}; };  // B[2] .. B[6]
 using Record = std::variant<BeamRecord, DriftRecord, QuadRecord, SectRecord, PoleRecord, MultiRecord>;
 
-// Reads the values of buffer line i with `format`; a missing line or a failed read is the fault.
+// Reads the values of buffer line i with `format`; a missing line, a failed read, a value that is
+// not finite or the line the file was cut inside is the fault.
 class Parser {
  public:
-  explicit Parser(const Listing& l) : l_(l) {}
+  Parser(const Listing& l, int cut_line) : l_(l), cut_(cut_line - l.marker_offset) {}
   std::optional<Fault> fault;
 
   void read(int i, std::string_view format, std::initializer_list<double*> values) {
@@ -74,10 +77,10 @@ class Parser {
     }
     std::vector<fio::InItem> targets;
     for (double* v : values) targets.emplace_back(v);
-    if (fio::read_internal(std::string_view(l_.line(i)), format, targets) != 0) fail(i);
+    if (i == cut_ || read_finite(std::string_view(l_.line(i)), format, targets) != 0) fail(i);
   }
   void fail(int i) {
-    if (!fault) fault = Fault{l_.marker_offset + i, l_.line(i)};
+    if (!fault) fault = Fault{l_.marker_offset + i, l_.line(i), i == cut_};
   }
   // A fringe-field line at i that is present (columns 1..head) is read; its values are not used.
   bool fringe(int i, std::string_view head, std::string_view format, double* a, double* b, double* c = nullptr) {
@@ -92,6 +95,7 @@ class Parser {
 
  private:
   const Listing& l_;
+  int cut_;  // buffer line the file ends inside, or none
 };
 
 constexpr std::string_view E57 = "(57X,E16.9)";
@@ -335,7 +339,7 @@ int GICOSY_EIN(Program& p, std::string_view /*text*/, int unit) {
     LESEFEHLER(p, l.marker_offset, "", 0);
     return 0;
   }
-  Parser r(l);
+  Parser r(l, p.IMPORT_STATE.cut_line);
   const std::vector<std::pair<int, Record>> records = parse(l, r);
   // Only the records after the last beam record make the line: the beam record restarts it.
   std::size_t last_beam = records.size();
@@ -350,6 +354,7 @@ int GICOSY_EIN(Program& p, std::string_view /*text*/, int unit) {
   }
   if (r.fault) {
     LESEFEHLER(p, r.fault->file_line, r.fault->text, static_cast<int>(used_part(r.fault->text).size()));
+    if (r.fault->cut) show_message(p, TEXT_CUT_LINE, {}, 1);
     return 0;
   }
 

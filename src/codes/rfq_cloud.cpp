@@ -14,6 +14,7 @@
 #include "interp/text_readers.h"
 #include "optics/beam_definition.h"
 #include "platform/fio/internal_file.h"
+#include "platform/text/fixed_text.h"
 #include "program/program.h"
 #include "ring/cloud_allocation.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int MAX_POINT_LINES = 1111111;
 constexpr int POINT_UNIT_MESSAGE = 321;
+constexpr int TEXT_CUT_LINE = 2745;
 
 struct RfqParameters {
   double mass = 0.0;                        // u
@@ -38,19 +40,20 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-// One "key = value ! comment" line.
-void parameter_line(std::string_view line, RfqParameters& r) {
+// One "key = value ! comment" line; false when the value of a number key is no number (NaN and
+// Infinity are none), which would leave the particle of the import unknown.
+bool parameter_line(std::string_view line, RfqParameters& r) {
   const std::size_t comment = line.find('!');
   const std::string_view body = line.substr(0, comment);
   const std::size_t equals = body.find('=');
-  if (equals == std::string_view::npos) return;
+  if (equals == std::string_view::npos) return true;
   const std::string_view key = trimmed(body.substr(0, equals));
   const std::string_view value = body.substr(equals + 1);
-  if (key == "masse") RREAD(value, r.mass);
-  if (key == "ladung") RREAD(value, r.charge);
-  if (key == "energie") RREAD(value, r.energy);
-  if (key == "frequenz") RREAD(value, r.frequency);
+  double* number = key == "masse" ? &r.mass : key == "ladung" ? &r.charge : key == "energie" ? &r.energy
+                 : key == "frequenz" ? &r.frequency : nullptr;
+  if (number) return RREAD(value, *number) == 0;
   if (key == "punkte") r.points = std::string(trimmed(value));
+  return true;
 }
 
 // Message 321 as its first line alone.
@@ -76,16 +79,24 @@ int PARMTEQ_IMPORT(Program& p, int parameter_unit, int point_unit) {
   r.mass = b.mass_number;
   r.charge = b.charge_state;
   std::string line;
-  while (p.units.read_record(parameter_unit, line) == 0) {
+  int number = 0;
+  bool readable = true;
+  while (readable && p.units.read_record(parameter_unit, line) == 0) {
+    ++number;
     line.resize(128, ' ');
     if (!p.earlier_build()) TABU(p, line);
-    parameter_line(line, r);
+    readable = parameter_line(line, r);
   }
   p.units.close(parameter_unit);
-
-  if (!(r.mass > 0.0) || !(r.frequency > 0.0) || !(r.energy >= 0.0)) {
+  if (!readable) {
     no_points(p);
-    show_message(p, 2203, {r.mass, r.frequency, r.energy}, 1);
+    LESEFEHLER(p, number, line, STBL(line));
+    return 0;
+  }
+
+  if (!(r.mass > 0.0) || r.charge == 0.0 || !(r.frequency > 0.0) || !(r.energy >= 0.0)) {
+    no_points(p);
+    show_message(p, 2203, {r.mass, r.charge, r.frequency, r.energy}, 1);
     return 0;
   }
 
@@ -95,6 +106,8 @@ int PARMTEQ_IMPORT(Program& p, int parameter_unit, int point_unit) {
     show_message(p, 2204, {std::string_view(r.points)}, 1);
     return 0;
   }
+  // A last line that the file ends inside before its six fields are complete was cut short.
+  const int cut = cut_last_line(r.points);
   std::vector<std::array<double, 6>> points;
   bool more = false;
   while (p.units.read_record(point_unit, line) == 0) {
@@ -102,13 +115,16 @@ int PARMTEQ_IMPORT(Program& p, int parameter_unit, int point_unit) {
       more = true;
       break;
     }
+    const int n = static_cast<int>(points.size()) + 1;
+    const bool cut_short = n == cut && used_part(line).size() < 96;
     line.resize(96, ' ');
     std::array<double, 6> a{};
-    if (fio::read_internal(std::string_view(line).substr(0, 96), "(6E16.8)",
-                           {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5]}) != 0) {
+    if (cut_short || read_finite(std::string_view(line).substr(0, 96), "(6E16.8)",
+                                 {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5]}) != 0) {
       p.units.close(point_unit);
       no_points(p);
-      LESEFEHLER(p, static_cast<int>(points.size()) + 1, line, STBL(line));
+      LESEFEHLER(p, n, line, STBL(line));
+      if (cut_short) show_message(p, TEXT_CUT_LINE, {}, 1);
       return 0;
     }
     points.push_back(a);

@@ -19,6 +19,7 @@ namespace tarvo {
 namespace {
 
 constexpr int TITLE_NUMBER_MISSING = 28;
+constexpr int TEXT_CUT_LINE = 2745;
 
 // Pair index (1..21) of the second-order coefficient of coordinates a and b, in either order.
 int pair_index(int a, int b) {
@@ -117,6 +118,13 @@ struct Reader {
     return true;
   }
 
+  // A line of values that the file ends inside was cut short: its last value may be cut too.
+  bool cut(std::string_view line) {
+    fault(line);
+    show_message(p, TEXT_CUT_LINE, {}, 1);
+    return false;
+  }
+
   // Handles one line; false ends the reading.
   bool line(const std::string& text) {
     const std::string_view l = text;
@@ -124,6 +132,8 @@ struct Reader {
     w.line = l;
     auto split = [&] { w.count = STRANA(l, ' ', w.start, 24, 0); };
     const bool blank = l.find_first_not_of(' ') == std::string_view::npos;
+    const bool values = state == 2 || state == 4 || state == 6 || state == 7;
+    if (values && !blank && line_number == p.IMPORT_STATE.cut_line) return cut(l);
     switch (state) {
       case 0:
         if (l.find('"') == std::string_view::npos) return true;

@@ -223,6 +223,7 @@ int OPTIKFILE(Program& p, int access, StagedFiles* staged) {
   const std::string folder = trimmed(names.slot[PATH_SAVOPT_FOLDER].view());
   INQ_FILE_SETDIR(p, folder, static_cast<int>(folder.size()));
   std::string full;
+  bool completed = false;
   if (trimmed(s.file).empty()) {
     const std::string proposed = trimmed(p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()) + "_OPT." + std::string(EXTENSION);
     names.slot[PATH_LAST_OPTICS_FILE] = proposed;
@@ -250,9 +251,16 @@ int OPTIKFILE(Program& p, int access, StagedFiles* staged) {
     }
     const int sep = LBS(full);
     names.slot[PATH_LAST_OPTICS_FILE] = split == 0 || sep <= 0 ? full : full.substr(static_cast<std::size_t>(sep));
+    completed = split == 1;
   }
   s.path = full;
-  PF_PROT(p, 299, "Optik", trimmed(names.slot[PATH_LAST_OPTICS_FILE].view()), -1);
+  // A typed name completed with the remembered folder is shown whole: the file may lie elsewhere
+  // than the name says.
+  if (completed && !p.earlier_build()) {
+    PF_PROT(p, 299, "Optik", full, 1);
+  } else {
+    PF_PROT(p, 299, "Optik", trimmed(names.slot[PATH_LAST_OPTICS_FILE].view()), -1);
+  }
   if (access == 1) {
     if (!p.units.inquire_file(full).exists) return 1;
     // Reading opens the file as it is; a writing open would empty it.

@@ -22,6 +22,10 @@ namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_NO_SUCH_TYPE = 2740;
+constexpr int TEXT_NO_ROOM_IN_LINE = 2742;
+constexpr int TEXT_OTHER_LAYOUT = 2746;
+
 // The layouts of files of version 0 (and of the earlier build's own files).
 constexpr std::string_view OLD_REFERENCE = "(3X,A8,2I4,4X,A)";
 constexpr std::string_view OLD_MATRIX = "(3X,A8,4X,I4,4X,F12.5,F17.12,F10.6,F10.6)";
@@ -51,6 +55,22 @@ void drop_line(ImportState& s, ExchangeReadRun& run, int i) {
 void report_and_drop(Program& p, ImportState& s, ExchangeReadRun& run, int i) {
   LESEFEHLER(p, run.line_number, run.work, STBL(run.work));
   drop_line(s, run, i);
+}
+
+// A type code that no element holds would make an element that every walk and the optics pass
+// over and that the next export writes back: the line is reported as one that does not read.
+void report_type_and_drop(Program& p, ImportState& s, ExchangeReadRun& run, int i, int code) {
+  report_and_drop(p, s, run, i);
+  show_message(p, TEXT_NO_SUCH_TYPE, {code}, 1);
+}
+
+// A label read with blanks in front (the merged drifts of the compact export write theirs to the
+// right of the field) starts at its first character, as a label typed in does.
+void left_align(FixedText<16>& label) {
+  const std::string_view v = label.view();
+  const std::size_t first = v.find_first_not_of(' ');
+  if (first == 0 || first == std::string_view::npos) return;
+  label = std::string(v.substr(first));
 }
 
 // Attribute records: a labelled record whose label an earlier attribute element carries is a
@@ -172,7 +192,7 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   const int i = run.mode == 3 ? t.count + s.section_data_line - 1 : s.section_data_line;
   if (i > MAX_ELEMENTS) {
     // The file does not fit into the table: nothing of it is taken.
-    ERRMESS(p, 148);
+    show_message(p, TEXT_NO_ROOM_IN_LINE, {run.line_number}, 1);
     s.section_data_line = 0;
     run.current = i - 1;
     run.refused = true;
@@ -184,13 +204,17 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
   const std::string& line = run.work;
   std::int32_t type_read = 0, subtype_read = 0;
   if (read_exchange_items(p, line, s.formats[8],
-                          {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0 ||
-      !type_code_accepted(type_read)) {
+                          {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &type_read, &subtype_read}) != 0) {
     report_and_drop(p, s, run, i);
     return;
   }
+  // The layout of the record follows the type the code stands for, parked or not.
+  const int type = element_type_of_code(type_read);
+  if (type == 0) {
+    report_type_and_drop(p, s, run, i, type_read);
+    return;
+  }
   const bool old = s.file_version == 0;
-  const int type = std::abs(type_read);
   int status = 0;
   if (type == 14 && subtype_read == 0) {
     if (old) {
@@ -213,6 +237,7 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
                                  {fio::text_ref(t.label(i)), &t.code(i, run.fit1_word), &t.type(i), &t.subtype(i),
                                   &t.param(i, 4), &t.param(i, 5), &t.param(i, 6), &t.param(i, 7), &t.param(i, 8),
                                   &t.code(i, run.fit2_word)});
+    left_align(t.label(i));
     if (type == 38 && !keep_attribute(p, s, i)) {
       if (status != 0) LESEFEHLER(p, run.line_number, line, STBL(line));
       drop_line(s, run, i);
@@ -255,9 +280,19 @@ void read_element_line(Program& p, ExchangeReadRun& run) {
       }
     }
   }
-  // The type word read with the element's own format is held to the codes the table holds too.
-  if (status == 0 && !type_code_accepted(t.type(i))) status = 1;
-  if (status != 0) report_and_drop(p, s, run, i);
+  if (status != 0) {
+    report_and_drop(p, s, run, i);
+    return;
+  }
+  // A record whose own layout reads another type than its type field holds is laid out as this
+  // build does not read it (the earlier build meets the layouts of a later version so): said, and
+  // left out rather than taken as an element that no walk and no optics would see.
+  if (t.type(i) != type_read) {
+    report_and_drop(p, s, run, i);
+    show_message(p, TEXT_OTHER_LAYOUT, {}, 1);
+    return;
+  }
+  left_align(t.label(i));
 }
 
 }  // namespace tarvo

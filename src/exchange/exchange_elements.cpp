@@ -9,6 +9,7 @@
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_records.h"
 #include "model/element_queries.h"
+#include "model/element_types.h"
 #include "model/element_walk.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
@@ -19,6 +20,13 @@ namespace tarvo {
 namespace {
 
 constexpr std::string_view BLANK16 = "                ";
+
+// The digits in front of the point of |v| written with three decimals (at least 1).
+int integer_digits(double v) {
+  const double rounded = std::abs(v) + 0.0005;
+  if (!(rounded >= 10.0)) return 1;
+  return std::min(300, static_cast<int>(std::floor(std::log10(rounded))) + 1);
+}
 
 // Column rulers (Latin-1: "ß" is one byte).
 constexpr std::string_view RULERS[] = {
@@ -140,9 +148,8 @@ void ElementWriter::flush_drift() {
 void ElementWriter::element(const Sources& s) {
   const int i = s.i;
   const int code = t_.type(i);
-  int type = std::abs(code);
-  if (type < 1 || type > 39) type = std::abs(code - 753);
-  if (type < 1 || type > 39) type = 0;  // the fallback case
+  // The type the code stands for, parked or switched off; 0 takes the fallback case.
+  const int type = element_type_of_code(code);
 
   if (x_.mode == 3 && code != 2) flush_drift();
   if (x_.mode == 3 && type == 2) {
@@ -152,7 +159,8 @@ void ElementWriter::element(const Sources& s) {
   }
 
   if (p_.earlier_build()) {
-    element_earlier(s, type);
+    // The earlier build has no record of its own for type 40: it takes the fallback case.
+    element_earlier(s, type == 40 ? 0 : type);
     return;
   }
   const double p4 = t_.param(i, 4), p5 = t_.param(i, 5), p6 = t_.param(i, 6), p7 = t_.param(i, 7);
@@ -278,6 +286,7 @@ void ElementWriter::element(const Sources& s) {
     case 23:
     case 24:
     case 33:
+    case 40:  // no parameters of its own: the general record, which the import reads
     case 19:
     case 20:
     case 35:
@@ -626,7 +635,12 @@ void ElementWriter::run() {
     for (int i = from; i <= to && x_.status == 0; ++i) deliver({i, t_.label(i).view(), i, false});
   }
 
-  put_record(p_, x_, "(A,I4,A,F12.3,A)",
+  // The count and the length take wider fields where the usual ones are too narrow: a comment
+  // line, which the import passes over, has no field the import would refuse.
+  const int count_width = std::max(4, integer_digits(x_.walk_count));
+  const int length_needed = integer_digits(x_.walk_length) + 4 + (x_.walk_length < 0.0 ? 1 : 0);
+  const int length_width = length_needed <= 12 ? 12 : length_needed + 1;  // a wider field keeps a blank after "="
+  put_record(p_, x_, "(A,I" + std::to_string(count_width) + ",A,F" + std::to_string(length_width) + ".3,A)",
              {std::string_view("! "), static_cast<std::int32_t>(x_.walk_count),
               std::string_view(" Elemente, Gesamtl\xE4nge ="), x_.walk_length, std::string_view(" mm")});
 }

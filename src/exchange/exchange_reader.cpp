@@ -40,6 +40,8 @@ namespace tarvo {
 namespace {
 
 constexpr int END_SECTION = 17;
+constexpr int TEXT_SECTION_ENDS_EARLY = 2741;
+constexpr int TEXT_NEGATIVE_ENERGY = 2743;
 
 // Reads a data line of a section; a line that does not read refuses the import.
 bool read_items(Program& p, ExchangeReadRun& run, std::string_view format, std::span<const fio::InItem> items) {
@@ -101,6 +103,12 @@ void read_particles(Program& p, ExchangeReadRun& run) {
     return;
   }
   if (a == 0.0) e /= (0.0 - q * ELECTRON_MASS_U);
+  if (e < 0.0) {
+    // No particle has a negative kinetic energy: the kinematics would leave none.
+    refuse_line(p, run);
+    show_message(p, TEXT_NEGATIVE_ENERGY, {e}, 1);
+    return;
+  }
   double rigidity = 0, deviation = 0;
   ParticleSet& sep = b.SEPARATE_PARTICLE;
   if (first) {
@@ -230,6 +238,7 @@ void read_stored_setting(Program& p, ExchangeReadRun& run) {
     return;
   }
   values.push_back(static_cast<float>(value));
+  run.setting_count = n;
   if (l < n) {
     s.section_data_line = l + 1;
     return;
@@ -430,6 +439,8 @@ void take_keyword(Program& p, ExchangeReadRun& run, int k) {
   s.current_section = k;
   run.section_seen = true;
   run.section_lines = 0;
+  run.setting.clear();
+  run.setting_count = 0;
   if (k == 1) run.head_line_seen = true;
   std::int32_t number = 0;
   if (read_exchange_items(p, run.work, "(16X,I3)", {&number}) != 0) number = 0;
@@ -477,21 +488,50 @@ bool read_data_line(Program& p, ExchangeReadRun& run) {
   return true;
 }
 
+// The data lines that the current section holds and the number it must hold: equal when the
+// section is complete or has no fixed size. A stored setting (read in mode 2 only) holds the count
+// its lines give.
+struct SectionFill {
+  int have = 0;
+  int wanted = 0;
+};
+SectionFill section_fill(const Program& p, const ExchangeReadRun& run) {
+  const ImportState& s = p.IMPORT_STATE;
+  switch (s.current_section) {
+    case 2:
+    case 3: return {run.section_lines, 2};
+    case 4:
+    case 6:
+    case 7: return {run.section_lines, 1};
+    case 5:
+    case 9:
+    case 10: return {run.section_lines, 6};
+    case 11:
+      if (run.mode != 2 || s.section_data_line == 0) return {};
+      return {static_cast<int>(run.setting.size()), std::max(run.setting_count, 1)};
+    default: return {};
+  }
+}
+
+// A section of a fixed size that ends before all its lines came would leave the rest of the old
+// values in place beside the new ones: the file is refused, naming the section and the line that
+// ended it.
+bool ended_early(Program& p, ExchangeReadRun& run) {
+  const SectionFill f = section_fill(p, run);
+  if (f.have >= f.wanted) return false;
+  const std::string keyword(used_part(EXCHANGE_SECTION_KEYWORD(p, p.IMPORT_STATE.current_section)));
+  show_message(p, TEXT_SECTION_ENDS_EARLY, {std::string_view(keyword), run.line_number, f.have, f.wanted}, 1);
+  run.refused = true;
+  return true;
+}
+
 // A file that stops without its end line inside a section of a fixed number of lines, inside its
 // last line, or after the head line that only the program writes (and always with an end line),
 // was cut short.
 bool cut_short(const Program& p, const ExchangeReadRun& run, bool last_line_ended) {
   if (!last_line_ended || run.head_line_seen) return true;
-  const ImportState& s = p.IMPORT_STATE;
-  switch (s.current_section) {
-    case 2:
-    case 3: return run.section_lines < 2;
-    case 5:
-    case 9:
-    case 10: return run.section_lines < 6;
-    case 11: return run.mode == 2 && s.section_data_line != 0;
-    default: return false;
-  }
+  const SectionFill f = section_fill(p, run);
+  return f.have < f.wanted;
 }
 
 }  // namespace
@@ -524,13 +564,7 @@ std::string visible_text(std::string_view text) {
 }
 
 int read_exchange_items(Program& p, std::string_view line, std::string_view format, std::span<const fio::InItem> items) {
-  const int status = fio::read_internal(line, format, items, &p.units.format_cache());
-  if (status != 0) return status;
-  for (const fio::InItem& item : items) {
-    if (const auto* d = std::get_if<double*>(&item); d && !std::isfinite(**d)) return NOT_FINITE;
-    if (const auto* f = std::get_if<float*>(&item); f && !std::isfinite(**f)) return NOT_FINITE;
-  }
-  return 0;
+  return read_finite(line, format, items, &p.units.format_cache());
 }
 
 int read_exchange_items(Program& p, std::string_view line, std::string_view format,
@@ -605,6 +639,7 @@ int read_exchange_file(Program& p, int unit, int mode, int mode2, bool last_line
     }
     if (run.work[0] == '!') continue;
     if (run.work[0] == '$') {
+      if (ended_early(p, run)) break;
       const int k = keyword_section(p, run.work);
       if (k == END_SECTION) {
         text.section_start[END_SECTION] = text.count;

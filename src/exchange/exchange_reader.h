@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "exchange/text_line_reports.h"
 #include "platform/fio/items.h"
 #include "platform/text/fixed_text.h"
 
@@ -46,12 +47,10 @@ struct ExchangeReadRun {
   // file has been read and accepted.
   std::vector<std::variant<DeferredHead, DeferredSetting>> deferred;
   std::vector<float> setting;      // the values of the "$MODIFIKATION" block being read
+  int setting_count = 0;           // the number of values its lines announce
   std::vector<int> command_lines;  // line numbers of the file's command lines
   std::vector<std::string> command_texts;
 };
-
-// Status of a read that met a number that is not finite (NaN, Infinity).
-inline constexpr int NOT_FINITE = 9001;
 
 // `text` with its control characters made visible: "\r", "\n", "\t", "^[" and the like for the
 // others below 32, "^?" for 127 and "\x9B" for the Latin-1 controls 128 to 159.

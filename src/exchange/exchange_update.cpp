@@ -20,6 +20,8 @@ namespace tarvo {
 
 namespace {
 
+constexpr int TEXT_OTHER_COUNT = 2744;
+
 bool in(int t, std::initializer_list<std::pair<int, int>> ranges) {
   return std::any_of(ranges.begin(), ranges.end(), [t](const auto& r) { return t >= r.first && t <= r.second; });
 }
@@ -57,7 +59,9 @@ void update_imported_file(Program& p, const std::string& path) {
   }
   const auto& start = text.section_start;
   const int first = start[8] + 1;
-  int last = start[17];
+  // Up to the next keyword line, or the end of a file without its end line; no records without a
+  // "$ELEMENTE" section.
+  int last = start[8] > 0 ? text.count : 0;
   for (int k = 1; k <= 17; ++k)
     if (start[static_cast<std::size_t>(k)] >= first) last = std::min(last, start[static_cast<std::size_t>(k)] - 1);
 
@@ -68,6 +72,14 @@ void update_imported_file(Program& p, const std::string& path) {
   if (a1 < 1 || b1 < a1 || a2 < 1 || b2 < a2) {
     a1 = 32, b1 = 48, a2 = 49, b2 = 65;
   }
+
+  // The file's element records pair with the elements from element 2 on, one by one: a line with
+  // more or fewer elements than the file would be written back in part, so the file is not written.
+  int records = 0;
+  for (int i = first; i <= last; ++i)
+    if (text.lines[static_cast<std::size_t>(i - 1)][0] != '!') ++records;
+  const int elements = std::max(p.ELEMENT_TABLE.count - 1, 0);
+  const auto other_count = [&] { show_message(p, TEXT_OTHER_COUNT, {records, elements}, 1); };
 
   std::vector<std::string> lines = text.lines;
   const int protocol = p.UNIT_TABLE[UNIT_PROTOCOL];
@@ -82,6 +94,10 @@ void update_imported_file(Program& p, const std::string& path) {
     std::int32_t code = 0, type = 0;
     const int status = fio::read_internal(std::string_view(line), text.element_format,
                                           {fio::SizedString{&label, 16}, &code, &type});
+    if (n > t.count) {
+      other_count();
+      return;
+    }
     const int expected = t.type_or_none(n);
     if (status != 0 || type != expected) {
       show_message(p, 335, {i, type, expected}, 1);
@@ -99,6 +115,10 @@ void update_imported_file(Program& p, const std::string& path) {
     if (has_length_field(type)) update(a1, b1, t.param(n, 4));
     if (has_strength_field(type)) update(a2, b2, t.param(n, 5));
     ++n;
+  }
+  if (n - 1 != t.count) {
+    other_count();
+    return;
   }
   if (!changed) {
     ERRMESS(p, 334);

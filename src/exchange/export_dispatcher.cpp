@@ -103,6 +103,15 @@ std::string folder_of(std::string_view full) {
   return sep == std::string_view::npos ? std::string() : std::string(full.substr(0, sep + 1));
 }
 
+// The save dialog opens in the folder of the last export file when its name holds a whole path,
+// else in the export folder.
+std::string dialog_folder(const PathNames& names, const std::string& export_folder) {
+  const std::string last(used_part(names.slot[PATH_EXPORT_NAME].view()));
+  const bool whole = !last.empty() && (last.front() == '/' || last.find(':') != std::string::npos ||
+                                       last.find("\\\\") != std::string::npos);
+  return whole ? folder_of(last) : export_folder;
+}
+
 void prepare(Program& p, ExchangeExport& x) {
   UHRDAT(p, x.time, x.date);
   VARUS(p);
@@ -164,6 +173,15 @@ int export_exchange_file(Program& p, int mode, int from, int to, const std::stri
 
 }  // namespace
 
+char exchange_kind_letter(std::string_view type) {
+  // The first eight characters count, in either case, as the dispatcher compares them.
+  const std::string_view head = used_part(type.substr(0, std::min<std::size_t>(type.size(), 8)));
+  std::string word;
+  for (const char c : head) word += upper_ascii(c);
+  if (word == "TARVO") return 'M';
+  return head.empty() ? ' ' : word.front();
+}
+
 std::string COMPANION_NAME(std::string_view main_name, std::string_view extension) {
   const std::string_view name = main_name.substr(0, static_cast<std::size_t>(STBL(main_name)));
   const std::size_t length = name.size();
@@ -181,7 +199,7 @@ std::string COMPANION_NAME(std::string_view main_name, std::string_view extensio
 int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, int from, int to) {
   if (mode == -1) return export_into_postscript(p);
 
-  const char letter = type.empty() ? ' ' : upper_ascii(type.front());
+  const char letter = exchange_kind_letter(type);
   const Kind kind = kind_of(p, letter, mode);
   if (kind.code == 0 && !p.earlier_build()) show_message(p, 1951, {std::string_view(&letter, 1)}, 1);
   if (kind.code == 0 || kind.code == 5 || kind.code == 6) return kind.code;
@@ -198,7 +216,8 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
   }
   if (missing) return -1;
 
-  // The file name: typed (with "&" for the system name and the kind's extension) or chosen.
+  // The file name: typed (with "&" for the system name and the kind's extension) or chosen. A
+  // relative name is completed with the export folder, which only a folder typed alone sets.
   PathNames& names = p.PATH_NAMES;
   const std::string export_folder(used_part(names.slot[PATH_EXPORT_FOLDER].view()));
   if (!names.slot[PATH_EXPORT_FOLDER].is_blank())
@@ -207,12 +226,13 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
   const std::string typed = used_file_name(file);
   if (typed.empty()) {
     const std::string proposed = std::string(p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()) + "." + std::string(kind.extension);
-    if (INQ_FILE(p, 2, kind.title, export_folder, kind.extension, proposed, chosen) > 0) return -1;
+    if (INQ_FILE(p, 2, kind.title, dialog_folder(names, export_folder), kind.extension, proposed, chosen) > 0) return -1;
   } else {
     AMPER(p, typed, chosen, kind.extension, 255);
   }
   std::string full;
-  switch (INQ_FILE_SPLIT(p, chosen, full)) {
+  const int split = INQ_FILE_SPLIT(p, chosen, full);
+  switch (split) {
     case 2: {
       // A folder alone: it becomes the export folder of the next exports.
       std::string remembered;
@@ -261,8 +281,9 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       return -2;
     }
   }
-  names.slot[PATH_EXPORT_FOLDER] = folder_of(full);
-  names.slot[PATH_EXPORT_NAME] = std::string_view(full).substr(folder_of(full).size());
+  // The name as given, without the folder that completed it: the export command's default names
+  // the same file again.
+  names.slot[PATH_EXPORT_NAME] = split == 1 ? used_file_name(chosen) : full;
 
   if (kind.code == 1) return export_exchange_file(p, mode, from, to, full, files);
 
@@ -289,7 +310,7 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       break;
     }
     case 'I':
-      names.slot[PATH_IGES_NAME] = names.slot[PATH_EXPORT_NAME].view();
+      names.slot[PATH_IGES_NAME] = std::string_view(full).substr(folder_of(full).size());
       w.IGES(p, main, EXPORT_COMPANION_UNITS[0], EXPORT_COMPANION_UNITS[1], EXPORT_COMPANION_UNITS[3], mode);
       // The IGES file is complete; the point list may export its point set through the main unit.
       files.close(main);

@@ -26,6 +26,11 @@ inline constexpr int EXPORT_COMPANION_UNITS[4] = {8, 9, 17, 18};
 // the exchange file into the open PostScript file as comment lines.
 int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, int from, int to);
 
+// The kind letter that the type text of EXPORT and IMPORT names: the program's own name "TARVO",
+// the commands' default type, stands for its own exchange file (M); any other text for its first
+// letter, upper-cased ("T" and "TRANSPORT" for TRANSPORT).
+char exchange_kind_letter(std::string_view type);
+
 // The name of a companion file: the main name with its extension (a "." among its last four
 // characters after the last "/" or "\") replaced by `extension`, or with "." and `extension`
 // appended; cut at 255 characters.

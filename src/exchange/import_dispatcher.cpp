@@ -1,6 +1,5 @@
 // The import entry (see exchange_import.h): kind table, file name, the outline mode, the program's
 // own exchange file and particle cloud, and the hand-over to the readers of other formats.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_import.h"
 #include "exchange/export_dispatcher.h"
+#include "exchange/text_line_reports.h"
 #include "interp/file_dialogs.h"
 #include "interp/file_names.h"
 #include "interp/file_slots.h"
@@ -75,14 +75,6 @@ int open_existing(Program& p, int unit, const std::string& name) {
   return p.units.open(unit, o);
 }
 
-// Whether the file's last byte ends a line; a file cut in the middle of a line does not.
-bool last_line_ended(const std::string& name) {
-  std::ifstream in(name, std::ios::binary | std::ios::ate);
-  if (!in || in.tellg() <= 0) return true;
-  in.seekg(-1, std::ios::end);
-  return in.get() == '\n';
-}
-
 // File slot 10 is also the card file ("card.dat") of LINK and LESM: an import reads through the
 // slot under the file's name and gives the slot its own name back at every way out, so that the
 // card lookup starts afresh from the card file.
@@ -121,7 +113,7 @@ int import_own_file(Program& p, const std::string& full, int mode, int mode2) {
     WOLKENEIN(p, " ", unit, mode2);
     return 1;
   }
-  return read_exchange_file(p, unit, mode, mode2, last_line_ended(full));
+  return read_exchange_file(p, unit, mode, mode2, cut_last_line(full) == 0);
 }
 
 // The readers of other formats, each on its own units; every unit opened is closed again. What
@@ -135,6 +127,8 @@ int import_foreign_file(Program& p, char letter, const ImportKind& kind, const s
     ERRMESS(p, 300);
     return -1;
   }
+  // A reader that meets the line the file ends inside refuses it: the file was cut short.
+  p.IMPORT_STATE.cut_line = cut_last_line(full);
   std::vector<int> opened{unit};
   const auto open_companion = [&](int u, const std::string& name, bool existing) {
     const int status = existing ? open_existing(p, u, name) : EPS_OPEN(p, u, name);
@@ -165,6 +159,7 @@ int import_foreign_file(Program& p, char letter, const ImportKind& kind, const s
     case 'G': r.GICOSY_EIN(p, " ", unit); break;
     default: break;
   }
+  p.IMPORT_STATE.cut_line = 0;
   for (int u : opened) p.units.close(u);
   mark_for_recalculation(p.CALC_CONTROL);
   if (!ready) result = -1;
@@ -174,7 +169,7 @@ int import_foreign_file(Program& p, char letter, const ImportKind& kind, const s
 int import_entry(Program& p, std::string_view file, std::string_view type, int mode, int mode2) {
   ImportState& s = p.IMPORT_STATE;
   for (int k = 1; k <= EXCHANGE_FORMATS; ++k) s.formats[static_cast<std::size_t>(k)] = std::string(EXCHANGE_FORMAT_DEFAULT(p, k));
-  const char letter = type.empty() ? ' ' : upper_ascii(type.front());
+  const char letter = exchange_kind_letter(type);
   const ImportKind kind = import_kind_of(p, letter);
   if (kind.code == 0) return 0;
   if (mode > 100) {
@@ -210,13 +205,10 @@ int import_entry(Program& p, std::string_view file, std::string_view type, int m
   int shown = PATH_IMPORT_NAME;
   if (letter == 'T') shown = PATH_TRANSPORT_FILE;
   if (letter == 'S') shown = PATH_MBA_FILE;
-  if (shown == PATH_IMPORT_NAME && code != 0) {
-    const std::size_t sep = full.find_last_of("/\\");
-    names.slot[shown] = sep == std::string::npos ? std::string_view(full) : std::string_view(full).substr(sep + 1);
-  } else {
-    names.slot[shown] = full;
-  }
-  PF_PROT(p, 299, "Import", used_part(names.slot[shown].view()), 1);
+  // The name as given, without the folder that completed it, so that the import command's default
+  // reads the same file again; the line shows the whole path.
+  names.slot[shown] = shown == PATH_IMPORT_NAME && code != 0 ? used_file_name(chosen) : full;
+  PF_PROT(p, 299, "Import", p.earlier_build() ? used_part(names.slot[shown].view()) : std::string_view(full), 1);
 
   if (mode == -1) {
     POLLYPLOT(p, full);

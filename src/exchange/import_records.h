@@ -62,6 +62,7 @@ struct ImportState {
   std::int32_t triple_counter = 0;
   bool attribute_keep = true;           // the last labelled attribute record was kept
   std::string path;                     // FILE_PATH: the file of the current or last import
+  std::int32_t cut_line = 0;            // the file's last line when the file ends inside it, else 0
   bool running = false;                 // an import is in progress (a nested one is refused)
 };
 

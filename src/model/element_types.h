@@ -18,11 +18,25 @@ inline constexpr int MAX_TYPE_CODE = 753 + ELEMENT_TYPE_COUNT;
 // table holds: −MAX_TYPE_CODE to MAX_TYPE_CODE. Codes beyond are refused on entry.
 inline bool type_code_accepted(double code) { return code >= -MAX_TYPE_CODE && code <= MAX_TYPE_CODE; }
 
+// Parking adds this to a type code: 753 + t, or 753 − t for a switched-off element, takes an element
+// of type t out of the optics for a while and keeps all its data.
+inline constexpr int PARKED_OFFSET = 753;
+
+// The element type (1 to 40) that a stored type code stands for: t for the codes t and −t
+// (switched off) and for the parked codes 753 + t and 753 − t; 0 for a code that no element holds
+// (0, 41 to 712, 794 and above, and their negatives but −1 to −40).
+inline int element_type_of_code(int code) {
+  const int plain = code < 0 ? -code : code;
+  if (plain >= 1 && plain <= ELEMENT_TYPE_COUNT) return plain;
+  const int parked = code - PARKED_OFFSET < 0 ? PARKED_OFFSET - code : code - PARKED_OFFSET;
+  if (parked >= 1 && parked <= ELEMENT_TYPE_COUNT) return parked;
+  return 0;
+}
+
 // Whether a type code makes an element of the line: a type 1 to 40, switched off (negative) or
-// masked (753 + type). The codes between hold no element: the walk passes over them.
+// parked (753 ± type). The codes between hold no element: the walk passes over them.
 inline bool element_type_code(int code) {
-  const int t = code < 0 ? -code : code;
-  return (t >= 1 && t <= ELEMENT_TYPE_COUNT) || (code > 753 && code <= MAX_TYPE_CODE);
+  return element_type_of_code(code) != 0;
 }
 
 struct ElementType {

@@ -140,7 +140,8 @@ int choose_file(Program& p, const Items& items) {
     AMPER(p, name, chosen, "ps", 260);
   }
   std::string full;
-  switch (INQ_FILE_SPLIT(p, chosen, full)) {
+  const int split = INQ_FILE_SPLIT(p, chosen, full);
+  switch (split) {
     case 2: {
       // The folder is now the remembered one; it becomes the PostScript folder too.
       std::string remembered;
@@ -159,7 +160,9 @@ int choose_file(Program& p, const Items& items) {
   full = std::string(used_part(full));
   const std::size_t sep = full.find_last_of("/\\");
   names.slot[PATH_POSTSCRIPT_FILE] = unchanged || sep == std::string::npos ? full : full.substr(sep + 1);
-  PF_PROT(p, 299, "Report", used_part(names.slot[PATH_POSTSCRIPT_FILE].view()), 1);
+  // A typed name completed with the remembered folder is shown whole.
+  const bool completed = split == 1 && !p.earlier_build();
+  PF_PROT(p, 299, "Report", completed ? std::string_view(full) : used_part(names.slot[PATH_POSTSCRIPT_FILE].view()), 1);
   r.REPORT_FILE = full;
   EPS_SET_FILE_NAME(p, full);
   return 0;

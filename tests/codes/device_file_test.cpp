@@ -102,9 +102,12 @@ TEST_F(DeviceFile, OneBadLineOrAMissingFormatTakesNothing) {
   const CenteringData before = p.CENTERING_DATA;
   table.param(h_grid, 8) = 7.0;
   p.CENTERING_DATA.MBA_CURRENT = 2;
-  std::string bad = device_line("||||____", "", "", "");
-  bad.replace(bad.find("   1.5"), 6, "   x.5");
-  for (const std::string& file : {std::string(DEVICE_FORMAT) + "\n" + device_line("||||____", "", "", "") + "\n" + bad + "\n"}) {
+  // A target that is no number, or a number that is not finite.
+  for (const std::string word : {"   x.5", "   NaN", "  -Inf"}) {
+    SCOPED_TRACE(word);
+    std::string bad = device_line("||||____", "", "", "");
+    bad.replace(bad.find("   1.5"), 6, word);
+    const std::string file = std::string(DEVICE_FORMAT) + "\n" + device_line("||||____", "", "", "") + "\n" + bad + "\n";
     clear_output();
     import(file, 2);
     EXPECT_NE(output().find(" +++ Fehler in Zeile   3"), std::string::npos) << output();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codes_fixture.h"
+#include "exchange/exchange_import.h"
 #include "model/element_table.h"
 #include "optics/beam_state.h"
 
@@ -88,6 +89,15 @@ struct GicosyListing : CodesFixture {
     const int r = GICOSY_EIN(p, " ", UNIT);
     p.units.close(UNIT);
     return r;
+  }
+  // The listing imported as the command does, its last line without its line end (cut short).
+  void import_cut() {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    text.pop_back();
+    t.dir.write("listing.dat", text);
+    p.IMPORT_STATE.readers.GICOSY_EIN = [](Program& q, std::string_view s, int unit) { return GICOSY_EIN(q, s, unit); };
+    EXPECT_EQ(IMPORT(p, t.dir.file("listing.dat"), "G", 1, 1), 13);
   }
 };
 
@@ -204,6 +214,39 @@ TEST_F(RefusedListing, BadField) {
 TEST_F(RefusedListing, NoBeamRecord) {
   drift(1.0);
   expect_refused(marker);
+}
+
+// A field that holds NaN or Infinity is no value: the listing is refused at its line.
+TEST_F(RefusedListing, QuadrupoleFieldNaN) {
+  beam();
+  quad(0.3, 0.4, 0.05);
+  lines[lines.size() - 2] = at(lines[lines.size() - 2], 59, "             NaN");
+  expect_refused(static_cast<int>(lines.size()) - 1);
+}
+
+TEST_F(RefusedListing, DriftLengthInfinity) {
+  beam();
+  drift(1.5);
+  lines.back() = at(lines.back(), 17, "        Infinity");
+  expect_refused(static_cast<int>(lines.size()));
+}
+
+// A listing whose last line is cut inside its value would give a drift of the length of the
+// digits left; the line the file ends inside is no record.
+TEST_F(RefusedListing, LastLineCutInsideItsValue) {
+  beam();
+  drift(1.5);
+  drift(2.345);
+  lines.back().resize(20);  // "  DR" and the first digits of the length: 2.3
+  add(2, 2500);
+  add(3, 200, 0.002, 0, "Q");
+  const Snapshot before = snapshot();
+  import_cut();
+  EXPECT_EQ(snapshot(), before);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, " +++ Fehler in Zeile%5d:   DR", static_cast<int>(lines.size()));
+  EXPECT_NE(output().find(expected), std::string::npos) << output();
+  EXPECT_NE(output().find("die Datei endet mitten in dieser Zeile"), std::string::npos) << output();
 }
 
 TEST_F(RefusedListing, ZeroApertureRadius) {

@@ -38,7 +38,7 @@ struct RfqCloud : CodesFixture {
 
 TEST_F(RfqCloud, WorkedExampleFillsTheStartCloudAndSwitchesToClouds) {
   t.dir.write("pts.dat", point(0.1, 2.0, -0.2, 100, 10.0, 0.01) + "\n\n" + "             100\n");
-  import("Masse = 40\n! masse = 40\nmasse = twelve\nladung=6\n" + points_line());
+  import("Masse = 40\n! masse = 40\nladung=6\n" + points_line());
   const CloudStore& s = p.CLOUD_STORE;
   ASSERT_EQ(s.count, 3);
   const CloudParticle& a = s.at(1, 1);
@@ -68,6 +68,7 @@ TEST_F(RfqCloud, EnergyAndFrequencySetTheParticleAndThePhaseLength) {
 
 TEST_F(RfqCloud, FailuresChangeNothing) {
   REGENGOTT(p, 5, 0);
+  const std::string two = point(1, 1, 1, 1, 1, 1) + "\n" + point(2, 2, 2, 2, 2, 2) + "\n";
   p.CLOUD_STORE.at(1, 1).x[0] = 7.0;
   const struct {
     const char* name;
@@ -80,6 +81,16 @@ TEST_F(RfqCloud, FailuresChangeNothing) {
       {"one line", point(1, 1, 1, 1, 1, 1) + "\n", "masse = 40\n" + points_line(), "keine Punktkoordinaten"},
       {"no mass", point(1, 1, 1, 1, 1, 1) + "\n", "masse = 0\n" + points_line(), "RFQ-Parameter unbrauchbar"},
       {"negative energy", point(1, 1, 1, 1, 1, 1) + "\n", "energie = -5\n" + points_line(), "RFQ-Parameter unbrauchbar"},
+      // A particle without a charge has no rigidity; a value that is no finite number names its line
+      // instead of leaving the old mass or charge in force.
+      {"no charge", two, "ladung = 0\n" + points_line(), "masse=   12.0000     ladung=   0.00000"},
+      {"mass NaN", two, "ladung = 6\nmasse = NaN\n" + points_line(), "Fehler in Zeile    2: masse = NaN"},
+      {"charge Infinity", two, "ladung = Infinity ! fully stripped\n" + points_line(), "Fehler in Zeile    1: ladung"},
+      {"mass no number", two, "masse = twelve\n" + points_line(), "Fehler in Zeile    1: masse = twelve"},
+      {"coordinate NaN", point(1, 1, 1, 1, 1, 1) + "\n" + std::string(13, ' ') + "NaN\n", "masse = 40\n" + points_line(),
+       "Fehler in Zeile    2"},
+      {"last line cut inside its fields", two + point(1, 1, 1, 1, 1, 1).substr(0, 40), "masse = 40\n" + points_line(),
+       "die Datei endet mitten in dieser Zeile"},
       {"missing file", "", "masse = 40\npunkte = " + t.dir.file("none.dat") + "\n", "none.dat"},
   };
   for (const auto& c : cases) {

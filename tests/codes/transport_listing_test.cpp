@@ -6,6 +6,7 @@
 
 #include "codes/codes_fixture.h"
 #include "codes/transport_listing.h"
+#include "exchange/exchange_import.h"
 
 namespace tarvo::testing {
 namespace {
@@ -138,12 +139,32 @@ TEST_F(TransportListing, IncompleteOrFaultyListingsStoreOnlyCompleteParts) {
 }
 
 TEST_F(TransportListing, RowWithAnUnreadableNumberOrTooFewWordsIsNamed) {
+  // A word that is no number (NaN is none) in a first-order row.
+  for (const std::string word : {"x.200000", "NaN"}) {
+    SCOPED_TRACE(word);
+    clear_output();
+    std::string text = Listing{}.text();
+    text.replace(text.find(" 3.100000 3.200000"), 18, " 3.100000 " + word);
+    EXPECT_EQ(read(text), 0);
+    EXPECT_EQ(h.SLOT_ORDER[3], 3);
+    EXPECT_DOUBLE_EQ(h.FIRST_ORDER[3](1, 1), -7.0);
+    EXPECT_NE(output().find("Fehler in Zeile    9:  3.100000 " + word), std::string::npos) << output();
+  }
+}
+
+// A listing cut inside its last line ("2.5 M" cut to "2.") would give the matrix element a length
+// of 2 m: the line the file ends inside is refused, and the length stays.
+TEST_F(TransportListing, LastLineCutInsideItsValueIsNamed) {
   std::string text = Listing{}.text();
-  text.replace(text.find(" 3.100000 3.200000"), 18, " 3.100000 x.200000");
-  EXPECT_EQ(read(text), 0);
+  text.resize(text.find(" 0 *LENGTH* 2.5") + 14);
+  t.dir.write("cut.out", text);
+  p.IMPORT_STATE.readers.TRANSPORT_IMPORT = [](Program& q, int unit) { return TRANSPORT_IMPORT(q, unit); };
+  EXPECT_EQ(IMPORT(p, t.dir.file("cut.out"), "T", 1, 1), 2);
   EXPECT_EQ(h.SLOT_ORDER[3], 3);
-  EXPECT_DOUBLE_EQ(h.FIRST_ORDER[3](1, 1), -7.0);
-  EXPECT_NE(output().find("Fehler in Zeile    9:  3.100000 x.200000"), std::string::npos) << output();
+  EXPECT_DOUBLE_EQ(h.FIRST_ORDER[3](1, 1), 1.1);
+  EXPECT_DOUBLE_EQ(table.param(matrix_element, 4), 100.0);
+  EXPECT_NE(output().find(" 0 *LENGTH* 2."), std::string::npos) << output();
+  EXPECT_NE(output().find("die Datei endet mitten in dieser Zeile"), std::string::npos) << output();
 }
 
 TEST_F(TransportListing, EarlierBuildKeepsTheLastNumberAndGivesNoTabWarning) {

@@ -105,5 +105,53 @@ TEST(ExportSession, TwoDoubletsAsExchangeFile) {
   EXPECT_NE(out.find(" Export file: \"" + (folder.path / "e.jix").string() + "\""), std::string::npos) << out;
 }
 
+// A relative name is completed with the export folder, which only a folder typed alone sets; the
+// folder of the last file exported is not it. Every line that names a completed file shows the
+// whole path, and the export without a name writes the file named last again.
+TEST(ExportSession, RelativeNamesAreCompletedWithTheFolderTypedAlone) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path / "sub");
+  std::filesystem::create_directory(folder.path / "dir");
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'E'\nSKIP,'-2D-'\nEXPORT,'sub/a.jix','M',1\nEXPORT,'b.jix','M',1\n"
+                                "SAVOPT,'c',1,100,1\nEXPORT,'sub/a.jix','M',1\nEXPORT,,'M',1\nIMPORT,'b.jix','M',1\n"
+                                "EXPORT,'dir/','M',1\nEXPORT,'d.jix','M',1\nSAVOPT,'e',1,100,1\nEXIT\n",
+                                folder.path);
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  for (const char* name : {"sub/a.jix", "b.jix", "c.mak", "dir/d.jix", "dir/e.mak"})
+    EXPECT_TRUE(std::filesystem::exists(folder.path / name)) << name;
+  for (const char* name : {"sub/b.jix", "sub/c.mak", "a.jix"}) EXPECT_FALSE(std::filesystem::exists(folder.path / name)) << name;
+  const auto shown = [&](const std::string& kind, const std::string& name) {
+    return " " + kind + " file: \"" + (folder.path / name).string() + "\"";
+  };
+  EXPECT_EQ(occurrences(r.output, shown("Export", "sub/a.jix")), 3) << r.output;
+  EXPECT_EQ(occurrences(r.output, shown("Import", "b.jix")), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, shown("Optik", "c.mak")), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, shown("Export", "dir/d.jix")), 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, shown("Optik", "dir/e.mak")), 1) << r.output;
+}
+
+// The default type of EXPORT and IMPORT is the program's own name: it means the exchange file, in
+// both builds; a type beginning with "T" still means TRANSPORT.
+TEST(ExportSession, TheDefaultTypeWritesAndReadsTheExchangeFile) {
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    SCOPED_TRACE(binary);
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(binary, {"--terminal"},
+                                  "LANG,'E'\nSKIP,'-2D-'\nEXPORT,'nu20.jix'\nSKIP,'-BB-'\nIMPORT,'nu20.jix'\n"
+                                  "EXPORT,'back.jix','M',1\nEXPORT,'t.tra','T',1\nEXIT\n",
+                                  folder.path);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    const std::string written = folder.read("nu20.jix");
+    EXPECT_EQ(written.rfind("$$-TARVO-Export  von \"-2D-\"", 0), 0u) << written.substr(0, 200);
+    // Read back over "-BB-", the file gives the line of "-2D-" again.
+    const std::string back = folder.read("back.jix");
+    EXPECT_EQ(back.substr(back.find("$ELEMENTE")), written.substr(written.find("$ELEMENTE")));
+    const std::string deck = folder.read("t.tra");
+    EXPECT_FALSE(deck.empty());
+    EXPECT_EQ(deck.find("$$-TARVO-Export"), std::string::npos) << deck.substr(0, 200);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "e2e/run_tarvo.h"
@@ -21,6 +23,53 @@ TEST(OnlineHelp, KeywordWithQuestionMarkExplainsTheCommandInBothLanguages) {
   EXPECT_NE(r.output.find(" *  Changes one parameter of an element."), std::string::npos);
   EXPECT_NE(r.output.find(" *   3  new value, in the unit of the parameter (for 0 and 10 a text in"), std::string::npos);
   EXPECT_NE(r.output.find(" " + std::string(76, '-')), std::string::npos);
+}
+
+// The help of EXPORT and IMPORT names every kind letter that the command takes: the letters are
+// found by asking the program for each one (a folder as file name writes and reads nothing).
+TEST(OnlineHelp, ExportAndImportHelpNameEveryKindLetter) {
+  ScratchFolder folder;
+  std::string input = "LANG,'E'\nEXPORT?\nIMPORT?\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    input += "EXPORT,'x/','" + std::string(1, letter) + "',1\n";
+    input += "IMPORT,'x/','" + std::string(1, letter) + "',1\n";
+  }
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, input + "EXIT\n", folder.path);
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+  // The answer to each typed command, its help text as one line.
+  std::map<std::string, std::string> answers;
+  const std::string mark = " enter command: ";
+  for (std::size_t at = r.output.find(mark); at != std::string::npos;) {
+    const std::size_t end = r.output.find('\n', at);
+    const std::size_t next = r.output.find(mark, end);
+    std::string text;
+    std::istringstream lines(r.output.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(" *", 0) == 0) line = line.substr(2, line.find_last_not_of("* ") - 1);
+      text += " " + line;
+    }
+    std::string flat;
+    for (char c : text)
+      if (c != ' ' || (!flat.empty() && flat.back() != ' ')) flat += c;
+    answers[r.output.substr(at + mark.size(), end - at - mark.size())] = flat;
+    at = next;
+  }
+  int known = 0;
+  for (const char* command : {"EXPORT", "IMPORT"}) {
+    const std::string help = answers[std::string(command) + "?"];
+    const std::string path = std::string(command == std::string("EXPORT") ? "Export" : "Import") + " path:";
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      const std::string asked = std::string(command) + ",'x/','" + std::string(1, letter) + "',1";
+      if (answers[asked].find(path) == std::string::npos) continue;
+      ++known;
+      const std::string named = std::string(1, letter) + " ";
+      EXPECT_TRUE(help.find(": " + named) != std::string::npos || help.find(", " + named) != std::string::npos ||
+                  help.find(" and " + named) != std::string::npos)
+          << command << " " << letter << "\n" << help;
+    }
+    EXPECT_NE(help.find("'TARVO' is M"), std::string::npos) << help;
+  }
+  EXPECT_EQ(known, 8 + 9);  // M T P I Q H X G to write, M T P I R V A S G to read
 }
 
 TEST(OnlineHelp, GermanManualItemWritesTheBookletAndThePages) {

@@ -217,9 +217,10 @@ TEST(ReportSheet, RefusesIndicesOutsideTheirTables) {
   std::filesystem::create_directory(folder.path / "sub");
   const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "SKIP,'-2D-'\n@big\nEXIT\n", folder.path);
   ASSERT_EQ(r.exit_code, 0) << r.errors;
-  // A folder as file name becomes the PostScript folder; the next name is completed with it.
+  // A folder as file name becomes the PostScript folder; the next name is completed with it, and
+  // the line shows the whole path.
   EXPECT_TRUE(has_lines(r.output, " Report path: \"" + (folder.path / "sub/").string() + "\"")) << r.output;
-  EXPECT_TRUE(has_lines(r.output, " Report file: \"big.ps\"")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " Report file: \"" + (folder.path / "sub" / "big.ps").string() + "\"")) << r.output;
   EXPECT_TRUE(has_lines(r.output, " +++ error: REPORT: grid  40  40 outside 1 to 32; page line refused")) << r.output;
   EXPECT_TRUE(has_lines(r.output, " +++ error: REPORT: page code \"PS9P\": only sheets A0 to A6"));
   EXPECT_NE(r.output.find("outside the grid"), std::string::npos);

@@ -2,6 +2,7 @@
 // type, the walks of the export modes, and golden files of the all-types line per mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -263,6 +264,30 @@ TEST(ExchangeElements, CompactModeMergesDriftRuns) {
   EXPECT_EQ(r[1].substr(0, 31), "   Q                  0   3   1");
   EXPECT_EQ(r[2], "           D2         0   2   1          30.0000                                            0");
   EXPECT_EQ(r[3], "!    4 Elemente, Gesamtl\xE4nge =     380.000 mm");
+}
+
+// The closing comment of the element section gives the count and the length in wider fields where
+// they need them: the warning that a field overflowed (and that the import would refuse the line)
+// is for data lines, and this line is none.
+TEST(ExchangeElements, SummaryLineOfALongLineGetsWiderFieldsAndNoWarning) {
+  const struct {
+    int drifts;
+    double length;
+    const char* summary;
+  } cases[] = {
+      {9999, 100.0, "! 9999 Elemente, Gesamtl\xE4nge =  999900.000 mm"},
+      {12345, 10000.0, "! 12345 Elemente, Gesamtl\xE4nge = 123450000.000 mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drifts);
+    TestProgram t;
+    Program& p = t.p();
+    start_line(p);
+    for (int k = 0; k < c.drifts; ++k) append_element(p, 2, 1, "", {c.length, 0, 0, 0, 0});
+    const std::vector<std::string> lines = exchange_lines(p, 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.summary)), 1) << c.summary;
+    EXPECT_EQ(t.output(), "");
+  }
 }
 
 TEST(ExchangeElements, RangesAreWalkedInTheirOrderAndClampedToTheTableOrTheLine) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/exchange_file.h"
@@ -34,6 +36,25 @@ inline std::vector<std::string> exchange_lines(Program& p, int mode, int from = 
   };
   write_exchange_file(p, x);
   return lines;
+}
+
+// Starts a line of `p` that holds only its start (element 1).
+inline void start_line(Program& p) {
+  p.ELEMENT_TABLE.count = 1;
+  p.ELEMENT_TABLE.clear_element(1);
+  p.ELEMENT_TABLE.type(1) = 16;
+}
+
+// Appends an element with its type, subtype, label and parameters 4 to 8; returns its index.
+inline int append_element(Program& p, int type, int subtype, std::string_view label, std::array<double, 5> values) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  const int i = ++e.count;
+  e.clear_element(i);
+  e.type(i) = type;
+  e.subtype(i) = subtype;
+  e.label(i) = label;
+  for (int k = 0; k < 5; ++k) e.param(i, 4 + k) = values[static_cast<std::size_t>(k)];
+  return i;
 }
 
 inline std::string joined(const std::vector<std::string>& lines) {

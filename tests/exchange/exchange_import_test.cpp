@@ -3,7 +3,9 @@
 // upgrade, the limits and the faults of a file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -195,6 +197,112 @@ TEST(ExchangeImport, RecordKindsOfAHandWrittenFile) {
   EXPECT_FALSE(e.label(5) == "IGNORED");
 }
 
+// A type code that no element has (0, 41 to 712, 794 and above, negatives beyond −40) would make an
+// element that every walk and the optics pass over: its line is named and left out, as a line whose
+// type field holds a letter is. Types 1 to 40, switched off or parked (753 ± t), are elements.
+TEST(ExchangeImport, TypeCodesThatNoElementHasAreNamedAndLeftOut) {
+  TestProgram t;
+  Program& p = t.p();
+  select_language(p, 'E');
+  const std::string format = "$ELEMENTE           (3X,a16,3I4,F17.4,F17.10,2F12.3,I4,2x,a16)\n";
+  const auto line = [](std::string_view label, int code) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "   %-16s   0%4d   1         100.0000\n", std::string(label).c_str(), code);
+    return std::string(buffer);
+  };
+  const int refused[] = {0, 41, 99, -99, 712, 794, -754};
+  const int taken[] = {2, 40, -40, 754, 713, 793};
+  std::string file = format;
+  for (int code : refused) file += line("NONE" + std::to_string(code), code);
+  for (int code : taken) file += line("TAKEN" + std::to_string(code), code);
+  t.dir.write("t.jix", file + "$$\n");
+  ASSERT_EQ(IMPORT(p, t.dir.file("t.jix"), "M", 1, 1), 1) << t.output();
+  const ElementTable& e = p.ELEMENT_TABLE;
+  ASSERT_EQ(e.count, 1 + 6) << t.output();
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(e.type(2 + k), taken[k]);
+    EXPECT_EQ(e.label(2 + k).trimmed(), "TAKEN" + std::to_string(taken[k]));
+  }
+  for (int k = 0; k < 7; ++k) {
+    char said[96];
+    std::snprintf(said, sizeof said, " +++ error in line%5d:    NONE%d", k + 2, refused[k]);
+    EXPECT_NE(t.output().find(said), std::string::npos) << said << "\n" << t.output();
+    std::snprintf(said, sizeof said, "      no element has the type code%7d\n", refused[k]);
+    EXPECT_NE(t.output().find(said), std::string::npos) << said;
+  }
+}
+
+// Every element the exporter writes comes back as it was: type 40 in the record the import reads
+// for it, and parked elements in the record of their type (an attribute in its table layout, a
+// multipole with its reference name in the length field).
+TEST(ExchangeImport, Type40AndParkedElementsSurviveTheirRoundTrip) {
+  TestProgram first;
+  Program& p = first.p();
+  select_language(p, 'D');
+  ElementTable& e = p.ELEMENT_TABLE;
+  start_line(p);
+  const auto add = [&](int type, int subtype, std::string_view label, std::array<double, 5> v) {
+    return append_element(p, type, subtype, label, v);
+  };
+  add(2, 1, "D1", {100.0, 0, 0, 0, 0});
+  add(40, 2, "T40", {250.0, 0.125, 30.0, 20.0, 0});
+  add(-40, 3, "T40OFF", {12.5, -0.5, 0, 0, 0});
+  add(753 + 38, 3, "ATPARK", {1.0, 2.0, 3.0, 4.0, 5.0});
+  const int m = add(753 + 21, 2, "MPARK", {0, 1.5e-3, 30.0, 30.0, 0});
+  e.second_text(m) = "REFLINE";
+  add(2, 1, "D2", {300.0, 0, 0, 0, 0});
+  const std::string file = first.dir.file("park.jix");
+  ASSERT_EQ(EXPORT(p, file, "M", 1, 0, 0), 1);
+
+  TestProgram second;
+  Program& q = second.p();
+  select_language(q, 'D');
+  ASSERT_EQ(IMPORT(q, file, "M", 1, 1), 1);
+  EXPECT_EQ(second.output().find("Fehler"), std::string::npos) << second.output();
+  const ElementTable& b = q.ELEMENT_TABLE;
+  ASSERT_EQ(b.count, e.count);
+  for (int i = 2; i <= e.count; ++i) {
+    SCOPED_TRACE(e.label(i).trimmed());
+    EXPECT_EQ(b.label(i), e.label(i));
+    EXPECT_EQ(b.type(i), e.type(i));
+    EXPECT_EQ(b.subtype(i), e.subtype(i));
+    EXPECT_EQ(b.second_text(i), e.second_text(i));
+    for (int k = 4; k <= 8; ++k) EXPECT_DOUBLE_EQ(b.param(i, k), e.param(i, k)) << "parameter " << k;
+  }
+  const std::string again = second.dir.file("again.jix");
+  ASSERT_EQ(EXPORT(q, again, "M", 1, 0, 0), 1);
+  expect_same_file(lines_of(first.dir.read("park.jix")), lines_of(second.dir.read("again.jix")));
+}
+
+// The compact export writes the label of a run of drifts to the right of its field; read back it
+// starts at its first character, so that the next compact export writes it again.
+TEST(ExchangeImport, MergedDriftLabelsAreReadFromTheirFirstCharacter) {
+  TestProgram first;
+  Program& p = first.p();
+  select_language(p, 'D');
+  start_line(p);
+  for (const auto& [type, length, label] : {std::tuple{2, 100.0, "DA"}, std::tuple{2, 200.0, "DLONG"},
+                                            std::tuple{3, 250.0, "QF"}, std::tuple{2, 300.0, ""}})
+    append_element(p, type, 1, label, {length, 0, 0, 0, 0});
+  ASSERT_EQ(EXPORT(p, first.dir.file("c.jix"), "M", 3, 0, 0), 1);
+  const std::string written = first.dir.read("c.jix");
+  EXPECT_NE(written.find("\r\n           DLONG      0   2   1         300.0000"), std::string::npos) << written;
+
+  TestProgram second;
+  Program& q = second.p();
+  select_language(q, 'D');
+  second.dir.write("c.jix", written);
+  ASSERT_EQ(IMPORT(q, second.dir.file("c.jix"), "M", 1, 1), 1);
+  ASSERT_EQ(q.ELEMENT_TABLE.count, 4);
+  EXPECT_EQ(q.ELEMENT_TABLE.label(2), "DLONG");
+  ASSERT_EQ(EXPORT(q, second.dir.file("again.jix"), "M", 3, 0, 0), 1);
+  // The same records; only the count of the summary line is that of the elements read.
+  const std::vector<std::string> a = lines_of(written), b = lines_of(second.dir.read("again.jix"));
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t n = 2; n < a.size(); ++n)
+    if (a[n].find("Elemente, Gesamt") == std::string::npos) EXPECT_EQ(a[n], b[n]) << "line " << n + 1;
+}
+
 TEST(ExchangeImport, FileOfTheEarlierBuildIsReadAndLeftUpgraded) {
   TestProgram t;
   Program& p = t.p();
@@ -253,6 +361,38 @@ TEST(ExchangeImport, EarlierBuildReadsItsOwnFileWithoutUpgrade) {
   const std::string again = t.dir.file("again.jix");
   ASSERT_EQ(EXPORT(q, again, "M", 1, 0, 0), 1);
   expect_same_file(lines_of(first.t.dir.read("e.jix")), lines_of(t.dir.read("again.jix")));
+}
+
+// The earlier build reads the records of a later version's file with its own layouts of eight-
+// character labels; a record whose layout it does not read (the references, the matrices of types
+// 9 and 10, the tables of types 37 to 39) is named with its line and left out, the others are read.
+TEST(ExchangeImport, EarlierBuildNamesTheRecordsOfALaterLayoutItCannotRead) {
+  TestProgram t({}, BuildVariant::Earlier);
+  Program& p = t.p();
+  select_language(p, 'E');
+  const std::string later = data_file("all_types_mode1.jix");
+  t.dir.write("later.jix", later);
+  ASSERT_EQ(IMPORT(p, t.dir.file("later.jix"), "M", 1, 1), 1);
+  const std::vector<std::string> lines = lines_of(later);
+  int records = 0;
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first].rfind("$ELEMENTE", 0) != 0) ++first;
+  for (std::size_t n = first + 1; n < lines.size() && lines[n][0] != '$'; ++n) {
+    if (lines[n][0] == '!') continue;
+    ++records;
+    const std::string label = lines[n].substr(3, 4);
+    if (label != "M1  " && label != "REF1" && label != "GR  " && label != "AT  ") continue;
+    char said[64];
+    std::snprintf(said, sizeof said, " +++ error in line%5d:    %s", static_cast<int>(n) + 1, label.c_str());
+    const std::size_t at = t.output().find(said);
+    ASSERT_NE(at, std::string::npos) << said << "\n" << t.output();
+    EXPECT_EQ(t.output().find("      the record has the layout of another version, which this program does not read\n", at),
+              t.output().find('\n', at) + 1);
+  }
+  EXPECT_EQ(p.ELEMENT_TABLE.count, 1 + records - 4) << t.output();
+  std::size_t said = 0;
+  for (std::size_t at = t.output().find("error in line"); at != std::string::npos; at = t.output().find("error in line", at + 1)) ++said;
+  EXPECT_EQ(said, 4u) << t.output();
 }
 
 TEST(ExchangeImport, FaultsOfTheFileAndItsName) {

@@ -3,6 +3,8 @@
 // writer is missing or given by the test, failing companions and the PostScript embedding.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -111,6 +113,64 @@ TEST_F(Export, UpdateWithoutImportLeavesTheFileAsItWas) {
   EXPECT_NE(t.output().find(" +++ da gibt es keinen passenden Import ..."), std::string::npos);
   EXPECT_FALSE(exists("x.jix.~tmp"));
   EXPECT_FALSE(exists("x.jix.bak"));
+}
+
+// The update pairs the file's element records with the elements from element 2 on: a line with
+// elements added or taken away since the import is not written into the file, whatever changed.
+TEST_F(Export, UpdateRefusesALineWithMoreOrFewerElementsThanTheFile) {
+  ElementTable& e = p.ELEMENT_TABLE;
+  start_line(p);
+  const auto add = [&](int type, double length, double strength) {
+    append_element(p, type, 1, "", {length, strength, 0, 0, 0});
+  };
+  add(2, 100.0, 0.0);
+  add(3, 200.0, 0.002);
+  add(2, 300.0, 0.0);
+  ASSERT_EQ(EXPORT(p, file("u.jix"), "M", 1, 0, 0), 1);
+  ASSERT_EQ(IMPORT(p, file("u.jix"), "M", 1, 1), 1);
+  const std::string imported = t.dir.read("u.jix");
+  e.param(3, 5) = 0.003;
+  for (const int count : {6, 3}) {
+    SCOPED_TRACE(count);
+    while (e.count < count) add(2, 50.0, 0.0);
+    e.count = count;
+    t.out.str("");
+    EXPECT_EQ(EXPORT(p, file("u.jix"), "M", 10, 0, 0), 1);
+    char said[128];
+    std::snprintf(said, sizeof said, " +++ Fehler: die Datei hat     3 Elemente, die Strahlführung%6d; Exportfile nicht aktualisiert",
+                  count - 1);
+    EXPECT_NE(t.output().find(said), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("aktualisiert\n", t.output().find(said) + std::strlen(said)), std::string::npos);
+    EXPECT_EQ(t.dir.read("u.jix"), imported);
+    EXPECT_FALSE(exists("u.jix.bak"));
+  }
+  // With the elements of the file the change is written.
+  e.count = 3;
+  add(2, 300.0, 0.0);
+  t.out.str("");
+  EXPECT_EQ(EXPORT(p, file("u.jix"), "M", 10, 0, 0), 1);
+  EXPECT_NE(t.output().find(" Exportfile wurde aktualisiert"), std::string::npos) << t.output();
+  EXPECT_NE(t.dir.read("u.jix").find("0.0030000000"), std::string::npos);
+}
+
+// The default type of the export and import commands is the program's name: it means the exchange
+// file in both builds, and a type that only begins with "T" still means TRANSPORT.
+TEST_F(Export, TheProgramsNameAsTypeMeansTheExchangeFile) {
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
+    TestProgram u({}, variant);
+    Program& q = u.p();
+    select_language(q, 'D');
+    EXPECT_EQ(exchange_kind_letter("TARVO"), 'M');
+    EXPECT_EQ(exchange_kind_letter("tarvo   "), 'M');
+    EXPECT_EQ(exchange_kind_letter("TRANSPORT"), 'T');
+    EXPECT_EQ(exchange_kind_letter("T"), 'T');
+    EXPECT_EQ(exchange_kind_letter("TARVOX"), 'T');
+    ASSERT_EQ(EXPORT(q, u.dir.file("nu20.jix"), "TARVO", 1, 0, 0), 1) << u.output();
+    EXPECT_EQ(u.dir.read("nu20.jix").rfind("$$-TARVO-Export", 0), 0u);
+    EXPECT_EQ(IMPORT(q, u.dir.file("nu20.jix"), "TARVO", 1, 1), 1) << u.output();
+    EXPECT_EQ(EXPORT(q, u.dir.file("t.tra"), "TRANSPORT", 1, 0, 0), -1);  // TRANSPORT, whose writer is not given here
+    EXPECT_NE(u.output().find("JORTRA"), std::string::npos) << u.output();
+  }
 }
 
 TEST_F(Export, KindWithoutItsWriterCreatesNoFile) {

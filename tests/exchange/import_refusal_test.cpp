@@ -97,6 +97,21 @@ std::function<std::string(std::string)> cut(std::string where, std::size_t count
   };
 }
 
+// The base file without the text from the start of `from` to the start of `to`.
+std::function<std::string(std::string)> between(std::string from, std::string to) {
+  return [from, to](std::string s) {
+    const std::size_t a = s.find(from);
+    const std::size_t b = s.find(to, a);
+    EXPECT_NE(b, std::string::npos) << from;
+    if (b != std::string::npos) s.erase(a, b - a);
+    return s;
+  };
+}
+
+// A data line of six zeros, as rows of the ellipsoid and the particle sections have.
+const std::string ROW_OF_ZEROS =
+    "      0.00000000E+00   0.00000000E+00   0.00000000E+00   0.00000000E+00   0.00000000E+00   0.00000000E+00";
+
 const std::string DRIFT = "                      0   2   1         100.0000                                            0\r\n";
 const std::string FIRST_ELEMENT = "                      0   2   3        1000.0000";
 
@@ -118,7 +133,8 @@ TEST(ImportRefusal, ARefusedFileLeavesEverythingAsItWas) {
   };
   const std::string base = data_file("refusal_base.jix");
   const Case cases[] = {
-      {"one element beyond the table", 1, with_drifts(MAX_ELEMENTS - 10), "no space left for more optical elements"},
+      {"one element beyond the table", 1, with_drifts(MAX_ELEMENTS - 10),
+       " +++ error in line 20031: no space left for more optical elements"},
       {"appended beyond the table", 3, with_drifts(MAX_ELEMENTS - 30), "no space left for more optical elements"},
       {"NaN energy of the design particle", 2,
        replaced("    12.00000   6.   6.    40.00000", "    12.00000   6.   6.    NaN     "), "error in line    9:"},
@@ -140,6 +156,18 @@ TEST(ImportRefusal, ARefusedFileLeavesEverythingAsItWas) {
        "ends inside a section or a record in line    49"},
       {"cut inside the stored setting", 2, cut("     0.35999999E-02    4\r\n     0.35999999E-02", 10),
        "ends inside a section or a record in line    59"},
+      // A section of a fixed size that the next section cuts short would keep the old values of
+      // the lines it lacks.
+      {"ellipsoid with 5 of its 6 rows", 1, between(ROW_OF_ZEROS + "\r\n! Twiss", "! Twiss"),
+       "section $ELLIPSOID ends before line    22 with  5 of its  6 data lines"},
+      {"fit table with 2 of its 6 rows", 2, between("    1    2     0.00000000E+00   0.10000000E+00    0    0", "$MODIFIKATION"),
+       "section $FITBEDINGUNGEN ends before line    53 with  2 of its  6 data lines"},
+      {"stored setting with 2 of its 4 values", 2, between("     0.35999999E-02    4\r\n    -0.35999999E-02", "$COMMANDS"),
+       "section $MODIFIKATION ends before line    60 with  2 of its  4 data lines"},
+      {"single particle without its line", 1, between(ROW_OF_ZEROS + "\r\n$ELEMENTE", "$ELEMENTE"),
+       "section $EINZELTEILCHEN ends before line    26 with  0 of its  1 data lines"},
+      {"negative energy of the design particle", 1, replaced("    12.00000   6.   6.    40.00000", "    12.00000   6.   6.   -40.00000"),
+       "error in line    9:"},
       {"empty file", 1, [](std::string) { return std::string(); }, "nothing was read from the import file"},
       {"only the end line", 1, [](std::string) { return std::string("$$ - Ende der Fahnenstange -\r\n"); },
        "nothing was read from the import file"},
