@@ -1,7 +1,8 @@
 // RECH, WICHT, RECH_LIMIT, RECH_HISTORY, KORR and FUMA. A pass runs the engine, evaluates the rows
 // (AUSG sweeps), builds the derivative matrix and searches a step: the full Newton step, else
-// damped steps (Levenberg-Marquardt on variables scaled by their effect) with a line search on
-// chi. The fit stops on convergence, at the pass limit, or where no step reduces chi.
+// damped steps (Levenberg-Marquardt on variables scaled by their effect) with a line search, on
+// the residuals balanced by their sensitivities first and on chi where that gains nothing. The
+// fit stops on convergence, at the pass limit, or where no step reduces chi.
 #include "ring/fit_iteration.h"
 
 #include <algorithm>
@@ -104,15 +105,54 @@ struct WeightedProblem {
   double r[6] = {};
 };
 
-WeightedProblem weighted_problem(Program& p, int n) {
+WeightedProblem weighted_problem(Program& p, int n, const double (&factor)[6]) {
   WeightedProblem w;
   w.n = n;
   for (int k = 0; k < n; ++k) {
-    const double weight = p.FIT_CONSTRAINTS.WEIGHT[static_cast<std::size_t>(k + 1)];
-    w.r[k] = weight * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
-    for (int j = 0; j < n; ++j) w.A[k][j] = weight * fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1);
+    w.r[k] = factor[k] * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
+    for (int j = 0; j < n; ++j) w.A[k][j] = factor[k] * fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1);
   }
   return w;
+}
+
+// How a step search measures how far the quantities are from their targets. Weighted: chi. Balanced:
+// each row's residual in units of that row's sensitivity to the variables (the row of the
+// derivative matrix, with each variable measured by the length of its column, scaled to length
+// 1), the root of the sum of their squares. Weights that differ by orders of magnitude (and
+// quantities of unlike units) make chi a narrow curved valley, along which damped steps crawl;
+// the balanced measure has the same zero and sees the system as the derivatives make it. The
+// fit searches with the balanced measure first and with chi where that gains nothing, so that the
+// weights still decide where targets that cannot all be reached meet.
+enum class Merit { Balanced, Weighted };
+
+// The factors that turn residuals into the merit's terms: the weights, or the balanced scales.
+void merit_factors(Program& p, int n, Merit merit, double (&factor)[6]) {
+  for (int k = 0; k < n; ++k) factor[k] = p.FIT_CONSTRAINTS.WEIGHT[static_cast<std::size_t>(k + 1)];
+  if (merit == Merit::Weighted) return;
+  double column[6];
+  for (int j = 0; j < n; ++j) {
+    double s = 0.0;
+    for (int k = 0; k < n; ++k) s += fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1) * fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1);
+    column[j] = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
+  }
+  for (int k = 0; k < n; ++k) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) {
+      const double a = fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1) / column[j];
+      s += a * a;
+    }
+    factor[k] = s > 0.0 && std::isfinite(s) ? 1.0 / std::sqrt(s) : 1.0;
+  }
+}
+
+// The merit of the residuals in FIT_RESIDUALS.
+double merit_of_residuals(Program& p, int n, const double (&factor)[6]) {
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double d = factor[k] * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
+    sum += d * d;
+  }
+  return std::sqrt(sum);
 }
 
 // The damping λ, relative to the scaled derivatives: a fit starts with the least, so that its first
@@ -252,16 +292,20 @@ void refine_step_length(double chi0, double at_one, double at_two, Trial&& trial
   }
 }
 
-// The step search of one pass, after FUMA. Returns the status that stops the fit, or −1 with the
-// step in FIT_STEPS and its accepted factor in `accepted`. First the full Newton step of the
-// inverted derivatives, taken when it brings chi below a fifth; otherwise damped steps, from the
-// least damping the fit has reached, each failure raising λ, until one reduces chi: the longest
-// step that gains is taken, which lets the fit leave a shallow dip of the sum. From there a line
-// search on the sum of squares doubles the step while chi falls; where the linear model held
-// along the step, it refines the step's length instead. After a gain λ follows the ratio of the
-// gain to the gain the linear model predicted. A trial whose chi is not a number is never taken.
-int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
+// The step search of one pass, after FUMA, measured by `merit` (chi0 the pass's chi). Returns the
+// status that stops the fit, or −1 with the step in FIT_STEPS and its accepted factor in
+// `accepted`. First the full Newton step of the inverted derivatives, taken when it brings the
+// merit below a fifth; otherwise damped steps, from the least damping the fit has reached, each
+// failure raising λ, until one reduces the merit: the longest step that gains is taken, which lets
+// the fit leave a shallow dip of the sum. From there a line search on the sum of squares doubles
+// the step while the merit falls; where the linear model held along the step, it refines the
+// step's length instead. After a gain λ follows the ratio of the gain to the gain the linear model
+// predicted. A trial whose merit is not a number is never taken. The best chi of the search words
+// follows the weighted search only.
+int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, Merit merit) {
   const FitIterationState& it = p.FIT_STATE.iteration;
+  double factor[6] = {};
+  merit_factors(p, n, merit, factor);
   int trials = 0;
   const auto trial = [&](double f) {
     ++trials;
@@ -269,6 +313,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
     if (beyond_step_limit(p, n, f)) return std::nan("");
     WICHT(p);
     const double c = search(p, SEARCH_CHI);
+    if (merit == Merit::Balanced) return quantity_failed(p) ? std::nan("") : merit_of_residuals(p, n, factor);
     if (std::isfinite(c) && c < search(p, SEARCH_BEST_CHI)) {
       search(p, SEARCH_BEST_CHI) = c;
       search(p, SEARCH_BEST_FACTOR) = f;
@@ -280,8 +325,9 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
   search(p, SEARCH_BEST_CHI) = chi0;
   search(p, SEARCH_BEST_FACTOR) = 0.0;
   search(p, SEARCH_GROWTH) = DAMPING_RISE;
+  if (merit == Merit::Balanced) chi0 = merit_of_residuals(p, n, factor);
 
-  const WeightedProblem w = weighted_problem(p, n);
+  const WeightedProblem w = weighted_problem(p, n, factor);
   update_scales(w, d);
   if (invert_derivatives(p)) {
     newton_steps(p, n);
@@ -422,7 +468,8 @@ void RECH(Program& p, int& steps, int& status) {
   FITN_RECORD(p);
   double chi = 0.0;
   bool searched = false;  // the fit stopped inside a step search
-  Damping damping;
+  Damping balanced, weighted;
+  bool stalled = false;   // the last step gained nothing that counts
   for (;; ++k) {
     status = -1;
     if (MATRIX(p) != ENGINE_DONE) {
@@ -445,7 +492,7 @@ void RECH(Program& p, int& steps, int& status) {
     }
     // Steps that still reduce chi go on up to the pass limit; a fit stops short of it only where
     // no step reduces the sum any more.
-    if (k > PASS_LIMIT || damping.stalled) {
+    if (k > PASS_LIMIT || stalled) {
       status = FIT_GAVE_UP;
       break;
     }
@@ -453,8 +500,20 @@ void RECH(Program& p, int& steps, int& status) {
       status = FIT_GAVE_UP;
       break;
     }
+    // The balanced search first; where it finds no step that counts, chi's own from the same point
+    // (the derivatives and residuals of the pass put back).
     double f = 0.0;
-    const int stop = search_step(p, n, chi, damping, f);
+    std::array<double, 36> derivatives{}, residuals{};
+    std::copy_n(fit_matrix_data(p, FitMatrix::Derivatives), 36, derivatives.begin());
+    std::copy_n(fit_matrix_data(p, FitMatrix::Residuals), 36, residuals.begin());
+    int stop = search_step(p, n, chi, balanced, f, Merit::Balanced);
+    stalled = false;
+    if ((stop >= 0 || balanced.stalled) && !quantity_failed(p)) {
+      std::copy(derivatives.begin(), derivatives.end(), fit_matrix_data(p, FitMatrix::Derivatives));
+      std::copy(residuals.begin(), residuals.end(), fit_matrix_data(p, FitMatrix::Residuals));
+      stop = search_step(p, n, chi, weighted, f, Merit::Weighted);
+      stalled = weighted.stalled;
+    }
     if (stop >= 0) {
       status = stop;
       searched = true;
@@ -474,6 +533,27 @@ void RECH(Program& p, int& steps, int& status) {
   if (k >= 1) c.FIT_RESULT = true;
   steps = k;
   UNDO_CLOSE(p);
+}
+
+bool fit_targets_reached(Program& p) {
+  const int n = row_count(p);
+  const FitConstraints& f = p.FIT_CONSTRAINTS;
+  double largest = 0.0;
+  for (int r = 1; r <= n; ++r) largest = std::max(largest, std::fabs(f.WEIGHT[static_cast<std::size_t>(r)]));
+  // Weights below 1 all over are raised together until the largest is 1; without any weight each
+  // row counts with 1.
+  const double scale = largest > 0.0 ? std::min(1.0, largest) : 0.0;
+  mark_for_recalculation(p.CALC_CONTROL);
+  AUSG(p, 0, 0);
+  double sum = 0.0;
+  for (int r = 1; r <= n; ++r) {
+    const double value = AUSG(p, row(p, r).CODE_I, row(p, r).CODE_J);
+    const double weight = scale > 0.0 ? f.WEIGHT[static_cast<std::size_t>(r)] / scale : 1.0;
+    const double d = weight * (f.TARGET[static_cast<std::size_t>(r)] - value);
+    sum += d * d;
+  }
+  if (quantity_failed(p)) return false;
+  return std::sqrt(sum) < p.FIT_STATE.iteration.chi_threshold;
 }
 
 void RECH_LIMIT(Program& p, double threshold) {
