@@ -96,16 +96,57 @@ bool invert_derivatives(Program& p) {
   return true;
 }
 
-// The pass's problem in weighted form: A(k, j) = WEIGHT(k)·∂value(k)/∂variable(j) from the
-// derivative matrix, r(k) = WEIGHT(k)·(TARGET(k) − value(k)), so that chi = |r| and a step δ of
-// the variables changes r by −A·δ to first order.
+// How a step search measures how far the quantities are from their targets: the root of the sum
+// of the squares of the residuals times a factor per row. With the weights as factors this is chi.
+// Weights that differ by orders of magnitude (and quantities of unlike units) make chi a narrow
+// curved valley, along which damped steps crawl; the balanced factors measure each row's residual
+// in units of that row's sensitivity to the variables at the fit's start (the row of the
+// derivative matrix, each variable measured by the length of its column, scaled to length 1), so
+// that the search sees the system as the derivatives make it. The balanced measure has the same
+// zero; the fit searches with it first and with chi where it gains nothing, so that the weights
+// still decide where targets that cannot all be reached meet.
+using MeritFactors = double[6];
+
+void weight_factors(Program& p, int n, MeritFactors& factor) {
+  for (int k = 0; k < n; ++k) factor[k] = p.FIT_CONSTRAINTS.WEIGHT[static_cast<std::size_t>(k + 1)];
+}
+
+// The balanced factors from the derivative matrix of the pass.
+void balanced_factors(Program& p, int n, MeritFactors& factor) {
+  const auto a = [&](int k, int j) { return fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1); };
+  double column[6];
+  for (int j = 0; j < n; ++j) {
+    double s = 0.0;
+    for (int k = 0; k < n; ++k) s += a(k, j) * a(k, j);
+    column[j] = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
+  }
+  for (int k = 0; k < n; ++k) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += (a(k, j) / column[j]) * (a(k, j) / column[j]);
+    factor[k] = s > 0.0 && std::isfinite(s) ? 1.0 / std::sqrt(s) : 1.0;
+  }
+}
+
+// The merit of the residuals in FIT_RESIDUALS.
+double merit_of_residuals(Program& p, int n, const MeritFactors& factor) {
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double d = factor[k] * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// The pass's problem measured with a merit's factors: A(k, j) = factor(k)·∂value(k)/∂variable(j)
+// from the derivative matrix, r(k) = factor(k)·(TARGET(k) − value(k)), so that the merit is |r|
+// and a step δ of the variables changes r by −A·δ to first order.
 struct WeightedProblem {
   int n = 0;
   double A[6][6] = {};  // rows the quantities, columns the variables
   double r[6] = {};
 };
 
-WeightedProblem weighted_problem(Program& p, int n, const double (&factor)[6]) {
+WeightedProblem weighted_problem(Program& p, int n, const MeritFactors& factor) {
   WeightedProblem w;
   w.n = n;
   for (int k = 0; k < n; ++k) {
@@ -115,46 +156,6 @@ WeightedProblem weighted_problem(Program& p, int n, const double (&factor)[6]) {
   return w;
 }
 
-// How a step search measures how far the quantities are from their targets. Weighted: chi. Balanced:
-// each row's residual in units of that row's sensitivity to the variables (the row of the
-// derivative matrix, with each variable measured by the length of its column, scaled to length
-// 1), the root of the sum of their squares. Weights that differ by orders of magnitude (and
-// quantities of unlike units) make chi a narrow curved valley, along which damped steps crawl;
-// the balanced measure has the same zero and sees the system as the derivatives make it. The
-// fit searches with the balanced measure first and with chi where that gains nothing, so that the
-// weights still decide where targets that cannot all be reached meet.
-enum class Merit { Balanced, Weighted };
-
-// The factors that turn residuals into the merit's terms: the weights, or the balanced scales.
-void merit_factors(Program& p, int n, Merit merit, double (&factor)[6]) {
-  for (int k = 0; k < n; ++k) factor[k] = p.FIT_CONSTRAINTS.WEIGHT[static_cast<std::size_t>(k + 1)];
-  if (merit == Merit::Weighted) return;
-  double column[6];
-  for (int j = 0; j < n; ++j) {
-    double s = 0.0;
-    for (int k = 0; k < n; ++k) s += fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1) * fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1);
-    column[j] = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
-  }
-  for (int k = 0; k < n; ++k) {
-    double s = 0.0;
-    for (int j = 0; j < n; ++j) {
-      const double a = fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1) / column[j];
-      s += a * a;
-    }
-    factor[k] = s > 0.0 && std::isfinite(s) ? 1.0 / std::sqrt(s) : 1.0;
-  }
-}
-
-// The merit of the residuals in FIT_RESIDUALS.
-double merit_of_residuals(Program& p, int n, const double (&factor)[6]) {
-  double sum = 0.0;
-  for (int k = 0; k < n; ++k) {
-    const double d = factor[k] * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
-    sum += d * d;
-  }
-  return std::sqrt(sum);
-}
-
 // The damping λ, relative to the scaled derivatives: a fit starts with the least, so that its first
 // damped step is nearly the full Gauss-Newton step, and a step that fails raises it fourfold.
 constexpr double LEAST_DAMPING = 1e-12;
@@ -162,6 +163,9 @@ constexpr double DAMPING_RISE = 4.0;
 constexpr double DAMPING_LIMIT = 1e20;  // beyond it the damped step is the gradient's, vanishingly short
 // A gain of chi² below this share of chi² is no gain: the fit stands at a minimum of the sum.
 constexpr double NO_GAIN = 1e-12;
+// A balanced step that gains less than this share of the balanced merit's square crawls: chi's own
+// search takes the pass instead.
+constexpr double CRAWL = 1e-3;
 // A trial that would move a variable by more than this many times its size is not made: a line so
 // far off computes at best to numbers without meaning, at worst to no numbers at all.
 constexpr double STEP_LIMIT = 100.0;
@@ -292,7 +296,8 @@ void refine_step_length(double chi0, double at_one, double at_two, Trial&& trial
   }
 }
 
-// The step search of one pass, after FUMA, measured by `merit` (chi0 the pass's chi). Returns the
+// The step search of one pass, after FUMA, measured with the merit of `factor` (chi itself where
+// `weighted`; chi0 the pass's chi). Returns the
 // status that stops the fit, or −1 with the step in FIT_STEPS and its accepted factor in
 // `accepted`. First the full Newton step of the inverted derivatives, taken when it brings the
 // merit below a fifth; otherwise damped steps, from the least damping the fit has reached, each
@@ -302,10 +307,9 @@ void refine_step_length(double chi0, double at_one, double at_two, Trial&& trial
 // step's length instead. After a gain λ follows the ratio of the gain to the gain the linear model
 // predicted. A trial whose merit is not a number is never taken. The best chi of the search words
 // follows the weighted search only.
-int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, Merit merit) {
+int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, const MeritFactors& factor,
+                bool weighted) {
   const FitIterationState& it = p.FIT_STATE.iteration;
-  double factor[6] = {};
-  merit_factors(p, n, merit, factor);
   int trials = 0;
   const auto trial = [&](double f) {
     ++trials;
@@ -313,7 +317,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, Me
     if (beyond_step_limit(p, n, f)) return std::nan("");
     WICHT(p);
     const double c = search(p, SEARCH_CHI);
-    if (merit == Merit::Balanced) return quantity_failed(p) ? std::nan("") : merit_of_residuals(p, n, factor);
+    if (!weighted) return quantity_failed(p) ? std::nan("") : merit_of_residuals(p, n, factor);
     if (std::isfinite(c) && c < search(p, SEARCH_BEST_CHI)) {
       search(p, SEARCH_BEST_CHI) = c;
       search(p, SEARCH_BEST_FACTOR) = f;
@@ -325,7 +329,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, Me
   search(p, SEARCH_BEST_CHI) = chi0;
   search(p, SEARCH_BEST_FACTOR) = 0.0;
   search(p, SEARCH_GROWTH) = DAMPING_RISE;
-  if (merit == Merit::Balanced) chi0 = merit_of_residuals(p, n, factor);
+  if (!weighted) chi0 = merit_of_residuals(p, n, factor);
 
   const WeightedProblem w = weighted_problem(p, n, factor);
   update_scales(w, d);
@@ -367,7 +371,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, Me
       if (quantity_failed(p)) return FIT_GAVE_UP;
     }
     d.lambda = std::max(d.lambda * std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3)), LEAST_DAMPING);
-    d.stalled = (chi0 - best) * (chi0 + best) <= NO_GAIN * chi0 * chi0;
+    d.stalled = (chi0 - best) * (chi0 + best) <= (weighted ? NO_GAIN : CRAWL) * chi0 * chi0;
     accepted = f;
     return -1;
   }
@@ -469,6 +473,7 @@ void RECH(Program& p, int& steps, int& status) {
   double chi = 0.0;
   bool searched = false;  // the fit stopped inside a step search
   Damping balanced, weighted;
+  MeritFactors balance{}, weights{};  // the balanced factors of the fit's start, and the weights
   bool stalled = false;   // the last step gained nothing that counts
   for (;; ++k) {
     status = -1;
@@ -500,18 +505,20 @@ void RECH(Program& p, int& steps, int& status) {
       status = FIT_GAVE_UP;
       break;
     }
-    // The balanced search first; where it finds no step that counts, chi's own from the same point
-    // (the derivatives and residuals of the pass put back).
+    // The balanced search first; where it finds no step, or only one that crawls, chi's own from
+    // the same point (the derivatives and residuals of the pass put back).
     double f = 0.0;
     std::array<double, 36> derivatives{}, residuals{};
     std::copy_n(fit_matrix_data(p, FitMatrix::Derivatives), 36, derivatives.begin());
     std::copy_n(fit_matrix_data(p, FitMatrix::Residuals), 36, residuals.begin());
-    int stop = search_step(p, n, chi, balanced, f, Merit::Balanced);
+    if (k == 0) balanced_factors(p, n, balance);
+    weight_factors(p, n, weights);
+    int stop = search_step(p, n, chi, balanced, f, balance, false);
     stalled = false;
     if ((stop >= 0 || balanced.stalled) && !quantity_failed(p)) {
       std::copy(derivatives.begin(), derivatives.end(), fit_matrix_data(p, FitMatrix::Derivatives));
       std::copy(residuals.begin(), residuals.end(), fit_matrix_data(p, FitMatrix::Residuals));
-      stop = search_step(p, n, chi, weighted, f, Merit::Weighted);
+      stop = search_step(p, n, chi, weighted, f, weights, true);
       stalled = weighted.stalled;
     }
     if (stop >= 0) {

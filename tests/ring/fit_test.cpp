@@ -75,10 +75,11 @@ TEST_F(TwoDoublets, FirstFitSetMeetsWaistsAndSizesAndOneUndoTakesItBack) {
   ASSERT_EQ(fit(&steps), FIT_CONVERGED);
   EXPECT_GT(steps, 0);
   EXPECT_LT(chi(), 0.1);
-  EXPECT_NEAR(value(1), 0.5, 0.05);  // σ11 in mm², weight 1
-  EXPECT_NEAR(value(2), 2.0, 0.05);  // σ33
-  EXPECT_NEAR(value(3), 0.0, 1.0);   // σ12 in mm·mrad, weight 100 per mm·rad: chi < 0.1 leaves it below 1
-  EXPECT_NEAR(value(4), 0.0, 1.0);   // σ34
+  // Within what chi < 0.1 leaves each row: 0.1 for a weight of 1, 1 for a weight of 0.1.
+  EXPECT_NEAR(value(1), 0.5, 0.1);  // σ11 in mm², weight 1
+  EXPECT_NEAR(value(2), 2.0, 0.1);  // σ33
+  EXPECT_NEAR(value(3), 0.0, 1.0);  // σ12 in mm·mrad, weight 100 per mm·rad, 0.1 per mm·mrad
+  EXPECT_NEAR(value(4), 0.0, 1.0);  // σ34
   EXPECT_TRUE(p.CALC_CONTROL.FIT_RESULT);
   RECH_MESS(p, steps, FIT_CONVERGED);
   EXPECT_THAT(output(), HasSubstr("  Konvergenz nach " + fio::format_record("(I2)", {steps}) +
