@@ -61,6 +61,14 @@ struct TwoDoublets : ::testing::Test {
     return std::sqrt(sum);
   }
   double strength(int i) const { return table.param(i, 5); }
+  // Fit set 2, whose standard variables are the last doublet, with R12 = R34 = 0 at the end as its
+  // rows, both of the given weight.
+  void imaging_rows(double weight) {
+    FITN(p, 2);
+    FSTD(p, -12, 0.0, weight);
+    FSTD(p, -34, 0.0, weight);
+    VARUS(p);
+  }
   std::string output() const { return t.output(); }
 };
 
@@ -98,10 +106,7 @@ TEST_F(TwoDoublets, FirstFitSetMeetsWaistsAndSizesAndOneUndoTakesItBack) {
 
 TEST_F(TwoDoublets, LastDoubletImagesTheStartOntoTheEnd) {
   // Fit set 2: the standard variables chose the last doublet; R12 = R34 = 0 at the end.
-  FITN(p, 2);
-  FSTD(p, -12, 0.0, 1.0);
-  FSTD(p, -34, 0.0, 1.0);
-  VARUS(p);
+  imaging_rows(1.0);
   ASSERT_EQ(p.CALC_CONTROL.FIT_ROW_COUNT, 2);
   EXPECT_EQ(f.row[1].variable_element, 7);
   EXPECT_EQ(f.row[2].variable_element, 9);
@@ -173,10 +178,7 @@ TEST_F(TwoDoublets, FitThatGivesUpInTheLineSearchReportsTheBestChiTheSearchFound
 // fit stops with chi below 0.1 while R12 and R34 stay far from 0 (the threshold holds for the rows
 // weighed against the most weighted one); with weight 1 the fit brings them within 0.1.
 TEST_F(TwoDoublets, WeightsBelowOneAloneDoNotReachTheTargets) {
-  FITN(p, 2);
-  FSTD(p, -12, 0.0, 0.01);
-  FSTD(p, -34, 0.0, 0.01);
-  VARUS(p);
+  imaging_rows(0.01);
   ASSERT_EQ(p.CALC_CONTROL.FIT_ROW_COUNT, 2);
   ASSERT_EQ(fit(), FIT_CONVERGED);
   EXPECT_LT(chi(), 0.1);
