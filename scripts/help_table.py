@@ -103,8 +103,24 @@ c(27, 2, "Kopiert einen Bereich hinter ein anderes Element. Siehe auch ==>MOVE",
 c(28, 5, "Listet die Ergebnisse der Rechnung am Ende des Systems.", "Lists the results of the calculation at the end of the system.")
 c(29, 4, "Nimmt den letzten Änderungsschritt zurück: einen Fit, ein KELE oder eine andere Änderung; nur solange Fitvariablen definiert sind. Wiederherstellen im Enveloppen-Fenster, siehe ==>CURS",
   "Takes the last change step back: a fit, a KELE or another change; only while fitting variables are defined. Redo in the envelope window, see ==>CURS")
-c(30, 4, "Gibt eine Standard-Fitbedingung ein.", "Enters a standard fitting constraint.",
-  ["Typ der Fitbedingung", "erster Sollwert", "zweiter Sollwert"], ["type of the constraint", "first target value", "second target value"])
+c(30, 4, "Gibt eine Fitbedingung als erste Zeile der Fittabelle ein; die Zeilen darunter rücken nach unten, und eine Zeile, die über Zeile 6 hinausgeschoben wird, geht verloren (das Programm nennt sie). "
+  "Typen: 1 sigma12 und sigma34 (Strahlmatrix), 2 sigma11 und sigma33, 3 sigma11 und sigma21, 4 sigma31 und sigma41, "
+  "5 R16 und R26 (Transfermatrix), 6 R36 und R46, 7 R11+R22 und R33+R44, 8 obere Strahlkante in x und y, "
+  "9 untere Strahlkante in x und y, 10 R11+R22 und R33+R44 aus den Tunes; "
+  "ij (i, j 1 bis 6) sigma-ij, -ij Rij, i7 und -i7 obere und untere Strahlkante in der Koordinate i, "
+  "100 bis 110 Ergebnisgrößen. Siehe auch ==>KSOL und ==>ASOL",
+  "Enters a fitting constraint as the first row of the fit table; the rows below move down, and a row pushed beyond row 6 is lost (the program names it). "
+  "Types: 1 sigma12 and sigma34 (beam matrix), 2 sigma11 and sigma33, 3 sigma11 and sigma21, 4 sigma31 and sigma41, "
+  "5 R16 and R26 (transfer matrix), 6 R36 and R46, 7 R11+R22 and R33+R44, 8 upper beam edge in x and y, "
+  "9 lower beam edge in x and y, 10 R11+R22 and R33+R44 from the tunes; "
+  "ij (i, j 1 to 6) sigma-ij, -ij Rij, i7 and -i7 upper and lower beam edge in coordinate i, "
+  "100 to 110 result quantities. See also ==>KSOL and ==>ASOL",
+  ["Typ der Fitbedingung (siehe oben)",
+   "Sollwert (Typ 1 bis 9: der ersten Zeile; 10: Tune horizontal; 100 bis 110: Index der Größe)",
+   "Gewicht (Typ 1 bis 9: Sollwert der zweiten Zeile; 10: Tune vertikal; 100 bis 110: Sollwert)"],
+  ["type of the constraint (see above)",
+   "target (types 1 to 9: of the first row; 10: horizontal tune; 100 to 110: index of the quantity)",
+   "weight (types 1 to 9: target of the second row; 10: vertical tune; 100 to 110: target)"])
 c(31, 4, "Macht die letzten Quadrupole zu Fitvariablen: vom Ende des Systems rückwärts gezählt; jede weitere Zeile nimmt die nächsten Quadrupole stromauf, eine leere Zeile oder * beendet. VSTD ohne Zahlen löscht die Fitvariablen aller Quadrupole.",
   "Makes the last quadrupoles fitting variables: counted backwards from the end of the system; each further line takes the next quadrupoles upstream, an empty line or * ends. VSTD without numbers clears the fitting variables of all quadrupoles.",
   ["Zahl der Quadrupole, vom Ende rückwärts", "Zahl der Variablen, auf die sie verteilt werden"],

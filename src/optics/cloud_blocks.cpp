@@ -62,6 +62,10 @@ struct FaceLanes {
   double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES], g[LANES], rho[LANES];
   double ell[LANES], cos_angle[LANES], psi[LANES], sin_psi[LANES], cos_psi[LANES], angle[LANES], tan_angle[LANES];
   double kx[LANES], ky[LANES];
+  // The other plane's focusing and its derivative by the crossing angle (positive-bend frame).
+  double kick[LANES], kick_slope[LANES];
+  // What a face behind its dipole takes for the fringe of its boundary (the dipole's exit).
+  double face_offset[LANES], sin_eps[LANES], exit_sin_face[LANES], exit_cos_face[LANES], exit_path[LANES];
   double offset[LANES], slope[LANES], cos_alpha[LANES], sin_alpha[LANES], path[LANES], atan_slope[LANES];
   Flag mask[LANES], short_cut[LANES], refused[LANES], full[LANES];
 };
@@ -71,9 +75,13 @@ struct DipoleLanes {
   double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES];
   // The entrance states that the pole faces in front prepared.
   double in_offset[LANES], in_slope[LANES], in_cos_alpha[LANES], in_sin_alpha[LANES], in_sin_face[LANES];
-  double in_cos_face[LANES], in_path[LANES];
+  double in_cos_face[LANES], in_path[LANES], in_kick[LANES], in_kick_slope[LANES];
   // The entrance on the dipole's own square face and the other plane's slope behind it.
   double sq_slope[LANES], sq_cos_alpha[LANES], sq_sin_alpha[LANES], sq_across[LANES];
+  // The entrance boundary's fringe: the other plane's slope across the ray in front of it and
+  // behind it, the derivative of its kick by the crossing angle, and whether it moved the ray.
+  double fringe_t0[LANES], fringe_t1[LANES], fringe_slope[LANES];
+  Flag fringe_in[LANES];
   double theta[LANES], L[LANES];
   double arc_pc[LANES], arc_ps[LANES], arc_qc[LANES], arc_qs[LANES];  // the focusing planes' arcs
   // The body on each ray's circle (BendEntries by fields), then its ends.
@@ -215,9 +223,14 @@ void dipole_maps(DipoleLanes& d, const ExactDipoleLanes<LANES>& l, int c, double
       const double r21 = exit.n21 * b11 + exit.n22 * b21;
       const double r22 = exit.n21 * b12 + exit.n22 * b22;
       d.vp[k] = (0.0 + r21 * v) + r22 * vp;
-      d.u[k] = l.exit_offset[k] * sg;
-      d.up[k] = l.exit_slope[k] * sg;
-      if constexpr (SIX) d.z[k] = l.exit_path[k];
+      // The fringe of the magnet's own exit boundary, from the other plane in front of its end.
+      const OtherPlaneAtExit o{(0.0 + b11 * v) + b12 * vp, (0.0 + b21 * v) + b22 * vp};
+      const ExitBehindFringe fr = square_exit_fringe(l.face_offset[k], l.sin_eps[k], l.cos_eps[k], t_out, helix,
+                                                     l.exit_path[k], o);
+      const bool on = o.y != 0.0;
+      d.u[k] = (on ? fr.on_face.offset : l.exit_offset[k]) * sg;
+      d.up[k] = (on ? fr.on_face.slope : l.exit_slope[k]) * sg;
+      if constexpr (SIX) d.z[k] = on ? fr.path : l.exit_path[k];
     }
   }
 }
@@ -238,9 +251,11 @@ struct Block {
   int entrance_for[BLOCK];
   alignas(64) double in_offset[BLOCK], in_slope[BLOCK], in_cos_alpha[BLOCK], in_sin_alpha[BLOCK];
   alignas(64) double in_sin_face[BLOCK], in_cos_face[BLOCK], in_path[BLOCK], in_atan_slope[BLOCK];
+  alignas(64) double in_kick[BLOCK], in_kick_slope[BLOCK];
   int exit_from[BLOCK];
-  alignas(64) double out_offset[BLOCK], out_slope[BLOCK], out_angle[BLOCK], out_cos[BLOCK];
-  alignas(64) double out_face_path[BLOCK], out_path[BLOCK];
+  alignas(64) double out_offset[BLOCK], out_slope[BLOCK], out_angle[BLOCK], out_cos[BLOCK], out_sin[BLOCK];
+  alignas(64) double out_face_path[BLOCK], out_path[BLOCK], out_face_offset[BLOCK];
+  alignas(64) double out_sin_face[BLOCK], out_cos_face[BLOCK];
   int active[BLOCK];                  // the particles an exact step takes
   bool exact_hit = false;             // a particle followed the exact trajectory through a dipole
   alignas(64) double kx[BLOCK];
@@ -554,18 +569,24 @@ inline void note_entrance(Block& b, int j, int dipole, const FaceLanes& f, int k
   b.in_cos_face[j] = cos_face;
   b.in_path[j] = f.path[k];
   b.in_atan_slope[j] = f.atan_slope[k];
+  b.in_kick[j] = f.kick[k];
+  b.in_kick_slope[j] = f.kick_slope[k];
 }
 
 // What the exit face behind `element` needs of particle j's exact trajectory (lane k).
 template <int L>
-inline void note_exit(Block& b, int j, int element, const ExactDipoleLanes<L>& l, int k) {
+inline void note_exit(Block& b, int j, int element, const ExactDipoleLanes<L>& l, int k, const ExactDipoleAngles& a) {
   b.exit_from[j] = element;
   b.out_offset[j] = l.exit_offset[k];
   b.out_slope[j] = l.exit_slope[k];
   b.out_angle[j] = l.eps[k];
   b.out_cos[j] = l.cos_eps[k];
+  b.out_sin[j] = l.sin_eps[k];
   b.out_face_path[j] = l.face_path[k];
   b.out_path[j] = l.exit_path[k];
+  b.out_face_offset[j] = l.face_offset[k];
+  b.out_sin_face[j] = a.sin_exit;
+  b.out_cos_face[j] = a.cos_exit;
 }
 
 // The particle goes back to the engine: not finite (the engine stopped it before), or a face the
@@ -707,10 +728,17 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
     }
     for (int k = 0; k < c; ++k) f.tan_angle[k] = std::tan(f.tan_angle[k]);
     for (int k = 0; k < c; ++k) {
+      const double sp = f.sin_psi[k], cp = f.cos_psi[k];
+      const double tp = sp / cp;
+      const double A = (1.0 + sp * sp) / cp;
+      f.kick_slope[k] = sigma * edge_focusing_slope(sp, cp, tp, A, k1, k2, gap, f.rho[k], f.tan_angle[k]);
+    }
+    for (int k = 0; k < c; ++k) {
       const double hp = f.kx[k], hq = -f.tan_angle[k] / f.rho[k];
       const double kx = horizontal ? hp : hq, ky = horizontal ? hq : hp;
       f.kx[k] = kx;
       f.ky[k] = ky;
+      f.kick[k] = hq;
       // pole_face_entries, plane by plane: drift first, then the kicks.
       const double ca = f.cos_alpha[k], ell = f.ell[k] * ca;
       double mp[4], mq[4];
@@ -801,6 +829,11 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.offset[k] = b.out_offset[j];
       f.slope[k] = b.out_slope[j];
       f.path[k] = b.out_path[j] - b.out_face_path[j];
+      f.face_offset[k] = b.out_face_offset[j];
+      f.sin_eps[k] = b.out_sin[j];
+      f.exit_sin_face[k] = b.out_sin_face[j];
+      f.exit_cos_face[k] = b.out_cos_face[j];
+      f.exit_path[k] = b.out_path[j];
       b.exit_from[j] = 0;
     });
     for (int k = 0; k < c; ++k) {
@@ -833,11 +866,33 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.kx[k] = is_set(f.short_cut[k]) ? 0.0 : tp / rho;  // hp
     }
     for (int k = 0; k < c; ++k) f.tan_angle[k] = std::tan(f.angle[k]);
+    // The derivative of hq by the crossing angle; the short cut's placeholders sin ψ = 0 and
+    // cos ψ = 1 give what the engine gives, since G = 0 there.
+    for (int k = 0; k < c; ++k) {
+      const double sp = f.sin_psi[k], cp = f.cos_psi[k];
+      const double tp = sp / cp;
+      const double A = (1.0 + sp * sp) / cp;
+      f.kick_slope[k] = edge_focusing_slope(sp, cp, tp, A, k1, k2, gap, f.rho[k], f.tan_angle[k]);
+    }
     // The short cut: the other plane's kick hq and the turn back, pole_face_entries' plane with
-    // a = 1, b = cos; its entries are finite within the bounds above.
+    // a = 1, b = cos; its entries are finite within the bounds above. A particle that the dipole
+    // before computed takes the fringe of the boundary first, from the other plane in front of it.
     for (int k = 0; k < c; ++k) {
       const double hq = -f.tan_angle[k] / f.rho[k];
       f.ky[k] = hq;
+      {
+        const double y = f.v[k], t0 = f.vp[k];
+        const ExitBehindFringe fr =
+            exit_fringe(f.face_offset[k], f.sin_eps[k], f.cos_angle[k], f.exit_sin_face[k], f.exit_cos_face[k],
+                        f.exit_path[k], y, t0, t0 + hq * y, -sigma * f.kick_slope[k]);
+        const bool fringe = is_set(f.mask[k]) && y != 0.0;
+        f.offset[k] = fringe ? fr.on_face.offset : f.offset[k];
+        f.slope[k] = fringe ? fr.on_face.slope : f.slope[k];
+        f.path[k] = fringe ? fr.path - fr.on_face.face_path : f.path[k];
+        // The other plane leaves the face in the turned direction, along the moved straight stretch.
+        f.ell[k] = fringe ? fr.on_face.face_path : f.ell[k];
+        f.cos_angle[k] = fringe ? fr.cos_eps : f.cos_angle[k];
+      }
       const double ca = f.cos_angle[k], ell = f.ell[k] * ca;
       double mq[4];
       pole_face_plane(mq, hq, ell, 0, 1.0, ca);
@@ -921,11 +976,20 @@ void full_exact_dipole(Block& b, const Step& s, const RunConstants& rc, const Ex
   if (!s.face_after) exact_dipole_exit_end(exit_end, bp, q, e);
   const Matrix6 body_matrix = R;
   exact_dipole_slice(R, body_matrix, &entry_end, &exit_end, n);
+  const double y = X[q - 1], yp = X[q];
   apply_slice(X, R, n);
   if (!s.face_after) {
-    X[bp - 1] = e.exit_offset * sg;
-    X[bp] = e.exit_slope * sg;
-    if (n == 6) X[4] = e.path;
+    ExactDipoleResult behind = e;
+    const double n_index = s.field_index;
+    const BendEntries body = bend_entries(1.0 - n_index, n_index, std::sqrt(std::fabs(1.0 - n_index)),
+                                          std::sqrt(std::fabs(n_index)), rho, theta, L, l.g[k], false);
+    const ExactDipoleEnd end = exact_dipole_entry_entries(in, e);
+    const OtherPlaneAtExit o =
+        other_plane_at_exit(body, theta != 0.0, !is_set(d.face_in[k]), end.n21, end.n22, y, yp, 1);
+    if (o.y != 0.0) behind = with_square_exit_fringe(e, o);
+    X[bp - 1] = behind.exit_offset * sg;
+    X[bp] = behind.exit_slope * sg;
+    if (n == 6) X[4] = behind.path;
   }
   X[5] = dp;
   store_ray(b, j, X);
@@ -966,6 +1030,8 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       d.in_sin_face[k] = b.in_sin_face[j];
       d.in_cos_face[k] = b.in_cos_face[j];
       d.in_path[k] = b.in_path[j];
+      d.in_kick[k] = b.in_kick[j];
+      d.in_kick_slope[k] = b.in_kick_slope[j];
       l.atan_slope[k] = b.in_atan_slope[j];
       l.q0[k] = b.factor[j];
       l.g[k] = b.g[j];
@@ -999,6 +1065,9 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
         l.f[k] = field_ratio;
         l.delta[k] = (inverse_f + d.dp[k]) - 1.0;
         l.cos_pitch[k] = exact_dipole_cos_pitch_of(d.vp[k]);
+        d.fringe_t1[k] = d.vp[k];
+        d.fringe_t0[k] = d.fringe_t1[k] - d.in_kick[k] * d.v[k];
+        d.fringe_slope[k] = d.in_kick_slope[k];
       }
     }
     for (int k = 0; k < (faces_in == c ? 0 : c); ++k) {
@@ -1013,9 +1082,28 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       l.f[k] = face_in ? field_ratio : 1.0;
       l.delta[k] = ((face_in ? inverse_f : 1.0) + d.dp[k]) - 1.0;
       l.cos_pitch[k] = exact_dipole_cos_pitch_of(face_in ? d.vp[k] : d.sq_across[k]);
+      const double q0 = l.q0[k];
+      const double rho_helix = sg * ((s.rho / (q0 * q0)) / 1.0);
+      d.fringe_t0[k] = face_in ? d.vp[k] - d.in_kick[k] * d.v[k] : d.vp[k] * d.sq_cos_alpha[k];
+      d.fringe_t1[k] = face_in ? d.vp[k] : d.sq_across[k];
+      d.fringe_slope[k] = face_in ? d.in_kick_slope[k] : plain_face_kick_slope(d.sq_slope[k], rho_helix, true);
+    }
+    // The fringe of the entrance boundary where the ray is off the bending plane.
+    for (int k = 0; k < c; ++k) {
+      const double y = d.v[k];
+      const EntranceBehindFringe fr = entrance_fringe(l.offset[k], l.path[k], l.cos_alpha[k], l.sin_alpha[k],
+                                                      l.sin_face[k], l.cos_face[k], y, d.fringe_t0[k],
+                                                      d.fringe_t1[k], d.fringe_slope[k]);
+      const bool on = y != 0.0;
+      d.fringe_in[k] = flag(on);
+      l.offset[k] = on ? fr.offset : l.offset[k];
+      l.path[k] = on ? fr.path : l.path[k];
+      l.slope[k] = on ? fr.slope : l.slope[k];
+      l.cos_alpha[k] = on ? fr.cos_alpha : l.cos_alpha[k];
+      l.sin_alpha[k] = on ? fr.sin_alpha : l.sin_alpha[k];
     }
     for (int k = 0; k < c; ++k)
-      if (!is_set(d.face_in[k])) l.atan_slope[k] = std::atan(l.slope[k]);
+      if (!is_set(d.face_in[k]) || is_set(d.fringe_in[k])) l.atan_slope[k] = std::atan(l.slope[k]);
     exact_dipole_circles(l, c, sg, s.rho, s.angles);
     exact_dipole_exits(l, c, sg, s.rho, s.psi_exit, s.angles);
     // The body on each ray's circle: its bend and length, the arcs of the focusing planes, the
@@ -1073,7 +1161,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       const bool face_after = s.face_after;
       const int element = s.element;
       each_lane(J, c, [&](int k, int j) {
-        if (face_after) note_exit(b, j, element, l, k);
+        if (face_after) note_exit(b, j, element, l, k, s.angles);
         store_planes(b, j, p, q, d.u[k], d.up[k], d.v[k], d.vp[k]);
         if (n == 6) b.x[4][j] = d.z[k];
       });
@@ -1091,7 +1179,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
         continue;
       }
       b.exact_hit = true;
-      if (s.face_after) note_exit(b, j, s.element, l, k);
+      if (s.face_after) note_exit(b, j, s.element, l, k, s.angles);
       if (is_set(d.full[k])) {
         full_exact_dipole(b, s, rc, l, d, k, j);
         continue;
@@ -1136,7 +1224,8 @@ void move_particle(Block& b, int from, int to) {
   b.factor[to] = b.factor[from];
   b.entrance_for[to] = b.entrance_for[from];
   for (double* a : {b.in_offset, b.in_slope, b.in_cos_alpha, b.in_sin_alpha, b.in_sin_face, b.in_cos_face, b.in_path,
-                    b.in_atan_slope, b.out_offset, b.out_slope, b.out_angle, b.out_cos, b.out_face_path, b.out_path})
+                    b.in_atan_slope, b.in_kick, b.in_kick_slope, b.out_offset, b.out_slope, b.out_angle, b.out_cos,
+                    b.out_sin, b.out_face_path, b.out_path, b.out_face_offset, b.out_sin_face, b.out_cos_face})
     a[to] = a[from];
   b.exit_from[to] = b.exit_from[from];
   b.index[to] = b.index[from];

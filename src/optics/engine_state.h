@@ -66,6 +66,8 @@ struct DipoleEntrance {
   double cos_alpha = 1.0, sin_alpha = 0.0;  // cos and sin of θ0 = arctan t0
   double sin_face = 0.0, cos_face = 1.0;    // sin and cos of the entrance face angle ψ1
   double path = 0.0;             // z0: the ray's l at the entrance face, mm
+  double kick = 0.0;             // the face's edge focusing of the other plane (slope across the ray per mm)
+  double kick_slope = 0.0;       // its derivative by the crossing angle (positive-bend frame), per mm and rad
 };
 
 // Exit results of the exact dipole trajectory, left by the dipole for an exit pole face.
@@ -76,6 +78,9 @@ struct DipoleExit {
   double angle = 0.0;            // θ1, the ray's exit angle against the reference direction, rad
   double face_path = 0.0;        // Z1: straight path from the exit face to the reference exit plane, mm
   double path = 0.0;             // the ray's l at the exit face, mm
+  double face_offset = 0.0;      // H: the crossing point's distance from the reference exit point along the face, mm
+  double sin_angle = 0.0;        // sin θ1
+  double sin_face = 0.0, cos_face = 1.0;  // sin and cos of the exit face angle ψ2 (positive-bend frame)
 };
 
 // The ends of an exact dipole's map where the ray crosses the dipole's own square faces: the common

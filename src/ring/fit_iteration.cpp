@@ -1,7 +1,8 @@
 // RECH, WICHT, RECH_LIMIT, RECH_HISTORY, KORR and FUMA. A pass runs the engine, evaluates the rows
 // (AUSG sweeps), builds the derivative matrix and searches a step: the full Newton step, else
-// damped steps (Levenberg-Marquardt on variables scaled by their effect) with a line search on
-// chi. The fit stops on convergence, at the pass limit, or where no step reduces chi.
+// damped steps (Levenberg-Marquardt on variables scaled by their effect) with a line search, on
+// the residuals balanced by their sensitivities first and on chi where that gains nothing. The
+// fit stops on convergence, at the pass limit, or where no step reduces chi.
 #include "ring/fit_iteration.h"
 
 #include <algorithm>
@@ -95,22 +96,62 @@ bool invert_derivatives(Program& p) {
   return true;
 }
 
-// The pass's problem in weighted form: A(k, j) = WEIGHT(k)·∂value(k)/∂variable(j) from the
-// derivative matrix, r(k) = WEIGHT(k)·(TARGET(k) − value(k)), so that chi = |r| and a step δ of
-// the variables changes r by −A·δ to first order.
+// How a step search measures how far the quantities are from their targets: the root of the sum
+// of the squares of the residuals times a factor per row. With the weights as factors this is chi.
+// Weights that differ by orders of magnitude (and quantities of unlike units) make chi a narrow
+// curved valley, along which damped steps crawl; the balanced factors measure each row's residual
+// in units of that row's sensitivity to the variables at the fit's start (the row of the
+// derivative matrix, each variable measured by the length of its column, scaled to length 1), so
+// that the search sees the system as the derivatives make it. The balanced measure has the same
+// zero; the fit searches with it first and with chi where it gains nothing, so that the weights
+// still decide where targets that cannot all be reached meet.
+using MeritFactors = double[6];
+
+void weight_factors(Program& p, int n, MeritFactors& factor) {
+  for (int k = 0; k < n; ++k) factor[k] = p.FIT_CONSTRAINTS.WEIGHT[static_cast<std::size_t>(k + 1)];
+}
+
+// The balanced factors from the derivative matrix of the pass.
+void balanced_factors(Program& p, int n, MeritFactors& factor) {
+  const auto a = [&](int k, int j) { return fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1); };
+  double column[6];
+  for (int j = 0; j < n; ++j) {
+    double s = 0.0;
+    for (int k = 0; k < n; ++k) s += a(k, j) * a(k, j);
+    column[j] = s > 0.0 && std::isfinite(s) ? std::sqrt(s) : 1.0;
+  }
+  for (int k = 0; k < n; ++k) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += (a(k, j) / column[j]) * (a(k, j) / column[j]);
+    factor[k] = s > 0.0 && std::isfinite(s) ? 1.0 / std::sqrt(s) : 1.0;
+  }
+}
+
+// The merit of the residuals in FIT_RESIDUALS.
+double merit_of_residuals(Program& p, int n, const MeritFactors& factor) {
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double d = factor[k] * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// The pass's problem measured with a merit's factors: A(k, j) = factor(k)·∂value(k)/∂variable(j)
+// from the derivative matrix, r(k) = factor(k)·(TARGET(k) − value(k)), so that the merit is |r|
+// and a step δ of the variables changes r by −A·δ to first order.
 struct WeightedProblem {
   int n = 0;
   double A[6][6] = {};  // rows the quantities, columns the variables
   double r[6] = {};
 };
 
-WeightedProblem weighted_problem(Program& p, int n) {
+WeightedProblem weighted_problem(Program& p, int n, const MeritFactors& factor) {
   WeightedProblem w;
   w.n = n;
   for (int k = 0; k < n; ++k) {
-    const double weight = p.FIT_CONSTRAINTS.WEIGHT[static_cast<std::size_t>(k + 1)];
-    w.r[k] = weight * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
-    for (int j = 0; j < n; ++j) w.A[k][j] = weight * fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1);
+    w.r[k] = factor[k] * fit_matrix(p, FitMatrix::Residuals, 1, k + 1);
+    for (int j = 0; j < n; ++j) w.A[k][j] = factor[k] * fit_matrix(p, FitMatrix::Derivatives, j + 1, k + 1);
   }
   return w;
 }
@@ -122,6 +163,9 @@ constexpr double DAMPING_RISE = 4.0;
 constexpr double DAMPING_LIMIT = 1e20;  // beyond it the damped step is the gradient's, vanishingly short
 // A gain of chi² below this share of chi² is no gain: the fit stands at a minimum of the sum.
 constexpr double NO_GAIN = 1e-12;
+// A balanced step that gains less than this share of the balanced merit's square crawls: chi's own
+// search takes the pass instead.
+constexpr double CRAWL = 1e-3;
 // A trial that would move a variable by more than this many times its size is not made: a line so
 // far off computes at best to numbers without meaning, at worst to no numbers at all.
 constexpr double STEP_LIMIT = 100.0;
@@ -252,15 +296,19 @@ void refine_step_length(double chi0, double at_one, double at_two, Trial&& trial
   }
 }
 
-// The step search of one pass, after FUMA. Returns the status that stops the fit, or −1 with the
-// step in FIT_STEPS and its accepted factor in `accepted`. First the full Newton step of the
-// inverted derivatives, taken when it brings chi below a fifth; otherwise damped steps, from the
-// least damping the fit has reached, each failure raising λ, until one reduces chi: the longest
-// step that gains is taken, which lets the fit leave a shallow dip of the sum. From there a line
-// search on the sum of squares doubles the step while chi falls; where the linear model held
-// along the step, it refines the step's length instead. After a gain λ follows the ratio of the
-// gain to the gain the linear model predicted. A trial whose chi is not a number is never taken.
-int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
+// The step search of one pass, after FUMA, measured with the merit of `factor` (chi itself where
+// `weighted`; chi0 the pass's chi). Returns the
+// status that stops the fit, or −1 with the step in FIT_STEPS and its accepted factor in
+// `accepted`. First the full Newton step of the inverted derivatives, taken when it brings the
+// merit below a fifth; otherwise damped steps, from the least damping the fit has reached, each
+// failure raising λ, until one reduces the merit: the longest step that gains is taken, which lets
+// the fit leave a shallow dip of the sum. From there a line search on the sum of squares doubles
+// the step while the merit falls; where the linear model held along the step, it refines the
+// step's length instead. After a gain λ follows the ratio of the gain to the gain the linear model
+// predicted. A trial whose merit is not a number is never taken. The best chi of the search words
+// follows the weighted search only.
+int search_step(Program& p, int n, double chi0, Damping& d, double& accepted, const MeritFactors& factor,
+                bool weighted) {
   const FitIterationState& it = p.FIT_STATE.iteration;
   int trials = 0;
   const auto trial = [&](double f) {
@@ -269,6 +317,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
     if (beyond_step_limit(p, n, f)) return std::nan("");
     WICHT(p);
     const double c = search(p, SEARCH_CHI);
+    if (!weighted) return quantity_failed(p) ? std::nan("") : merit_of_residuals(p, n, factor);
     if (std::isfinite(c) && c < search(p, SEARCH_BEST_CHI)) {
       search(p, SEARCH_BEST_CHI) = c;
       search(p, SEARCH_BEST_FACTOR) = f;
@@ -280,8 +329,9 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
   search(p, SEARCH_BEST_CHI) = chi0;
   search(p, SEARCH_BEST_FACTOR) = 0.0;
   search(p, SEARCH_GROWTH) = DAMPING_RISE;
+  if (!weighted) chi0 = merit_of_residuals(p, n, factor);
 
-  const WeightedProblem w = weighted_problem(p, n);
+  const WeightedProblem w = weighted_problem(p, n, factor);
   update_scales(w, d);
   if (invert_derivatives(p)) {
     newton_steps(p, n);
@@ -321,7 +371,7 @@ int search_step(Program& p, int n, double chi0, Damping& d, double& accepted) {
       if (quantity_failed(p)) return FIT_GAVE_UP;
     }
     d.lambda = std::max(d.lambda * std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3)), LEAST_DAMPING);
-    d.stalled = (chi0 - best) * (chi0 + best) <= NO_GAIN * chi0 * chi0;
+    d.stalled = (chi0 - best) * (chi0 + best) <= (weighted ? NO_GAIN : CRAWL) * chi0 * chi0;
     accepted = f;
     return -1;
   }
@@ -422,7 +472,9 @@ void RECH(Program& p, int& steps, int& status) {
   FITN_RECORD(p);
   double chi = 0.0;
   bool searched = false;  // the fit stopped inside a step search
-  Damping damping;
+  Damping balanced, weighted;
+  MeritFactors balance{}, weights{};  // the balanced factors of the fit's start, and the weights
+  bool stalled = false;   // the last step gained nothing that counts
   for (;; ++k) {
     status = -1;
     if (MATRIX(p) != ENGINE_DONE) {
@@ -445,7 +497,7 @@ void RECH(Program& p, int& steps, int& status) {
     }
     // Steps that still reduce chi go on up to the pass limit; a fit stops short of it only where
     // no step reduces the sum any more.
-    if (k > PASS_LIMIT || damping.stalled) {
+    if (k > PASS_LIMIT || stalled) {
       status = FIT_GAVE_UP;
       break;
     }
@@ -453,8 +505,22 @@ void RECH(Program& p, int& steps, int& status) {
       status = FIT_GAVE_UP;
       break;
     }
+    // The balanced search first; where it finds no step, or only one that crawls, chi's own from
+    // the same point (the derivatives and residuals of the pass put back).
     double f = 0.0;
-    const int stop = search_step(p, n, chi, damping, f);
+    std::array<double, 36> derivatives{}, residuals{};
+    std::copy_n(fit_matrix_data(p, FitMatrix::Derivatives), 36, derivatives.begin());
+    std::copy_n(fit_matrix_data(p, FitMatrix::Residuals), 36, residuals.begin());
+    if (k == 0) balanced_factors(p, n, balance);
+    weight_factors(p, n, weights);
+    int stop = search_step(p, n, chi, balanced, f, balance, false);
+    stalled = false;
+    if ((stop >= 0 || balanced.stalled) && !quantity_failed(p)) {
+      std::copy(derivatives.begin(), derivatives.end(), fit_matrix_data(p, FitMatrix::Derivatives));
+      std::copy(residuals.begin(), residuals.end(), fit_matrix_data(p, FitMatrix::Residuals));
+      stop = search_step(p, n, chi, weighted, f, weights, true);
+      stalled = weighted.stalled;
+    }
     if (stop >= 0) {
       status = stop;
       searched = true;
@@ -474,6 +540,27 @@ void RECH(Program& p, int& steps, int& status) {
   if (k >= 1) c.FIT_RESULT = true;
   steps = k;
   UNDO_CLOSE(p);
+}
+
+bool fit_targets_reached(Program& p) {
+  const int n = row_count(p);
+  const FitConstraints& f = p.FIT_CONSTRAINTS;
+  double largest = 0.0;
+  for (int r = 1; r <= n; ++r) largest = std::max(largest, std::fabs(f.WEIGHT[static_cast<std::size_t>(r)]));
+  // Weights below 1 all over are raised together until the largest is 1; without any weight each
+  // row counts with 1.
+  const double scale = largest > 0.0 ? std::min(1.0, largest) : 0.0;
+  mark_for_recalculation(p.CALC_CONTROL);
+  AUSG(p, 0, 0);
+  double sum = 0.0;
+  for (int r = 1; r <= n; ++r) {
+    const double value = AUSG(p, row(p, r).CODE_I, row(p, r).CODE_J);
+    const double weight = scale > 0.0 ? f.WEIGHT[static_cast<std::size_t>(r)] / scale : 1.0;
+    const double d = weight * (f.TARGET[static_cast<std::size_t>(r)] - value);
+    sum += d * d;
+  }
+  if (quantity_failed(p)) return false;
+  return std::sqrt(sum) < p.FIT_STATE.iteration.chi_threshold;
 }
 
 void RECH_LIMIT(Program& p, double threshold) {

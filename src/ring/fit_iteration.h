@@ -22,6 +22,11 @@ enum FitStatus : int {
 // Runs the fit of the active rows. steps: Newton steps applied (not written for statuses 1 and 2).
 // The variables end at the best point reached; one undo takes the whole fit back.
 void RECH(Program& p, int& steps, int& status);
+// Whether the rows' quantities are at their targets now: chi below the threshold, with weights that
+// are all below 1 raised together so that the largest is 1 (weights say how the rows weigh against
+// each other and convert their units; small weights alone do not make a target reached). Runs the
+// engine as needed; false when a quantity cannot be computed.
+bool fit_targets_reached(Program& p);
 // Chi of the trial step f·step(r) (f the search factor); the variables are left as they were.
 void WICHT(Program& p);
 // threshold 0: back to the previous threshold; otherwise the new chi threshold.

@@ -1,13 +1,17 @@
 // TUNE, QMAT and QSCAN. The tune fit steps the two quadrupole families by Newton steps on the full
-// tunes (the whole periods counted, the fraction from the one-period matrix): every step is limited
-// so that the ring stays stable, and a fit that cannot reach the request gives the strengths back.
-// Where a model of the ring can stand for the line, the steps are taken in the model and the engine
-// checks them; elsewhere the engine evaluates every step.
+// tunes (the whole periods counted, the fraction from the one-period matrix): every step lands on a
+// stable ring, and a fit that cannot reach the request gives the strengths back. Between a stable
+// start and a stable request on the far side of an integer or half-integer line the ring may be
+// unstable in a band (the stop band), which no damped step crosses; there the fit steps across the
+// band to the first stable strengths beyond it. Where a model of the ring can stand for the line,
+// the steps are taken in the model and the engine checks them; elsewhere the engine evaluates every
+// step.
 #include "ring/tune_fit.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -38,6 +42,8 @@ constexpr double STRENGTH_STEP = 0.5;    // largest relative change of a family'
 constexpr double TUNE_STEP = 0.2;        // largest predicted change of a tune in one step, per period
 constexpr double SHRINK = 0.8;           // strengths of an unstable start are scaled by powers of it
 constexpr int SHRINKS = 25;
+constexpr int WIDENINGS = 40;            // a step across a stop band doubles at most this often
+constexpr int NARROWINGS = 40;           // and is then halved back towards the line at most this often
 
 bool is_tune_row(const Program& p, int row, int code) {
   const FitRow& r = p.FIT_CONSTRAINTS.row[static_cast<std::size_t>(row)];
@@ -57,6 +63,74 @@ struct Solution {
   TunePair t{};
   TuneEvaluation at;
 };
+
+// The first resonance line of the tune Q between Q and the target, going towards the target: the
+// multiples of half the number of superperiods, where the phase advance of one period passes 0 or
+// π. NaN when there is none.
+double line_between(double Q, double target, double periods) {
+  const double half = periods / 2.0;
+  const double line = target > Q ? (std::floor(Q / half) + 1.0) * half : (std::ceil(Q / half) - 1.0) * half;
+  return (target > Q ? line < target : line > target) ? line : std::nan("");
+}
+
+// The largest factor λ for which the step λ·step changes no family's strength by more than
+// STRENGTH_STEP of its size (a family of strength 0 sets no limit).
+double strength_limit(const TuneFamilies& f, const Solution& now, const TunePair& step) {
+  double lambda = std::numeric_limits<double>::infinity();
+  for (int j = 0; j < 2; ++j) {
+    const double change = std::fabs(f.factor(j) * step[static_cast<std::size_t>(j)]);
+    const double size = std::fabs(f.value(j, now.t));
+    if (size > 0.0 && change > 0.0) lambda = std::min(lambda, STRENGTH_STEP * size / change);
+  }
+  return lambda;
+}
+
+// A step across the stop band of plane i at the resonance line `line`: along the direction that
+// moves tune i alone to first order (J⁻¹ of that tune's remaining distance), doubled until the ring
+// is stable again with tune i beyond the line, then halved back towards the line while it stays
+// stable there and does not yet come nearer the target than `now`. False when no such step exists
+// within the strength limit.
+template <class Evaluate>
+bool across_stop_band(Evaluate&& evaluate, const TuneFamilies& f, const double (&J)[2][2], int i, double line,
+                      const TunePair& target, Solution& now) {
+  const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+  const std::size_t a = static_cast<std::size_t>(i), o = 1 - a;
+  const double r = target[a] - now.at.Q[a];
+  // J⁻¹·(r·e_i): the column i of the inverse, times r.
+  TunePair step{};
+  step[a] = (a == 0 ? J[1][1] : J[0][0]) * r / det;
+  step[o] = -(a == 0 ? J[1][0] : J[0][1]) * r / det;
+  if (!std::isfinite(step[0]) || !std::isfinite(step[1])) return false;
+  const double limit = strength_limit(f, now, step);
+  TunePair expected = now.at.Q;
+  expected[a] = line;
+  const double side = r > 0.0 ? 1.0 : -1.0;
+  auto at = [&](double lambda) { return evaluate(TunePair{now.t[0] + lambda * step[0], now.t[1] + lambda * step[1]}, expected); };
+  auto beyond = [&](const TuneEvaluation& e) { return e.stable && (e.Q[a] - line) * side > 0.0; };
+  double inside = 0.0, lambda = 1.0;  // a factor short of the far side, and one on it
+  TuneEvaluation e = at(lambda);
+  for (int n = 0; n < WIDENINGS && !beyond(e); ++n) {
+    inside = lambda;
+    lambda *= 2.0;
+    if (lambda > limit) return false;
+    e = at(lambda);
+  }
+  if (!beyond(e)) return false;
+  const double before = squares(now.at, target);
+  for (int n = 0; n < NARROWINGS && !(squares(e, target) < before); ++n) {
+    const double middle = 0.5 * (inside + lambda);
+    const TuneEvaluation m = at(middle);
+    if (beyond(m)) {
+      lambda = middle;
+      e = m;
+    } else {
+      inside = middle;
+    }
+  }
+  if (!(squares(e, target) < before)) return false;
+  now = {TunePair{now.t[0] + lambda * step[0], now.t[1] + lambda * step[1]}, e};
+  return true;
+}
 
 // Newton steps on the two family steps t towards the target tunes, with the derivatives from
 // differences. Each step is limited in the strengths and in the predicted tunes, and halved until
@@ -85,12 +159,7 @@ Solution newton(Evaluate&& evaluate, const TuneFamilies& f, Solution now, const 
     if (!std::isfinite(det) || det == 0.0) return now;
     const double r0 = target[0] - now.at.Q[0], r1 = target[1] - now.at.Q[1];
     const TunePair step{(J[1][1] * r0 - J[0][1] * r1) / det, (J[0][0] * r1 - J[1][0] * r0) / det};
-    double lambda = 1.0;
-    for (int j = 0; j < 2; ++j) {
-      const double change = std::fabs(f.factor(j) * step[static_cast<std::size_t>(j)]);
-      const double size = std::fabs(f.value(j, now.t));
-      if (size > 0.0 && change > STRENGTH_STEP * size) lambda = std::min(lambda, STRENGTH_STEP * size / change);
-    }
+    double lambda = std::min(1.0, strength_limit(f, now, step));
     for (double r : {r0, r1})
       if (std::fabs(r) > TUNE_STEP * periods) lambda = std::min(lambda, TUNE_STEP * periods / std::fabs(r));
     const double before = squares(now.at, target);
@@ -99,7 +168,16 @@ Solution newton(Evaluate&& evaluate, const TuneFamilies& f, Solution now, const 
       const TunePair t{now.t[0] + lambda * step[0], now.t[1] + lambda * step[1]};
       const TunePair expected{now.at.Q[0] + lambda * r0, now.at.Q[1] + lambda * r1};
       const TuneEvaluation e = evaluate(t, expected);
-      if (!e.stable || !(squares(e, target) < before)) continue;
+      if (!e.stable || !(squares(e, target) < before)) {
+        // Where the longest step fails and a resonance line lies between a tune and its target,
+        // a stop band may block the way: the step goes across it first.
+        if (h == 0)
+          for (int i = 0; i < 2 && !moved; ++i) {
+            const double line = line_between(now.at.Q[static_cast<std::size_t>(i)], target[static_cast<std::size_t>(i)], periods);
+            if (std::isfinite(line)) moved = across_stop_band(evaluate, f, J, i, line, target, now);
+          }
+        continue;
+      }
       now = {t, e};
       moved = true;
     }

@@ -3,10 +3,18 @@
 // tangents against the reference, positions and lengths in mm) runs straight from the reference
 // entrance plane to the field boundary, on a helix of radius ρ(1 + δ) in the uniform field (its
 // projection onto the bending plane a circle of radius ρ(1 + δ)·cos λ, λ the pitch) to the exit
-// boundary, and straight again to the reference exit plane. Crossing a boundary at the angle e to
-// its normal the field's edge focuses the other plane with −tan e/(ρ(1 + δ)); there is no fringe
-// field beyond that. Every quantity is formed in the floor plane of the magnet, so that nothing of
-// the engine's own formulas is used.
+// boundary, and straight again to the reference exit plane. Every quantity is formed in the floor
+// plane of the magnet, so that nothing of the engine's own formulas is used.
+//
+// The boundary is the thin limit of a fringe field that depends on the distance u along the
+// boundary's normal alone: By = B(u) − (y²/2)·B''(u), Bu = y·B'(u), which Maxwell's equations give
+// to second order in y. Integrating the Lorentz force across it, a ray that crosses at the angle e
+// to the normal (e > 0 away from the bend's centre) leaves with
+//  - its slope tan λ across the ray kicked by ∓y·tan e/(ρ(1 + δ)) (− entering, + leaving),
+//  - the velocity's component along the boundary, cos λ·sin e, unchanged (the By and Bu terms that
+//    would change it cancel: d/du[(y²/2)·B'] is all that is left of them, and it integrates to 0),
+//  - its crossing point moved along the boundary by ±(y²/2)·B'/(cos λ·cos³e) integrated, that is
+//    by ±y²/(2ρ(1 + δ)·cos λ·cos³e) (+ entering, away from the centre).
 #pragma once
 
 #include <array>
@@ -39,10 +47,18 @@ inline Ray exact_bend(const Ray& in, double theta, double rho, double beta1 = 0.
     y += yp * s * dz;
   }
   // The helix: its slope dy/dσ along the projected path σ (tan λ, λ the pitch) behind the edge's
-  // focusing, and the projected circle with its centre.
-  const double tan_pitch = yp * std::cos(a0) - y * std::tan(a0 + beta1) / rho_d;
-  const double Rh = rho_d / std::sqrt(1.0 + tan_pitch * tan_pitch);
-  const double Cx = X - Rh * std::cos(a0), Cz = Z + Rh * std::sin(a0);
+  // focusing, and the projected circle with its centre, from the crossing point and direction that
+  // the boundary's fringe leaves.
+  const double e1 = a0 + beta1;  // the crossing angle to the boundary's normal
+  const double t_in = yp * std::cos(a0);
+  const double tan_pitch = t_in - y * std::tan(e1) / rho_d;
+  const double c_in = 1.0 / std::sqrt(1.0 + t_in * t_in), c_pitch = 1.0 / std::sqrt(1.0 + tan_pitch * tan_pitch);
+  const double w1 = y * y / (2.0 * rho_d * c_in * std::pow(std::cos(e1), 3));
+  X += w1 * std::cos(beta1);
+  Z += w1 * std::sin(beta1);
+  const double a_in = std::asin(std::sin(e1) * c_in / c_pitch) - beta1;
+  const double Rh = rho_d * c_pitch;
+  const double Cx = X - Rh * std::cos(a_in), Cz = Z + Rh * std::sin(a_in);
   // The exit boundary: through the reference exit point E, turned from the radial line by −β2.
   const double Ex = -rho + rho * std::cos(theta), Ez = rho * std::sin(theta);
   const double tx = std::cos(theta - beta2), tz = std::sin(theta - beta2);
@@ -52,12 +68,21 @@ inline Ray exact_bend(const Ray& in, double theta, double rho, double beta1 = 0.
   const double tau = std::fabs(-b + root) < std::fabs(-b - root) ? -b + root : -b - root;
   X = Ex + tau * tx;
   Z = Ez + tau * tz;
-  const double a1 = std::atan2(-(Z - Cz), X - Cx);  // the direction is normal to the radius
-  const double phi = a0 - a1;                       // the projected bend
+  const double a_body = std::atan2(-(Z - Cz), X - Cx);  // the direction is normal to the radius
+  const double phi = a_in - a_body;                     // the projected bend
   y += tan_pitch * Rh * phi;
+  // The exit boundary's fringe: the crossing angle e2 to its normal (direction angle a_body + θ
+  // against the reference exit direction), the kick, the turned direction and the moved point.
+  const double e2 = a_body + theta - beta2;
+  const double t_out = tan_pitch + y * std::tan(e2) / rho_d;
+  const double c_out = 1.0 / std::sqrt(1.0 + t_out * t_out);
+  const double w2 = -y * y / (2.0 * rho_d * c_pitch * std::pow(std::cos(e2), 3));
+  X += w2 * tx;
+  Z += w2 * tz;
+  const double a1 = std::asin(std::sin(e2) * c_pitch / c_out) + beta2 - theta;
   // Slopes against the reference exit direction (angle −θ in the floor frame).
   const double a_local = a1 + theta;
-  yp = (tan_pitch - y * std::tan(beta2 - a_local) / rho_d) / std::cos(a_local);
+  yp = t_out / std::cos(a_local);
   // Straight on to the reference exit plane.
   const double rx = -std::sin(theta), rz = std::cos(theta);
   const double dx = std::sin(a1), dz = std::cos(a1);

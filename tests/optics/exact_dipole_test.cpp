@@ -1,10 +1,12 @@
 // The exact dipole trajectory off the reference: the first-order matrix of a sector dipole for a
 // ray of another momentum against the textbook expressions of the circle through a sector, the
 // matrix of any ray against the differences of an exact tracker written from the geometry, slices,
-// stops and pieces against the whole magnet, and the second-order terms that a slope out of the
-// bending plane gives (the ray's helix has the smaller projected radius ρ·cos λ).
+// stops and pieces against the whole magnet, and the second-order terms that the other plane gives
+// (the helix's smaller projected radius ρ·cos λ and the boundaries' fringe fields) against
+// Brown's expressions, the tracker and the symplectic condition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -107,8 +109,9 @@ struct ExactBendLine : BendLine {
 };
 
 // For rays off the reference in both planes and in momentum, with square faces and with pole
-// faces, the engine's end ray is the tracker's; for rays without a pitch in the body its matrix is
-// the tracker's Jacobian (the pitch's own derivatives are terms of higher order).
+// faces, the engine's end ray is the tracker's; for rays in the bending plane its matrix is the
+// tracker's Jacobian (what the pitch and the fringe fields add to it about a ray off the bending
+// plane are terms of higher order in that ray's offset).
 TEST_F(ExactBendLine, MatrixIsTheJacobianOfTheExactMap) {
   struct Case {
     double beta1, beta2;
@@ -116,10 +119,12 @@ TEST_F(ExactBendLine, MatrixIsTheJacobianOfTheExactMap) {
     bool jacobian;
   };
   const Case cases[] = {
-      {0.0, 0.0, {3.0, 0.004, 0.0, 0.0, 0.0}, true},       {0.0, 0.0, {-2.0, -0.003, 1.5, 0.0, 0.01}, true},
+      {0.0, 0.0, {3.0, 0.004, 0.0, 0.0, 0.0}, true},       {0.0, 0.0, {-2.0, -0.003, 0.0, 0.0, 0.01}, true},
+      {0.0, 0.0, {-2.0, -0.003, 1.5, 0.0, 0.01}, false},
       {0.0, 0.0, {-2.0, -0.003, 1.5, 0.002, 0.01}, false}, {0.0, 0.0, {0.0, 0.0, 2.0, 0.02, -0.005}, false},
       {10.0, 15.0, {3.0, 0.004, 0.0, 0.0, 0.008}, true},   {10.0, 15.0, {3.0, 0.004, 1.0, -0.003, 0.008}, false},
-      {-8.0, 0.0, {-1.0, 0.002, 0.0, 0.0, 0.0}, true},     {0.0, 12.0, {1.0, -0.005, -0.5, 0.0, -0.01}, true},
+      {-8.0, 0.0, {-1.0, 0.002, 0.0, 0.0, 0.0}, true},     {0.0, 12.0, {1.0, -0.005, 0.0, 0.0, -0.01}, true},
+      {0.0, 12.0, {1.0, -0.005, -0.5, 0.0, -0.01}, false},
   };
   for (const Case& k : cases) {
     table.count = 1;
@@ -183,59 +188,145 @@ TEST_F(ExactDipole, SlicesStopsAndPiecesGiveTheWholeMagnet) {
   expect_whole("three pieces");
 }
 
-// The second-order terms of the bending plane from the other plane, by the program's numerical
-// differences (TIJK). With δλ := −λ²/2 the helix's projected radius ρ·cos λ is that of a ray of
-// momentum deviation δλ, so x and x' at the end gain D1·δλ and D2·δλ, D1 and D2 the line's
-// dispersion behind the body: D2 = sin θ + tan β2·(1 − cos θ), D1 = ρ(1 − cos θ) + L2·D2. The
-// slope λ in the body is that behind the entrance face, which focuses with k1 = tan β1/ρ:
-// λ = (1 − k1·L1)·y' − k1·y. Hence T133 = −D·k1²/2, T134 = D·k1·(1 − k1·L1)/2 (the mixed term
-// counts half), T144 = −D·(1 − k1·L1)²/2 with D = D1 (row 1) or D2 (row 2). For the sector bend
-// between 300 mm drifts: T144 = −(ρ(1 − cos 30°) + 150 mm)/2 = −142.0 mm/rad², T244 = −0.25.
-TEST_F(ExactBendLine, VerticalSecondOrderTermsOfTheBend) {
-  const double theta = DEGREES * PI / 180.0;
-  for (const auto& [b1, b2] : {std::pair{0.0, 0.0}, std::pair{10.0, 15.0}}) {
+// A start beam whose half-widths set the offsets of the numerical coefficients (TIJK): 0.5 mm,
+// 0.2 mrad in both planes and 1e-4 in dp/p.
+void coefficient_offsets(OpticsLine& t) {
+  t.b.horizontal_emittance = t.b.vertical_emittance = 0.1;
+  t.b.S(1, 7) = 0.25;
+  t.b.S(3, 7) = 0.25;
+  t.b.S(6, 7) = 1e-8;
+  EKEL(t.p);
+  EKEL_START(t.p);
+}
+
+// Brown's second-order terms of a sector dipole from the other plane, with the hard-edge fringe
+// fields of its square faces: the entrance boundary moves x by +h·y²/2, the exit boundary by
+// −h·y²/2 (h = 1/ρ), and in the body the pitch makes x'' = −(h/2)·y'². Along the drift L1, the
+// sector of angle θ and the drift L2, with y1 = y + L1·y' at the entrance and y2 = y1 + ρθ·y' at the
+// exit, the bending plane gains
+//   x  = (h/2)·y1²·(cos θ − (L2/ρ)·sin θ) − (y'²/2)·D1 − (h/2)·y2²,   D1 = ρ(1 − cos θ) + L2·sin θ,
+//   x' = −(h/2)·y1²·(sin θ)/ρ − (y'²/2)·sin θ.
+// The coefficients in the program's symmetric form (a mixed term counts half), mm and rad. The
+// first case is the dipole of the comparison with the other codes (T144 −148.3 against −451.7,
+// T244 −0.1478 against −0.1511 there).
+TEST_F(ExactBendLine, SecondOrderTermsFromTheOtherPlaneAreBrownsWithTheFringeFields) {
+  struct Case {
+    double degrees, rho, L1, L2;
+    int type;  // 5 bends x, 6 bends y
+  };
+  const Case cases[] = {{17.19, 3340.0, 500.0, 500.0, 5}, {DEGREES, RHO, 300.0, 300.0, 5},
+                        {-DEGREES, -RHO, 300.0, 300.0, 5}, {DEGREES, RHO, 300.0, 300.0, 6}};
+  for (const Case& k : cases) {
     table.count = 1;
-    build(b1, b2);
-    b.horizontal_emittance = b.vertical_emittance = 1.0;
-    b.S(1, 7) = 4.0;
-    b.S(3, 7) = 4.0;  // offsets of the differences: y 2 mm, y' 0.5 mrad
-    EKEL(p);
-    EKEL_START(p);
-    const double k1 = std::tan(b1 * PI / 180.0) / RHO;
-    const double D2 = std::sin(theta) + std::tan(b2 * PI / 180.0) * (1.0 - std::cos(theta));
-    const double D1 = RHO * (1.0 - std::cos(theta)) + L2 * D2;
-    // The tracker's second derivatives about the reference (mixed ones halved).
-    auto second = [&](int i, int j, int k) {
-      const double h[5] = {0.0, 0.0, 0.5, 5e-4, 0.0};
-      auto at = [&](double sj, double sk) {
-        Ray r{};
-        r[static_cast<std::size_t>(j - 1)] += sj * h[j - 1];
-        r[static_cast<std::size_t>(k - 1)] += sk * h[k - 1];
-        return track(r)[static_cast<std::size_t>(i - 1)];
-      };
-      if (j == k) return (at(1, 0) + at(-1, 0) - 2.0 * at(0, 0)) / (2.0 * h[j - 1] * h[j - 1]);
-      return (at(1, 1) - at(1, -1) - at(-1, 1) + at(-1, -1)) / (8.0 * h[j - 1] * h[k - 1]);
+    drift(k.L1);
+    add(k.type, k.degrees, k.rho);
+    drift(k.L2);
+    VARUS(p);
+    coefficient_offsets(*this);
+    const double theta = k.degrees * PI / 180.0, rho = k.rho, h = 1.0 / rho;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double a = c - k.L2 / rho * s, D1 = rho * (1.0 - c) + k.L2 * s, L = rho * theta;
+    struct Term {
+      int i, j, k;  // bending plane row 1 or 2, other plane 3 or 4
+      double T;
     };
-    for (const int i : {1, 2}) {
-      const double D = i == 1 ? D1 : D2;
-      struct Term {
-        int j, k;
-        double T;
-      };
-      const Term terms[] = {{3, 3, -D * k1 * k1 / 2.0},
-                            {3, 4, D * k1 * (1.0 - k1 * L1) / 2.0},
-                            {4, 4, -D * (1.0 - k1 * L1) * (1.0 - k1 * L1) / 2.0}};
-      for (const Term& t : terms) {
-        SCOPED_TRACE(::testing::Message() << "faces " << b1 << ", " << b2 << ": T" << i << t.j << t.k);
-        EXPECT_NEAR(TIJK(p, i, t.j, t.k), t.T, 1e-4 * std::fabs(t.T) + 1e-9 * std::fabs(D));
-        EXPECT_NEAR(second(i, t.j, t.k), t.T, 1e-4 * std::fabs(t.T) + 1e-9 * std::fabs(D));
-      }
+    const Term terms[] = {
+        {1, 3, 3, h / 2.0 * a - h / 2.0},
+        {1, 3, 4, h / 2.0 * k.L1 * a - h / 2.0 * (k.L1 + L)},
+        {1, 4, 4, h / 2.0 * k.L1 * k.L1 * a - D1 / 2.0 - h / 2.0 * (k.L1 + L) * (k.L1 + L)},
+        {2, 3, 3, -h / 2.0 * s / rho},
+        {2, 3, 4, -h / 2.0 * k.L1 * s / rho},
+        {2, 4, 4, -h / 2.0 * k.L1 * k.L1 * s / rho - s / 2.0},
+    };
+    // A vertical dipole swaps the planes.
+    const auto plane = [&](int n) { return k.type == 5 ? n : (n + 1) % 4 + 1; };
+    for (const Term& t : terms) {
+      SCOPED_TRACE(::testing::Message() << "type " << k.type << ", " << k.degrees << " degrees: T" << t.i << t.j << t.k);
+      EXPECT_NEAR(TIJK(p, plane(t.i), plane(t.j), plane(t.k)), t.T, 1e-5 * std::fabs(t.T) + 1e-9);
     }
-    if (b1 == 0.0) {
-      EXPECT_NEAR(TIJK(p, 1, 4, 4), -142.0, 0.05);
-      EXPECT_NEAR(TIJK(p, 2, 4, 4), -0.250, 5e-5);
+    if (k.rho == 3340.0) {
+      EXPECT_NEAR(TIJK(p, 1, 4, 4), -452.1, 0.1);
+      EXPECT_NEAR(TIJK(p, 2, 4, 4), -0.1511, 1e-4);
     }
   }
+}
+
+// Rᵀ·J·A + Aᵀ·J·R over the transverse coordinates: the first-order part of the symplectic
+// condition Mᵀ·J·M = J of the second-order map, whose Jacobian is M = R + Σ_k A_k·u_k with
+// A_k(i, j) = 2·T_ijk. The slopes are tangents; the canonical momenta (1 + δ)·x'/√(1 + x'² + y'²)
+// differ from them by a factor that both planes share and by terms of third order, which leave
+// this condition as it stands (with δ as a parameter of the transverse map). Positions in m, so
+// that the numbers are of order 1; returns the largest element over k = x, x', y, y', dp/p.
+double symplectic_defect(Program& p) {
+  MATRIX(p);
+  const Matrix6 R6 = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  const double unit[7] = {0.0, 1e-3, 1.0, 1e-3, 1.0, 0.0, 1.0};  // m per program unit
+  double R[4][4];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) R[i][j] = R6(i + 1, j + 1) * unit[i + 1] / unit[j + 1];
+  const int J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
+  double worst = 0.0;
+  for (const int k : {1, 2, 3, 4, 6}) {
+    double A[4][4];
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        A[i][j] = 2.0 * TIJK(p, i + 1, j + 1, k) * unit[i + 1] / (unit[j + 1] * unit[k]);
+    for (int a = 0; a < 4; ++a)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0.0;
+        for (int m = 0; m < 4; ++m)
+          for (int n = 0; n < 4; ++n) sum += R[m][a] * J[m][n] * A[n][c] + A[m][a] * J[m][n] * R[n][c];
+        worst = std::max(worst, std::fabs(sum));
+      }
+  }
+  return worst;
+}
+
+// The second-order map of a bend between drifts is symplectic with square faces and with pole faces
+// at both ends, for horizontal and vertical dipoles, on and off momentum. Without the fringe
+// field's half in the bending plane the defect is of the order of the terms themselves (0.1 to 1).
+TEST_F(ExactBendLine, SecondOrderMapIsSymplectic) {
+  struct Case {
+    int type;
+    double beta1, beta2;
+  };
+  for (const Case k : {Case{5, 0.0, 0.0}, Case{5, 10.0, 15.0}, Case{6, 0.0, 0.0}, Case{6, -8.0, 12.0}}) {
+    SCOPED_TRACE(::testing::Message() << "type " << k.type << ", faces " << k.beta1 << ", " << k.beta2);
+    table.count = 1;
+    build(k.beta1, k.beta2);
+    if (k.type == 6)
+      for (int i = 2; i <= table.count; ++i)
+        if (table.type(i) == 5 || table.type(i) == 7) table.type(i) += 1;
+    VARUS(p);
+    coefficient_offsets(*this);
+    EXPECT_LT(symplectic_defect(p), 1e-6);
+  }
+}
+
+// With pole faces the terms are the exact map's: the engine's numerical coefficients against the
+// second derivatives of the tracker (exact_bend_tracker.h), which follows the rays through the
+// boundaries' fringe fields in the floor plane.
+TEST_F(ExactBendLine, SecondOrderTermsWithPoleFacesAreThoseOfTheExactMap) {
+  table.count = 1;
+  build(10.0, 15.0);
+  coefficient_offsets(*this);
+  auto second = [&](int i, int j, int k) {
+    const double h[5] = {0.0, 0.0, 0.5, 5e-4, 0.0};
+    auto at = [&](double sj, double sk) {
+      Ray r{};
+      r[static_cast<std::size_t>(j - 1)] += sj * h[j - 1];
+      r[static_cast<std::size_t>(k - 1)] += sk * h[k - 1];
+      return track(r)[static_cast<std::size_t>(i - 1)];
+    };
+    if (j == k) return (at(1, 0) + at(-1, 0) - 2.0 * at(0, 0)) / (2.0 * h[j - 1] * h[j - 1]);
+    return (at(1, 1) - at(1, -1) - at(-1, 1) + at(-1, -1)) / (8.0 * h[j - 1] * h[k - 1]);
+  };
+  for (const int i : {1, 2})
+    for (const auto& [j, k] : {std::pair{3, 3}, std::pair{3, 4}, std::pair{4, 4}}) {
+      SCOPED_TRACE(::testing::Message() << "T" << i << j << k);
+      const double T = second(i, j, k);
+      EXPECT_NEAR(TIJK(p, i, j, k), T, 1e-4 * std::fabs(T) + 1e-9);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "interp/language.h"
 #include "model/preparation_pass.h"
@@ -60,6 +61,14 @@ struct TwoDoublets : ::testing::Test {
     return std::sqrt(sum);
   }
   double strength(int i) const { return table.param(i, 5); }
+  // Fit set 2, whose standard variables are the last doublet, with R12 = R34 = 0 at the end as its
+  // rows, both of the given weight.
+  void imaging_rows(double weight) {
+    FITN(p, 2);
+    FSTD(p, -12, 0.0, weight);
+    FSTD(p, -34, 0.0, weight);
+    VARUS(p);
+  }
   std::string output() const { return t.output(); }
 };
 
@@ -74,10 +83,11 @@ TEST_F(TwoDoublets, FirstFitSetMeetsWaistsAndSizesAndOneUndoTakesItBack) {
   ASSERT_EQ(fit(&steps), FIT_CONVERGED);
   EXPECT_GT(steps, 0);
   EXPECT_LT(chi(), 0.1);
-  EXPECT_NEAR(value(1), 0.5, 0.05);  // σ11 in mm², weight 1
-  EXPECT_NEAR(value(2), 2.0, 0.05);  // σ33
-  EXPECT_NEAR(value(3), 0.0, 0.5);   // σ12 in mm·mrad, weight 100 per mm·rad
-  EXPECT_NEAR(value(4), 0.0, 0.5);   // σ34
+  // Within what chi < 0.1 leaves each row: 0.1 for a weight of 1, 1 for a weight of 0.1.
+  EXPECT_NEAR(value(1), 0.5, 0.1);  // σ11 in mm², weight 1
+  EXPECT_NEAR(value(2), 2.0, 0.1);  // σ33
+  EXPECT_NEAR(value(3), 0.0, 1.0);  // σ12 in mm·mrad, weight 100 per mm·rad, 0.1 per mm·mrad
+  EXPECT_NEAR(value(4), 0.0, 1.0);  // σ34
   EXPECT_TRUE(p.CALC_CONTROL.FIT_RESULT);
   RECH_MESS(p, steps, FIT_CONVERGED);
   EXPECT_THAT(output(), HasSubstr("  Konvergenz nach " + fio::format_record("(I2)", {steps}) +
@@ -96,10 +106,7 @@ TEST_F(TwoDoublets, FirstFitSetMeetsWaistsAndSizesAndOneUndoTakesItBack) {
 
 TEST_F(TwoDoublets, LastDoubletImagesTheStartOntoTheEnd) {
   // Fit set 2: the standard variables chose the last doublet; R12 = R34 = 0 at the end.
-  FITN(p, 2);
-  FSTD(p, -12, 0.0, 1.0);
-  FSTD(p, -34, 0.0, 1.0);
-  VARUS(p);
+  imaging_rows(1.0);
   ASSERT_EQ(p.CALC_CONTROL.FIT_ROW_COUNT, 2);
   EXPECT_EQ(f.row[1].variable_element, 7);
   EXPECT_EQ(f.row[2].variable_element, 9);
@@ -165,6 +172,22 @@ TEST_F(TwoDoublets, FitThatGivesUpInTheLineSearchReportsTheBestChiTheSearchFound
   EXPECT_NEAR(history[0], best, 1e-6 * best);
   RECH_MESS(p, steps, FIT_GAVE_UP);
   EXPECT_THAT(output(), HasSubstr(fio::format_record("(F10.5)", {best})));
+}
+
+// Weights that are all below 1 do not make targets reached: with weight 0.01 on R12 = R34 = 0 the
+// fit stops with chi below 0.1 while R12 and R34 stay far from 0 (the threshold holds for the rows
+// weighed against the most weighted one); with weight 1 the fit brings them within 0.1.
+TEST_F(TwoDoublets, WeightsBelowOneAloneDoNotReachTheTargets) {
+  imaging_rows(0.01);
+  ASSERT_EQ(p.CALC_CONTROL.FIT_ROW_COUNT, 2);
+  ASSERT_EQ(fit(), FIT_CONVERGED);
+  EXPECT_LT(chi(), 0.1);
+  EXPECT_GT(std::hypot(value(1), value(2)), 1.0);
+  EXPECT_FALSE(fit_targets_reached(p));
+  f.WEIGHT[1] = f.WEIGHT[2] = 1.0;
+  ASSERT_EQ(fit(), FIT_CONVERGED);
+  EXPECT_LT(std::hypot(value(1), value(2)), 0.1);
+  EXPECT_TRUE(fit_targets_reached(p));
 }
 
 TEST_F(TwoDoublets, QuantityThatCannotBeComputedStopsTheFitInsteadOfUsingStaleValues) {
@@ -538,6 +561,42 @@ TEST_F(FodoLine, FamiliesAndLastQuadrupolesReachTheEndEllipseFromTheDesignStreng
   EXPECT_NEAR(x[1] / ex * 1000.0, 0.0, 1e-6);
   EXPECT_NEAR(y[0] / ey, 3.0, 1e-6);
   EXPECT_NEAR(y[1] / ey * 1000.0, 0.0, 1e-6);
+}
+
+// Weights of 1 and 1000 (on β and on α at the end, either way round) make chi a narrow valley; the
+// fit balances the residuals by their sensitivities and reaches the targets in as few steps as
+// with equal weights (it gave up after 49 steps before, 12 with equal weights). The end ellipse
+// of the fitted strengths, carried by the test's own matrices, has β = 3 m and α = 0.
+TEST_F(FodoLine, WeightsOfOneAndAThousandReachTheTargetsLikeEqualWeights) {
+  const double ex = 5.0, ey = 8.0;
+  std::vector<double> design;
+  for (int i = 1; i <= table.count; ++i) design.push_back(table.param(i, 5));
+  for (const auto& [size, waist] : {std::pair{1000.0, 1.0}, std::pair{1.0, 1000.0}, std::pair{1.0, 1.0}}) {
+    SCOPED_TRACE(::testing::Message() << "weights " << size << " on sigma11 and sigma33, " << waist << " on sigma12, sigma34");
+    for (int i = 1; i <= table.count; ++i) table.param(i, 5) = design[static_cast<std::size_t>(i - 1)];
+    for (int r = 1; r <= FIT_ROWS; ++r) {
+      p.FIT_CONSTRAINTS.row[static_cast<std::size_t>(r)].CODE_I = 0;
+      p.FIT_CONSTRAINTS.row[static_cast<std::size_t>(r)].CODE_J = 0;
+    }
+    start_ellipse(ex, ey, 2000.0);
+    FSTD(p, 11, 3.0 * ex, size);
+    FSTD(p, 12, 0.0, waist);
+    FSTD(p, 33, 3.0 * ey, size);
+    FSTD(p, 34, 0.0, waist);
+    VARUS(p);
+    RECH_LIMIT(p, 1e-3);
+    int steps = 0, status = -1;
+    RECH(p, steps, status);
+    ASSERT_EQ(status, FIT_CONVERGED) << "chi " << p.BEAM_STATE.fit_values[SEARCH_BEST_CHI] << " after " << steps;
+    EXPECT_LE(steps, 12);
+    const ElementTable& t = table;
+    const auto x = transported_ellipse(t, t.count, true, {2.0 * ex, 0.0, ex * ex * 1e-6 / (2.0 * ex)});
+    const auto y = transported_ellipse(t, t.count, false, {2.0 * ey, 0.0, ey * ey * 1e-6 / (2.0 * ey)});
+    EXPECT_NEAR(x[0] / ex, 3.0, 1e-3 / size);  // β in m
+    EXPECT_NEAR(x[1], 0.0, 1e-3 / waist);      // σ12 in mm·rad
+    EXPECT_NEAR(y[0] / ey, 3.0, 1e-3 / size);
+    EXPECT_NEAR(y[1], 0.0, 1e-3 / waist);
+  }
 }
 
 TEST(FitLimits, ThresholdGoesBackOneStepOnly) {

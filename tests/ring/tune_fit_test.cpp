@@ -169,6 +169,63 @@ TEST_F(TuneFit, RingsWithDipolesReachTargetsAcrossIntegerAndHalfInteger) {
   }
 }
 
+// One period of four unequal cells (drifts, bending radii and quadrupoles all different, 45°
+// dipoles): the ring has stop bands of finite width at the integer and half-integer tunes, where
+// no stable strengths lie between the stable ones on either side. From (1.234, 0.484) the fit
+// crosses the vertical lines 0.5 and 1 to (1.4516, 1.30), then the horizontal line 1.5 to 1.522,
+// and from 1.4516 to (1.65, 1.25); the textbook tunes of the fitted strengths confirm each. The
+// same with the model of the ring and with the engine alone (a first element that the model does
+// not stand for).
+TEST_F(TuneFit, AnUnevenRingIsFittedAcrossItsStopBands) {
+  const double drifts[4][4] = {{300, 450, 260, 380}, {420, 310, 350, 290}, {280, 400, 330, 360}, {390, 270, 410, 300}};
+  const double rho[4] = {3000.0, 3600.0, 2800.0, 3300.0};
+  const double kf[4] = {1.0, 0.9, 1.1, 0.95}, kd[4] = {1.05, 0.92, 1.0, 1.08};
+  auto set = [&](const std::vector<double>& k) {
+    std::size_t n = 0;
+    for (int i = 2; i <= table.count; ++i)
+      if (table.type(i) == 3) table.param(i, 5) = k[n++];
+    VARUS(p);
+  };
+  for (const bool engine_alone : {false, true}) {
+    SCOPED_TRACE(engine_alone ? "engine alone" : "model");
+    table.count = 1;
+    table.type(1) = engine_alone ? 1 : 16;
+    for (int n = 0; n < 4; ++n) {
+      quad(-0.95e-3 * kf[n], 200.0);
+      drift(drifts[n][0]);
+      dipole(45.0, rho[n]);
+      drift(drifts[n][1]);
+      quad(0.95e-3 * kd[n], 200.0);
+      drift(drifts[n][2]);
+      dipole(45.0, rho[n]);
+      drift(drifts[n][3]);
+    }
+    VARUS(p);
+    ASSERT_NEAR(textbook_tune(ring_of(table), 1), 1.2340, 1e-4);
+    ASSERT_NEAR(textbook_tune(ring_of(table), 2), 0.4837, 1e-4);
+    int status = -1;
+    TUNE(p, 1.4516, 1.30, status);
+    expect_reached(1.4516, 1.30, status);
+    const std::vector<double> below = quadrupoles();
+    TUNE(p, 1.522, 1.30, status);
+    expect_reached(1.522, 1.30, status);
+    // On the straight way between the two settings the horizontal plane is unstable somewhere:
+    // the half-integer stop band lies between them.
+    const std::vector<double> above = quadrupoles();
+    bool band = false;
+    for (int m = 1; m < 100 && !band; ++m) {
+      std::vector<double> k(below.size());
+      for (std::size_t n = 0; n < k.size(); ++n) k[n] = below[n] + (above[n] - below[n]) * m / 100.0;
+      set(k);
+      band = std::isnan(textbook_tune(ring_of(table), 1));
+    }
+    EXPECT_TRUE(band);
+    set(below);
+    TUNE(p, 1.65, 1.25, status);
+    expect_reached(1.65, 1.25, status);
+  }
+}
+
 TEST_F(TuneFit, QuadrupolesOfOneSignFormOneFamilyOnly) {
   thick_ring(2.2e-3, 1.0e-3);
   int status = -1;

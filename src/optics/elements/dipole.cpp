@@ -3,15 +3,18 @@
 // dimension 6 the dispersion column and the path-length row with the 1/γ² term. With the exact
 // switch on and the trajectory off the reference, the trajectory is followed exactly along
 // circular arcs between the entrance and exit faces (a ray with a slope in the other plane runs on
-// a helix whose projection has the smaller radius ρ·cos λ, λ its pitch), and the matrix is the
-// linear map about that trajectory: the body on the ray's own circle and, at a face without a pole
-// face element, the thin end that the ray meets crossing the face at its angle to the normal.
+// a helix whose projection has the smaller radius ρ·cos λ, λ its pitch), through the fringe field
+// of each field boundary, which moves a ray off the bending plane along the boundary and turns it
+// (exact_dipole_fringe.h), and the matrix is the linear map about that trajectory: the body on the
+// ray's own circle and, at a face without a pole face element, the thin end that the ray meets
+// crossing the face at its angle to the normal.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/exact_dipole_fringe.h"
 #include "optics/matrix_algebra.h"
 #include "program/program.h"
 
@@ -78,6 +81,32 @@ double write_bend(Matrix6& R, int bp, int q, const BendEntries& b, bool six) {
 
 using BendValues = std::array<double, 14>;
 static_assert(sizeof(BendValues) == sizeof(BendEntries));
+
+// The entrance state behind the entrance boundary's fringe (exact_dipole_fringe.h) for a ray at
+// height y with the slope yp in the other plane: behind a pole face element yp is the slope across
+// the ray after the face's kick, which the face left in `in`; on the magnet's own square face yp is
+// the slope against the reference and the face kicks with −tan α/ρ of the helix.
+DipoleEntrance with_entrance_fringe(const DipoleEntrance& in, bool face_in, double y, double yp, double rho_helix) {
+  double t0 = 0.0, t1 = 0.0, dkappa = 0.0;
+  if (face_in) {
+    t1 = yp;
+    t0 = t1 - in.kick * y;
+    dkappa = in.kick_slope;
+  } else {
+    t0 = yp * in.cos_alpha;
+    t1 = exact_dipole_across_slope(in.cos_alpha, in.sin_alpha, y, yp, rho_helix);
+    dkappa = plain_face_kick_slope(in.slope, rho_helix, true);
+  }
+  const EntranceBehindFringe f =
+      entrance_fringe(in.offset, in.path, in.cos_alpha, in.sin_alpha, in.sin_face, in.cos_face, y, t0, t1, dkappa);
+  DipoleEntrance behind = in;
+  behind.offset = f.offset;
+  behind.path = f.path;
+  behind.slope = f.slope;
+  behind.cos_alpha = f.cos_alpha;
+  behind.sin_alpha = f.sin_alpha;
+  return behind;
+}
 
 void shift_dp(Program& p, double f) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -156,9 +185,12 @@ HandlerExit dipole_handler(Program& p) {
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
     const double delta = (1.0 / fe + X[5]) - 1.0;
     const double q0 = e.chromatic_factor;
-    const double cos_pitch = exact_dipole_cos_pitch(in, X[static_cast<std::size_t>(q - 1)],
-                                                    X[static_cast<std::size_t>(q)], !face_in, s * ((rho0 / (q0 * q0)) / fe));
-    const ExactDipoleResult r =
+    const double y = X[static_cast<std::size_t>(q - 1)], yp = X[static_cast<std::size_t>(q)];
+    const double rho_helix = s * ((rho0 / (q0 * q0)) / fe);
+    const double cos_pitch = exact_dipole_cos_pitch(in, y, yp, !face_in, rho_helix);
+    // The fringe of the magnet's entrance boundary (not of a cut between two of its pieces).
+    if (!hide_before && y != 0.0) in = with_entrance_fringe(in, face_in, y, yp, rho_helix);
+    ExactDipoleResult r =
         exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, q0, e.inv_gamma_sq, cos_pitch);
     if (r.hit) {
       // The ends that no pole face element gives: the first slice begins and the last ends with them.
@@ -168,6 +200,18 @@ HandlerExit dipole_handler(Program& p) {
       MATIDN(exit, 6);
       if (!face_in) exact_dipole_entry_end(entry, bp, q, in, r);
       if (!face_after) exact_dipole_exit_end(exit, bp, q, r);
+      // The fringe of the magnet's own square exit boundary; a pole face element behind it takes
+      // the fringe of its boundary itself.
+      if (!face_after && !hide_after) {
+        const double n_index = e.default_field_index;
+        const BendEntries body = bend_entries(1.0 - n_index, n_index, std::sqrt(std::fabs(1.0 - n_index)),
+                                              std::sqrt(std::fabs(n_index)), r.rho, (r.phi * s) / N,
+                                              ((r.phi * s) / N) * r.rho, e.inv_gamma_sq, false);
+        const ExactDipoleEnd end = exact_dipole_entry_entries(in, r);
+        const OtherPlaneAtExit o =
+            other_plane_at_exit(body, (r.phi * s) / N != 0.0, !face_in, end.n21, end.n22, y, yp, N);
+        if (o.y != 0.0) r = with_square_exit_fringe(r, o);
+      }
       e.exact_ends.pending = true;
       c.EXACT_BRANCH = true;
       shift_dp(p, fe);
@@ -177,7 +221,9 @@ HandlerExit dipole_handler(Program& p) {
       e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = r.exit_offset * s;
       e.exact_end_ray[static_cast<std::size_t>(bp)] = r.exit_slope * s;
       e.exact_end_ray[4] = r.path;
-      if (face_after) e.exit = DipoleExit{i, r.exit_offset, r.exit_slope, r.exit_angle, r.face_path, r.path};
+      if (face_after)
+        e.exit = DipoleExit{i,      r.exit_offset, r.exit_slope, r.exit_angle,  r.face_path,
+                            r.path, r.face_offset, r.exit_sin,   std::sin(psi), std::cos(psi)};
       theta = (r.phi * s) / N;
       rho = r.rho;
       exact_done = true;

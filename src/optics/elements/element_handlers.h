@@ -11,6 +11,7 @@
 
 #include "model/engine_messages.h"
 #include "optics/elements/exact_dipole_circle.h"
+#include "optics/elements/exact_dipole_fringe.h"
 #include "optics/engine_state.h"
 
 namespace tarvo {
@@ -203,6 +204,8 @@ struct ExactDipoleResult {
   double phi = 0.0;         // the ray's bend over the visit, rad
   double exit_offset = 0.0, exit_slope = 0.0, exit_angle = 0.0, face_path = 0.0;  // positive-bend frame
   double exit_cos = 1.0;    // cos of exit_angle
+  double exit_sin = 0.0;    // sin of exit_angle
+  double face_offset = 0.0;  // H: the crossing point's distance from the reference exit point along the exit face, mm
   double path = 0.0;        // the ray's l at the exit face
   double radius = 0.0;      // radius of the ray's projected circle in the positive-bend frame, mm
   double helix_radius = 0.0;  // radius of the ray's helix (the projection's over cos λ), positive-bend frame, mm
@@ -233,6 +236,8 @@ ExactDipoleResult exact_dipole_result(const ExactDipoleLanes<N>& l, int k, doubl
   r.exit_angle = l.eps[k];
   r.face_path = l.face_path[k];
   r.exit_cos = l.cos_eps[k];
+  r.exit_sin = l.sin_eps[k];
+  r.face_offset = l.face_offset[k];
   r.path = l.exit_path[k];
   r.radius = l.R1[k];
   r.helix_radius = s * l.rho_p[k];
@@ -272,6 +277,44 @@ inline ExactDipoleEnd exact_dipole_exit_entries(const ExactDipoleResult& r) {
   const double t = r.exit_slope;
   const double k = -(t / r.radius);
   return {1.0 / c, k / (c * c), 1.0 / (c * c), (t / r.helix_radius) / c, 1.0 / c};
+}
+// The other plane where the ray reaches the exit boundary of an exact dipole visit: its height y
+// and its slope t across the ray, carried from (y, yp) by the plain entrance's end (n21, n22; only
+// where the ray entered on the magnet's own face) and N slices of the body's block (the identity
+// where the visit does not bend). Each entry and row is summed as the engine's products sum it.
+struct OtherPlaneAtExit {
+  double y, t;
+};
+inline OtherPlaneAtExit other_plane_at_exit(const BendEntries& body, bool bent, bool plain_entry, double n21,
+                                            double n22, double y, double yp, int N) {
+  const double q11 = bent ? body.q11 : 1.0, q12 = bent ? body.q12 : 0.0;
+  const double q21 = bent ? body.q21 : 0.0, q22 = bent ? body.q22 : 1.0;
+  const double b11 = plain_entry ? q11 + q12 * n21 : q11;
+  const double b12 = plain_entry ? q12 * n22 : q12;
+  const double b21 = plain_entry ? q21 + q22 * n21 : q21;
+  const double b22 = plain_entry ? q22 * n22 : q22;
+  OtherPlaneAtExit o{(0.0 + b11 * y) + b12 * yp, (0.0 + b21 * y) + b22 * yp};
+  for (int k = 1; k < N; ++k) o = {(0.0 + q11 * o.y) + q12 * o.t, (0.0 + q21 * o.y) + q22 * o.t};
+  return o;
+}
+// The exit behind the fringe of the magnet's own square exit boundary (exact_dipole_fringe.h): the
+// ray crosses it at ε (sin_eps, cos_eps; slope = tan ε) at H from the reference exit point, with
+// its path coordinate `path` there, on a helix of radius rho_helix; o is the other plane there,
+// which the boundary kicks with tan ε/ρ.
+inline ExitBehindFringe square_exit_fringe(double H, double sin_eps, double cos_eps, double slope, double rho_helix,
+                                           double path, const OtherPlaneAtExit& o) {
+  const double t1 = o.t + (slope / rho_helix) * o.y;
+  return exit_fringe(H, sin_eps, cos_eps, 0.0, 1.0, path, o.y, o.t, t1, plain_face_kick_slope(slope, rho_helix, false));
+}
+inline ExactDipoleResult with_square_exit_fringe(const ExactDipoleResult& r, const OtherPlaneAtExit& o) {
+  const ExitBehindFringe f =
+      square_exit_fringe(r.face_offset, r.exit_sin, r.exit_cos, r.exit_slope, r.helix_radius, r.path, o);
+  ExactDipoleResult behind = r;
+  behind.exit_offset = f.on_face.offset;
+  behind.exit_slope = f.on_face.slope;
+  behind.face_path = f.on_face.face_path;
+  behind.path = f.path;
+  return behind;
 }
 // One slice of an exact dipole: R := exit·body·entry over the run dimension n, an end left out
 // where it is null (the inner slices have neither).
@@ -317,7 +360,9 @@ inline bool pole_face_entrance(double x, double xp, double z, double sigma, doub
 }
 // The edge focusing kx, ky of a pole face of dispatch code 7 or 8 at angle psi on radius rho with
 // the fringe integrals k1, k2 and the half gap. Returns false for a face at 90° or a radius 0.
-bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky);
+// With other_slope given, also the derivative of the other plane's focusing by ψ (edge_focusing_slope).
+bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky,
+                     double* other_slope = nullptr);
 // The slice of a pole face into R (which holds the identity): the kicks kx, ky and the straight
 // path ell (along the reference) before (drift_first 1) or after (0) them; R(5,6) = g·ell in
 // dimension n = 6. On the exact trajectory c is the cosine of the ray's angle to the reference and

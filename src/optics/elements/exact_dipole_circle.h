@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "optics/elements/exact_dipole_fringe.h"
 #include "optics/engine_state.h"
 
 namespace tarvo {
@@ -30,8 +31,9 @@ struct ExactDipoleLanes {
   double R1[N], rho_p[N], rho[N], D[N], F[N], y1[N], y2[N], z[N];
   double eps[N], sin_eps[N], cos_eps[N];
   // The exit: offset, slope and path on the exit face, the straight stretch from the face to the
-  // reference exit plane, the ray's bend φ over the visit and its path l there.
-  double exit_offset[N], exit_slope[N], face_path[N], phi[N], exit_path[N];
+  // reference exit plane, the ray's bend φ over the visit and its path l there, and the distance H
+  // of the crossing point from the reference exit point along the exit face.
+  double exit_offset[N], exit_slope[N], face_path[N], phi[N], exit_path[N], face_offset[N];
   bool hit[N];
 };
 
@@ -106,9 +108,11 @@ void exact_dipole_exits(ExactDipoleLanes<N>& l, int n, double s, double rho0, do
   for (int k = 0; k < n; ++k) {
     const double se = l.sin_eps[k], ce = l.cos_eps[k], y1 = l.y1[k], y2 = l.y2[k];
     const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * l.R1[k]) / (sp * y2 + cp * y1);
-    l.exit_offset[k] = ((se * sp + ce * cp) * H) / ce;
-    l.face_path[k] = (sp * H) / ce;
-    l.exit_slope[k] = se / ce;
+    const ExitOnFace on_face = exit_from_face(H, se, ce, sp, cp);
+    l.face_offset[k] = H;
+    l.exit_offset[k] = on_face.offset;
+    l.face_path[k] = on_face.face_path;
+    l.exit_slope[k] = on_face.slope;
     const double phi = (l.atan_slope[k] + Theta) - l.eps[k];
     l.phi[k] = phi;
     // The path along the helix: φ·ρ/cos λ.

@@ -2,14 +2,16 @@
 // (types 27, 28), which have no optical effect. A face gives the thin edge focusing tan ψ/ρ in
 // the bending plane and −tan(ψ − ψc)/ρ in the other, ψc the fringe-field correction
 // k1·(g/ρ)·(1 + sin²ψ)/cos ψ·(1 − k1·k2·(g/ρ)·tan ψ) with the full gap g. It announces itself to
-// the dipole behind it and, with the exact trajectory, hands the entrance state to the dipole or
-// applies the dipole's exit results; there its matrix also turns the coordinates on the reference
-// plane into those across the ray (entering) and back (leaving), which the dipole's body uses.
+// the dipole behind it and, with the exact trajectory, hands the entrance state and its kick of the
+// other plane to the dipole or applies the dipole's exit results through the fringe field of its
+// boundary; there its matrix also turns the coordinates on the reference plane into those across
+// the ray (entering) and back (leaving), which the dipole's body uses.
 #include <algorithm>
 #include <cmath>
 
 #include "model/attribute_sets.h"
 #include "optics/elements/element_handlers.h"
+#include "optics/elements/exact_dipole_fringe.h"
 #include "optics/elements/thin_kicks.h"
 #include "program/program.h"
 
@@ -45,8 +47,14 @@ HandlerExit pole_face_handler(Program& p) {
     if (t.param(i + d, 5) != rho_face) e.on_axis = false;
   }
 
+  // On the exact trajectory: the face hands its kick of the other plane to the dipole behind it,
+  // or takes the fringe of its boundary for the dipole before it (exact_dipole_fringe.h).
+  bool entrance_kick = false;
+  bool exit_fringe_due = false;
+  DipoleExit exit_state;
+  double sigma = 1.0;
   if (e.exact_dipole && !e.on_axis && !c.FIELD_INDEX_MODE) {
-    const double sigma = rho_face < 0.0 ? -1.0 : 1.0;
+    sigma = rho_face < 0.0 ? -1.0 : 1.0;
     const int bp = e.first_plane;
     auto& X = b.running_trajectory;
     if (dipole_behind) {
@@ -55,6 +63,7 @@ HandlerExit pole_face_handler(Program& p) {
                               ell))
         return refuse_element(p, EngineText::PoleFaceSingular, i);
       in.for_dipole = i + d;
+      entrance_kick = true;
       psi += std::atan(X[static_cast<std::size_t>(bp)]);  // the ray crosses the face at ψ + α
       cos_angle = in.cos_alpha;
       drift_first = 1;
@@ -72,6 +81,8 @@ HandlerExit pole_face_handler(Program& p) {
         ell = e.exit.face_path;
         e.exact_end_ray[4] = e.exit.path - e.exit.face_path;
         psi -= sigma * e.exit.angle;
+        exit_state = e.exit;
+        exit_fringe_due = true;
       }
       e.exit.from_dipole = 0;
     } else {
@@ -83,9 +94,34 @@ HandlerExit pole_face_handler(Program& p) {
   if (e.chromatic_scaling) rho = rho / (e.chromatic_factor * e.chromatic_factor);
   double k1 = 0.0, k2 = 0.0;
   pole_face_fringe_integrals(p, i, k1, k2);
-  double kx = 0.0, ky = 0.0;
-  if (!pole_face_kicks(e.dispatch_code, psi, rho, k1, k2, t.param(i, 7), kx, ky))
+  double kx = 0.0, ky = 0.0, other_slope = 0.0;
+  const bool fringe = entrance_kick || exit_fringe_due;
+  if (!pole_face_kicks(e.dispatch_code, psi, rho, k1, k2, t.param(i, 7), kx, ky, fringe ? &other_slope : nullptr))
     return refuse_element(p, EngineText::PoleFaceSingular, i);
+  // The other plane's kick and its derivative by the crossing angle in the positive-bend frame
+  // (entering the angle is σ·ψ, leaving −σ·ψ).
+  const double other_kick = e.dispatch_code == 7 ? ky : kx;
+  if (entrance_kick) {
+    e.entrance.kick = other_kick;
+    e.entrance.kick_slope = sigma * other_slope;
+  }
+  if (exit_fringe_due) {
+    const auto& X = b.running_trajectory;
+    const int q = e.second_plane;
+    const double y = X[static_cast<std::size_t>(q - 1)], t0 = X[static_cast<std::size_t>(q)];
+    if (y != 0.0) {
+      const ExitBehindFringe f =
+          exit_fringe(exit_state.face_offset, exit_state.sin_angle, cos_angle, exit_state.sin_face, exit_state.cos_face,
+                      exit_state.path, y, t0, t0 + other_kick * y, -sigma * other_slope);
+      const int bp = e.first_plane;
+      e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = sigma * f.on_face.offset;
+      e.exact_end_ray[static_cast<std::size_t>(bp)] = sigma * f.on_face.slope;
+      e.exact_end_ray[4] = f.path - f.on_face.face_path;
+      // The other plane leaves the face in the turned direction, along the moved straight stretch.
+      ell = f.on_face.face_path;
+      cos_angle = f.cos_eps;
+    }
+  }
 
   const int n = c.CALC_DIMENSION == 4 ? 4 : 6;
   if (e.on_axis && c.BARE_RUN && c.UNCOUPLED) {
@@ -107,7 +143,8 @@ bool pole_face_entrance(double x, double xp, double z, double sigma, double psi,
   return pole_face_entrance(x, xp, z, sigma, std::sin(psi1), std::cos(psi1), in, ell);
 }
 
-bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky) {
+bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, double gap, double& kx, double& ky,
+                     double* other_slope) {
   const double sp = std::sin(psi), cp = std::cos(psi);
   // A face at 90° has no finite edge focusing; cos 90° in radians is not exactly 0.
   if (std::fabs(cp) < POLE_FACE_COS_LIMIT || rho == 0.0) return false;
@@ -116,6 +153,10 @@ bool pole_face_kicks(int code, double psi, double rho, double k1, double k2, dou
   const EdgeFocusing h = edge_focusing(psi, tp, A, k1, k2, gap, rho);
   kx = code == 7 ? h.hp : h.hq;
   ky = code == 7 ? h.hq : h.hp;
+  if (other_slope != nullptr) {
+    const double tan_angle = std::tan(edge_focusing_angle(psi, tp, A, k1, k2, gap, rho));
+    *other_slope = edge_focusing_slope(sp, cp, tp, A, k1, k2, gap, rho, tan_angle);
+  }
   return true;
 }
 

@@ -24,6 +24,16 @@ inline double edge_focusing_angle(double psi, double tp, double A, double k1, do
 inline EdgeFocusing edge_focusing(double psi, double tp, double A, double k1, double k2, double gap, double rho) {
   return {tp / rho, -std::tan(edge_focusing_angle(psi, tp, A, k1, k2, gap, rho)) / rho};
 }
+// dhq/dψ: how the other plane's edge focusing changes with the angle ψ at which the ray crosses the
+// face, ψc changing with it: dψc/dψ = −G·k2·G·(1 + tan²ψ)·A + (G − G·k2·G·tan ψ)·dA/dψ with
+// dA/dψ = sin ψ·(3 − sin²ψ)/cos²ψ. sp and cp are sin ψ and cos ψ, tan_angle = tan(ψ − ψc).
+inline double edge_focusing_slope(double sp, double cp, double tp, double A, double k1, double k2, double gap,
+                                  double rho, double tan_angle) {
+  const double G = k1 * 2.0 * gap / rho;
+  const double dA = (sp * (3.0 - sp * sp)) / (cp * cp);
+  const double dpsi_c = -(G * k2 * G) * (1.0 + tp * tp) * A + (G - G * k2 * G * tp) * dA;
+  return -((1.0 + tan_angle * tan_angle) * (1.0 - dpsi_c)) / rho;
+}
 
 // Order class of multipole order n = 0..10: the fringe-field lens counts as order 4.
 inline int multipole_order_class(int n) {

@@ -3,6 +3,7 @@
 // GROB, FEIN, RSET, AVAR, FIT1, FIT2) and the quick quadrupole fit (QFIT). The fit engine of the
 // optics does the work; the handlers check the numbers, write the protocol records and choose the
 // ending.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -36,6 +37,9 @@ namespace tarvo::commands {
 namespace {
 
 constexpr int TEXT_NO_EMITTANCE = 1062;  // FAKZ: the beam matrix at the end has no emittance
+constexpr int TEXT_WEIGHTS_ONLY = 2800;   // RECH: chi below the threshold only through weights below 1
+constexpr int TEXT_TARGETS_NOT_REACHED = 2801;  // RECH: a fit that stopped without convergence
+constexpr int TEXT_CONSTRAINT_DROPPED = 2802;   // FSTD: a constraint pushed out of the table
 
 constexpr int HORIZONTAL_MONITOR = 29;
 constexpr int VERTICAL_MONITOR = 30;
@@ -142,14 +146,27 @@ int RECH(Program& p) {
   int passes = 0;
   int status = 0;
   tarvo::RECH(p, passes, status);
-  if (RECH_MESS(p, passes, status) == 1) return END_COMMAND(p);
+  // A fit that stops short of its targets says so and lists each constraint against its value,
+  // also where its weights alone brought chi below the threshold; then the question whether it is
+  // to be taken back.
+  const bool reached = status == FIT_CONVERGED && fit_targets_reached(p);
+  if (status == FIT_CONVERGED && !reached) {
+    show_message(p, TEXT_WEIGHTS_ONLY, {}, 0);
+    ASOL(p, 0);
+  } else {
+    if (RECH_MESS(p, passes, status) == 1) return END_COMMAND(p);
+    if (status != FIT_CONVERGED) {
+      show_message(p, TEXT_TARGETS_NOT_REACHED, {}, 0);
+      ASOL(p, 0);
+    }
+  }
   std::array<double, FIT_HISTORY> history{};
   const int count = RECH_HISTORY(p, history);
   if (protocol_open(p)) {
     std::vector<fio::OutItem> items(history.begin(), history.begin() + count);
     p.units.write(p.UNIT_TABLE[UNIT_PROTOCOL], message_text(p, 84), items);
   }
-  if (status == 0) {
+  if (reached) {
     tarvo::AVAR(p, 2);
     return END_COMMAND(p);
   }
@@ -208,6 +225,13 @@ int FIT2(Program& p) { return choose_fit_set(p, 2); }
 
 int FSTD(Program& p) {
   ArgRecord& a = p.ARG_RECORD;
+  // Each constraint entered pushes the rows down by one (a standard one by two); those pushed past
+  // row 6 are lost, and each is named.
+  const FitConstraints kept = p.FIT_CONSTRAINTS;
+  int pushed = 0;
+  const auto enter = [&](int code, double value1, double value2) {
+    if (tarvo::FSTD(p, code, value1, value2) == 0) pushed += code >= 1 && code <= 10 ? 2 : 1;
+  };
   const StatementItem second = statement_item(p, 2);
   if (second.kind == 'S') {
     // A stored system named in place of value 1: three constraints from its start marker (type
@@ -220,12 +244,17 @@ int FSTD(Program& p) {
     if (GETELE(p, a.ARG_TEXT[2].view(), position, label, record) <= 0 && whole(record[1]) == 16 &&
         whole(record[2]) == 4) {
       const int type = whole(a.ARG_VALUE[1]);
-      tarvo::FSTD(p, type, 4.0, record[5]);
-      tarvo::FSTD(p, type, 2.0, record[4]);
-      tarvo::FSTD(p, type, 1.0, record[3]);
+      enter(type, 4.0, record[5]);
+      enter(type, 2.0, record[4]);
+      enter(type, 1.0, record[3]);
     }
   } else {
-    tarvo::FSTD(p, whole(a.ARG_VALUE[1]), a.ARG_VALUE[2], a.ARG_VALUE[3]);
+    enter(whole(a.ARG_VALUE[1]), a.ARG_VALUE[2], a.ARG_VALUE[3]);
+  }
+  for (int r = std::max(FIT_ROWS - pushed + 1, 1); r <= FIT_ROWS; ++r) {
+    const FitRow& lost = kept.row[static_cast<std::size_t>(r)];
+    if (lost.CODE_I != 0 || lost.CODE_J != 0)
+      show_message(p, TEXT_CONSTRAINT_DROPPED, {lost.CODE_I, lost.CODE_J, kept.TARGET[static_cast<std::size_t>(r)]}, 0);
   }
   protocol_formatted(p, "('+',16X,F5.0,',',F12.7,',',F12.7)", {a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3]});
   if (p.CALC_CONTROL.INPUT_LISTING_SWITCH) ASOL(p, 0);
