@@ -295,6 +295,81 @@ TEST(CommandInputQt, CommandsTypedOneAfterAnotherNeedNoClick) {
   std::filesystem::current_path(before_folder);
 }
 
+// Every character the display list's in-core page holds, four to a word, lowest byte first: the
+// texts of the picture the window shows (its status strip among them).
+std::string page_characters(const Program& p) {
+  std::string out;
+  for (const std::int32_t w : p.DISPLAY_LIST.page)
+    for (int j = 0; j < 4; ++j) out += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * j)) & 0xFFu);
+  return out;
+}
+
+// A user of either build types a picture command after the start, which opened the envelope
+// window, and another command after it: the picture stays what the window shows, with the clicks
+// of its own kind, until Graphics → Envelopes or PENV mode 1 brings the envelope window back.
+TEST(EnvelopeWindowQt, APictureTypedAfterTheStartStaysAfterTheNextCommand) {
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
+    const bool earlier = variant == BuildVariant::Earlier;
+    testing::offscreen_application();
+    testing::ScratchDir dir;
+    const std::filesystem::path before_folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    QtFrame frame;
+    auto program = Program::create(frame, variant);
+    Program& p = *program;
+    p.program_folder = dir.path.string();
+    std::atomic<bool> ended{false};
+    std::thread body([&] {
+      try {
+        INITIALSETTINGS(p);
+        TARVO_QW(p);
+      } catch (const ProgramStop&) {
+      }
+      ended = true;
+    });
+    int typed = 0;
+    auto prompts = [&] { return static_cast<int>(frame.window().command_window()->text().count("command:")); };
+    auto send = [&](const char* line) {
+      QLineEdit* input = frame.window().command_window()->input();
+      input->setText(line);
+      QTest::keyClick(input, Qt::Key_Return);
+      ++typed;
+    };
+    // Types a line and waits until the program asks for the next command.
+    auto type = [&](const char* line) {
+      send(line);
+      return pump_until([&] { return prompts() == typed + 1 && frame.window().waiting_for_line(); }, 30000);
+    };
+    ASSERT_TRUE(pump_until([&] { return prompts() == 1 && frame.window().waiting_for_line(); }, 30000));
+    ASSERT_EQ(mouse_mode(p), PLOT_MOUSE_ENVELOPE);
+    EXPECT_TRUE(type("SKIP,'-2D-'")) << frame.window().command_window()->text().toStdString();
+    struct Step {
+      const char* command;
+      const char* picture;  // the picture's name
+      const char* strip;    // a piece of its status strip
+      int mouse;
+    };
+    const Step steps[] = {
+        {"QPGRAD,1,0,0", "qpgrad", "qpgrad,1.000,0.000,0.000", PLOT_MOUSE_MAGNET_BARS},
+        {"PENV,0,8,2", "penv", "penv,0.,8.,2.,0.", PLOT_MOUSE_FLOOR_PLAN},
+        {"RESOK,4.2,3.3,0.5,3,3,0", "pell", "resok", PLOT_MOUSE_PHASE_SPACE},
+        {"PENV,0,8,1", "penv", "penv,0.,8.,1.,0.", PLOT_MOUSE_ENVELOPE},
+    };
+    for (const Step& step : steps) {
+      ASSERT_TRUE(type(step.command)) << step.command;
+      ASSERT_TRUE(type("AELE,1,2")) << step.command;
+      EXPECT_EQ(p.PLOT_SETTINGS.PICTURE_NAME.trimmed(), step.picture) << step.command << " earlier " << earlier;
+      EXPECT_NE(page_characters(p).find(step.strip), std::string::npos) << step.command << " earlier " << earlier;
+      EXPECT_EQ(mouse_mode(p), step.mouse) << step.command << " earlier " << earlier;
+    }
+    send(earlier ? "STOP" : "EXIT");
+    if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
+    EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
+    body.join();
+    std::filesystem::current_path(before_folder);
+  }
+}
+
 // The earlier build's help item on the desktop frame: a click on the first item of its help menu
 // shows the fixed help text in a message box, captioned in the language of the start.
 TEST(EarlierHelpQt, HelpItemShowsItsTextBox) {

@@ -112,6 +112,9 @@ int POVRAY(Program& p) {
 
 int QPGRAD(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
+  // The bars take the window over, and with it the clicks (as the menu item does), so that the
+  // envelope window's refresh before the next command line does not paint over them.
+  MAUSESPECK(p, PLOT_MOUSE_MAGNET_BARS);
   QUAGRA(p, a.ARG_VALUE[2], a.ARG_VALUE[3], 0.0f, whole(a.ARG_VALUE[1]), 1, 1);
   return END_COMMAND(p);
 }
