@@ -237,20 +237,29 @@ void unpack_beam(Program& p, const Words& w) {
 }
 
 // The second particle's record, which the info box shows beside the reference particle: the
-// separate particle when this run has defined one, else the reference particle itself, as the
-// exchange file names it. The space-charge factor and rest energy stay those of the system.
+// separate particle when this run has defined one, else the reference particle itself (as the
+// exchange file names it), from its velocity as every calculation takes it, so that the two records
+// agree to the last digit. The space-charge factor and rest energy stay those of the system.
 void fill_beam_particle(Program& p) {
   BeamState& b = p.BEAM_STATE;
   ParticleSet s = b.SEPARATE_PARTICLE;
-  if (s.charge_state == 0.0 || !std::isfinite(s.charge_state)) {
+  const bool defined = s.charge_state != 0.0 && std::isfinite(s.charge_state);
+  if (!defined && b.charge_state == 0.0) {
     b.beam_particle_record = b.reference_record;
     return;
   }
   const double factor = b.space_charge_factor;
   const double rest = p.ELEMENT_AUX.rest_energy_per_charge;
   double rigidity = 0.0, momentum = 0.0, deviation = 0.0;
-  SOLTAU(p, b.reference_record, b.beam_particle_record, s.mass_number, s.charge_state, s.velocity, rigidity, momentum,
-         s.energy, deviation, GIVEN_ENERGY, 1);
+  if (defined) {
+    SOLTAU(p, b.reference_record, b.beam_particle_record, s.mass_number, s.charge_state, s.velocity, rigidity,
+           momentum, s.energy, deviation, GIVEN_ENERGY, 1);
+  } else {
+    double velocity = b.velocity, energy = 0.0;
+    SOLTAU(p, b.reference_record, b.beam_particle_record, b.mass_number, b.charge_state, velocity, rigidity, momentum,
+           energy, deviation, GIVEN_VELOCITY, 1);
+    for (const int k : {PR_REL_MOMENTUM, PR_REL_CHARGE, PR_REL_MASS}) b.beam_particle_record[k] = 0.0;
+  }
   b.space_charge_factor = factor;
   p.ELEMENT_AUX.rest_energy_per_charge = rest;
 }

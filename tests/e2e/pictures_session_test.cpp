@@ -167,6 +167,21 @@ TEST(PicturesSession, APictureTypedAfterTheEnvelopeWindowStaysAfterTheNextComman
   EXPECT_NE(drawings[2], drawings[0]);
 }
 
+// Axis values whose range, rounded outward, is no float cannot be labelled: the commands that take
+// them refuse them with a message, and the session ends within seconds (a program still running
+// after 60 s is ended by the timeout command, with status 124).
+TEST(PicturesSession, AxisValuesNearTheLargestFloatAreRefusedWithAMessage) {
+  for (const char* typed : {"QPGRAD,1,3.4e38,0\n", "PSUR,0,0,0,3.4e38,3.4e38,0,0\n", "AXEN,3.4e38\nPENV,0,20,1\n",
+                            "AXEN,3e38,3e38,3e38,3e38,3e38,3e38,3e38,3e38,3e38\nPELL\n"}) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo("/usr/bin/timeout", {"60", TARVO_BINARY, "--terminal"},
+                                  std::string("LANG,'E'\n") + typed + "EXIT\n", folder.path);
+    EXPECT_EQ(r.exit_code, 0) << typed << r.output;
+    EXPECT_EQ(occurrences(r.output, " +++ error: axis values beyond 1E+37 cannot be labelled; the statement is not carried out"), 1)
+        << typed << r.output;
+  }
+}
+
 TEST(PicturesSession, LoesClearsAnEnvelopePicture) {
   ScratchFolder folder;
   const RunResult r =

@@ -199,6 +199,29 @@ TEST(Axes, TicksEveryHalfWithMajorsAtIntegers) {
   EXPECT_EQ(across, 18);  // 8 integers from each edge, and the bottom and top edges
 }
 
+// A y range near the largest float, whose span is no float: the diagram is drawn with its x ticks
+// and without y ticks, and the drawing ends (counting the span's decades never would).
+TEST(Axes, ARangeWhoseSpanIsNoFloatGetsNoTicks) {
+  PlotProgram t;
+  EPS_SET_FILE_NAME(t.p, t.t.dir.file("huge.eps"));
+  HPBOX(t.p, "PS4Q", -1, " ");
+  HPBOX_DIAGRAM(t.p, 3, 0.0f, 1.0f, 0, "x", 1, 10, -3.4e38f, 3.4e38f, 0, "y", 1, 10);
+  HPBOX(t.p, "    ", 0, " ");
+  std::vector<std::string> lines;
+  bool on = false;
+  for (const std::string& line : PlotProgram::drawing_lines(t.t.dir.read("huge.eps"))) {
+    if (line.rfind("% ----- Malung", 0) == 0) on = true;
+    if (on) lines.push_back(line);
+  }
+  int along_y = 0, along_x = 0;
+  for (const Tick& k : ticks(lines)) {
+    if (k.y0 == k.y1 && k.x1 != k.x0 && std::fabs(k.x1 - k.x0) < 10.0f) ++along_y;
+    if (k.x0 == k.x1 && k.y1 != k.y0 && std::fabs(k.y1 - k.y0) < 10.0f) ++along_x;
+  }
+  EXPECT_EQ(along_y, 0);
+  EXPECT_EQ(along_x, 100);  // 50 steps of 0.02 from the bottom edge and from the top
+}
+
 TEST(Diagrams, CommentsCellsAndStoredFrames) {
   PlotProgram t;
   EPS_SET_FILE_NAME(t.p, t.t.dir.file("cells.eps"));

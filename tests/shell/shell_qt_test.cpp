@@ -125,6 +125,43 @@ TEST(InfoBoxQt, ButtonLabelsStayOnTheirButtons) {
   body.join();
 }
 
+// The info window's 20 lines stand above its buttons whole, the parts of g, j, p, q and y below the
+// line too: a text shows as many dark pixels as the 20th line as it does as the 18th, with every
+// button drawn.
+TEST(InfoBoxQt, TheLastLineKeepsItsDescentsAboveTheButtons) {
+  auto dark_pixels = [](int line) {
+    testing::offscreen_application();
+    QtFrame frame;
+    auto program = Program::create(frame);
+    Program& p = *program;
+    testing::on_program_thread([&] {
+      frame.open_child(INFO_WINDOW_UNIT, "Info-Box", true);
+      frame.choose_font(INFO_WINDOW_UNIT, INFO_WINDOW_FONT);
+      for (int k = 1; k <= 6; ++k) p.INFO_BUTTONS[k].state = 1;
+      InfoBoxState box;
+      box.line_length = 32;
+      box.line_count = 20;
+      std::string text(20 * 32, ' ');
+      if (line > 0) text.replace(static_cast<std::size_t>(32 * (line - 1)), 12, " dp/q= gjpqy");
+      box.text = text;
+      INFOUT(p, 0, box);
+    });
+    int dark = 0;
+    if (CanvasWindow* canvas = frame.window().canvas(INFO_WINDOW_UNIT)) {
+      const QImage image = canvas->image();
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    }
+    frame.window().close();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return dark;
+  };
+  const int none = dark_pixels(0);
+  const int on_18 = dark_pixels(18) - none, on_20 = dark_pixels(20) - none;
+  EXPECT_GT(on_18, 30);
+  EXPECT_EQ(on_20, on_18);
+}
+
 // Whether row y of `a` and `b` differ anywhere between x0 and x1.
 bool row_differs(const QImage& a, const QImage& b, int y, int x0, int x1) {
   for (int x = x0; x <= x1; ++x)
