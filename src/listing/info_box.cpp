@@ -21,9 +21,10 @@ constexpr int PANEL_WIDTH = 32 * 7 + 11;
 constexpr int PANEL_HEIGHT = LINE_TOP + 20 * LINE_HEIGHT + DESCENT - 1;
 constexpr int BUTTON_WIDTH = (PANEL_WIDTH - 12) / 3;
 constexpr int BUTTON_HEIGHT = 15;
+constexpr int BUTTON_GAP = 3;  // between two buttons of a row
 // Between the panel and the buttons and between the two rows of buttons: the second row ends on
 // the last row of the window's 279 pixels.
-constexpr int BUTTON_GAP = 2;
+constexpr int ROW_GAP = 2;
 constexpr std::int32_t PALE_YELLOW = 15728639;
 constexpr std::int32_t YELLOW = 65535;
 constexpr std::int32_t RED = 255;
@@ -91,11 +92,11 @@ int INFOUT(Program& p, int /*k*/, const InfoBoxState& box) {
   }
 
   int x = 1;
-  int y = panel.y + PANEL_HEIGHT + BUTTON_GAP;
+  int y = panel.y + PANEL_HEIGHT + ROW_GAP;
   for (int k = 1; k <= 6; ++k) {
     if (k == 4) {
       x = 1;
-      y += BUTTON_HEIGHT + BUTTON_GAP;
+      y += BUTTON_HEIGHT + ROW_GAP;
     }
     InfoButton& r = b[k];
     r.x = static_cast<std::int16_t>(x);

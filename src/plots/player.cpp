@@ -235,12 +235,12 @@ int start_run(Program& p, double a1, double a2, double a3, int layout) {
     show_message(p, 1653, {}, 0);
     return 0;
   }
-  if (*transfers > MAX_PLAYER_TRANSFERS) {
-    show_message(p, TEXT_TOO_MANY_TRANSFERS, {MAX_PLAYER_TRANSFERS}, 0);
-    return 0;
-  }
   if (!turns_fit_picture(trunc_to_int(a1), trunc_to_int(a2), *transfers)) {
     show_message(p, 1656, {MAX_PLAYER_TURNS_PER_TRANSFER, MAX_PLAYER_TURN}, 0);
+    return 0;
+  }
+  if (*transfers > MAX_PLAYER_TRANSFERS) {
+    show_message(p, TEXT_TOO_MANY_TRANSFERS, {MAX_PLAYER_TRANSFERS}, 0);
     return 0;
   }
   if (p.BEAM_STATE.velocity == 0.0) {

@@ -199,8 +199,8 @@ TEST(Axes, TicksEveryHalfWithMajorsAtIntegers) {
   EXPECT_EQ(across, 18);  // 8 integers from each edge, and the bottom and top edges
 }
 
-// A y range near the largest float, whose span is no float: the diagram is drawn with its x ticks
-// and without y ticks, and the drawing ends (counting the span's decades never would).
+// A y range near the largest float, whose span is no float: the diagram is drawn without ticks (the
+// y span's decades cannot be counted, nor the length of an x tick across it), and the drawing ends.
 TEST(Axes, ARangeWhoseSpanIsNoFloatGetsNoTicks) {
   PlotProgram t;
   EPS_SET_FILE_NAME(t.p, t.t.dir.file("huge.eps"));
@@ -213,13 +213,12 @@ TEST(Axes, ARangeWhoseSpanIsNoFloatGetsNoTicks) {
     if (line.rfind("% ----- Malung", 0) == 0) on = true;
     if (on) lines.push_back(line);
   }
-  int along_y = 0, along_x = 0;
+  ASSERT_FALSE(lines.empty());
   for (const Tick& k : ticks(lines)) {
-    if (k.y0 == k.y1 && k.x1 != k.x0 && std::fabs(k.x1 - k.x0) < 10.0f) ++along_y;
-    if (k.x0 == k.x1 && k.y1 != k.y0 && std::fabs(k.y1 - k.y0) < 10.0f) ++along_x;
+    EXPECT_TRUE(std::isfinite(k.x1) && std::isfinite(k.y1)) << k.x0 << " " << k.y0;
+    EXPECT_FALSE(k.x0 == k.x1 && k.y0 != k.y1 && std::fabs(k.y1 - k.y0) < 10.0f) << "an x tick at " << k.x0;
+    EXPECT_FALSE(k.y0 == k.y1 && k.x0 != k.x1 && std::fabs(k.x1 - k.x0) < 10.0f) << "a y tick at " << k.y0;
   }
-  EXPECT_EQ(along_y, 0);
-  EXPECT_EQ(along_x, 100);  // 50 steps of 0.02 from the bottom edge and from the top
 }
 
 TEST(Diagrams, CommentsCellsAndStoredFrames) {
