@@ -37,6 +37,7 @@
 #include "shell/window_services.h"
 #include "support/test_program.h"
 #include "support/desktop_pictures.h"
+#include "support/display_list_text.h"
 #include "support/event_pump.h"
 #include "support/phase_space_picture.h"
 
@@ -215,26 +216,48 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
 }
 
 
+// The whole program on the desktop frame of either build, run in a scratch folder that is the
+// working folder while it runs; `finish` waits for its end (closing the main window when the program
+// does not end by itself) and gives the working folder back.
+struct DesktopRun {
+  bool application = (testing::offscreen_application(), true);  // before the frame
+  testing::ScratchDir dir;
+  std::filesystem::path before_folder = std::filesystem::current_path();
+  QtFrame frame;
+  std::unique_ptr<Program> program;
+  std::atomic<bool> ended{false};
+  std::thread body;
+
+  explicit DesktopRun(BuildVariant variant = BuildVariant::Later) {
+    std::filesystem::current_path(dir.path);
+    program = Program::create(frame, variant);
+    program->program_folder = dir.path.string();
+    body = std::thread([this] {
+      try {
+        INITIALSETTINGS(*program);
+        TARVO_QW(*program);
+      } catch (const ProgramStop&) {
+      }
+      ended = true;
+    });
+  }
+  ~DesktopRun() {
+    if (body.joinable()) finish();  // a test that stopped at a failed assertion
+  }
+  void finish() {
+    if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
+    EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
+    body.join();
+    std::filesystem::current_path(before_folder);
+  }
+};
+
 // The whole program on the desktop frame, run in a scratch folder: the test types a command into
 // the command window and drags the mouse over the graphics window.
 TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
-  testing::offscreen_application();
-  testing::ScratchDir dir;
-  const std::filesystem::path before_folder = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path);
-  QtFrame frame;
-  auto program = Program::create(frame);
-  Program& p = *program;
-  p.program_folder = dir.path.string();
-  std::atomic<bool> ended{false};
-  std::thread body([&] {
-    try {
-      INITIALSETTINGS(p);
-      TARVO_QW(p);
-    } catch (const ProgramStop&) {
-    }
-    ended = true;
-  });
+  DesktopRun run;
+  QtFrame& frame = run.frame;
+  Program& p = *run.program;
   auto type = [&](const char* line) {
     QLineEdit* input = frame.window().command_window()->input();
     input->setText(line);
@@ -276,32 +299,14 @@ TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
     }
     type("EXIT");
   }
-  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
-  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
-  body.join();
-  std::filesystem::current_path(before_folder);
+  run.finish();
 }
 
 // The keys of a user who types one command after another, with no click in between, go to the
 // widget that has the keyboard focus: the input line, whatever window the last command drew in.
 TEST(CommandInputQt, CommandsTypedOneAfterAnotherNeedNoClick) {
-  testing::offscreen_application();
-  testing::ScratchDir dir;
-  const std::filesystem::path before_folder = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path);
-  QtFrame frame;
-  auto program = Program::create(frame);
-  Program& p = *program;
-  p.program_folder = dir.path.string();
-  std::atomic<bool> ended{false};
-  std::thread body([&] {
-    try {
-      INITIALSETTINGS(p);
-      TARVO_QW(p);
-    } catch (const ProgramStop&) {
-    }
-    ended = true;
-  });
+  DesktopRun run;
+  QtFrame& frame = run.frame;
   auto keyboard = [&]() -> QWidget* {
     QWidget* w = QApplication::focusWidget();
     return w != nullptr ? w : frame.window().focusWidget();
@@ -326,19 +331,7 @@ TEST(CommandInputQt, CommandsTypedOneAfterAnotherNeedNoClick) {
   EXPECT_TRUE(ready_for(4)) << frame.window().command_window()->text().toStdString();
   EXPECT_EQ(keyboard(), frame.window().command_window()->input());
   type_keys("EXIT");
-  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
-  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
-  body.join();
-  std::filesystem::current_path(before_folder);
-}
-
-// Every character the display list's in-core page holds, four to a word, lowest byte first: the
-// texts of the picture the window shows (its status strip among them).
-std::string page_characters(const Program& p) {
-  std::string out;
-  for (const std::int32_t w : p.DISPLAY_LIST.page)
-    for (int j = 0; j < 4; ++j) out += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * j)) & 0xFFu);
-  return out;
+  run.finish();
 }
 
 // A user of either build types a picture command after the start, which opened the envelope
@@ -347,23 +340,9 @@ std::string page_characters(const Program& p) {
 TEST(EnvelopeWindowQt, APictureTypedAfterTheStartStaysAfterTheNextCommand) {
   for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
     const bool earlier = variant == BuildVariant::Earlier;
-    testing::offscreen_application();
-    testing::ScratchDir dir;
-    const std::filesystem::path before_folder = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path);
-    QtFrame frame;
-    auto program = Program::create(frame, variant);
-    Program& p = *program;
-    p.program_folder = dir.path.string();
-    std::atomic<bool> ended{false};
-    std::thread body([&] {
-      try {
-        INITIALSETTINGS(p);
-        TARVO_QW(p);
-      } catch (const ProgramStop&) {
-      }
-      ended = true;
-    });
+    DesktopRun run(variant);
+    QtFrame& frame = run.frame;
+    Program& p = *run.program;
     int typed = 0;
     auto prompts = [&] { return static_cast<int>(frame.window().command_window()->text().count("command:")); };
     auto send = [&](const char* line) {
@@ -396,14 +375,11 @@ TEST(EnvelopeWindowQt, APictureTypedAfterTheStartStaysAfterTheNextCommand) {
       ASSERT_TRUE(type(step.command)) << step.command;
       ASSERT_TRUE(type("AELE,1,2")) << step.command;
       EXPECT_EQ(p.PLOT_SETTINGS.PICTURE_NAME.trimmed(), step.picture) << step.command << " earlier " << earlier;
-      EXPECT_NE(page_characters(p).find(step.strip), std::string::npos) << step.command << " earlier " << earlier;
+      EXPECT_NE(testing::page_characters(p).find(step.strip), std::string::npos) << step.command << " earlier " << earlier;
       EXPECT_EQ(mouse_mode(p), step.mouse) << step.command << " earlier " << earlier;
     }
     send(earlier ? "STOP" : "EXIT");
-    if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
-    EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
-    body.join();
-    std::filesystem::current_path(before_folder);
+    run.finish();
   }
 }
 
