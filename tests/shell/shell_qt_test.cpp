@@ -362,7 +362,7 @@ TEST(EnvelopeWindowQt, APictureTypedAfterTheStartStaysAfterTheNextCommand) {
     struct Step {
       const char* command;
       const char* picture;  // the picture's name
-      const char* strip;    // a piece of its status strip
+      const char* strip;    // a text of its status strip
       int mouse;
     };
     const Step steps[] = {
