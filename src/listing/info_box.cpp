@@ -13,11 +13,18 @@ namespace tarvo {
 namespace {
 
 constexpr int LINE_HEIGHT = 12;  // the window's font is 12 pixels high, characters 7 wide
+constexpr int LINE_TOP = 1;      // the first line's top below the panel's
+// The 20 lines and, under the last, the descent of its letters (the part of g, p, q and y below the
+// line), which the buttons below the panel would cover.
+constexpr int DESCENT = 3;
 constexpr int PANEL_WIDTH = 32 * 7 + 11;
-constexpr int PANEL_HEIGHT = 20 * LINE_HEIGHT;
+constexpr int PANEL_HEIGHT = LINE_TOP + 20 * LINE_HEIGHT + DESCENT - 1;
 constexpr int BUTTON_WIDTH = (PANEL_WIDTH - 12) / 3;
 constexpr int BUTTON_HEIGHT = 15;
-constexpr int BUTTON_GAP = 3;
+constexpr int BUTTON_GAP = 3;  // between two buttons of a row
+// Between the panel and the buttons and between the two rows of buttons: the second row ends on
+// the last row of the window's 279 pixels.
+constexpr int ROW_GAP = 2;
 constexpr std::int32_t PALE_YELLOW = 15728639;
 constexpr std::int32_t YELLOW = 65535;
 constexpr std::int32_t RED = 255;
@@ -81,15 +88,15 @@ int INFOUT(Program& p, int /*k*/, const InfoBoxState& box) {
   for (int i = 0; i < lines; ++i) {
     f.set_colour_rgb(INFO_WINDOW_UNIT, static_cast<RgbColour>(panel.text_colour[0]));
     const std::string_view line = text.substr(static_cast<std::size_t>(i * length), static_cast<std::size_t>(length));
-    f.draw_text(INFO_WINDOW_UNIT, Point{panel.x + 4, panel.y + i * LINE_HEIGHT + 2}, line);
+    f.draw_text(INFO_WINDOW_UNIT, Point{panel.x + 4, panel.y + LINE_TOP + i * LINE_HEIGHT}, line);
   }
 
   int x = 1;
-  int y = PANEL_HEIGHT + 4;
+  int y = panel.y + PANEL_HEIGHT + ROW_GAP;
   for (int k = 1; k <= 6; ++k) {
     if (k == 4) {
       x = 1;
-      y += BUTTON_HEIGHT + BUTTON_GAP;
+      y += BUTTON_HEIGHT + ROW_GAP;
     }
     InfoButton& r = b[k];
     r.x = static_cast<std::int16_t>(x);

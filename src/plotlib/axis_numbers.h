@@ -3,9 +3,15 @@
 // writes a value by such a code (10·w + d: positive fixed point, zero or negative exponent form).
 #pragma once
 
+#include <cmath>
 #include <string>
 
 namespace tarvo {
+
+// The largest magnitude a value typed for an axis may have: the axis spans up to twice it, and the
+// span rounded outward to a whole decade must still be a float, or the axis cannot be labelled.
+inline constexpr double LARGEST_AXIS_VALUE = 1e37;
+inline bool labelled_axis_value(double v) { return std::isfinite(v) && std::fabs(v) <= LARGEST_AXIS_VALUE; }
 
 // Rounds xmin, xmax in place outward to round numbers; a range that cannot be rounded stays.
 void MAMIRA(float& xmin, float& xmax, float dmin);

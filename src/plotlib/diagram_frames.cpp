@@ -79,8 +79,10 @@ void tick_pass(Program& p, int n, bool along_y, float& last_lo, float& last_a) {
   if (lo > hi) std::swap(lo, hi);
   last_lo = lo;
   last_a = a;
-  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return;  // no ticks on an empty range
+  // No ticks on an empty range, nor where the span along or across is no number (ends near the
+  // largest float): the decades of the span below could not be counted, nor a tick's length.
   float m = hi - lo;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || !std::isfinite(m) || !std::isfinite(b - a)) return;
   for (;;) {
     while (m > 10.0f) m *= 0.1f;
     if (m > 1.0f) break;

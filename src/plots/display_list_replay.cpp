@@ -20,6 +20,7 @@
 #include "plotlib/screen_driver.h"
 #include "plots/display_list.h"
 #include "plots/display_list_words.h"
+#include "plots/status_line.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -144,7 +145,11 @@ int Replay::step() {
     }
     case OP_SELECT:
       filter(word(2));
-      if (drawing()) HPBOX_SUBDIAGRAM(p, word(2), word(3));
+      if (drawing()) {
+        HPBOX_SUBDIAGRAM(p, word(2), word(3));
+        // A status strip drawn again replaced the one before: the replay clears it as the drawing did.
+        if (word(2) == STATUS_STRIP_DIAGRAM) HPBOX_CLEAR(p, STATUS_STRIP_DIAGRAM);
+      }
       return 3;
     case OP_ATTR:
       if (drawing()) {

@@ -271,6 +271,11 @@ void value_change(Program& p, int previous_icon) {
   mark_for_recalculation(p.CALC_CONTROL);
   ElementTable& t = p.ELEMENT_TABLE;
   if (steps_strength(t.type(el))) {
+    // The stepped element is shown, and becomes the element later distances are measured from, with
+    // its own entrance and length, as when a right click identifies it.
+    WalkRecord& shown = p.ELEMENT_WALK.WALK_RECORD;
+    shown.REC_POSITION = static_cast<double>(x) - s;
+    shown.REC_LENGTH = L;
     y *= w.y_factor;
     const auto& scales = p.PLOT_SETTINGS.WINDOW_SCALES;
     const double limit = y > 0.0f ? t.param(el, 6) : t.param(el, 7);

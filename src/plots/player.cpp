@@ -37,6 +37,7 @@ constexpr float SLIDER_X = 11.1f;
 constexpr float SLIDER_WIDTH = 2.8f;
 constexpr int PHASE_WINDOW_LAYOUT = 101;  // picture kind of the phase-space frame
 constexpr std::int64_t LONG_RUN_TURNS = 10000;
+constexpr int TEXT_TOO_MANY_TRANSFERS = 2861;
 constexpr float GRID_ROOT_OFFSET = 0.8999999761581421f;  // 0.9 in single precision
 
 std::string_view window_tag(const Program& p) { return p.PLOT_SETTINGS.picture_tag.view(); }
@@ -236,6 +237,10 @@ int start_run(Program& p, double a1, double a2, double a3, int layout) {
   }
   if (!turns_fit_picture(trunc_to_int(a1), trunc_to_int(a2), *transfers)) {
     show_message(p, 1656, {MAX_PLAYER_TURNS_PER_TRANSFER, MAX_PLAYER_TURN}, 0);
+    return 0;
+  }
+  if (*transfers > MAX_PLAYER_TRANSFERS) {
+    show_message(p, TEXT_TOO_MANY_TRANSFERS, {MAX_PLAYER_TRANSFERS}, 0);
     return 0;
   }
   if (p.BEAM_STATE.velocity == 0.0) {

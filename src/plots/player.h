@@ -13,11 +13,14 @@ class Program;
 // (±9999) and the turn reached (first turn plus all transfers) in six.
 inline constexpr int MAX_PLAYER_TURNS_PER_TRANSFER = 9999;
 inline constexpr int MAX_PLAYER_TURN = 999999;
+// Every picture of a run stays in the display list, one segment each: a run has at most as many
+// pictures as the list's page file has pages (a picture of a small cloud fills about one).
+inline constexpr int MAX_PLAYER_TRANSFERS = 2047;
 
 // mode 0 starts a run (a1 first turn, a2 turns per transfer, a3 number of transfers, layout the
 // two layout digits); any other mode handles the click in CLICK_STATE. Returns 1 while the run
-// waits for clicks, 0 when it is over (or was refused: a negative transfer count, a run beyond the
-// picture's bounds, a beam at rest). A run of 10000 turns or more typed at the keyboard stops
+// waits for clicks, 0 when it is over (or was refused: a negative transfer count, more transfers
+// than MAX_PLAYER_TRANSFERS, a run beyond the picture's bounds, a beam at rest). A run of 10000 turns or more typed at the keyboard stops
 // after the transfer during which the input came to its end.
 int KOYANNISQATSI(Program& p, int mode, double a1, double a2, double a3, int layout);
 // Winds the display from the current picture to picture k.

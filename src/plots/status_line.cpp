@@ -99,10 +99,10 @@ void STATUP(Program& p, int k) {
   int open = 0;
   GRAPHX_IS_OPEN(p, open);
   if (open != 1 || p.RUN_FLAGS.REPORT_WORD != 0) return;
-  SPLOT_SELECT(p, 28, 1);
-  LOESCH(p, 28);
+  SPLOT_SELECT(p, STATUS_STRIP_DIAGRAM, 1);
+  LOESCH(p, STATUS_STRIP_DIAGRAM);
   float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
-  PLDIAG_GET_WINDOW(p, 28, x0, x1, y0, y1);
+  PLDIAG_GET_WINDOW(p, STATUS_STRIP_DIAGRAM, x0, x1, y0, y1);
   const PlotCommandText& h = p.PLOT_COMMAND_TEXT;
   const StripTexts t{std::string(p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()) + ":  " +
                          std::string(used_part(p.STATUS_LINE.STATUS_TEXT.view())),

@@ -153,9 +153,12 @@ int envelope_plot(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   if (a.ARG_GIVEN_COUNT <= 0) return END_COMMAND(p);
   if (commands::refused_unknown_label(p, {1, 2})) return END_COMMAND(p);  // a range by a label no element carries
-  MAUSESPECK(p, 1);
-  protocol_formatted(p, "('+',16X,3I6)", {whole(a.ARG_VALUE[1]), whole(a.ARG_VALUE[2]), whole(a.ARG_VALUE[3])});
   s.PENV_OPTION = whole(a.ARG_VALUE[3]);
+  // The apertures filled to the diagram edges (options 2 and 3) are a picture of their own, not the
+  // envelope window, whose refresh would draw over them: they take the clicks of the aperture plot.
+  const bool filled = s.PENV_OPTION == 2 || s.PENV_OPTION == 3;
+  MAUSESPECK(p, filled ? PLOT_MOUSE_FLOOR_PLAN : PLOT_MOUSE_ENVELOPE);
+  protocol_formatted(p, "('+',16X,3I6)", {whole(a.ARG_VALUE[1]), whole(a.ARG_VALUE[2]), whole(a.ARG_VALUE[3])});
   const int first = element_number(a.ARG_VALUE[1]);
   const int last = element_number(a.ARG_VALUE[2]);
   // A picture of another element range is not drawn over: the new range gets a picture of its own.

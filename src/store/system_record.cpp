@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -212,8 +213,10 @@ void unpack_beam(Program& p, const Words& w) {
     double rigidity = 0.0;
     double energy = 0.0;
     double deviation = 0.0;
+    // The stored particle is the reference particle, whatever the separate-particle switch of the
+    // system shown before: it fills the reference record (the second record follows at the end).
     SOLTAU(p, b.reference_record, b.beam_particle_record, b.mass_number, b.charge_state, b.velocity, rigidity,
-           b.momentum_per_charge, energy, deviation, GIVEN_MOMENTUM, p.CALC_CONTROL.SEPARATE_PARTICLE ? 1 : 0);
+           b.momentum_per_charge, energy, deviation, GIVEN_MOMENTUM, 0);
     p.DESIGN_VALUES.kinetic_energy = energy;
   }
   b.velocity = w.r(1) < 0.0 ? -std::abs(b.velocity) : std::abs(b.velocity);
@@ -231,6 +234,34 @@ void unpack_beam(Program& p, const Words& w) {
   a.ACCEPTANCE_DEFINED[0] = byte_flag(flags, 2);
   a.ACCEPTANCE_DEFINED[1] = byte_flag(flags, 3);
   a.TARGET_POINT_DEFINED = byte_flag(flags, 4);
+}
+
+// The second particle's record, which the info box shows beside the reference particle: the
+// separate particle when this run has defined one, else the reference particle itself (as the
+// exchange file names it), from its velocity as every calculation takes it, so that the two records
+// agree to the last digit. The space-charge factor and rest energy stay those of the system.
+void fill_beam_particle(Program& p) {
+  BeamState& b = p.BEAM_STATE;
+  ParticleSet s = b.SEPARATE_PARTICLE;
+  const bool defined = s.charge_state != 0.0 && std::isfinite(s.charge_state);
+  if (!defined && b.charge_state == 0.0) {
+    b.beam_particle_record = b.reference_record;
+    return;
+  }
+  const double factor = b.space_charge_factor;
+  const double rest = p.ELEMENT_AUX.rest_energy_per_charge;
+  double rigidity = 0.0, momentum = 0.0, deviation = 0.0;
+  if (defined) {
+    SOLTAU(p, b.reference_record, b.beam_particle_record, s.mass_number, s.charge_state, s.velocity, rigidity,
+           momentum, s.energy, deviation, GIVEN_ENERGY, 1);
+  } else {
+    double velocity = b.velocity, energy = 0.0;
+    SOLTAU(p, b.reference_record, b.beam_particle_record, b.mass_number, b.charge_state, velocity, rigidity, momentum,
+           energy, deviation, GIVEN_VELOCITY, 1);
+    for (const int k : {PR_REL_MOMENTUM, PR_REL_CHARGE, PR_REL_MASS}) b.beam_particle_record[k] = 0.0;
+  }
+  b.space_charge_factor = factor;
+  p.ELEMENT_AUX.rest_energy_per_charge = rest;
 }
 
 void unpack_elements(Program& p, const Words& w, int N, int V) {
@@ -508,6 +539,7 @@ void ORKIN(Program& p, std::string_view name, int& status) {
   GETANW_SEEK(p, 68);
   d.stored_header[9] = 0;
   status = length == E + 60 ? 0 : unpack_tail(p, w, E, N, V);
+  fill_beam_particle(p);
 }
 
 int GETELE(Program& p, std::string_view name, int n, FixedText<16>& label, std::span<double, 7> values) {

@@ -118,6 +118,70 @@ TEST(PicturesSession, TheEnvelopePictureShowsTheElementRangeAsked) {
   EXPECT_NE(folder.read("all.PS").find("(penv) show"), std::string::npos);
 }
 
+// The PostScript drawing of a hardcopy without the lines that name the file and the time.
+std::string drawing_of(const std::string& eps) {
+  std::string out;
+  for (const std::string& line : lines_of(eps))
+    if (line.find("(File: ") == std::string::npos && line.find("date: ") == std::string::npos &&
+        line.rfind("%!  auf ", 0) != 0)
+      out += line + "\n";
+  return out;
+}
+
+// The start opens the envelope window, and a refresh of it runs before every command line. A picture
+// of another kind typed after it stays what the window shows, after the next command and on paper
+// (the footer names the picture), until the envelope window is asked for again.
+TEST(PicturesSession, APictureTypedAfterTheEnvelopeWindowStaysAfterTheNextCommand) {
+  struct Case {
+    const char* typed;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {"QPGRAD,1,0,0\n", "(qpgrad) show"},
+      {"RESOK,4.2,3.3,0.5,3,3,0\n", "(pell) show"},
+      {"QDIA,-0.001,0.001,0.0005\n", "(pell) show"},
+      {"QPGRAD,1,0,0\nAELE,1,2\nPENV,0,8,1\n", "(penv) show"},
+      {"RESOK,4.2,3.3,0.5,3,3,0\nAELE,1,2\n::menu 4,3\n", "(penv) show"},  // Graphics → Envelopes
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                  std::string("LANG,'E'\nSKIP,'-2D-'\n") + c.typed + "AELE,1,2\nHCOP,'p',11\nthe picture\nEXIT\n",
+                                  folder.path);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(folder.read("p.PS").find(c.footer), std::string::npos) << c.typed;
+  }
+  // The apertures filled to the diagram edges (PENV modes 2 and 3) are not the envelope window's
+  // outlines: each hardcopy differs from the one of mode 1.
+  std::string drawings[3];
+  for (int mode = 1; mode <= 3; ++mode) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                  "LANG,'E'\nSKIP,'-2D-'\nPENV,0,8," + std::to_string(mode) +
+                                      "\nAELE,1,2\nHCOP,'p',11\nthe picture\nEXIT\n",
+                                  folder.path);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    drawings[mode - 1] = drawing_of(folder.read("p.PS"));
+  }
+  EXPECT_NE(drawings[1], drawings[0]);
+  EXPECT_NE(drawings[2], drawings[0]);
+}
+
+// Axis values whose range, rounded outward, is no float cannot be labelled: the commands that take
+// them refuse them with a message, and the session ends within seconds (a program still running
+// after 60 s is ended by the timeout command, with status 124).
+TEST(PicturesSession, AxisValuesNearTheLargestFloatAreRefusedWithAMessage) {
+  for (const char* typed : {"QPGRAD,1,3.4e38,0\n", "PSUR,0,0,0,3.4e38,3.4e38,0,0\n", "AXEN,3.4e38\nPENV,0,20,1\n",
+                            "AXEN,3e38,3e38,3e38,3e38,3e38,3e38,3e38,3e38,3e38\nPELL\n"}) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo("/usr/bin/timeout", {"60", TARVO_BINARY, "--terminal"},
+                                  std::string("LANG,'E'\n") + typed + "EXIT\n", folder.path);
+    EXPECT_EQ(r.exit_code, 0) << typed << r.output;
+    EXPECT_EQ(occurrences(r.output, " +++ error: axis values beyond 1E+37 cannot be labelled; the statement is not carried out"), 1)
+        << typed << r.output;
+  }
+}
+
 TEST(PicturesSession, LoesClearsAnEnvelopePicture) {
   ScratchFolder folder;
   const RunResult r =

@@ -199,6 +199,28 @@ TEST(Axes, TicksEveryHalfWithMajorsAtIntegers) {
   EXPECT_EQ(across, 18);  // 8 integers from each edge, and the bottom and top edges
 }
 
+// A y range near the largest float, whose span is no float: the diagram is drawn without ticks (the
+// y span's decades cannot be counted, nor the length of an x tick across it), and the drawing ends.
+TEST(Axes, ARangeWhoseSpanIsNoFloatGetsNoTicks) {
+  PlotProgram t;
+  EPS_SET_FILE_NAME(t.p, t.t.dir.file("huge.eps"));
+  HPBOX(t.p, "PS4Q", -1, " ");
+  HPBOX_DIAGRAM(t.p, 3, 0.0f, 1.0f, 0, "x", 1, 10, -3.4e38f, 3.4e38f, 0, "y", 1, 10);
+  HPBOX(t.p, "    ", 0, " ");
+  std::vector<std::string> lines;
+  bool on = false;
+  for (const std::string& line : PlotProgram::drawing_lines(t.t.dir.read("huge.eps"))) {
+    if (line.rfind("% ----- Malung", 0) == 0) on = true;
+    if (on) lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  for (const Tick& k : ticks(lines)) {
+    EXPECT_TRUE(std::isfinite(k.x1) && std::isfinite(k.y1)) << k.x0 << " " << k.y0;
+    EXPECT_FALSE(k.x0 == k.x1 && k.y0 != k.y1 && std::fabs(k.y1 - k.y0) < 10.0f) << "an x tick at " << k.x0;
+    EXPECT_FALSE(k.y0 == k.y1 && k.x0 != k.x1 && std::fabs(k.x1 - k.x0) < 10.0f) << "a y tick at " << k.y0;
+  }
+}
+
 TEST(Diagrams, CommentsCellsAndStoredFrames) {
   PlotProgram t;
   EPS_SET_FILE_NAME(t.p, t.t.dir.file("cells.eps"));

@@ -168,6 +168,33 @@ TEST_F(EnvelopeWindow, AnIconPressedAfterARightClickStillActs) {
   EXPECT_EQ(p.SETTINGS_VARIABLES.penloepen, 2);
 }
 
+// Line k (1..20) of the info text, without the blanks around it.
+std::string info_line(const Program& p, int k) {
+  const std::string_view line = p.LISTING_STATE.info.INFO_TEXT.view().substr(static_cast<std::size_t>(32 * (k - 1)), 32);
+  const std::size_t first = line.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(line.substr(first, line.find_last_not_of(' ') + 1 - first));
+}
+
+// The info box measures each element it shows from the one it showed before: "Abstand" between
+// their centres, "Platz" the free space between them (entrance − the reference's entrance − its
+// length). A quadrupole stepped by a click counts with its own entrance and length, as after a
+// right click: q1 enters at 1000 mm with 200 mm, q2 at 1700 mm; the first element is measured from 0.
+TEST_F(EnvelopeWindow, AStepShowsTheQuadrupoleWithItsDistancesAndMakesItTheReference) {
+  open();
+  click(3, middle(q1), 12.0f);
+  EXPECT_EQ(p.LISTING_STATE.info.LAST_INFO.element, q1);
+  EXPECT_EQ(info_line(p, 8), "Abstand   1100.0000 mm");  // 1000 + 200/2
+  EXPECT_EQ(info_line(p, 9), "Platz   1000.0000 mm");
+  p.CLICK_STATE.diagram_number = 3;
+  p.CLICK_STATE.button_code = 3;
+  p.CLICK_STATE.x = middle(q2);
+  p.CLICK_STATE.y = 0.0f;
+  CURS(p, 1, 0, 0, 0);
+  EXPECT_EQ(p.LISTING_STATE.info.LAST_INFO.element, q2);
+  EXPECT_EQ(info_line(p, 8), "Abstand    700.0000 mm");  // (1700 − 1000) + (200 − 200)/2
+  EXPECT_EQ(info_line(p, 9), "Platz    500.0000 mm");    // 1700 − 1000 − 200
+}
+
 // The window's list split at the last segment mark: the picture under the envelope, and the
 // pen strokes of the envelope with the attribute each is drawn with.
 struct ListParts {

@@ -127,6 +127,21 @@ TEST_F(Player, NegativeCountOrNoVelocityIsRefused) {
   EXPECT_NE(output().find("Geschwindigkeit 0"), std::string::npos);
 }
 
+// A run keeps every picture in the display list: more transfers than it holds pictures for are
+// refused before anything is computed, as many as it holds are run.
+TEST_F(Player, MoreTransfersThanTheListHoldsAreRefused) {
+  EXPECT_EQ(KOYANNISQATSI(p, 0, 1.0, 0.0, 1000000.0, 1), 0);
+  EXPECT_EQ(KOYANNISQATSI(p, 0, 1.0, 0.0, MAX_PLAYER_TRANSFERS + 1.0, 1), 0);
+  EXPECT_EQ(pictures, 0);
+  const std::string said = output();
+  const std::size_t first = said.find("2047 Transfers, so viele Bilder");
+  ASSERT_NE(first, std::string::npos) << said;
+  EXPECT_NE(said.find("2047 Transfers, so viele Bilder", first + 1), std::string::npos) << said;
+  EXPECT_EQ(KOYANNISQATSI(p, 0, 1.0, 0.0, MAX_PLAYER_TRANSFERS, 11), 1);
+  EXPECT_EQ(pictures, MAX_PLAYER_TRANSFERS + 1);
+  EXPECT_EQ(p.DISPLAY_LIST.segment_count, MAX_PLAYER_TRANSFERS + 1);
+}
+
 TEST_F(Player, WindingStopsWhereTheListCannotMove) {
   KOYANNISQATSI(p, 0, 0.0, 1.0, 2.0, 11);
   click(2.5f);

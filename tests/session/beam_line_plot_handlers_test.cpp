@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dispatcher_driver.h"
+#include "support/display_list_text.h"
 #include "interp/file_slots.h"
 #include "plots/display_list.h"
 #include "plots/plot_settings.h"
@@ -19,19 +20,11 @@ namespace {
 
 using testing::DispatcherDriver;
 
-// Every character the display list's in-core page holds, four to a word, lowest byte first.
-std::string page_characters(const Program& p) {
-  std::string out;
-  for (const std::int32_t w : p.DISPLAY_LIST.page)
-    for (int j = 0; j < 4; ++j) out += static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * j)) & 0xFFu);
-  return out;
-}
-
 TEST(BeamLinePlotCommands, PenvFramesTheEnvelopeOfBbAndShowsTheCommandInTheStatusStrip) {
   DispatcherDriver d("SKIP,'-BB-'\nPENV,0,26,2\n");
   d.run();
   ASSERT_TRUE(d.p.PLOT_SETTINGS.picture_flag[APERTURE_PICTURE]) << d.output();
-  const std::string page = page_characters(d.p);
+  const std::string page = testing::page_characters(d.p);
   EXPECT_NE(page.find(" Wegl\xE4nge [mm]  "), std::string::npos);
   EXPECT_NE(page.find("y[mm]     x[mm]"), std::string::npos);
   EXPECT_NE(page.find("penv,0.,26.,2.,0.   (pmod,1.)"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,37 @@ TEST_F(MainProgram, EnvelopeWindowOpensAtStartAndTheInfoBoxGreets) {
     if (op.kind == DrawKind::Text) info += op.text + "\n";
   const std::string greeting(message_text(p(), 353).substr(0, 25));
   EXPECT_NE(info.find(greeting.substr(0, greeting.find_last_not_of(' ') + 1)), std::string::npos) << info;
+}
+
+// PAGE redraws the window as it was first drawn. The resonance chart draws the phase-space window's
+// status strip and then its own over the cleared strip; the redraw clears the strip again before the
+// second, so the two strips (of different lengths and text sizes) do not lie over each other.
+TEST_F(MainProgram, PageRedrawsTheResonanceChartAsFirstDrawn) {
+  make("RESOK,4.2,3.3,0.5,3,3,0\nPAGE\nEXIT\n");
+  p().MAIN_PROGRAM.dispatcher = TARVO;
+  std::vector<std::string> pictures;  // the graphics window's drawing at each of its clears
+  t->frame.write_pictures("p", [&](const std::vector<DrawOp>& ops, int width, int, RgbColour, const std::string&) {
+    if (width < 1000) return;  // the info box and the command window
+    std::ostringstream s;
+    for (const DrawOp& op : ops) {
+      s << static_cast<int>(op.kind) << ' ' << op.colour << ' ' << op.style << ' ' << op.at.x << ',' << op.at.y << ' '
+        << op.filled << ' ' << op.text << ' ' << op.rotation << ':';
+      for (const Point& q : op.points) s << ' ' << q.x << ',' << q.y;
+      s << '\n';
+    }
+    pictures.push_back(s.str());
+  });
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(t->dir.path);
+  run();
+  std::filesystem::current_path(previous);
+  t->frame.write_remaining_pictures();
+  // The chart as drawn (written when PAGE cleared the window) and as PAGE drew it again.
+  ASSERT_GE(pictures.size(), 2u);
+  const std::string& drawn = pictures[pictures.size() - 2];
+  const std::string& redrawn = pictures.back();
+  EXPECT_NE(drawn.find("resok,4.20000"), std::string::npos);
+  EXPECT_EQ(redrawn, drawn);
 }
 
 TEST_F(MainProgram, EarlierRightClickOnTheFloorPlanShowsInformation) {

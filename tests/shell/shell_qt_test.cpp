@@ -37,6 +37,7 @@
 #include "shell/window_services.h"
 #include "support/test_program.h"
 #include "support/desktop_pictures.h"
+#include "support/display_list_text.h"
 #include "support/event_pump.h"
 #include "support/phase_space_picture.h"
 
@@ -125,6 +126,43 @@ TEST(InfoBoxQt, ButtonLabelsStayOnTheirButtons) {
   body.join();
 }
 
+// The info window's 20 lines stand above its buttons whole, the parts of g, j, p, q and y below the
+// line too: a text shows as many dark pixels as the 20th line as it does as the 18th, with every
+// button drawn.
+TEST(InfoBoxQt, TheLastLineKeepsItsDescentsAboveTheButtons) {
+  auto dark_pixels = [](int line) {
+    testing::offscreen_application();
+    QtFrame frame;
+    auto program = Program::create(frame);
+    Program& p = *program;
+    testing::on_program_thread([&] {
+      frame.open_child(INFO_WINDOW_UNIT, "Info-Box", true);
+      frame.choose_font(INFO_WINDOW_UNIT, INFO_WINDOW_FONT);
+      for (int k = 1; k <= 6; ++k) p.INFO_BUTTONS[k].state = 1;
+      InfoBoxState box;
+      box.line_length = 32;
+      box.line_count = 20;
+      std::string text(20 * 32, ' ');
+      if (line > 0) text.replace(static_cast<std::size_t>(32 * (line - 1)), 12, " dp/q= gjpqy");
+      box.text = text;
+      INFOUT(p, 0, box);
+    });
+    int dark = 0;
+    if (CanvasWindow* canvas = frame.window().canvas(INFO_WINDOW_UNIT)) {
+      const QImage image = canvas->image();
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    }
+    frame.window().close();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return dark;
+  };
+  const int none = dark_pixels(0);
+  const int on_18 = dark_pixels(18) - none, on_20 = dark_pixels(20) - none;
+  EXPECT_GT(on_18, 30);
+  EXPECT_EQ(on_20, on_18);
+}
+
 // Whether row y of `a` and `b` differ anywhere between x0 and x1.
 bool row_differs(const QImage& a, const QImage& b, int y, int x0, int x1) {
   for (int x = x0; x <= x1; ++x)
@@ -178,26 +216,48 @@ TEST(ZoomBoxQt, BandFollowsThePointerAndTheReleaseZooms) {
 }
 
 
+// The whole program on the desktop frame of either build, run in a scratch folder that is the
+// working folder while it runs; `finish` waits for its end (closing the main window when the program
+// does not end by itself) and gives the working folder back.
+struct DesktopRun {
+  bool application = (testing::offscreen_application(), true);  // before the frame
+  testing::ScratchDir dir;
+  std::filesystem::path before_folder = std::filesystem::current_path();
+  QtFrame frame;
+  std::unique_ptr<Program> program;
+  std::atomic<bool> ended{false};
+  std::thread body;
+
+  explicit DesktopRun(BuildVariant variant = BuildVariant::Later) {
+    std::filesystem::current_path(dir.path);
+    program = Program::create(frame, variant);
+    program->program_folder = dir.path.string();
+    body = std::thread([this] {
+      try {
+        INITIALSETTINGS(*program);
+        TARVO_QW(*program);
+      } catch (const ProgramStop&) {
+      }
+      ended = true;
+    });
+  }
+  ~DesktopRun() {
+    if (body.joinable()) finish();  // a test that stopped at a failed assertion
+  }
+  void finish() {
+    if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
+    EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
+    body.join();
+    std::filesystem::current_path(before_folder);
+  }
+};
+
 // The whole program on the desktop frame, run in a scratch folder: the test types a command into
 // the command window and drags the mouse over the graphics window.
 TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
-  testing::offscreen_application();
-  testing::ScratchDir dir;
-  const std::filesystem::path before_folder = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path);
-  QtFrame frame;
-  auto program = Program::create(frame);
-  Program& p = *program;
-  p.program_folder = dir.path.string();
-  std::atomic<bool> ended{false};
-  std::thread body([&] {
-    try {
-      INITIALSETTINGS(p);
-      TARVO_QW(p);
-    } catch (const ProgramStop&) {
-    }
-    ended = true;
-  });
+  DesktopRun run;
+  QtFrame& frame = run.frame;
+  Program& p = *run.program;
   auto type = [&](const char* line) {
     QLineEdit* input = frame.window().command_window()->input();
     input->setText(line);
@@ -239,32 +299,14 @@ TEST(EnvelopeSliderQt, DragInTheSliderBoxRescalesTheRange) {
     }
     type("EXIT");
   }
-  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
-  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
-  body.join();
-  std::filesystem::current_path(before_folder);
+  run.finish();
 }
 
 // The keys of a user who types one command after another, with no click in between, go to the
 // widget that has the keyboard focus: the input line, whatever window the last command drew in.
 TEST(CommandInputQt, CommandsTypedOneAfterAnotherNeedNoClick) {
-  testing::offscreen_application();
-  testing::ScratchDir dir;
-  const std::filesystem::path before_folder = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path);
-  QtFrame frame;
-  auto program = Program::create(frame);
-  Program& p = *program;
-  p.program_folder = dir.path.string();
-  std::atomic<bool> ended{false};
-  std::thread body([&] {
-    try {
-      INITIALSETTINGS(p);
-      TARVO_QW(p);
-    } catch (const ProgramStop&) {
-    }
-    ended = true;
-  });
+  DesktopRun run;
+  QtFrame& frame = run.frame;
   auto keyboard = [&]() -> QWidget* {
     QWidget* w = QApplication::focusWidget();
     return w != nullptr ? w : frame.window().focusWidget();
@@ -289,10 +331,56 @@ TEST(CommandInputQt, CommandsTypedOneAfterAnotherNeedNoClick) {
   EXPECT_TRUE(ready_for(4)) << frame.window().command_window()->text().toStdString();
   EXPECT_EQ(keyboard(), frame.window().command_window()->input());
   type_keys("EXIT");
-  if (!pump_until([&] { return ended.load(); }, 30000)) frame.window().close();
-  EXPECT_TRUE(pump_until([&] { return ended.load(); }, 30000));
-  body.join();
-  std::filesystem::current_path(before_folder);
+  run.finish();
+}
+
+// A user of either build types a picture command after the start, which opened the envelope
+// window, and another command after it: the picture stays what the window shows, with the clicks
+// of its own kind, until Graphics → Envelopes or PENV mode 1 brings the envelope window back.
+TEST(EnvelopeWindowQt, APictureTypedAfterTheStartStaysAfterTheNextCommand) {
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
+    const bool earlier = variant == BuildVariant::Earlier;
+    DesktopRun run(variant);
+    QtFrame& frame = run.frame;
+    Program& p = *run.program;
+    int typed = 0;
+    auto prompts = [&] { return static_cast<int>(frame.window().command_window()->text().count("command:")); };
+    auto send = [&](const char* line) {
+      QLineEdit* input = frame.window().command_window()->input();
+      input->setText(line);
+      QTest::keyClick(input, Qt::Key_Return);
+      ++typed;
+    };
+    // Types a line and waits until the program asks for the next command.
+    auto type = [&](const char* line) {
+      send(line);
+      return pump_until([&] { return prompts() == typed + 1 && frame.window().waiting_for_line(); }, 30000);
+    };
+    ASSERT_TRUE(pump_until([&] { return prompts() == 1 && frame.window().waiting_for_line(); }, 30000));
+    ASSERT_EQ(mouse_mode(p), PLOT_MOUSE_ENVELOPE);
+    EXPECT_TRUE(type("SKIP,'-2D-'")) << frame.window().command_window()->text().toStdString();
+    struct Step {
+      const char* command;
+      const char* picture;  // the picture's name
+      const char* strip;    // a text of its status strip
+      int mouse;
+    };
+    const Step steps[] = {
+        {"QPGRAD,1,0,0", "qpgrad", "qpgrad,1.000,0.000,0.000", PLOT_MOUSE_MAGNET_BARS},
+        {"PENV,0,8,2", "penv", "penv,0.,8.,2.,0.", PLOT_MOUSE_FLOOR_PLAN},
+        {"RESOK,4.2,3.3,0.5,3,3,0", "pell", "resok", PLOT_MOUSE_PHASE_SPACE},
+        {"PENV,0,8,1", "penv", "penv,0.,8.,1.,0.", PLOT_MOUSE_ENVELOPE},
+    };
+    for (const Step& step : steps) {
+      ASSERT_TRUE(type(step.command)) << step.command;
+      ASSERT_TRUE(type("AELE,1,2")) << step.command;
+      EXPECT_EQ(p.PLOT_SETTINGS.PICTURE_NAME.trimmed(), step.picture) << step.command << " earlier " << earlier;
+      EXPECT_NE(testing::page_characters(p).find(step.strip), std::string::npos) << step.command << " earlier " << earlier;
+      EXPECT_EQ(mouse_mode(p), step.mouse) << step.command << " earlier " << earlier;
+    }
+    send(earlier ? "STOP" : "EXIT");
+    run.finish();
+  }
 }
 
 // The earlier build's help item on the desktop frame: a click on the first item of its help menu

@@ -170,9 +170,10 @@ TEST(InfoWindow, ButtonsAreDrawnByStateAndFoundWithTheirEdges) {
   p.INFO_BUTTONS[4].state = 2;
   INFOUT(p, 0, box);
   EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 5, 250), 1);
-  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 1 + 74, 244 + 15), 1);  // right and bottom edge
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 1 + 74, 246 + 15), 1);  // right and bottom edge
   EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 76, 250), 0);           // the gap
-  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 1, 262), 4);
+  EXPECT_EQ(WELCHER_BUTT(p, 1, 6, 1, 263), 4);
+  EXPECT_EQ(p.INFO_BUTTONS[4].y + p.INFO_BUTTONS[4].height, 278) << "the last row of the window's 279 pixels";
   EXPECT_EQ(p.INFO_BUTTONS[6].x, 155);
   std::string labels;
   for (const DrawOp& op : t.frame.drawing(4))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "interp/language.h"
@@ -80,6 +81,43 @@ TEST_F(Selection, ANewLibraryReceivesTheTwoExamplesAndLoadsTheSecond) {
   EXPECT_EQ(b.p.BEAM_STATE.mass_number, 12.0);
   EXPECT_EQ(b.p.CALC_CONTROL.END_ELEMENT, 10);
   EXPECT_EQ(b.p.SYSTEM_TITLE.title.view().substr(0, TITLE_2D.size()), TITLE_2D);
+}
+
+// Rigidity in T·m of an ion of mass number A and charge q at a kinetic energy of E MeV per u:
+// p/q = sqrt((E + 2u)·E)·(A − q·me)/(1000 q) GeV/c, Brho = p/q · 10⁹/c.
+double hand_rigidity(double A, double q, double E) {
+  const double u = 931.494043, me = 0.0005485799097053377;
+  return 3.3356409519815204 * std::sqrt((E + 2.0 * u) * E) * (A - q * me) / (1000.0 * q);
+}
+
+// A program that starts again in the folder reads the system back: the second particle's record
+// (which the info box shows beside the reference) is the reference particle of the system, or the
+// separate particle when the run has defined one, each with its kinematics.
+TEST_F(Selection, AReadSystemFillsTheSecondParticlesRecord) {
+  ASSERT_EQ(a.open(), 0);
+  SMALTA(p, 0);
+  struct Case {
+    ParticleSet defined;  // the separate particle this run defined; charge 0: none
+    double A, q;          // the second record's particle
+  };
+  const Case cases[] = {{{}, 12.0, 6.0}, {{12.0, 5.0, 40.0, 0.0}, 12.0, 5.0}};
+  for (const Case& c : cases) {
+    LibraryProgram b(a.t.dir.path.string());
+    ASSERT_EQ(b.open(), 0);
+    b.p.BEAM_STATE.SEPARATE_PARTICLE = c.defined;
+    int status = 0;
+    ORKIN(b.p, "    ", status);
+    ORKIN(b.p, "-2D-", status);  // carbon 12, charge 6, at 40 MeV/u
+    ASSERT_EQ(status, 0);
+    const ParticleRecord& r = b.p.BEAM_STATE.beam_particle_record;
+    EXPECT_EQ(r[PR_MASS_NUMBER], c.A) << c.q;
+    EXPECT_EQ(r[PR_CHARGE], c.q);
+    // The library keeps the reference momentum in single precision: values agree to 1e-7.
+    EXPECT_NEAR(r[PR_ENERGY], 40e6, 40e6 * 1e-7) << c.q;
+    const double brho = hand_rigidity(c.A, c.q, 40.0);
+    EXPECT_NEAR(r[PR_RIGIDITY], brho, brho * 1e-7) << c.q;
+    EXPECT_NEAR(r[PR_REL_MOMENTUM], brho / hand_rigidity(12.0, 6.0, 40.0) - 1.0, 1e-7) << c.q;
+  }
 }
 
 TEST_F(Selection, WithoutALibraryTheFirstExampleIsBuiltInMemoryOnly) {

@@ -110,6 +110,12 @@ void TerminalFrame::forget_drawing(Window& w, std::size_t strokes, std::size_t c
   w.ops.resize(w.made);
 }
 
+bool TerminalFrame::room_for(Window& w, std::size_t strokes) {
+  if (w.strokes.size() + strokes <= stroke_limit_) return true;
+  ++other_calls_;  // a drawing that lost operations is not repeated as kept
+  return false;
+}
+
 void TerminalFrame::clear_window(Window& w, std::size_t strokes, std::size_t corners, std::size_t texts) {
   write_picture(w);
   forget_drawing(w, strokes, corners, texts);
@@ -254,6 +260,7 @@ int TerminalFrame::load_fonts() { return 1; }
 
 int TerminalFrame::choose_font(int unit, std::string_view description) {
   Window& w = window(unit);
+  if (!room_for(w, 1)) return 0;
   w.texts.emplace_back(description);
   w.strokes.push_back({.kind = DrawKind::Font, .unit = unit, .extra = static_cast<int>(w.texts.size() - 1)});
   return 0;
@@ -406,7 +413,7 @@ std::optional<std::string> TerminalFrame::read_line(int /*unit*/, std::size_t ma
 void TerminalFrame::set_colour_rgb(int unit, RgbColour colour) {
   Window& w = window(unit);
   w.colour = colour;
-  w.strokes.push_back({.kind = DrawKind::Colour, .unit = unit, .colour = colour});
+  if (room_for(w, 1)) w.strokes.push_back({.kind = DrawKind::Colour, .unit = unit, .colour = colour});
 }
 
 void TerminalFrame::set_colour_index(int unit, int index) {
@@ -420,24 +427,27 @@ void TerminalFrame::set_colour_index(int unit, int index) {
 }
 
 void TerminalFrame::set_line_style(int unit, int mask) {
-  window(unit).strokes.push_back({.kind = DrawKind::LineStyle, .unit = unit, .style = mask});
+  Window& w = window(unit);
+  if (room_for(w, 1)) w.strokes.push_back({.kind = DrawKind::LineStyle, .unit = unit, .style = mask});
 }
 
 void TerminalFrame::move_to(int unit, Point p) {
   Window& w = window(unit);
   w.pen = p;
-  w.strokes.push_back({.kind = DrawKind::MoveTo, .unit = unit, .at = p});
+  if (room_for(w, 1)) w.strokes.push_back({.kind = DrawKind::MoveTo, .unit = unit, .at = p});
 }
 
 void TerminalFrame::line_to(int unit, Point p) {
   Window& w = window(unit);
   w.pen = p;
-  w.strokes.push_back({.kind = DrawKind::LineTo, .unit = unit, .colour = w.colour, .at = p});
+  if (room_for(w, 1)) w.strokes.push_back({.kind = DrawKind::LineTo, .unit = unit, .colour = w.colour, .at = p});
 }
 
 void TerminalFrame::polyline(int unit, std::span<const Point> points) {
   if (points.empty()) return;
   Window& w = window(unit);
+  w.pen = points.back();
+  if (!room_for(w, points.size())) return;
   // Room for the whole path at once, growing as push_back would: a reserve of the exact size on
   // every path copies the whole list each time.
   const std::size_t needed = w.strokes.size() + points.size();
@@ -445,11 +455,11 @@ void TerminalFrame::polyline(int unit, std::span<const Point> points) {
   w.strokes.push_back({.kind = DrawKind::MoveTo, .unit = unit, .at = points.front()});
   for (const Point& p : points.subspan(1))
     w.strokes.push_back({.kind = DrawKind::LineTo, .unit = unit, .colour = w.colour, .at = p});
-  w.pen = points.back();
 }
 
 void TerminalFrame::polygon(int unit, const std::vector<Point>& points, bool filled) {
   Window& w = window(unit);
+  if (!room_for(w, 1)) return;
   const int first = static_cast<int>(w.corners.size());
   w.corners.insert(w.corners.end(), points.begin(), points.end());
   w.strokes.push_back({.kind = DrawKind::Polygon,
@@ -464,6 +474,7 @@ void TerminalFrame::set_text_rotation(int unit, int tenths_of_degree) { window(u
 
 void TerminalFrame::draw_text(int unit, Point at, std::string_view latin1) {
   Window& w = window(unit);
+  if (!room_for(w, 1)) return;
   w.texts.emplace_back(latin1);
   w.strokes.push_back({.kind = DrawKind::Text,
                        .unit = unit,

@@ -25,6 +25,12 @@ public:
   void set_echo_input(bool on) { echo_input_ = on; }
 
   // --- what tests and scripts can read or feed ---
+  // A window keeps at most this many drawing operations since its last clear (about 150 MB): the
+  // operations after them, up to the next clear, are left out of its drawing, as the display list
+  // stops keeping pages when its page file is full. A picture drawn over and over without a clear
+  // then cannot take all the memory.
+  static constexpr std::size_t MAX_WINDOW_STROKES = std::size_t{1} << 22;
+  void set_stroke_limit(std::size_t strokes) { stroke_limit_ = strokes; }
   // The window's operations since its last clear, brought up to date by each call.
   const std::vector<DrawOp>& drawing(int unit) const;
   const std::vector<std::string>& window_text(int unit) const;  // lines written to a child window
@@ -214,6 +220,8 @@ private:
   // `texts`); clear_window writes the picture first and clears its pixels and text too.
   static void forget_drawing(Window& w, std::size_t strokes = 0, std::size_t corners = 0, std::size_t texts = 0);
   void clear_window(Window& w, std::size_t strokes = 0, std::size_t corners = 0, std::size_t texts = 0);
+  // Whether the window's drawing keeps `strokes` more operations (see MAX_WINDOW_STROKES).
+  bool room_for(Window& w, std::size_t strokes);
   bool is_command_window(int unit) const;
   void run_posted();
   std::optional<std::string> next_input_line();
@@ -251,6 +259,7 @@ private:
   std::uint64_t kept_count_ = 0;
   bool keeping_drawings_ = true;
   int drawings_repeated_ = 0;
+  std::size_t stroke_limit_ = MAX_WINDOW_STROKES;
 };
 
 }  // namespace tarvo

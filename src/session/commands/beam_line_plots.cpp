@@ -9,6 +9,7 @@
 #include "interp/protocol_file.h"
 #include "model/constants.h"
 #include "ring/calculation_mode.h"
+#include "plotlib/axis_numbers.h"
 #include "plotlib/screen_driver.h"
 #include "plots/aperture_diagram.h"
 #include "plots/display_list.h"
@@ -27,6 +28,19 @@ namespace tarvo::commands {
 namespace {
 
 int whole(double v) { return trunc_to_int(v).value_or(0); }
+
+constexpr int TEXT_AXIS_BEYOND_LABELS = 2860;
+
+// Whether every value of arguments `first`..`last` can stand on an axis; else the statement is
+// refused with a message.
+bool axis_values_refused(Program& p, int first, int last) {
+  for (int k = first; k <= last; ++k)
+    if (!labelled_axis_value(p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)])) {
+      show_message(p, TEXT_AXIS_BEYOND_LABELS, {}, 0);
+      return true;
+    }
+  return false;
+}
 
 void redraw(Program& p) {
   SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);
@@ -76,6 +90,7 @@ int LOES(Program& p) {
 int AXEN(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
   PlotSettings& ps = p.PLOT_SETTINGS;
+  if (axis_values_refused(p, 1, 9)) return END_COMMAND(p);
   // A missing (NO_VALUE), zero or negative value keeps the maximum as it is.
   for (std::size_t i = 1; i <= 9; ++i) {
     const double v = a.ARG_VALUE[i];
@@ -89,6 +104,7 @@ int AXEN(Program& p) {
 
 int PSUR(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
+  if (axis_values_refused(p, 4, 5)) return END_COMMAND(p);  // the frame's x and y maxima
   protocol_formatted(p, "('+',1X,7F16.6)", {a.ARG_VALUE[1], a.ARG_VALUE[2], a.ARG_VALUE[3], a.ARG_VALUE[4],
                                             a.ARG_VALUE[5], a.ARG_VALUE[6], a.ARG_VALUE[7]});
   MAUSESPECK(p, 3);
@@ -112,6 +128,10 @@ int POVRAY(Program& p) {
 
 int QPGRAD(Program& p) {
   const ArgRecord& a = p.ARG_RECORD;
+  if (axis_values_refused(p, 2, 2)) return END_COMMAND(p);  // the full scale of the bars
+  // The bars take the window over, and with it the clicks (as the menu item does), so that the
+  // envelope window's refresh before the next command line does not paint over them.
+  MAUSESPECK(p, PLOT_MOUSE_MAGNET_BARS);
   QUAGRA(p, a.ARG_VALUE[2], a.ARG_VALUE[3], 0.0f, whole(a.ARG_VALUE[1]), 1, 1);
   return END_COMMAND(p);
 }

@@ -54,6 +54,8 @@ int RESOK(Program& p) {
     return END_COMMAND(p);
   }
   p.PLOT_SETTINGS.RESONANCE_CHART = typed;
+  // The chart is a picture of the phase-space window, which takes over the window and its clicks.
+  MAUSESPECK(p, PLOT_MOUSE_PHASE_SPACE);
   RESOK_PRAEP(p);
   PELL(p, p.PROGRAM_TITLE.text.view(), 1, 1, 0);
   return END_COMMAND(p);

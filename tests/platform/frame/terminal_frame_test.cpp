@@ -101,6 +101,27 @@ TEST(TerminalFrame, GraphicsAreRecordedPerWindow) {
   EXPECT_EQ(t.out.str(), "");  // nothing of it reaches the command window
 }
 
+// A window keeps a bounded drawing since its last clear: what is drawn beyond the limit is left
+// out (the pen still moves), and the next clear starts a drawing of its own.
+TEST(TerminalFrame, AWindowsDrawingIsBounded) {
+  Terminal t;
+  ASSERT_TRUE(t.frame.open_child(3, "USER", true));
+  t.frame.set_stroke_limit(5);
+  t.frame.clear(3);
+  t.frame.polyline(3, std::vector<Point>{{0, 0}, {10, 0}, {10, 10}});
+  t.frame.polyline(3, std::vector<Point>{{0, 0}, {20, 0}, {20, 20}});  // would make 7
+  t.frame.line_to(3, {30, 30});
+  t.frame.draw_text(3, {5, 5}, "Q2");
+  t.frame.move_to(3, {40, 40});
+  ASSERT_EQ(t.frame.drawing(3).size(), 5u);
+  EXPECT_EQ(t.frame.drawing(3)[4].kind, DrawKind::LineTo);
+  EXPECT_EQ(t.frame.drawing(3)[4].at.x, 30);
+  t.frame.clear(3);
+  t.frame.line_to(3, {50, 50});
+  ASSERT_EQ(t.frame.drawing(3).size(), 2u);
+  EXPECT_EQ(t.frame.drawing(3)[1].at.x, 50);
+}
+
 // A picture as a redraw draws it: from a clear, with its colour, style, rotation and font set
 // before it draws; and other drawing after it, which leaves the same state each time.
 void draw_picture(TerminalFrame& f, int x = 90) {

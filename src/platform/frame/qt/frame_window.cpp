@@ -281,12 +281,13 @@ void FrameWindow::set_size(int unit, const WindowPlacement& p) {
   }
   QSize outer = content + decoration(w.sub);
   QPoint at(p.x * w.cell.width(), p.y * w.cell.height());
-  // The window stays inside the frame: it is pulled in when it starts outside and cut where it
-  // would reach beyond the frame's right or lower edge.
+  // The window stays inside the frame: one that would reach beyond the frame's right or lower edge
+  // moves left or up as far as it must (a screen smaller than the layout was made for shows the
+  // whole picture, its axis labels too), and only what the frame cannot hold at all is cut.
   const QSize area = frame_size();
   const QSize least(std::min(160, area.width()), std::min(120, area.height()));
-  at.setX(std::clamp(at.x(), 0, std::max(area.width() - least.width(), 0)));
-  at.setY(std::clamp(at.y(), 0, std::max(area.height() - least.height(), 0)));
+  at.setX(std::clamp(at.x(), 0, std::max(area.width() - std::max(outer.width(), least.width()), 0)));
+  at.setY(std::clamp(at.y(), 0, std::max(area.height() - std::max(outer.height(), least.height()), 0)));
   outer = outer.boundedTo(QSize(area.width() - at.x(), area.height() - at.y())).expandedTo(least);
   w.sub->setGeometry(QRect(at, outer));
 }

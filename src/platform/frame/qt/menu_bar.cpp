@@ -15,6 +15,15 @@ namespace {
 // A menu text as the program gives it: it ends at its first NUL.
 QString menu_qstring(std::string_view text) { return to_qstring(text.substr(0, text.find('\0'))); }
 
+// A menu on the bar shows while its title has a letter or it holds an item: a menu kept free for the
+// macro library or the device file ("& ", no items yet) takes no place on the bar, where its
+// mnemonic blank would show as a lone underline.
+void show_if_used(QMenu* menu) {
+  QString title = menu->title();
+  title.remove('&');
+  menu->menuAction()->setVisible(!title.trimmed().isEmpty() || !menu->actions().isEmpty());
+}
+
 }  // namespace
 
 void apply_menu_flags(QAction* action, int flags) {
@@ -54,6 +63,7 @@ bool MenuBar::insert_menu(int position, std::string_view title) {
   else
     bar_->addMenu(menu);
   menus_.insert(menus_.begin() + (position - 1), Menu{menu, {}});
+  show_if_used(menu);
   return true;
 }
 
@@ -66,6 +76,7 @@ QAction* MenuBar::make_item(Menu& menu, int position, std::string_view text, int
   apply_menu_flags(action, flags);
   QObject::connect(action, &QAction::triggered, menu.menu, [this, action] { triggered(action); });
   menu.items.insert(menu.items.begin() + (position - 1), Item{action, std::move(callback)});
+  show_if_used(menu.menu);
   return action;
 }
 
@@ -97,6 +108,7 @@ bool MenuBar::remove(int menu, int item) {
   if (item < 1 || item > static_cast<int>(m.items.size())) return false;
   delete m.items[item - 1].action;
   m.items.erase(m.items.begin() + (item - 1));
+  show_if_used(m.menu);
   return true;
 }
 
@@ -115,9 +127,10 @@ bool MenuBar::modify_flags(int menu, int item, int flags) {
 bool MenuBar::modify_text(int menu, int item, std::string_view text) {
   QAction* a = action(menu, item);
   if (a == nullptr) return false;
-  if (item == 0)
+  if (item == 0) {
     menus_[menu - 1].menu->setTitle(menu_qstring(text));
-  else
+    show_if_used(menus_[menu - 1].menu);
+  } else
     a->setText(menu_qstring(text));
   return true;
 }

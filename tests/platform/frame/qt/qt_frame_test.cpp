@@ -660,6 +660,47 @@ TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
   EXPECT_EQ(line, std::optional<std::string>("weiter"));
 }
 
+// A menu kept free for later entries ("& ", nothing in it) takes no place on the bar, where it
+// would show as a lone underline; it shows once it holds an item or gets a title.
+TEST_F(QtFrameTest, AnEmptyPlaceholderMenuTakesNoPlaceOnTheBar) {
+  start([&](Frame& f) {
+    f.insert_menu(1, 0, "Graphik", MENU_ENABLED, {});
+    for (int m = 2; m <= 4; ++m) f.insert_menu(m, 0, std::string("& ") + '\0', MENU_ENABLED, {});
+    f.append_menu(3, "Laden", MENU_ENABLED, {});
+    f.delete_menu(4, 0);
+    f.insert_menu(4, 0, "&Optik", MENU_ENABLED, {});
+  });
+  ASSERT_TRUE(finish());
+  MenuBar& menus = frame_->window().menus();
+  EXPECT_TRUE(menus.action(1, 0)->isVisible());
+  EXPECT_FALSE(menus.action(2, 0)->isVisible());
+  EXPECT_TRUE(menus.action(3, 0)->isVisible());
+  EXPECT_TRUE(menus.action(4, 0)->isVisible());
+}
+
+// A child window placed so far down (or right) that it would reach beyond the frame moves up (or
+// left) until the whole picture shows, as long as the frame is large enough for it.
+TEST_F(QtFrameTest, AWindowPlacedBeyondTheFramesEdgeMovesInWhole) {
+  WindowPlacement area, placed;
+  start([&](Frame& f) {
+    area = f.get_size(-1);
+    open_white_canvas(f, 3, area.width / 2, area.height / 2);
+    f.set_size(3, {4, 1000, 1000, 1000, 1000});  // its corner far beyond the lower right edge
+    placed = f.get_size(3);
+  });
+  ASSERT_TRUE(finish());
+  QMdiSubWindow* sub = nullptr;
+  for (QMdiSubWindow* w : frame_->window().findChildren<QMdiSubWindow*>())
+    if (w->windowTitle() == "USER") sub = w;
+  ASSERT_NE(sub, nullptr);
+  const QRect outer = sub->geometry();
+  EXPECT_LE(outer.bottom(), area.height);
+  EXPECT_LE(outer.right(), area.width);
+  const QSize shown = sub->widget()->size();
+  EXPECT_GE(shown.height(), area.height / 2) << "the picture's lower edge (the x axis labels) shows";
+  EXPECT_GE(shown.width(), area.width / 2);
+}
+
 TEST_F(QtFrameTest, FileDialogIsAnsweredOrCancelled) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
