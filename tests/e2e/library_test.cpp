@@ -59,6 +59,24 @@ TEST_F(Library, ASaveSurvivesTheProgramBeingKilledRightAfterIt) {
   EXPECT_TRUE(has_lines(again.output, " KILL:  Gleich weg\n"));
 }
 
+// A start ray with dp/p = −1 refuses every calculation. Saved with the system, it comes back at
+// the next start, where the envelope window is drawn before the first prompt: the system loads,
+// the error is shown, and the window stays without a curve (also the earlier build's symbolic
+// term plot).
+TEST_F(Library, ASystemSavedWithARefusedStartRayLoadsAgain) {
+  const std::string refused = " +++ error: dp/p of the start trajectory is -1 or less - no calculation\n";
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    ScratchFolder here;
+    const RunResult first = run_tarvo(binary, {"--terminal"}, "SOLB,0,0,0,0,0,-1\nSAVE\n", here.path);
+    ASSERT_EQ(first.exit_code, 0) << binary << "\n" << first.errors;
+    const RunResult again = run_tarvo(binary, {"--terminal"}, "PENV,0,8,1\nSOLB,0,0,0,0,0,0\nAENV,0,3\n", here.path);
+    EXPECT_EQ(again.exit_code, 0) << binary << "\n" << again.errors;
+    EXPECT_TRUE(has_lines(again.output, " text: Zwei Biegemagnete samt Quadrupole (achromatisch)\n")) << again.output;
+    EXPECT_GE(occurrences(again.output, refused), 2) << again.output;
+    EXPECT_NE(again.output.find("records are used"), std::string::npos) << "the run closed down";
+  }
+}
+
 TEST_F(Library, ScraDeletesASystem) {
   const RunResult r = run("SCRA,'-2d-'\n*\nDIR\n");
   EXPECT_TRUE(has_lines(r.output, " \"-2d-\" has been scratched ...(r.i.p)...\n"));
