@@ -125,6 +125,18 @@ TEST(InterruptedCompress, GoesOnOnlyFromTheBackupOfThatCompress) {
     EXPECT_EQ(cut.read("rivad"), marked) << "the library keeps its mark for the right backup";
   }
 
+  // The backup gone between the open and the reload: the emptied index is never flushed.
+  cut.write("orkbkup", backup);
+  {
+    LibraryProgram gone(cut.path.string());
+    ASSERT_EQ(gone.open(), 1);
+    fs::remove(cut.file("orkbkup"));
+    RAMCOM(gone.p, 1, status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(gone.flush(), -1);
+    EXPECT_EQ(cut.read("rivad"), marked);
+  }
+
   cut.write("orkbkup", backup);
   LibraryProgram b(cut.path.string());
   ASSERT_EQ(b.open(), 1);
