@@ -26,7 +26,7 @@ namespace tarvo::commands {
 
 namespace {
 
-int whole(double v) { return trunc_to_int(v).value_or(0); }
+int whole(double v) { return typed_int_or(v, 0); }
 
 void redraw(Program& p) {
   SPLOT_REPLAY(p, 0, p.PLOT_SETTINGS.picture_tag.view(), 1, 0);

@@ -36,7 +36,7 @@ namespace {
 // The text of argument 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
 
-int whole(double value) { return trunc_to_int(value).value_or(0); }
+int whole(double value) { return typed_int_or(value, 0); }
 
 std::string first_four(const FixedText<16>& text) { return std::string(text.view().substr(0, 4)); }
 
