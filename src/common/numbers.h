@@ -38,6 +38,13 @@ inline std::int32_t saturate_to_int(double value, std::int32_t if_nan = 0) {
   return static_cast<std::int32_t>(std::trunc(value < -limit ? -limit : value > limit ? limit : value));
 }
 
+// A typed number as an integer, held within ±TYPED_INT_LIMIT as saturate_to_int holds it; NaN and
+// a value beyond the 32-bit range (the "no value" mark 3.33e33 among them) stand for an argument not
+// given and give `if_none`.
+inline std::int32_t typed_int_or(double value, std::int32_t if_none) {
+  return trunc_to_int(value) ? saturate_to_int(value) : if_none;
+}
+
 // A wide integer result held to the range of a 32-bit integer.
 inline std::int32_t saturate_to_int(std::int64_t value) {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();

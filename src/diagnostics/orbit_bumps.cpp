@@ -37,7 +37,7 @@ constexpr std::string_view BUMP_LINE[] = {
     "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm  x''=',F7.3,' mrad')",
 };
 
-int truncated(double v) { return trunc_to_int(v).value_or(0); }
+int truncated(double v) { return typed_int_or(v, 0); }
 double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
 BumpRecord& bump(Program& p, int n) { return p.BUMP_TABLE.bumps[static_cast<std::size_t>(n)]; }
 

@@ -347,12 +347,16 @@ int continue_with_argument_line(Program& p) {
 
 int GETANW_ARG(Program& p, int n, char want, double& value, FixedText<16>& text, char& type) {
   const ReaderState& s = p.READER_STATE;
-  if (n < 1 || n > s.decoded_arg_count || (want != ' ' && want != 'R' && want != 'C')) {
+  const CommandRecord& r = current_command_record(p);
+  // Only the slots of the reader's command: a stored procedure's name (a command without
+  // arguments) leaves the count of the command decoded before it standing.
+  const int c = s.current_command;
+  const int own = c >= 1 && c <= KEYWORD_SLOTS ? r.argument_count(c) : 0;
+  if (n < 1 || n > s.decoded_arg_count || n > own || (want != ' ' && want != 'R' && want != 'C')) {
     type = ' ';
     return 0;
   }
-  const CommandRecord& r = current_command_record(p);
-  const int slot = r.ARG_START[s.current_command] + n - 1;
+  const int slot = r.ARG_START[c] + n - 1;
   const ArgSlot& contents = r.ARG_DEFAULTS[slot];
   const char kind = r.ARG_KINDS[slot];
   if (want == 'R') {

@@ -20,6 +20,7 @@ inline constexpr int READER_LINES = 16;         // line buffers: two per input l
 inline constexpr int READER_LINE_LENGTH = 255;  // characters of a line buffer
 inline constexpr int KEYBOARD_UNIT = 50;        // the input unit that stands for the keyboard
 inline constexpr int DEEPEST_LEVEL = 15;        // input level of the seventh nested macro file
+inline constexpr int MACRO_CALLS_PER_LINE = 10000;  // macro calls that one command line may start, nested ones included
 inline constexpr int TOKEN_STATEMENT_LINE = 120;  // a statement line is awaited at the keyboard
 inline constexpr int TOKEN_ARGUMENT_LINE = 1050;  // an argument line is awaited at the keyboard
 inline constexpr int QUESTION_WIDTH = 77;       // width of the keyword question and of text 20
@@ -102,6 +103,7 @@ struct ReaderState {
   std::int32_t resume_token = 0;  // 120 statement line, 1050 argument line awaited; 0 before the first
   OneBased<ReaderLine, READER_LINES> lines;  // buffer level + line offset is in use
   std::int32_t input_unit = KEYBOARD_UNIT;   // 50 keyboard, 51..57 the open macro files (innermost highest)
+  std::int32_t macro_calls = 0;  // macro calls since the last line typed at the keyboard
   bool code_fed = false;         // lines come from program code (TARVO_CALL), not from the keyboard
 
   // --- commands ---

@@ -29,15 +29,20 @@ void write_replay_log(Program& p, std::string_view line) {
   p.units.write_record(REPLAY_LOG_UNIT, used.substr(0, std::min(used.size(), REPLAY_LOG_WIDTH)));
 }
 
-// The macro file has ended (end of file, read error or "$skip"): back to the calling level.
-void end_of_source(Program& p, char* buf, int n) {
+// Closes the innermost macro file: back to the calling level.
+void close_innermost(Program& p) {
   ReaderState& s = p.READER_STATE;
   WJ_CLOSE(p, s.input_unit);
   --s.input_unit;
-  std::memset(buf, ' ', static_cast<std::size_t>(n));
   if (p.RUN_FLAGS.command_log_on()) p.units.write_record(REPLAY_LOG_UNIT, "");
   s.level = level_of_unit(s.input_unit);
   if (s.input_unit == KEYBOARD_UNIT) BOX_MAKRO(p, 2, " ");
+}
+
+// The macro file has ended (end of file, read error or "$skip"): back to the calling level.
+void end_of_source(Program& p, char* buf, int n) {
+  close_innermost(p);
+  std::memset(buf, ' ', static_cast<std::size_t>(n));
 }
 
 // Upper case outside apostrophes and outside a macro name (from "@" to the next "," or ";").
@@ -67,6 +72,9 @@ void HPTINFC(Program& p, char* buf, int n, int mode) {
   s.skip_switch = false;
   if (s.input_unit == KEYBOARD_UNIT) {
     assign_text(buf, static_cast<std::size_t>(n), p.INPUT_LINE.view());
+    // A line typed at the keyboard starts a new count of macro calls; lines that program code
+    // feeds belong to the command line that runs it.
+    if (!s.code_fed) s.macro_calls = 0;
   } else {
     for (;;) {
       std::string record;
@@ -113,6 +121,10 @@ void HPTINFC_PUSH(Program& p, std::string_view name) {
     return;
   }
   --s.input_unit;
+}
+
+void end_macro_chain(Program& p) {
+  while (p.READER_STATE.input_unit > KEYBOARD_UNIT) close_innermost(p);
 }
 
 int INSTR(Program& p, int k, bool& parked) {

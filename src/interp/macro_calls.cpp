@@ -1,6 +1,7 @@
 // Macro calls: a statement item with "@" runs the named macro file as a new input level, asks for
 // the file in the file dialog when no name follows, or sets the macro folder when the name ends in
-// a folder separator. Each call that runs a file or sets the folder is reported in one line.
+// a folder separator. Each call that runs a file or sets the folder is reported in one line. A call
+// past the nesting limit or past the calls of one command line ends every open macro file.
 #include <string>
 
 #include "interp/file_dialogs.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int PATH_LINE = 298;
 constexpr int FILE_LINE = 299;
 constexpr int CANNOT_OPEN = 300;
+constexpr int TOO_DEEP = 2960;
+constexpr int TOO_MANY = 2961;
 constexpr int SPLIT_FOLDER = 2;
 
 std::string trimmed(const FixedText<PATH_NAME_LENGTH>& text) { return std::string(used_part(text.view())); }
@@ -80,11 +83,21 @@ void macro_call(Program& p) {
   }
   PF_PROT(p, FILE_LINE, "Makro", trimmed(names.slot[PATH_LAST_MACRO]), 1);
 
-  const int level = s.level;
-  if (s.level < DEEPEST_LEVEL) {
-    HPTINFC_PUSH(p, completed);
-    if (s.level != level && from_dialog) BOX_MAKRO(p, 1, dialog_folder);
+  // A call past the nesting limit or past the calls one command line may start ends the whole
+  // chain of macros at once: unwinding it level by level would let every level call again, and
+  // a macro that calls itself on several lines would run for exponential time.
+  if (s.level >= DEEPEST_LEVEL || s.macro_calls >= MACRO_CALLS_PER_LINE) {
+    if (s.level >= DEEPEST_LEVEL)
+      show_message(p, TOO_DEEP, {std::string_view(trimmed(names.slot[PATH_LAST_MACRO]))}, 1);
+    else
+      show_message(p, TOO_MANY, {MACRO_CALLS_PER_LINE}, 1);
+    end_macro_chain(p);
+    return;
   }
+  ++s.macro_calls;
+  const int level = s.level;
+  HPTINFC_PUSH(p, completed);
+  if (s.level != level && from_dialog) BOX_MAKRO(p, 1, dialog_folder);
   if (s.level == level) show_message(p, CANNOT_OPEN, {}, 1);
 }
 

@@ -18,6 +18,8 @@ namespace tarvo {
 void HPTINFC(Program& p, char* buf, int n, int mode);
 // Opens a macro file as the next input level; nothing changes when it cannot be opened.
 void HPTINFC_PUSH(Program& p, std::string_view name);
+// Closes every open macro file: the reader goes on with the rest of the keyboard line.
+void end_macro_chain(Program& p);
 // k > 0: a line is needed for token k. At the keyboard the reader parks the token (the caller
 // returns 4) and `parked` is set; elsewhere the line is read at once. k = 0: reads the line that
 // the keyboard or the macro file gives into the line buffer in use and returns the parked token.

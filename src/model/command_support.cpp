@@ -30,9 +30,11 @@ std::optional<int> table_index(Program& p, double user_number) {
 
 std::optional<int> whole_number(Program& p, double value) {
   if (!usable_value(p, value)) return std::nullopt;
-  const auto n = trunc_to_int(value);
-  if (!n) show_model_message(p, ModelText::OutOfRange);
-  return n;
+  if (!trunc_to_int(value)) {
+    show_model_message(p, ModelText::OutOfRange);
+    return std::nullopt;
+  }
+  return saturate_to_int(value);
 }
 
 void common_tail(Program& p) {

@@ -17,7 +17,7 @@ namespace tarvo {
 
 namespace {
 
-int truncated(double value) { return trunc_to_int(value).value_or(0); }
+int truncated(double value) { return typed_int_or(value, 0); }
 
 // Ends the open batch: the undo journal is cleared and the pass runs over the whole line.
 void end_batch(Program& p, int& mode) {

@@ -109,17 +109,21 @@ void load_start_state(Program& p) {
 
 }  // namespace
 
-bool run_setup(Program& p) {
-  EngineRunState& e = p.ENGINE_RUN_STATE;
-  CalcControl& c = p.CALC_CONTROL;
-  BeamState& b = p.BEAM_STATE;
+namespace {
+
+// The engine text of a run that cannot start (no particle, dp/p of the start ray at or below −1),
+// printed; false when the run can start.
+bool run_refused(Program& p) {
+  const EngineRunState& e = p.ENGINE_RUN_STATE;
+  const BeamState& b = p.BEAM_STATE;
   if (!particle_defined(b.charge_state, b.velocity)) {
     engine_message(p, EngineText::NoParticle);
-    return false;
+    return true;
   }
-  if (c.SEPARATE_PARTICLE && !particle_defined(b.SEPARATE_PARTICLE.charge_state, b.SEPARATE_PARTICLE.velocity)) {
+  if (p.CALC_CONTROL.SEPARATE_PARTICLE &&
+      !particle_defined(b.SEPARATE_PARTICLE.charge_state, b.SEPARATE_PARTICLE.velocity)) {
     engine_message(p, EngineText::NoSeparateParticle);
-    return false;
+    return true;
   }
   // The start dp/p of the trajectory, as the start state gives it.
   double dp = b.start_trajectory[5];
@@ -129,6 +133,21 @@ bool run_setup(Program& p) {
   }
   if (!(dp > -1.0)) {
     engine_message(p, EngineText::MomentumDeviation);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool run_setup(Program& p) {
+  EngineRunState& e = p.ENGINE_RUN_STATE;
+  CalcControl& c = p.CALC_CONTROL;
+  BeamState& b = p.BEAM_STATE;
+  if (run_refused(p)) {
+    // A refused run records no point: the caller that asked for the point list finds it empty,
+    // not with the count of whatever another user (a library read) left in the buffer.
+    if (c.REQUEST_MODE == 3 || c.REQUEST_MODE == 5) set_record_count(p, 0);
     return false;
   }
 

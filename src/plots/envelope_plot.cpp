@@ -45,6 +45,9 @@ constexpr int PATH_CAPACITY = 1024;
 
 float value(const Program& p, int point, int column) { return result_slot(p, 5 * (point - 1) + column); }
 
+// The points in the list, never more than it holds.
+int point_count(const Program& p) { return std::clamp(record_count(p), 0, RESULT_RECORDS_MAX); }
+
 struct Saved {
   std::array<double, 6> start{};
   ParticleSet entered;
@@ -115,7 +118,7 @@ void draw_curve(Program& p, const Curve& r, int i0, int i1, int attr, bool cloud
 // their second attribute.
 void draw_portion(Program& p, int kind, int& attr, bool ellipse, bool cloud) {
   PlotSettings& ps = p.PLOT_SETTINGS;
-  const int n = record_count(p);
+  const int n = point_count(p);
   int i = 1;
   for (;;) {
     const int i0 = i;
@@ -206,12 +209,12 @@ void PLENV(Program& p, int diagram, int display_mode, int kind, int calc_mode, i
         MATRIX(p);
       }
       if (passes == 1) envelope_resume_portion_done(p);
-      const int n = record_count(p);
+      const int n = point_count(p);
       if (n > 0) draw_portion(p, plot_kind, attr, ellipse, cloud);
       // Only a completed run sets the run limit to none; an interrupted one goes on where it
       // stopped (also past the first period). A portion that added no point ends the pass.
       if (c.RUN_LIMIT == RUN_LIMIT_NONE || n <= 1) break;
-      for (int v = 1; v <= 5; ++v) set_result_slot(p, v, value(p, record_count(p), v));
+      for (int v = 1; v <= 5; ++v) set_result_slot(p, v, value(p, n, v));
       set_record_count(p, 1);
       c.RUN_LIMIT = RUN_LIMIT_NONE;
     }

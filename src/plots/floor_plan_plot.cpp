@@ -4,6 +4,7 @@
 #include "plots/floor_plan_plot.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -32,7 +33,8 @@ int pick_kind(int type) {
   }
 }
 
-float fl(double v) { return static_cast<float>(v); }
+// A typed length as the plot's single precision holds it, beyond its range the largest float.
+float fl(double v) { return static_cast<float>(std::clamp<double>(v, -FLT_MAX, FLT_MAX)); }
 
 void take_pen(Program& p) {
   const ElementPosition& e = p.ELEMENT_POSITION;

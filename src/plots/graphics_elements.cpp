@@ -17,7 +17,7 @@ namespace tarvo {
 
 namespace {
 
-int truncated(double v) { return trunc_to_int(v).value_or(0); }
+int truncated(double v) { return typed_int_or(v, 0); }
 
 void append_label(Program& p, int i) {
   PlanState& s = p.PLAN_STATE;

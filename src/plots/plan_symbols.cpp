@@ -233,6 +233,8 @@ void KRSEKT(Program& p, float x1, float y1, float xc, float yc, float x2, float 
     if (dir == -1 && a2 < a1) a2 += 6.283186f;
     sweep = a1 - a2;
   }
+  // Points beyond the float range (a radius typed as 1e300) leave no arc to draw.
+  if (!std::isfinite(sweep)) return;
   const int n = static_cast<int>(std::fabs(sweep) / 0.04363323f + 1.0f);
   const float step = sweep / static_cast<float>(n);
   const float c = std::cos(step), s = std::sin(step);

@@ -43,8 +43,8 @@ constexpr int TEXT_COMMENT_PROMPT = 2909;
 // The text of argument slot 1 that SKIP presets: a tab and 15 blanks, which no typed name gives.
 const FixedText<16> NO_NAME_MARKER{"\t"};
 
-int element_number(double value) { return trunc_to_int(value).value_or(0) + 1; }
-int whole(double value) { return trunc_to_int(value).value_or(0); }
+int element_number(double value) { return typed_int_or(value, 0) + 1; }
+int whole(double value) { return typed_int_or(value, 0); }
 
 // 101: the arguments of a command being recorded are stored as the procedure's values.
 int store_recorded_values(Program& p) {

@@ -44,6 +44,17 @@ constexpr int FIRST_PROCEDURE_KEYWORD = 180;
 
 bool procedure_running(const Program& p) { return p.RUN_FLAGS.procedure_running; }
 
+// Commands that name a file in their arguments: HCOP, EXPORT, IMPORT, OPEN, SAVOPT, RIVAD, MAKRO.
+// A stored procedure keeps the numbers of a command's arguments only; replayed without its name,
+// such a command would take a remembered file or ask for one with the file dialog, which reads
+// the lines typed after the procedure as its answers.
+bool names_a_file(int c) { return c == 113 || c == 117 || c == 118 || c == 124 || c == 130 || c == 136 || c == 161; }
+
+void file_command_refused(Program& p, int c) {
+  const std::string_view keyword = current_command_record(p).CMD_KEYWORDS[c].view();
+  show_message(p, 2962, {keyword.substr(0, keyword.find_last_not_of(' ') + 1)}, 0);
+}
+
 void set_current_keyword(Program& p, int n) {
   const CommandRecord& r = current_command_record(p);
   p.SESSION_LOOP_STATE.CUR_KEYWORD = r.CMD_KEYWORDS[std::clamp(n, 1, KEYWORD_SLOTS)].view();
@@ -98,6 +109,12 @@ int next_procedure_entry(Program& p) {
       ++s.RUN_POS;
       const bool valid_proc = s.RUN_PROC >= 1 && s.RUN_PROC <= PROCEDURE_COUNT;
       const int e = valid_proc && s.RUN_POS <= PROCEDURE_ROW_WORDS ? p.PROCEDURE_STORE.PROC_TABLE[s.RUN_PROC][s.RUN_POS] : 0;
+      if (e > 0 && e <= LAST_COMMAND && names_a_file(e)) {
+        // Recorded before such commands were refused: passed over with its values.
+        file_command_refused(p, e);
+        s.RUN_VALUE_POS += std::abs(s.ARG_COUNT[e]);
+        continue;
+      }
       if (e > 0 && e <= LAST_COMMAND) {
         p.ARG_RECORD.command = e;
         return dispatch_command(p, e);
@@ -154,6 +171,10 @@ int new_command(Program& p) {
   if (!f.PROC_RECORDING) return dispatch_command(p, n);
   if (n == 41) return commands::END(p);  // #END closes the definition, without a protocol line
   if (f.PROC_REFUSED || f.PROC_FULL) return END_COMMAND(p);
+  if (names_a_file(n)) {
+    file_command_refused(p, n);
+    return END_COMMAND(p);
+  }
   protocol_record(p, std::string(10, ' ') + "*" + std::string(s.CUR_KEYWORD.view()));
   s.CUR_ARG_COUNT = std::abs(s.ARG_COUNT[n]);
   return record_entry(p, n);
@@ -162,8 +183,8 @@ int new_command(Program& p) {
 // The end of the envelope cursor mode: the protocol line, the redrawn window, the recalculation.
 int cursor_mode(Program& p) {
   SessionLoopState& s = p.SESSION_LOOP_STATE;
-  const int a = trunc_to_int(p.ARG_RECORD.ARG_VALUE[1]).value_or(0) + 1;
-  const int b = trunc_to_int(p.ARG_RECORD.ARG_VALUE[2]).value_or(0) + 1;
+  const int a = typed_int_or(p.ARG_RECORD.ARG_VALUE[1], 0) + 1;
+  const int b = typed_int_or(p.ARG_RECORD.ARG_VALUE[2], 0) + 1;
   s.CURSOR_STATUS = CURS(p, s.CURSOR_STATUS, a, b, 1);
   if (s.CURSOR_STATUS > 0) return 301;
   protocol_formatted(p, "('+',16X,2I6)", {a - 1, b - 1});

@@ -90,6 +90,8 @@ int run_queued(Program& p) {
                            p.OUTPUT_PATH.OUTPUT_LINE, p.MAIN_PROGRAM.waiting_for_line};
   p.MAIN_PROGRAM.waiting_for_input = false;
   p.MAIN_PROGRAM.waiting_for_line = false;
+  // A run started while the main loop waits is a command line of its own for the count of macro calls.
+  if (waiting) p.READER_STATE.macro_calls = 0;
   const bool code_fed_before = p.READER_STATE.code_fed;
   p.READER_STATE.code_fed = true;
   ++q.runs;

@@ -5,19 +5,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "common/crc32.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "platform/fio/iostat.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
+#include "store/library_compress.h"
 
 namespace tarvo {
 
@@ -27,6 +31,13 @@ constexpr int TEXT_LIBRARY_DAMAGED = 1043;
 constexpr long long LIBRARY_RECORD_BYTES = 4096;  // of which the first 4 × LIBRARY_RECORD_WORDS carry data
 constexpr int FULL_INDEX_RECORDS = LIBRARY_INDEX_WORDS / LIBRARY_RECORD_WORDS;  // 15
 constexpr int FIRST_DATA_WORD = LIBRARY_INDEX_WORDS + 1;                         // 4005
+constexpr std::int32_t REBUILD_MARK = -FIRST_DATA_WORD;  // record 1's next free word while a compress rebuilds
+
+using IndexWords = OneBased<std::int32_t, LIBRARY_INDEX_WORDS>;
+
+// The size of a stored next free word, whatever its sign (the most negative word has no positive
+// counterpart and reads as the largest).
+std::int32_t magnitude(std::int32_t w) { return w == INT32_MIN ? INT32_MAX : std::abs(w); }
 
 std::uint32_t get_word(std::span<const unsigned char> bytes, std::size_t w) {
   const unsigned char* b = bytes.data() + 4 * w;
@@ -164,8 +175,9 @@ void fresh_index(SystemLibraryIndex& x) {
   x.words[2] = LIBRARY_INDEX_WORDS;
 }
 
-// Reads the index from records 1, 2, ...; the stored index length governs after record 1, and a
-// negative next free word (the rebuild mark) ends the reading after record 1.
+// Reads the index from records 1, 2, ...; the stored index length governs after record 1. The
+// records after the first are read also under the rebuild mark: they tell the compress that set
+// the mark, and they are the index of a library whose mark no compress set.
 void read_index(Program& p) {
   SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
   x.words.fill(0);
@@ -177,9 +189,25 @@ void read_index(Program& p) {
     if (r == 1) {
       // A stored length beyond the index this program keeps is read as far as it goes.
       length = std::clamp(x.words[2], 2, LIBRARY_INDEX_WORDS);
-      if (x.words[1] < 0) break;
     }
   }
+}
+
+// The mark of index words as they stand in the file.
+RebuildMark mark_of(const IndexWords& words) {
+  std::uint32_t crc = CRC32_START;
+  for (const std::int32_t w : words) crc = crc32_add(crc, static_cast<std::uint32_t>(w));
+  return {words[1], crc32_end(crc)};
+}
+
+// Whether the rebuild mark just read is that of the compress whose backup lies in file slot 14:
+// only then does the backup hold what the library held when the index was emptied.
+bool backup_of_this_compress(Program& p) {
+  const SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  const RebuildMark here = mark_of(x.words);
+  if (here.next_free != REBUILD_MARK) return false;
+  const std::optional<RebuildMark> backup = backup_rebuild_mark(p);
+  return backup && *backup == here;
 }
 
 // The bytes of the library file, or −1 when it is no plain file (a device such as /dev/zero).
@@ -243,11 +271,16 @@ void open_library(Program& p, int mode, int& status) {
       damaged = !fresh;
     } else if (x.words[1] > 0) {
       damaged = !index_fits_file(p, bytes);
+    } else {
+      // A negative next free word that no compress with a backup at hand set (a damaged word, or
+      // a backup gone or left from another compress): emptying the index would lose the library.
+      damaged = !backup_of_this_compress(p);
     }
     if (damaged) {
       // A library that did not open cleanly is read as far as it goes and never written.
       show_message(p, TEXT_LIBRARY_DAMAGED, {std::string_view(file)}, 0);
-      if (x.words[1] <= 0) fresh_index(x);
+      if (x.words[1] == 0) fresh_index(x);
+      x.words[1] = magnitude(x.words[1]);
       x.state = LIBRARY_READ_ONLY;
       x.cached_record = 0;
       return;
@@ -264,10 +297,10 @@ void open_library(Program& p, int mode, int& status) {
     fresh_index(x);
     index_into_cache(x, 1, LIBRARY_RECORD_WORDS);
     // A fresh index for a compress carries the rebuild mark until the compress flushes it.
-    if (mode < 0) x.cache[0] = static_cast<std::uint32_t>(-FIRST_DATA_WORD);
+    if (mode < 0) x.cache[0] = static_cast<std::uint32_t>(REBUILD_MARK);
     if (write_record(p, 1) != fio::IOSTAT_OK || commit(p) != fio::IOSTAT_OK) x.state = LIBRARY_READ_ONLY;
   }
-  x.words[1] = std::abs(x.words[1]);
+  x.words[1] = magnitude(x.words[1]);
   x.cached_record = 0;
 }
 
@@ -444,6 +477,23 @@ void RAMDAT_PUT(Program& p, int n, std::span<const unsigned char> buffer, int le
 }
 
 int library_state(const Program& p) { return p.SYSTEM_LIBRARY_INDEX.state; }
+
+void library_keep_file(Program& p) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  x.pending.clear();
+  x.cached_record = 0;
+  if (x.state == LIBRARY_WRITABLE) x.state = LIBRARY_READ_ONLY;
+}
+
+RebuildMark library_rebuild_mark(const Program& p) {
+  // As the open for a compress leaves the file: record 1 a fresh index under the mark, the index
+  // words after it those of the last flush.
+  IndexWords words = p.SYSTEM_LIBRARY_INDEX.words;
+  for (std::size_t w = 3; w <= LIBRARY_RECORD_WORDS; ++w) words[w] = 0;
+  words[1] = REBUILD_MARK;
+  words[2] = LIBRARY_INDEX_WORDS;
+  return mark_of(words);
+}
 
 std::array<unsigned char, 4 * DIRECTORY_WORDS> directory_words(const Program& p) {
   const SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;

@@ -24,10 +24,27 @@ class Program;
 
 // mode 1 (any positive): opens file slot 1 (created when missing) and reads its index; mode −1 (any
 // negative): opens it with a fresh, empty index marked as being rebuilt. status: 0 opened, 1 the
-// stored index carried the rebuild mark and has been emptied, −1 the file can be neither opened nor
-// created. mode 0 flushes: writes the index back; records := records in use, or −1 when the
-// library is not open for writing, −2 or −3 when writing the index failed; status := 400.
+// stored index carried the rebuild mark of the compress whose backup lies in file slot 14 and has
+// been emptied (the caller finishes the compress from that backup), −1 the file can be neither
+// opened nor created. A rebuild mark without the backup of that same compress opens the library
+// read-only as damaged, with the index as it stands (status 0). mode 0 flushes: writes the index
+// back; records := records in use, or −1 when the library is not open for writing, −2 or −3 when
+// writing the index failed; status := 400.
 void RAMDAT(Program& p, int mode, int& records, int& status);
+
+// What marks one compress while it rebuilds the library: the next free word as record 1 then
+// stores it (negative: the rebuild mark) and a CRC-32 of the index words 1..4004 as they then stand
+// in the file (record 1 the fresh marked index, the records after it the index the compress
+// started from). The compress writes it at the end of its backup; an open that finds the rebuild
+// mark goes on only from a backup that carries the same mark and check.
+struct RebuildMark {
+  std::int32_t next_free = 0;
+  std::uint32_t check = 0;
+  bool operator==(const RebuildMark&) const = default;
+};
+
+// The mark that a compress starting now leaves, for the index in memory as last flushed.
+RebuildMark library_rebuild_mark(const Program& p);
 
 // The flush of RAMDAT (mode 0): used := records in use (or −1, −2, −3), capacity := 400.
 void RAMDAT_CLOSE(Program& p, int& used, int& capacity);
@@ -44,6 +61,10 @@ void RAMDAT_PUT(Program& p, int n, std::span<const unsigned char> buffer, int le
 
 // The state of the record layer: LibraryState.
 int library_state(const Program& p);
+
+// Drops what was stored since the last flush and leaves the library open for reading only, so that
+// the file stays as it is (a compress whose reload failed keeps its rebuild mark for the next open).
+void library_keep_file(Program& p);
 
 // Writes the directory (data set 101, 102 words) and flushes the index. Returns 0, or the status of
 // the store (or LIB_NOT_OPEN when the flush failed). A failure is shown with message 160 and `who`

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/crc32.h"
 #include "interp/command_reader.h"
 #include "interp/text_readers.h"
 #include "interp/time_helpers.h"
@@ -150,15 +151,9 @@ constexpr int CHECK_MARK_HEADER_WORD = 35;
 constexpr int CHECK_SUM_HEADER_WORD = 36;
 
 std::uint32_t crc32_of_words(const Words& w, int length, int skipped) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (int d = 1; d <= length; ++d) {
-    const std::uint32_t word = d == skipped ? 0u : w.u(d);
-    for (int byte = 0; byte < 4; ++byte) {
-      crc ^= (word >> (8 * byte)) & 0xFFu;
-      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-  }
-  return ~crc;
+  std::uint32_t crc = CRC32_START;
+  for (int d = 1; d <= length; ++d) crc = crc32_add(crc, d == skipped ? 0u : w.u(d));
+  return crc32_end(crc);
 }
 
 void write_check(Words& w, int E, int length) {

@@ -1,9 +1,12 @@
 // Whole runs of the built program with its system library: a new library in an empty folder, a
 // system saved and found again after a restart (also when the program was killed right after the
-// SAVE), deletion, and a folder where no library can be made.
+// SAVE, or saved with a start ray no calculation takes), deletion, a folder where no library can
+// be made, and a library whose first word reads as the mark of a compress that never ran.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -70,6 +73,70 @@ TEST_F(Library, ANameLongerThanFourCharactersIsCutWithAWarningBeforeAnythingIsSa
   EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n --- system \"NU20\" saved in the library \"" + library() + "\"\n"));
   EXPECT_TRUE(has_lines(r.output, " +++ warning: system names have 4 characters: \"-2D-X\" is taken as \"-2D-\"\n"));
   EXPECT_TRUE(has_lines(r.output, " ----- end \"NU20\" -----\n -2D-\n"));
+}
+
+// A start ray with dp/p = −1 refuses every calculation. Saved with the system, it comes back at
+// the next start, where the envelope window is drawn before the first prompt: the system loads,
+// the error is shown, and the window stays without a curve (also the earlier build's symbolic
+// term plot).
+TEST_F(Library, ASystemSavedWithARefusedStartRayLoadsAgain) {
+  const std::string refused = " +++ error: dp/p of the start trajectory is -1 or less - no calculation\n";
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    ScratchFolder here;
+    const RunResult first = run_tarvo(binary, {"--terminal"}, "SOLB,0,0,0,0,0,-1\nSAVE\n", here.path);
+    ASSERT_EQ(first.exit_code, 0) << binary << "\n" << first.errors;
+    const RunResult again = run_tarvo(binary, {"--terminal"}, "PENV,0,8,1\nSOLB,0,0,0,0,0,0\nAENV,0,3\n", here.path);
+    EXPECT_EQ(again.exit_code, 0) << binary << "\n" << again.errors;
+    EXPECT_TRUE(has_lines(again.output, " text: Zwei Biegemagnete samt Quadrupole (achromatisch)\n")) << again.output;
+    EXPECT_GE(occurrences(again.output, refused), 2) << again.output;
+    EXPECT_NE(again.output.find("records are used"), std::string::npos) << "the run closed down";
+  }
+}
+
+// The library's first word with its sign flipped reads as the mark of a compress cut short, but
+// no backup of such a compress lies beside it: none, or the backup of an earlier compress, after
+// which another system was saved. Both builds open the library read only as damaged, with every
+// system in it, and leave the file as it is; with the sign put back it opens as before.
+TEST_F(Library, AFlippedFirstWordOpensTheLibraryReadOnlyWithEverySystem) {
+  // The first word of the library as it was; `flip` turns its sign in the file.
+  const auto first_word = [](const std::filesystem::path& file, bool flip) {
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    std::int32_t w = 0;
+    io.read(reinterpret_cast<char*>(&w), 4);
+    const std::int32_t flipped = -w;
+    io.seekp(0);
+    if (flip) io.write(reinterpret_cast<const char*>(&flipped), 4);
+    return w;
+  };
+  const std::string damaged = " +++ error: system library damaged - it is only read, never written:\n";
+  for (const bool earlier_backup : {false, true}) {
+    for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+      SCOPED_TRACE(std::string(binary) + (earlier_backup ? " with an earlier backup" : ""));
+      ScratchFolder here;
+      const std::filesystem::path rivad = here.path / "rivad";
+      run_tarvo(binary, {"--terminal"}, "NJOB,'MINE'\nMein eigenes System\nSAVE\n", here.path);
+      if (earlier_backup) {
+        run_tarvo(TARVO_2011_BINARY, {"--terminal"}, "TEST,9,4711,6\n", here.path);
+        ASSERT_TRUE(std::filesystem::exists(here.path / "orkbkup"));
+      }
+      run_tarvo(binary, {"--terminal"}, "NJOB,'NEU'\nNach dem Backup\nSAVE\n", here.path);
+      ASSERT_GT(first_word(rivad, true), 4005) << "flipped from a library that holds systems";
+      const std::string flipped = here.read("rivad");
+
+      const RunResult r = run_tarvo(binary, {"--terminal"}, "DIR\nSKIP,'MINE'\nSAVE\n", here.path);
+      EXPECT_EQ(r.exit_code, 0) << r.errors;
+      EXPECT_TRUE(has_lines(r.output, damaged)) << r.output;
+      EXPECT_EQ(r.output.find("compress"), std::string::npos) << r.output;
+      EXPECT_TRUE(has_lines(r.output, " MINE:  Mein eigenes System\n NEU :  Nach dem Backup\n")) << r.output;
+      EXPECT_TRUE(has_lines(r.output, " text: Mein eigenes System\n")) << r.output;
+      EXPECT_TRUE(here.read("rivad") == flipped) << "the library is left as it is";
+
+      first_word(rivad, true);
+      const RunResult back = run_tarvo(binary, {"--terminal"}, "DIR\n", here.path);
+      EXPECT_EQ(back.output.find(damaged), std::string::npos) << back.output;
+      EXPECT_TRUE(has_lines(back.output, " MINE:  Mein eigenes System\n NEU :  Nach dem Backup\n")) << back.output;
+    }
+  }
 }
 
 TEST_F(Library, ScraDeletesASystem) {

@@ -20,6 +20,25 @@ TEST(Startup, BothBuildsReadToEndOfInputAndExitCleanly) {
   }
 }
 
+// A start macro that calls itself on each of its eleven lines: the eighth nested call ends the whole
+// chain with one message, and the program goes on to the typed commands and ends.
+TEST(Startup, AStartMacroCallingItselfOnEveryLineEndsAtTheNestingLimit) {
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    ScratchFolder folder;
+    std::string macro;
+    for (int k = 0; k < 11; ++k) macro += "@auto_makro\n";
+    folder.write("auto_makro.mak", macro);
+    const RunResult r = run_tarvo(binary, {"--terminal"}, "LANG,'E'\nAELE,1,2\n", folder.path);
+    EXPECT_EQ(r.exit_code, 0) << binary << "\n" << r.errors;
+    EXPECT_TRUE(has_lines(r.output, " +++ error: macros nested more than seven deep - the chain of macros is ended at:\n"
+                                    "     \"auto_makro.mak\"\n"))
+        << r.output;
+    EXPECT_EQ(occurrences(r.output, "chain of macros"), 1);
+    EXPECT_EQ(occurrences(r.output, " Makro file: "), 8) << "seven runs and the refused call";
+    EXPECT_NE(r.output.find(" enter command: AELE,1,2"), std::string::npos) << r.output;
+  }
+}
+
 TEST(Startup, UnknownOptionIsRefused) {
   ScratchFolder folder;
   RunResult r = run_tarvo(TARVO_BINARY, {"--no-such-option"}, "", folder.path);

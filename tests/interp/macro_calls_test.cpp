@@ -75,17 +75,54 @@ TEST_F(Macros, MissingFileIsReportedAndTheLineGoesOn) {
   EXPECT_EQ(d->p.READER_STATE.level, 1);
 }
 
-TEST_F(Macros, AFileCallingItselfStopsAtSevenLevels) {
-  start("@%/self.mak\nAELE\n");
-  file("self.mak", "akop\n@" + dir + "/self.mak\n");
-  for (int level = 3; level <= DEEPEST_LEVEL; level += 2) {
-    EXPECT_EQ(next(), AKOP);
-    EXPECT_EQ(d->p.READER_STATE.level, level);
-    EXPECT_EQ(d->p.READER_STATE.input_unit, (level + 99) / 2);
+// The eighth nested call ends the whole chain at once, with one message: a file that calls itself
+// on several lines would otherwise have every level call again as it unwinds (11 lines: 11^7 runs).
+TEST_F(Macros, ACallPastSevenLevelsEndsTheWholeChainOnce) {
+  for (const int calls : {1, 11}) {
+    SCOPED_TRACE(calls);
+    start("@%/self.mak;AENV\nAELE\n");
+    std::string self = "akop\n";
+    for (int k = 0; k < calls; ++k) self += "@" + dir + "/self.mak\nkele,1,4,0.5\n";
+    file("self.mak", self);
+    for (int level = 3; level <= DEEPEST_LEVEL; level += 2) {
+      EXPECT_EQ(next(), AKOP);
+      EXPECT_EQ(d->p.READER_STATE.level, level);
+      EXPECT_EQ(d->p.READER_STATE.input_unit, (level + 99) / 2);
+    }
+    EXPECT_EQ(next(), AENV) << "the rest of the typed line";
+    EXPECT_EQ(next(), AELE);
+    EXPECT_EQ(d->count(" +++ Fehler: Makros mehr als sieben Ebenen tief - die Makrokette wird beendet bei:\n"
+                       "     \"" + dir + "/self.mak\"\n"), 1)
+        << d->output();
+    EXPECT_EQ(d->count(kCannotOpen), 0);
+    EXPECT_EQ(d->p.READER_STATE.input_unit, KEYBOARD_UNIT);
   }
+}
+
+// Files of a wide tree, each within the nesting limit, that together would run for hours: the calls
+// of one typed line are counted, and the call past the limit ends the chain; the next typed line
+// counts anew.
+TEST_F(Macros, TheCallsOfOneTypedLineAreBounded) {
+  start("@%/a.mak;AKOP\n@%/a.mak;AENV\n@%/wide.mak;AELE\n");
+  std::string a, wide, b;
+  for (int k = 0; k < 100; ++k) a += "@" + dir + "/b.mak\n";
+  for (int k = 0; k < 200; ++k) wide += "@" + dir + "/b.mak\n";
+  for (int k = 0; k < 60; ++k) b += "@" + dir + "/c.mak\n";
+  file("a.mak", a);
+  file("wide.mak", wide);
+  file("b.mak", b);
+  file("c.mak", "");
+  // 6101 calls on each of the first two lines, together past the bound.
+  EXPECT_EQ(next(), AKOP);
+  EXPECT_EQ(next(), AENV);
+  const std::string too_many = " +++ Fehler: mehr als 10000 Makroaufrufe aus einer Befehlszeile - die Makrokette wird beendet";
+  EXPECT_EQ(d->count(too_many), 0) << "each typed line counts its own calls";
   EXPECT_EQ(next(), AELE);
-  EXPECT_EQ(d->count(kCannotOpen), 1);
-  EXPECT_EQ(d->p.READER_STATE.level, 1);
+  EXPECT_EQ(d->count(too_many), 1);
+  // The third line: wide.mak, 163 files b.mak whole (1 + 163 × 61 calls), the 164th with 55 calls of
+  // c.mak; the next call names its file and is refused.
+  EXPECT_EQ(d->count(" Makro-File: \"" + dir + "/c.mak\""), 2 * 6000 + 163 * 60 + 55 + 1);
+  EXPECT_EQ(d->p.READER_STATE.input_unit, KEYBOARD_UNIT);
 }
 
 TEST_F(Macros, RelativeNamesAreTakenInTheMacroFolderAndKeepTheirCase) {

@@ -267,6 +267,32 @@ TEST_F(Envelope, ACloudIsDrawnOneParticleAfterTheOther) {
   EXPECT_EQ(c.CALCULATION_MODE, 2);
 }
 
+// A start ray with dp/p at or below −1 refuses the run. The buffer still holds what another user
+// left there (a library read): its word where the point count stands is no count of this plot, so
+// no curve is drawn, nothing past the list is read, and the next run draws again.
+TEST_F(Envelope, ARefusedRunDrawsNoCurveWhateverTheBufferHeld) {
+  line(3, 500.0);
+  const auto curve_strokes = [this] {
+    int n = 0;
+    for (const auto& k : drawn()) n += k.attr == 7 ? 1 : 0;
+    return n;
+  };
+  for (const int stale : {5, 1000000, -7, 2147483647}) {
+    for (const int kind : {1, 8}) {
+      LOESCH(p, 0);
+      set_record_count(p, stale);
+      b.start_trajectory[5] = -1.0;
+      PLENV(p, 3, 1, kind, -1, 0);
+      EXPECT_EQ(curve_strokes(), 0) << stale << " kind " << kind;
+      EXPECT_EQ(record_count(p), 0) << stale;
+    }
+  }
+  b.start_trajectory[5] = 0.0;
+  LOESCH(p, 0);
+  PLENV(p, 3, 1, 1, -1, 0);
+  EXPECT_GT(curve_strokes(), 0);
+}
+
 // The envelope plot of both example lines, plot kinds 1 (half-widths) and 5 (beta and alpha
 // functions): at every element exit the plotted values are those the envelope listing shows.
 TEST(ExampleEnvelopes, PlottedValuesAtEveryElementExitAreTheListedOnes) {

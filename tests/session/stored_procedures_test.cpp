@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "dispatcher_driver.h"
 #include "interp/command_table.h"
 
@@ -85,6 +88,40 @@ TEST_F(Procedures, TheTenthEntryAndValuesBeyondThirtyAreRefusedWithTheWarning) {
 TEST_F(Procedures, SkipAndPenvStepOverTheValuesRecordedForThem) {
   run("#PRO,'ZS'\nPENV,1,2,3\nKELE,2,4,75\n#END\nZS\n");
   EXPECT_EQ(length(2), 75.0);
+}
+
+// A procedure keeps the numbers of its commands' arguments, no texts. A command that names a file
+// is refused while a procedure is recorded, and one that a procedure holds from before (loaded
+// from a library) is passed over with its values at the replay: no file dialog takes the lines
+// typed after the procedure as file names, and no argument slot beyond the command's is read.
+TEST_F(Procedures, CommandsNamingAFileAreNeitherRecordedNorReplayed) {
+  run("#PRO,'ZF'\nIMPORT,'a.jix','M',1\nKELE,2,4,150\nEXPORT,'b.jix','M',1\nHCOP,'c.ps',11\n#END\nLISP,'ZF'\n*\n");
+  EXPECT_TRUE(d->shows_line(" ZF  : -KELE-")) << d->output();
+  for (const char* keyword : {"IMPORT", "EXPORT", "HCOP"})
+    EXPECT_TRUE(d->shows_line(std::string(" +++ Fehler: Prozeduren behalten keine Dateinamen: ") + keyword +
+                              " wird \xC3\xBC" "bergangen"))
+        << keyword << "\n" << d->output();
+  EXPECT_EQ(p().PROCEDURE_STORE.PROC_VALUE_COUNT[1], 3);
+
+  // The row as an earlier recording left it: IMPORT with values before KELE.
+  ProcedureStore& s = p().PROCEDURE_STORE;
+  const int n = std::abs(p().SESSION_LOOP_STATE.ARG_COUNT[118]);
+  s.PROC_TABLE[1][3] = s.PROC_TABLE[1][2];
+  s.PROC_TABLE[1][2] = 118;
+  s.PROC_TABLE[1][4] = 0;
+  for (int k = 1; k <= n; ++k) s.PROC_VALUES[1][k] = 1.0;
+  s.PROC_VALUES[1][n + 1] = 2.0;
+  s.PROC_VALUES[1][n + 2] = 4.0;
+  s.PROC_VALUES[1][n + 3] = 90.0;
+  s.PROC_VALUE_COUNT[1] = n + 3;
+  d->t.in.clear();
+  d->t.in.str("ZF\nJ\nLANG,'E'\n");
+  p().OUTPUT_PATH.input_ended = false;
+  d->run();
+  EXPECT_EQ(d->count("Dateinamen: IMPORT"), 2) << d->output();
+  EXPECT_EQ(length(2), 90.0) << "KELE took its own values";
+  EXPECT_FALSE(std::filesystem::exists(d->t.dir.path / "J"));
+  EXPECT_EQ(p().MESSAGE_TABLE.letter, 'E') << "the line after the procedure is a command";
 }
 
 TEST_F(Procedures, ANameOfACommandIsRefusedAndAnEmptyDefinitionDeletesTheProcedure) {

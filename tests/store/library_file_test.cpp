@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,24 +139,24 @@ TEST(LibraryFile, StoresAfterTheLastFlushAreUnknownToTheNextOpen) {
   EXPECT_EQ(status, LIB_MISSING);
 }
 
-TEST(LibraryFile, AnInterruptedRebuildEmptiesTheIndexAtTheNextOpen) {
+// The first step of a compress marks the index as being rebuilt. Without the backup of that
+// compress beside it the next open cannot finish it: the library is left as the file holds it,
+// read only, and keeps the mark for an open that finds the backup.
+TEST(LibraryFile, ARebuildMarkWithoutTheBackupOfItsCompressLeavesTheFileAsItIs) {
   LibraryProgram l;
   ASSERT_EQ(l.open(), 0);
   ASSERT_EQ(l.put(101, counting(3)), LIB_DONE);
   l.flush();
   ASSERT_EQ(l.open(-1), 0);
-  ASSERT_EQ(l.put(130, counting(3)), LIB_DONE);
+  const std::string file = l.t.dir.file("rivad");
+  EXPECT_EQ(file_word(file, 1), -4005) << "the rebuild mark";
 
   LibraryProgram again(l.t.dir.path.string());
-  EXPECT_EQ(again.open(), 1);
-  int status = 0;
-  again.get(101, 10, status);
-  EXPECT_EQ(status, LIB_MISSING);
-  ASSERT_EQ(again.put(130, counting(3)), LIB_DONE);
-  EXPECT_EQ(again.get(-130, 3, status)[4], 4005) << "the stores are done again from word 4005";
-  again.flush();
-  LibraryProgram third(l.t.dir.path.string());
-  EXPECT_EQ(third.open(), 0) << "the flush removed the mark";
+  EXPECT_EQ(again.open(), 0);
+  EXPECT_EQ(library_state(again.p), LIBRARY_READ_ONLY);
+  EXPECT_EQ(again.put(130, counting(3)), LIB_NOT_OPEN);
+  EXPECT_EQ(again.flush(), -1);
+  EXPECT_EQ(file_word(file, 1), -4005) << "the mark stays";
 }
 
 std::string file_bytes(const std::string& file) {
@@ -174,11 +175,16 @@ void overwrite_word(const std::string& file, long long position, std::int32_t va
 
 TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
   // A library of one set of 300 words (into record 17) and one of 3, then damaged in place.
+  // A next free word stored negative reads as the rebuild mark of a compress; with no backup of
+  // that compress beside it the index is the library's own, and every set reads as it was.
   struct Case {
     const char* what;
     void (*damage)(const std::string& file);
+    bool sets_intact = false;
   };
   const Case cases[] = {
+      {"the next free word's sign flipped", [](const std::string& f) { overwrite_word(f, 1, -file_word(f, 1)); }, true},
+      {"the next free word the most negative", [](const std::string& f) { overwrite_word(f, 1, INT32_MIN); }, true},
       {"cut to its index records", [](const std::string& f) { std::filesystem::resize_file(f, 16 * 4096); }},
       {"all bytes zero", [](const std::string& f) {
          const auto size = std::filesystem::file_size(f);
@@ -204,6 +210,11 @@ TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
     EXPECT_EQ(library_state(again.p), LIBRARY_READ_ONLY);
     EXPECT_NE(again.t.output().find("Systembibliothek besch\xC3\xA4" "digt - sie wird nur gelesen, nicht geschrieben:"), std::string::npos)
         << again.t.output();
+    if (c.sets_intact) {
+      int status = 0;
+      EXPECT_EQ(again.get(101, 300, status), counting(300));
+      EXPECT_EQ(again.get(102, 3, status), counting(3));
+    }
     EXPECT_EQ(again.put(103, counting(3)), LIB_NOT_OPEN);
     EXPECT_EQ(again.flush(), -1);
     EXPECT_EQ(file_bytes(file), damaged) << "nothing written";

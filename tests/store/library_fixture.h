@@ -17,8 +17,12 @@ namespace tarvo::testing {
 struct LibraryProgram {
   TestProgram t;
   Program& p = t.p();
+  // The library and the backup of its compress are files of `folder` (else of the scratch folder).
   explicit LibraryProgram(const std::string& folder = {}) {
-    use_file((folder.empty() ? t.dir.path.string() : folder) + "/rivad");
+    const std::string here = folder.empty() ? t.dir.path.string() : folder;
+    use_file(here + "/rivad");
+    int unit = 0;
+    INIT_SETNAME(p, 14, here + "/orkbkup", unit);  // the backup of the compress
   }
   void use_file(const std::string& name) {
     int unit = 0;

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "interp/file_names.h"
@@ -77,18 +78,79 @@ TEST_F(Services, CompressGivesBackAbandonedRoomAndKeepsOrShrinksReservations) {
   EXPECT_EQ(a.get(-120, 30, status)[30], 30) << "the reservation shrinks to the stored length";
   EXPECT_EQ(a.get(122, 10, status), counting(10, 7));
 
-  // A compress cut short after the fresh index: the next opening finishes it from the backup.
-  ASSERT_EQ(a.open(-1), 0);
-  LibraryProgram b(a.t.dir.path.string());
-  int unit = 0;
-  INIT_SETNAME(b.p, 14, a.t.dir.file("orkbkup"), unit);
+  RAMCOM(p, 3, status);
+  EXPECT_EQ(status, 0) << "other commands do nothing";
+}
+
+// A compress cut short once its index is marked as being rebuilt: the file holds the marked fresh
+// index in record 1 and the old index after it, and the backup is whole. The next open finishes
+// the compress only from the backup of that same compress.
+TEST(InterruptedCompress, GoesOnOnlyFromTheBackupOfThatCompress) {
+  namespace fs = std::filesystem;
+  LibraryProgram a;
+  ASSERT_EQ(a.open(), 0);
+  ASSERT_EQ(a.put(120, counting(30)), LIB_DONE);
+  ASSERT_EQ(a.put(121, counting(10)), LIB_DONE);
+  ASSERT_EQ(a.put(121, counting(20, 5)), LIB_DONE);  // outgrows its area: the first stays abandoned
+  a.flush();
+  // The folder of the interrupted compress: the library as the compress found it, then its first
+  // step, the fresh marked index.
+  testing::ScratchDir cut;
+  fs::copy_file(a.t.dir.file("rivad"), cut.file("rivad"));
+  int status = -1;
+  RAMCOM(a.p, 6, status);
+  ASSERT_EQ(status, 0);
+  const std::string backup = a.t.dir.read("orkbkup");
+  { LibraryProgram(cut.path.string()).open(-1); }
+  const std::string marked = cut.read("rivad");
+
+  struct Case {
+    const char* what;
+    std::string backup;  // empty: none
+  };
+  // A later compress writes another backup, after a set outgrew its place again.
+  ASSERT_EQ(a.put(121, counting(40)), LIB_DONE);
+  RAMCOM(a.p, 6, status);
+  const Case refused[] = {{"no backup", ""},
+                          {"the backup of another compress", a.t.dir.read("orkbkup")},
+                          {"the backup cut before its mark", backup.substr(0, backup.size() - 28)},
+                          {"the backup with bytes after its mark", backup + backup.substr(0, 28)}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cut.file("orkbkup"));
+    if (!c.backup.empty()) cut.write("orkbkup", c.backup);
+    LibraryProgram b(cut.path.string());
+    EXPECT_EQ(b.open(), 0);
+    EXPECT_EQ(library_state(b.p), LIBRARY_READ_ONLY);
+    EXPECT_EQ(cut.read("rivad"), marked) << "the library keeps its mark for the right backup";
+  }
+
+  // The backup gone between the open and the reload: the emptied index is never flushed.
+  cut.write("orkbkup", backup);
+  {
+    LibraryProgram gone(cut.path.string());
+    ASSERT_EQ(gone.open(), 1);
+    fs::remove(cut.file("orkbkup"));
+    RAMCOM(gone.p, 1, status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(gone.flush(), -1);
+    EXPECT_EQ(cut.read("rivad"), marked);
+  }
+
+  cut.write("orkbkup", backup);
+  LibraryProgram b(cut.path.string());
   ASSERT_EQ(b.open(), 1);
   RAMCOM(b.p, 1, status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(b.get(122, 10, status), counting(10, 7));
-
-  RAMCOM(p, 3, status);
-  EXPECT_EQ(status, 0) << "other commands do nothing";
+  EXPECT_EQ(b.get(120, 30, status), counting(30));
+  EXPECT_EQ(b.get(-121, 20, status), [] {
+    auto w = counting(20, 5);
+    w.insert(w.end(), {20, 4036, 4056});  // right behind set 120: the abandoned area is given back
+    return w;
+  }());
+  LibraryProgram c(cut.path.string());
+  EXPECT_EQ(c.open(), 0) << "the reload removed the mark";
+  EXPECT_EQ(library_state(c.p), LIBRARY_WRITABLE);
 }
 
 TEST_F(Services, QuadrupoleSettingsAreStoredAndPutBackInElementOrder) {

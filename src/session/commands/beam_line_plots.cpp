@@ -27,7 +27,7 @@ namespace tarvo::commands {
 
 namespace {
 
-int whole(double v) { return trunc_to_int(v).value_or(0); }
+int whole(double v) { return typed_int_or(v, 0); }
 
 constexpr int TEXT_AXIS_BEYOND_LABELS = 2860;
 

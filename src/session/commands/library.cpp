@@ -38,7 +38,7 @@ const FixedText<16> NO_NAME_MARKER{"\t"};
 
 constexpr int TEXT_SYSTEM_SAVED = 2906;
 
-int whole(double value) { return trunc_to_int(value).value_or(0); }
+int whole(double value) { return typed_int_or(value, 0); }
 
 std::string first_four(const FixedText<16>& text) { return std::string(text.view().substr(0, 4)); }
 

@@ -20,7 +20,7 @@ constexpr int LISTING_WIDTH = 80;
 constexpr int CARD_WIDTH = 72;
 constexpr int PAGER_OFF = 1000000;
 
-int whole(double value) { return trunc_to_int(value).value_or(0); }
+int whole(double value) { return typed_int_or(value, 0); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ namespace tarvo::commands {
 
 namespace {
 
-int whole(double v) { return trunc_to_int(v).value_or(0); }
+int whole(double v) { return typed_int_or(v, 0); }
 
 // "ab" (mod 1000, with the argument's sign) as abscissa a and ordinate b of window w.
 void set_window(Program& p, int w, double value) {

@@ -12,7 +12,7 @@ namespace tarvo::commands {
 
 namespace {
 
-int whole(double value, int if_none) { return trunc_to_int(value).value_or(if_none); }
+int whole(double value, int if_none) { return typed_int_or(value, if_none); }
 
 void report_count(Program& p, int mode) {
   show_message(p, 331, {p.SYMBOL_TABLE.count, SYMBOL_CAPACITY}, mode);
