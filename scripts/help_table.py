@@ -205,8 +205,10 @@ c(81, 9, "Wiederholt die laufende Prozedur mit einem neuen Wert.", "Replays the 
 c(82, 2, "Verschiebt einen Bereich hinter ein anderes Element. Siehe auch ==>COPY",
   "Moves a range of elements behind another element. See also ==>COPY",
   ["von Element-Nr.", "bis Element-Nr.", "hinter Element-Nr."], ["from element no.", "thru element no.", "after element no."])
-c(83, 5, "Listet die Elementtypen.", "Lists the element types.")
-c(84, 5, "Druckt die Liste der Elementtypen.", "Prints the list of the element types.")
+c(83, 5, "Ordnet den Strahl am Ende des Systems ein: nach der Driftstrecke, die das System beschließt (Länge L). Nach \"Typ:\" F oder D, wenn davor ein Quadrupol steht, sonst *, dann je Ebene 1, wenn sigma12 größer als 2*sigma11/L - sigma12 ist, sonst 0, und darunter je Ebene die zwei verglichenen Werte (x, dann y). Siehe auch ==>BTYP",
+  "Classifies the beam at the end of the system: by the drift section that ends the system (length L). After \"typ:\" F or D where a quadrupole stands before it, else *, then per plane 1 where sigma12 is greater than 2*sigma11/L - sigma12, else 0, and below per plane the two values compared (x, then y). See also ==>BTYP")
+c(84, 5, "Ordnet den Strahl am Ende nach seiner Größe ein: wie ==>ATYP, vergleicht aber je Ebene die Strahlgröße sigma11 mit L**2*sigma22 (1, wenn L**2*sigma22 größer ist, d. h. die Divergenz über die Driftstrecke die Größe übertrifft), und zeigt die zwei Werte.",
+  "Classifies the beam at the end by its size: as ==>ATYP, but compares per plane the beam size sigma11 with L**2*sigma22 (1 where L**2*sigma22 is greater, i.e. the divergence over the drift section outgrows the size), and shows the two values.")
 c(85, 2, "Entfernt ausgeschaltete Elemente und das Ende hinter dem System.", "Removes the switched-off elements and the tail behind the system.")
 c(86, 8, "Gibt dem optischen System einen neuen Namen (4 Zeichen; ein längerer wird gekürzt, und eine Zeile sagt es). Danach wird eine Textzeile als neuer Titel des Systems erfragt: die nächste eingegebene Zeile ist dieser Titel, auch wenn sie wie eine Anweisung aussieht. Gespeichert wird erst, wenn ==>SAVE speichert.",
   "Gives the optical system a new name (4 characters; a longer one is cut, and a line says so). Then a text line is asked for as the new title of the system: the next line typed is that title, even when it looks like a command. Nothing is stored before ==>SAVE stores it.",
@@ -356,9 +358,10 @@ c(145, 6, "Zeichnet die Gradienten der Quadrupole als Balken.", "Plots the gradi
 c(146, 4, "Schaltet den automatischen Fit nach jeder Änderung.", "Switches the automatic fit after every change.",
   ["Mode: 0 aus, 1 rech, 2 sync, 3 tune", "automatisches Rückgängigmachen"], ["mode: 0 off, 1 rech, 2 sync, 3 tune", "automatic undo"])
 c(147, 2, "Kehrt das System um.", "Reverses the system.")
-c(148, 10, "Definiert eine Beule.", "Defines a bump.",
-  ["Nr. der Beule", "Mode", "Position", "Steerer 1", "Steerer 2", "Steerer 3", "Steerer 4"],
-  ["bump no.", "mode", "position", "steerer 1", "steerer 2", "steerer 3", "steerer 4"])
+c(148, 10, "Definiert eine Beule: an der Position (Element-Nr.) nach dem Mode 1 bis 6, mit bis zu vier Steerern (Element-Nr., 0 für keinen). Die Eingabeaufforderung nennt den Mode vor der Position; gelesen wird die Position als zweite Zahl.",
+  "Defines a bump: at the position (element no.) by the mode 1 to 6, with up to four steerers (element nos., 0 for none). The prompt names the mode before the position; the position is read as the second number.",
+  ["Nr. der Beule: 1 bis 16, 0 listet, -n löscht", "Position (Element-Nr.)", "Mode: 1 bis 6", "Steerer 1 (Element-Nr.)", "Steerer 2", "Steerer 3", "Steerer 4"],
+  ["bump no.: 1 to 16, 0 lists, -n deletes", "position (element no.)", "mode: 1 to 6", "steerer 1 (element no.)", "steerer 2", "steerer 3", "steerer 4"])
 c(149, 10, "Setzt eine Beule. Siehe auch ==>DEFBUMP", "Sets a bump. See also ==>DEFBUMP",
   ["Nr. der Beule", "Wert 1", "Wert 2"], ["bump no.", "value 1", "value 2"])
 c(150, 9, "Definiert ein Symbol. Siehe auch ==>ASYM", "Defines a symbol. See also ==>ASYM",

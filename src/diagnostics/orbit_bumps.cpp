@@ -32,9 +32,9 @@ constexpr int MASK = 753;
 constexpr int TEXT_BUMP_NOT_REACHABLE = 1808;
 constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; sp\xE4ter ---')";
 constexpr std::string_view BUMP_LINE[] = {
-    "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
-    "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),14X,'x''=',F7.3,' mrad')",
-    "(I3,') Ort=',A,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm  x''=',F7.3,' mrad')",
+    "(I3,') Ort=',A8,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
+    "(I3,') Ort=',A8,' Mode=',I2,' Steerer:',4(1X,A8),14X,'x''=',F7.3,' mrad')",
+    "(I3,') Ort=',A8,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm  x''=',F7.3,' mrad')",
 };
 
 int truncated(double v) { return typed_int_or(v, 0); }
@@ -87,7 +87,8 @@ void list_bumps(Program& p) {
   for (int n = 1; n <= BUMP_COUNT; ++n) {
     const BumpRecord& r = bump(p, n);
     if (r.BMODE < 1 || r.BMODE > 3) continue;
-    std::vector<fio::OutItem> items{n, t.label(r.ORT).view(), r.BMODE};
+    // Labels take eight columns, as the steerers' do, so that a line of mode 3 keeps to 100 columns.
+    std::vector<fio::OutItem> items{n, t.label(r.ORT).view().substr(0, 8), r.BMODE};
     for (int s : r.STEERER) items.emplace_back(t.label(s).view().substr(0, 8));
     if (r.BMODE != 2) items.emplace_back(r.XORT);
     if (r.BMODE != 1) items.emplace_back(1000.0 * r.XWIN);

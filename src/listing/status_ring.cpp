@@ -4,11 +4,13 @@
 // pairs into (real, imaginary, modulus) in a copy of its own and leaves the buffer as it is.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "interp/language.h"
 #include "listing/status_sections.h"
 #include "program/program.h"
+#include "ring/ring_parameters.h"
 
 namespace tarvo {
 
@@ -63,7 +65,16 @@ void ring_summary_section(Program& p, int unit) {
   } else {
     values = results(p, 1, incoming);
   }
-  write_values(p, unit, TEXT_RING_SUMMARY, values);
+  // The chromaticities (the 21st and 22nd value) go in as text: a value of −100 or below widens
+  // its field instead of turning into asterisks, and one that does not exist shows as such.
+  std::vector<fio::OutItem> items(values.begin(), values.end());
+  const std::string na = not_available_mark(p);
+  std::string xi[2];
+  for (std::size_t k = 20; k < 22 && k < values.size(); ++k) {
+    xi[k - 20] = widened(values[k], 8, 4, na);
+    items[k] = std::string_view(xi[k - 20]);
+  }
+  p.units.write(unit, message_text(p, TEXT_RING_SUMMARY), items);
 
   const CalcControl& cc = p.CALC_CONTROL;
   if (cc.COMPRESSION_STATE != 0 && cc.COMPRESSION_STATE != 3) {

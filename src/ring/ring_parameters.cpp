@@ -74,17 +74,6 @@ std::array<double, 100> shown_values(const Program& p, const std::array<double, 
   return v;
 }
 
-// A value as a fixed-point field of `width` characters with `decimals` decimals, widened as far as
-// the value needs (a chromaticity of −285.15 shows as its number, not as asterisks), or `mark`
-// right-aligned in the field where the value does not exist.
-std::string widened(double value, int width, int decimals, std::string_view mark) {
-  if (!available(value)) return fio::format_record("(A" + std::to_string(width) + ")", {mark});
-  for (int w = width;; ++w) {
-    std::string text = fio::format_record("(F" + std::to_string(w) + "." + std::to_string(decimals) + ")", {value});
-    if (text.find('*') == std::string::npos || w >= 40) return text;
-  }
-}
-
 void protocol_table(Program& p, const std::array<double, 100>& w, std::string_view na) {
   const double brho = p.RING_STATE.synpar.rigidity;
   const std::string xih = widened(w[35], 7, 3, na), xiv = widened(w[36], 7, 3, na);
@@ -130,6 +119,14 @@ std::string not_available_mark(const Program& p) { return fio::format_record(mes
 fio::OutItem listed(double value, std::string_view mark) {
   if (available(value)) return value;
   return mark;
+}
+
+std::string widened(double value, int width, int decimals, std::string_view mark) {
+  if (!available(value)) return fio::format_record("(A" + std::to_string(width) + ")", {mark});
+  for (int w = width;; ++w) {
+    std::string text = fio::format_record("(F" + std::to_string(w) + "." + std::to_string(decimals) + ")", {value});
+    if (text.find('*') == std::string::npos || w >= 40) return text;
+  }
 }
 
 void SYNPAR(Program& p) {

@@ -20,6 +20,10 @@ bool available(double value);
 std::string not_available_mark(const Program& p);
 // A ring value as a listing item: the value, or `mark` where it does not exist.
 fio::OutItem listed(double value, std::string_view mark);
+// A value as a fixed-point field of `width` characters with `decimals` decimals, widened as far as
+// the value needs (a chromaticity of −285.15 shows as its number, not as asterisks), or `mark`
+// right-aligned in the field where the value does not exist.
+std::string widened(double value, int width, int decimals, std::string_view mark);
 
 // The ring summary, printed into the command window; installs the matched beam when both planes
 // are stable. Values that do not exist (the tunes of an unstable plane, the chromaticities without

@@ -165,6 +165,23 @@ struct RefusedBumpsEarlier : RefusedBumps {
 TEST_F(RefusedBumps, ASteererNamedTwiceTooFewOrWithoutLeverAreRefusedAndTheOtherBumpStays) { check(); }
 TEST_F(RefusedBumpsEarlier, ASteererNamedTwiceTooFewOrWithoutLeverAreRefusedAndTheOtherBumpStays) { check(); }
 
+TEST_F(Bumps, TheListingLineOfABumpOfModeThreeKeepsBothValues) {
+  // Mode 3 sets place and angle with four steerers; its line names the place, the mode, the four
+  // steerers and both values within the 100 columns of the command window.
+  // Two steerers before the monitor at the end of cell 4, two behind it.
+  table.label(monitors[3]) = "M4";
+  ASSERT_EQ(define(1, monitors[3], 3, s1, s2, s3, s4), 1);
+  args({1.0, 1.0, 0.0});
+  BUMPI(p);
+  const std::string out = output();
+  const std::size_t at = out.find("  1) Ort=M4       Mode= 3 Steerer: S1       S2       S3       S4");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  EXPECT_LE(line.size(), 100u) << line;
+  EXPECT_NE(line.find(" x=  1.000 mm  x'="), std::string::npos) << out;
+  EXPECT_EQ(line.substr(line.size() - 5), " mrad") << line;
+}
+
 TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
   EXPECT_EQ(define(2, point, 7, s1, s2, s3), 0);  // mode outside 1..6
   EXPECT_EQ(p.BUMP_TABLE.bumps[2].BMODE, 0);

@@ -205,6 +205,22 @@ TEST(StatusRingSections, RingSummaryExpandsTheEigenvaluesInACopy) {
   EXPECT_EQ(o.section(6), golden("parade_ring_german.txt"));
 }
 
+TEST(StatusRingSections, RingSummaryWidensAChromaticityBelowMinusHundredAndMarksOneThatDoesNotExist) {
+  for (const char language : {'D', 'E'}) {
+    Printout o(language);
+    Program& p = o.p();
+    fill_results(p, 46);
+    p.RESULT_BUFFER.values[20] = -285.15;    // xih, as the momentum scan of a strong ring gives it
+    p.RESULT_BUFFER.values[21] = NO_VALUE;   // xiv, where the closed orbit of a scan point was not found
+    p.CALC_CONTROL.RESULT_COUNT = 29;
+    const std::string all = o.section(6);
+    const std::size_t at = all.find("xih =");
+    ASSERT_NE(at, std::string::npos) << all;
+    const std::string line = all.substr(at, all.find('\n', at) - at);
+    EXPECT_EQ(line, language == 'D' ? "xih =-285.1500    xiv =    n.v." : "xih =-285.1500    xiv =     n/a") << line;
+  }
+}
+
 TEST(StatusRingSections, CompressionAndNormalPeriodDecideTheLinesAfterTheSummary) {
   Printout o('E');
   Program& p = o.p();

@@ -168,6 +168,23 @@ TEST_P(HelpTexts, TheEllipsoidTakesTheMomentumSpreadAsThePlainSquare) {
   EXPECT_NE(current_command_record(d.p).prompt(3).find("(dp/p)**2"), std::string::npos);
 }
 
+TEST_P(HelpTexts, TheBumpDefinitionNamesThePositionBeforeTheMode) {
+  // DEFBUMP,1,2,3 defines bump 1 at element 2 by mode 3 (no steerers): the help's second and
+  // third entries say which number is which.
+  DispatcherDriver d("DEFBUMP,1,2,3,0,0,0,0\n", GetParam());
+  d.start(false);
+  d.build_line();
+  d.run();
+  const BumpRecord& b = d.p.BUMP_TABLE.bumps[1];
+  EXPECT_EQ(b.ORT, 3);  // element 2, stored as its index + 1
+  EXPECT_EQ(b.BMODE, 3);
+  build_help(d);
+  const std::vector<std::string> defbump = entries(collect_help(d.p, 148, 2));
+  ASSERT_GE(defbump.size(), 3u);
+  EXPECT_EQ(defbump[1].rfind(word("Position", "position"), 0), 0u) << defbump[1];
+  EXPECT_EQ(defbump[2].rfind(word("Mode", "mode"), 0), 0u) << defbump[2];
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, HelpTexts, ::testing::Values("D", "E"));
 
 TEST(HelpTextsOfTheEarlierBuild, ChaptersListOnlyTheCommandsThatBuildKnows) {
