@@ -31,6 +31,28 @@ const std::string KELE_PROMPT = " Element NO., PARAMETER NO., VALUE: ";
 const std::string HEADING =
     "   no  label      v typ div   length    q const/cur.rad  x apert y apert   B,B'     ...*l\n";
 
+// Integers typed at the ends of their range, where the commands add to them, negate them or turn a
+// value into one: each command ends, and the session goes on to the next line (the sanitizer
+// build stops the program at any overflow). Both builds.
+TEST(TypedIntegers, AtTheEndsOfTheirRangeEndTheCommandAndTheSessionGoesOn) {
+  const std::string typed =
+      "LANG,'E'\nSKIP,'-2D-'\n"
+      "PENV,2147483647,1\n"
+      "OVER,2147483647,1,1\nPENV,0,8,1\n"
+      "DSYM,'Q1',-2147483648\n"
+      "INPU\n'X',0,2,-2147483648,100\n\n"
+      "BUSY,1,2,-2147483648,0\n"
+      "PSUR,0,0,0,1e9,0,1e300,0\n"
+      "AELE,1,2\nEXIT\n";
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(binary, {"--terminal"}, typed, folder.path);
+    EXPECT_EQ(r.exit_code, 0) << binary << "\n" << r.errors;
+    EXPECT_NE(r.output.find(" enter command: AELE,1,2\n"), std::string::npos) << binary << "\n" << r.output;
+    EXPECT_NE(r.output.find("    2: QF1 "), std::string::npos) << binary << "\n" << r.output;
+  }
+}
+
 TEST_F(TypedInput, EmptyAnswerEndsKeleInsteadOfRepeatingTheLastChange) {
   const std::string out = run("KELE,5,-4,2\n\n\n*\nAELE,5,5\n");
   EXPECT_TRUE(has_lines(out,
