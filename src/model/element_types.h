@@ -26,10 +26,11 @@ inline constexpr int PARKED_OFFSET = 753;
 // (switched off) and for the parked codes 753 + t and 753 − t; 0 for a code that no element holds
 // (0, 41 to 712, 794 and above, and their negatives but −1 to −40).
 inline int element_type_of_code(int code) {
-  const int plain = code < 0 ? -code : code;
-  if (plain >= 1 && plain <= ELEMENT_TYPE_COUNT) return plain;
-  const int parked = code - PARKED_OFFSET < 0 ? PARKED_OFFSET - code : code - PARKED_OFFSET;
-  if (parked >= 1 && parked <= ELEMENT_TYPE_COUNT) return parked;
+  const long long c = code;  // wide enough to negate and shift any int
+  const long long plain = c < 0 ? -c : c;
+  if (plain >= 1 && plain <= ELEMENT_TYPE_COUNT) return static_cast<int>(plain);
+  const long long parked = c < PARKED_OFFSET ? PARKED_OFFSET - c : c - PARKED_OFFSET;
+  if (parked >= 1 && parked <= ELEMENT_TYPE_COUNT) return static_cast<int>(parked);
   return 0;
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 #include "line_fixture.h"
 #include "model/element_types.h"
 #include "model/field_values.h"
@@ -33,6 +36,21 @@ TEST_F(ViewTest, TypeTableSharesIdentifiersOfPairedTypes) {
   EXPECT_EQ(element_type(40).identifier, "#40");
   EXPECT_EQ(type_identifier(16).view(), "#16" + std::string(29, ' '));
   EXPECT_EQ(element_type(0).identifier, "");
+}
+
+TEST(TypeCodes, EachCodeStandsForTheTypeItHoldsOrForNone) {
+  // Plain, switched off (negative) and parked (753 ± type) codes hold an element; the codes
+  // between, and the ends of the int range, hold none.
+  const std::pair<int, int> cases[] = {
+      {3, 3},     {40, 40},     {-1, 1},     {-40, 40},  {753 + 5, 5},        {753 - 5, 5},
+      {754, 1},   {793, 40},    {713, 40},   {752, 1},   {0, 0},              {41, 0},
+      {-41, 0},   {712, 0},     {753, 0},    {794, 0},   {-754, 0},           {INT_MAX, 0},
+      {INT_MIN, 0}, {INT_MIN + 1, 0},
+  };
+  for (const auto& [code, type] : cases) {
+    EXPECT_EQ(element_type_of_code(code), type) << code;
+    EXPECT_EQ(element_type_code(code), type != 0) << code;
+  }
 }
 
 TEST_F(ViewTest, StrengthsAndNormalisedValues) {
