@@ -172,7 +172,7 @@ TEST(InputHandler, TypeCodesNoElementHasAreRefusedWhereTheyComeIn) {
   EXPECT_EQ(t.type(2), 2);
   EXPECT_EQ(d.count(" +++ Fehler: Wert au\xC3\x9F" "erhalb des zul\xC3\xA4ssigen Bereichs"), 1) << d.output();
   EXPECT_EQ(labels(d.p), "D Q2 ");
-  EXPECT_EQ(d.count(" +++ Fehler: Typ -2147483648 ist kein Elementtyp (1..40, <0 aus, 754..793 maskiert); nicht "
+  EXPECT_EQ(d.count(" +++ Fehler: Typ -2147483648 ist kein Elementtyp (1..40, <0 aus, 753+-Typ maskiert); nicht "
                     "\xC3\xBC" "bernommen"),
             2)
       << d.output();
@@ -185,7 +185,7 @@ TEST(InputHandler, ALineWhoseTypeMakesNoElementIsNotTakenAndSaysSo) {
   d.start(false);
   make_line(d, {{2, 100, "D"}});
   d.run();
-  EXPECT_TRUE(d.shows_line(" +++ error: type 200 is no element type (1..40, <0 off, 754..793 masked); not taken"))
+  EXPECT_TRUE(d.shows_line(" +++ error: type 200 is no element type (1..40, <0 off, 753+-type masked); not taken"))
       << d.output();
   EXPECT_EQ(labels(d.p), "D QD1 M ");
   EXPECT_EQ(d.p.ELEMENT_TABLE.type(3), 3);
