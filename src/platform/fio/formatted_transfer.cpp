@@ -96,6 +96,21 @@ private:
   int used_since_ = 0;
 };
 
+// Guards against a format that walks for ever between two data descriptors: nested repeat counts
+// of control descriptors ("(94999(94999X),A)", "(94999(94999/))") come to billions of steps that
+// transfer nothing. No format of the program or of a file it writes needs more than this many
+// control steps in a row; a format text read from a file that does is refused as malformed.
+constexpr long MAX_CONTROL_STEPS = 100'000;
+
+class ControlSteps {
+public:
+  bool too_many() { return ++steps_ > MAX_CONTROL_STEPS; }
+  void data() { steps_ = 0; }
+
+private:
+  long steps_ = 0;
+};
+
 }  // namespace
 
 int write_formatted(RecordWriter& out, const Format& format, std::span<const OutItem> items) {
@@ -107,6 +122,7 @@ int write_formatted(RecordWriter& out, const Format& format, std::span<const Out
   bool keep_open = false;
   std::string field;
   const auto finish = [&] { return keep_open ? out.put_partial(record.text()) : out.put_record(record.text()); };
+  ControlSteps steps;
   for (;;) {
     const FormatItem* item = cursor.next();
     if (item == nullptr) {
@@ -124,8 +140,10 @@ int write_formatted(RecordWriter& out, const Format& format, std::span<const Out
       record.put(field);
       ++next;
       reversion.used();
+      steps.data();
       continue;
     }
+    if (steps.too_many()) return ERR_FORMAT;
     if (apply_mode(*item, state)) continue;
     switch (item->kind) {
       case EditKind::Colon:
@@ -155,6 +173,7 @@ int read_formatted(RecordReader& in, const Format& format, std::span<const InIte
   if (const int status = in.get_record(record.text()); status != 0) return status;
   const bool commas = in.commas_end_fields();
   std::size_t next = 0;
+  ControlSteps steps;
   for (;;) {
     const FormatItem* item = cursor.next();
     if (item == nullptr) {
@@ -177,8 +196,10 @@ int read_formatted(RecordReader& in, const Format& format, std::span<const InIte
       if (const int status = read_field(*item, field, state, target); status != 0) return status;
       ++next;
       reversion.used();
+      steps.data();
       continue;
     }
+    if (steps.too_many()) return ERR_FORMAT;
     if (apply_mode(*item, state)) continue;
     switch (item->kind) {
       case EditKind::Colon:

@@ -36,6 +36,23 @@ TEST(InternalFile, WritingPastTheLastRecordIsAnError) {
   EXPECT_EQ(buffer, "   1   2");
 }
 
+TEST(InternalFile, AFormatThatStepsForEverWithoutDataIsRefused) {
+  // Nested repeat counts of control descriptors come to 10^8 position steps, or 9·10^9 record ends,
+  // before the first data descriptor: refused as a malformed format instead of walking them; the
+  // same counts with data in between are taken.
+  std::string line(80, ' ');
+  line.replace(0, 3, "abc");
+  std::string label;
+  EXPECT_EQ(read_internal(line, "(9999(9999(9X)),A3)", {SizedString{&label, 3}}), ERR_FORMAT);
+  int status = 0;
+  const OutItem value = std::int32_t{7};
+  const std::vector<std::string> written = format_records("(94999(94999/)/)", std::span<const OutItem>(&value, 1), &status);
+  EXPECT_EQ(status, ERR_FORMAT);
+  EXPECT_LE(written.size(), 100001u);
+  EXPECT_EQ(read_internal(line, "(2X,1000(A1,99(9X)))", {SizedString{&label, 1}}), 0);
+  EXPECT_EQ(label, "c");
+}
+
 TEST(InternalFile, ARecordLongerThanTheTextIsCutAndReported) {
   FixedText<6> line("######");
   int written = -1;
