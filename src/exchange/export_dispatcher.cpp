@@ -107,9 +107,7 @@ std::string folder_of(std::string_view full) {
 // else in the export folder.
 std::string dialog_folder(const PathNames& names, const std::string& export_folder) {
   const std::string last(used_part(names.slot[PATH_EXPORT_NAME].view()));
-  const bool whole = !last.empty() && (last.front() == '/' || last.find(':') != std::string::npos ||
-                                       last.find("\\\\") != std::string::npos);
-  return whole ? folder_of(last) : export_folder;
+  return names_whole_path(last) ? folder_of(last) : export_folder;
 }
 
 void prepare(Program& p, ExchangeExport& x) {

@@ -92,6 +92,11 @@ void COMDLGER(Program& p, int& code) {
   code = 1;  // the answer of the box's one button, OK
 }
 
+bool names_whole_path(std::string_view path) {
+  return (!path.empty() && path.front() == '/') || path.find(':') != std::string_view::npos ||
+         path.find("\\\\") != std::string_view::npos;
+}
+
 int INQ_FILE_SPLIT(Program& p, std::string_view path, std::string& out) {
   FileDialogState& s = p.FILE_DIALOGS;
   const int sep = LBS(path);
@@ -103,17 +108,15 @@ int INQ_FILE_SPLIT(Program& p, std::string_view path, std::string& out) {
       return 2;
     }
     const std::string_view folder = path.substr(0, static_cast<std::size_t>(sep));
-    const bool relative = folder.find(':') == std::string_view::npos && folder.find("\\\\") == std::string_view::npos &&
-                          folder.front() != '/';
-    const std::string remembered = relative ? program_folder_with_separator(p) + std::string(folder) : std::string(folder);
+    const std::string remembered =
+        names_whole_path(folder) ? std::string(folder) : program_folder_with_separator(p) + std::string(folder);
     s.FILE_DIALOG_FOLDER = remembered;
     s.folder_length = static_cast<std::int32_t>(std::min<std::size_t>(remembered.size(), FOLDER_LENGTH));
     return 2;
   }
   if (sep == -1) return 3;
   const std::string_view trimmed = used_part(path);
-  if ((!path.empty() && path.front() == '/') || path.find(':') != std::string_view::npos ||
-      path.find("\\\\") != std::string_view::npos || s.folder_length == 0) {
+  if (names_whole_path(path) || s.folder_length == 0) {
     out = std::string(trimmed);
     return 0;
   }

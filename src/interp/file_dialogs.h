@@ -29,6 +29,10 @@ void COMDLGER(Program& p, int& code);
 // The text that COMDLGER shows for an error code.
 std::string_view file_dialog_error_text(int code);
 
+// Whether `path` names its folder in whole: it begins with "/", or holds a drive colon or a
+// network share's two backslashes; any other path is completed with a remembered folder.
+bool names_whole_path(std::string_view path);
+
 // 0: `path` is absolute, or no folder is remembered: out := path. 1: out := the remembered folder
 // followed by path. 2: path names a folder, which is now remembered (relative to the program
 // folder; a lone separator forgets it); out unchanged. 3: path holds "]"; nothing changes.
