@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "interp/output_path.h"
+#include "model/element_queries.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -35,14 +36,32 @@ int block_end_within(const Program& p, int b, int last) {
 int block_end(const Program& p, int b) { return block_end_within(p, b, p.ELEMENT_TABLE.count); }
 
 int called_element(Program& p, int n) {
-  ElementView r;
-  if (GETELEMENT(p, n, r, 1) != 0 || r.type != 14) return 0;
-  for (int j = 2; j <= p.ELEMENT_TABLE.count; ++j) {
-    ElementView v;
-    if (GETELEMENT(p, j, v, 1) != 0) return 0;
-    if (v.identifier == r.second_text) return j;
+  const ElementTable& t = p.ELEMENT_TABLE;
+  for (int hop = 0; hop < MAX_CHAIN; ++hop) {
+    if (n < 1 || n > t.count || t.type(n) != 14) return 0;
+    const int number = t.subtype(n);
+    // LABCON gives the listed number of the label's element, 0 when no element has it.
+    const long long j = number != 0 ? number + 1LL : LABCON(p, t.second_text(n).view(), 2) + 1LL;
+    if (j < 2 || j > t.count) return 0;
+    const int k = static_cast<int>(j);
+    if (t.type(k) == 14) {
+      n = k;
+      continue;
+    }
+    if (t.type(k) == 31 || closes_block(p, k)) return 0;
+    if (opens_block(p, k) && block_end(p, k) == 0) return 0;
+    return k;
   }
-  return 0;
+  return 0;  // sixteen references in a row, or a cycle of references
+}
+
+bool calls_reversed(const Program& p, int n) { return p.ELEMENT_TABLE.coupling(n) == -1; }
+
+bool reversal_negates(int type) { return type == 3 || type == 4 || type == 21 || type == 22; }
+
+void reverse_strengths(ElementView& v) {
+  if (!reversal_negates(v.type)) return;
+  for (double* k : {&v.norm, &v.k0l, &v.k1l, &v.k2l, &v.k3l, &v.k1s, &v.k2s}) *k = -*k;
 }
 
 void show_lookup_failure(Program& p, int status, int number) {
@@ -160,14 +179,14 @@ bool LatticeExpansion::fetch(int n, ElementView& v) {
 
 void LatticeExpansion::element(int n, bool backward) {
   ElementView v;
-  if (fetch(n, v)) write_(v, backward);
+  if (fetch(n, v)) write_(v, backward, reversed);
 }
 
 void LatticeExpansion::reference(int n, bool backward, bool) {
-  if (!enter(n)) return;
-  const int j = called_element(p, n);
-  if (j > 0) expand_element(j, backward);
-  leave();
+  call(n, [&] {
+    const int j = called_element(p, n);
+    if (j > 0) expand_element(j, backward);
+  });
 }
 
 }  // namespace tarvo

@@ -2,8 +2,10 @@
 // the XML save file, the XHTML element table): the line in the order the beam passes it. A block
 // runs its pass count times; a mirrored block (pass count −1) runs forward and then backward; a
 // block met while walking backward runs backward (a mirrored one reads the same both ways); a
-// reference stands for what it calls; tool boxes are left out of the main line and reached only
-// through references. A writer says through the hooks what it takes and how it names what it
+// reference stands for what it calls, by the engine's rule (a listed number or a label); a reference
+// with coupling code −1 calls reversed: inside the call every quadrupole's and multipole's strength
+// (parameter 5) changes sign. Tool boxes are left out of the main line and reached only through
+// references. A writer says through the hooks what it takes and how it names what it
 // meets; a chain of blocks and references deeper than 16 levels (or a cycle) is refused with one
 // error line instead of endless recursion.
 #pragma once
@@ -28,9 +30,20 @@ bool closes_block(const Program& p, int n);
 // Blocks opened on the way, mirrored ones included, nest.
 int block_end_within(const Program& p, int b, int last);
 int block_end(const Program& p, int b);
-// The element reference n calls: the first from 2 whose identifier is the reference's text
-// (tool boxes included); 0 when there is none.
+// The element reference n calls, as the engine's walk follows it: a reference with a subtype other
+// than 0 calls the element of that number (as AELE numbers the line: table index subtype + 1), one
+// with subtype 0 the first element from 2 whose label is the reference's text (tool boxes
+// included); a reference called so is followed to what it calls, at most 16 times. 0 when there is
+// none: no such element, the start element 1, a tool-box marker, a block end, a block start
+// without its end.
 int called_element(Program& p, int n);
+// Reference n calls reversed (coupling code −1).
+bool calls_reversed(const Program& p, int n);
+// Whether parameter 5 of an element of this type changes sign in a reversed call: quadrupoles
+// (3, 4) and multipoles (21, 22), as the exchange file writes them.
+bool reversal_negates(int type);
+// The view's strengths (norm and the integrated KnL, KnS) negated, for a type that reversal_negates.
+void reverse_strengths(ElementView& v);
 
 // One piece of a stretch of the line: an element, a reference, or a block nested at the top of
 // the stretch with its closing element.
@@ -67,9 +80,22 @@ class LineWalk {
   bool enter(int n);
   void leave() { --depth; }
 
+  // Runs `body` as the call of reference n, one level deeper and reversed as n's coupling code
+  // says (the innermost reference decides, as in the engine); nothing when the chain is refused.
+  template <class Body>
+  void call(int n, Body body) {
+    if (!enter(n)) return;
+    const bool outer = reversed;
+    reversed = calls_reversed(p, n);
+    body();
+    reversed = outer;
+    leave();
+  }
+
   Program& p;
-  int depth = 0;         // block and reference levels open
-  bool refused = false;  // the chain in hand went too deep: unwind
+  int depth = 0;          // block and reference levels open
+  bool refused = false;   // the chain in hand went too deep: unwind
+  bool reversed = false;  // inside a reversed call: strengths change sign
 
  protected:
   // Fills the view of element n; a failure is shown and gives false.
@@ -86,10 +112,11 @@ class LineWalk {
 };
 
 // The flat walk of the XML and XHTML writers: every element the line passes through, in order,
-// handed to `write` with its direction; references are replaced by what they call.
+// handed to `write` with its direction and whether it lies in a reversed call; references are
+// replaced by what they call.
 class LatticeExpansion : public LineWalk {
  public:
-  using Writer = std::function<void(const ElementView&, bool backward)>;
+  using Writer = std::function<void(const ElementView&, bool backward, bool reversed)>;
   LatticeExpansion(Program& program, Writer writer) : LineWalk(program, false), write_(std::move(writer)) {}
 
   // The main pass over elements 2 to the element count (tool boxes hidden); a refused chain

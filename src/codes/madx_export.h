@@ -26,6 +26,9 @@ void SEQEXPORT(Program& p, int unit, int variant);
 // The name of the device a dipole of variant 1 gets for its backward passes through a mirrored
 // block (its pole faces change places), appended to the dipole's name.
 inline constexpr const char MADX_REVERSED_SUFFIX[] = "_REV";
+// The name of the device an element gets for the passes of a reversed call (coupling code −1),
+// where its strength changes sign, appended to the element's name.
+inline constexpr const char MADX_NEGATED_SUFFIX[] = "_NEG";
 
 // One export of the sequence file and its name map.
 struct SequenceExport {
@@ -39,6 +42,7 @@ struct SequenceExport {
   bool mirrored_blocks = false;   // the line holds a mirrored block (pass count −1)
   std::set<int> called_blocks;    // block starts that a written reference names
   std::set<int> defined_blocks;   // block starts whose line is written
+  std::set<int> negated;          // elements passed in a reversed call whose device changes there
 
   SequenceExport(Program& program, int u, int v);
   void put(std::string_view text);      // appends to the record in hand
@@ -57,10 +61,15 @@ std::vector<std::string> madx_names(Program& p, std::vector<std::string>& rename
 bool madx_fetch(Program& p, int n, ElementView& v, std::string_view writer);
 // True when the element gets a device definition (and a place in the line lists).
 bool madx_has_device(const ElementView& v);
-// Element j that reference n calls (the first from 2 whose identifier is its text), when the file
-// can name it: a block start or an element with a device; 0 otherwise. A block it calls is noted
-// in `called_blocks`.
+// True when the element's device changes in a reversed call, where parameter 5 changes sign: a
+// quadrupole of type 3, a thin quadrupole, a multipole.
+bool madx_device_turns(const ElementView& v);
+// Element j that reference n calls (as the engine's walk follows it), when the file can name it:
+// a block start or an element with a device; 0 otherwise. A block it calls is noted in
+// `called_blocks`.
 int madx_reference_target(SequenceExport& x, int n);
+// Fills `negated` with the elements that a reversed call passes and whose device turns.
+void collect_negated_devices(SequenceExport& x);
 // True when a block or reference of the line calls itself, directly or through others, or opens a
 // chain deeper than 16 levels: MAD-X cannot expand such a line. The first such element is
 // reported (message 2100).

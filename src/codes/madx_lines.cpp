@@ -1,8 +1,8 @@
 // The line sections of the MAD-X sequence file: lines for the blocks of tool boxes and for
 // references, the name lists of blocks and of the beam line (the shared walk of the lattice
 // writers: blocks written out as often as they repeat, mirrored blocks forward and then
-// backward), and lines for every block a reference calls, so that each name a line uses is
-// defined. A chain of blocks and references that calls itself or runs deeper than 16 levels is
+// backward, reversed calls with the devices whose strength changes sign there), and lines for
+// every block a reference calls, so that each name a line uses is defined. A chain of blocks and references that calls itself or runs deeper than 16 levels is
 // found before anything is written.
 #include <algorithm>
 #include <string>
@@ -43,11 +43,22 @@ int reference_target(Program& p, int n) {
 
 // The name lists of the file: the shared walk of the line, naming every element with a device.
 // A reference of the main line is named by its own line; one inside a block by what it calls,
-// and when passed backward by what it calls passed backward.
+// and when passed backward or called reversed by what it calls written out in place.
 class NameList : public LineWalk {
  public:
   NameList(SequenceExport& x, bool& first_name, std::string_view writer)
       : LineWalk(x.p, true), x_(x), first_name_(first_name), writer_(writer) {}
+
+  // What reference n calls (its target j), written out in place as the call passes it.
+  void expand_call(int n, int j) {
+    call(n, [&] {
+      if (p.ELEMENT_TABLE.type(j) == 13) {
+        walk_block(j, block_end(p, j), false);
+      } else {
+        list_device(j, false);
+      }
+    });
+  }
 
  protected:
   bool fetch(int n, ElementView& v) override { return madx_fetch(p, n, v, writer_); }
@@ -63,20 +74,29 @@ class NameList : public LineWalk {
     }
     if (!in_block) {
       x_.list_item(name_of(x_, n), first_name_);
-    } else if (p.ELEMENT_TABLE.type(j) != 13) {
-      list_device(j, backward);
-    } else if (backward) {
-      walk_block(j, block_end(p, j), true);
-    } else {
-      x_.list_item(name_of(x_, j), first_name_);
+      return;
     }
+    call(n, [&] {
+      if (p.ELEMENT_TABLE.type(j) != 13) {
+        list_device(j, backward);
+      } else if (backward || reversed) {
+        walk_block(j, block_end(p, j), backward);
+      } else {
+        x_.list_item(name_of(x_, j), first_name_);
+      }
+    });
   }
 
  private:
   // The name of a device, passed forward or backward. Only a horizontal or vertical dipole
   // differs backward: its pole faces change places (the derived device of variant 1, the edge
-  // devices in the other order in variant 2).
+  // devices in the other order in variant 2). In a reversed call a device whose strength changes
+  // sign is named by its negated twin.
   void list_device(int n, bool backward) {
+    if (reversed && x_.negated.count(n) != 0) {
+      x_.list_item(name_of(x_, n) + MADX_NEGATED_SUFFIX, first_name_);
+      return;
+    }
     const std::string& name = name_of(x_, n);
     const int type = p.ELEMENT_TABLE.type(n);
     if (!backward || (type != 5 && type != 6)) {
@@ -99,16 +119,55 @@ class NameList : public LineWalk {
   std::string_view writer_;
 };
 
-// The line "id: LINE=(target);" of a reference.
+// The line "id: LINE=(target);" of a reference; a reversed one lists what it calls in place,
+// with the negated devices.
 void write_reference_line(SequenceExport& x, int n) {
   const int j = madx_reference_target(x, n);
   if (j == 0) {
     show_message(x.p, 2105, {n - 1}, 1);
     return;
   }
-  x.put(name_of(x, n) + ": LINE=(" + name_of(x, j) + ");");
+  if (!calls_reversed(x.p, n)) {
+    x.put(name_of(x, n) + ": LINE=(" + name_of(x, j) + ");");
+    x.end_line();
+    return;
+  }
+  x.put(name_of(x, n) + ": LINE=(");
+  bool first_name = true;
+  NameList(x, first_name, "SEQEXPORT_WRITE_REFERENCE_DEFINITIONS").expand_call(n, j);
+  x.put(");");
   x.end_line();
 }
+
+// The walk of the reversed calls that finds the elements whose device turns there.
+class NegatedDevices : public LineWalk {
+ public:
+  explicit NegatedDevices(SequenceExport& x) : LineWalk(x.p, true), x_(x) {}
+
+  void from_reference(int n) {
+    const int j = reference_target(p, n);
+    if (j == 0) return;
+    call(n, [&] {
+      if (p.ELEMENT_TABLE.type(j) == 13) {
+        walk_block(j, block_end(p, j), false);
+      } else {
+        element(j, false);
+      }
+    });
+  }
+
+ protected:
+  bool fetch(int n, ElementView& v) override { return GETELEMENT(p, n, v, 2) == 0; }
+  bool takes(const ElementView& v) const override { return madx_has_device(v); }
+  void element(int n, bool) override {
+    ElementView v;
+    if (reversed && fetch(n, v) && madx_device_turns(v)) x_.negated.insert(n);
+  }
+  void reference(int n, bool, bool) override { from_reference(n); }
+
+ private:
+  SequenceExport& x_;
+};
 
 // The line of block start b: its name, the names of its interior as often as it repeats.
 void write_block_line(SequenceExport& x, int b, int end) {
@@ -189,6 +248,13 @@ int madx_reference_target(SequenceExport& x, int n) {
   const int j = reference_target(x.p, n);
   if (j > 0 && x.p.ELEMENT_TABLE.type(j) == 13) x.called_blocks.insert(j);
   return j;
+}
+
+void collect_negated_devices(SequenceExport& x) {
+  for (int n = 2; n <= x.p.ELEMENT_TABLE.count; ++n) {
+    if (x.p.ELEMENT_TABLE.type(n) != 14 || !calls_reversed(x.p, n)) continue;
+    NegatedDevices(x).from_reference(n);
+  }
 }
 
 bool madx_chain_refused(Program& p) {

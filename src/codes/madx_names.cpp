@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "codes/lattice_expansion.h"
 #include "codes/madx_export.h"
 #include "codes/madx_text.h"
 #include "model/element_view.h"
@@ -51,9 +52,11 @@ std::string valid_base(std::string text, int number) {
   return text;
 }
 
-// Names the file derives from element n's own name besides itself.
-std::vector<std::string> derived(const std::string& base, int type) {
+// Names the file derives from element n's own name besides itself; `reversals`: the line holds a
+// reversed call, where quadrupoles and multipoles may get a negated twin.
+std::vector<std::string> derived(const std::string& base, int type, bool reversals) {
   if (type == 5 || type == 6) return {base + "_BASE", base + "_EDGE1", base + "_EDGE2", base + MADX_REVERSED_SUFFIX};
+  if (reversals && reversal_negates(type)) return {base + MADX_NEGATED_SUFFIX};
   return {};
 }
 
@@ -69,9 +72,11 @@ std::vector<std::string> madx_names(Program& p, std::vector<std::string>& rename
   std::vector<std::string> names(static_cast<std::size_t>(std::max(count, 0)) + 1);
   std::set<std::string> taken;
   for (std::string_view word : RESERVED) taken.insert(std::string(word));
+  bool reversals = false;
+  for (int n = 2; n <= count; ++n) reversals = reversals || (p.ELEMENT_TABLE.type(n) == 14 && calls_reversed(p, n));
   auto free = [&](const std::string& candidate, int type) {
     if (taken.count(upper(candidate)) != 0) return false;
-    for (const std::string& d : derived(candidate, type))
+    for (const std::string& d : derived(candidate, type, reversals))
       if (taken.count(upper(d)) != 0) return false;
     return true;
   };
@@ -90,7 +95,7 @@ std::vector<std::string> madx_names(Program& p, std::vector<std::string>& rename
       candidate = base.substr(0, std::min(base.size(), MAX_BASE - suffix.size())) + suffix;
     }
     taken.insert(upper(candidate));
-    for (const std::string& d : derived(candidate, v.type)) taken.insert(upper(d));
+    for (const std::string& d : derived(candidate, v.type, reversals)) taken.insert(upper(d));
     if (candidate != identifier) renames.push_back(identifier + " -> " + candidate);
     names[static_cast<std::size_t>(n)] = candidate;
   }

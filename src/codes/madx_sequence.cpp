@@ -281,6 +281,22 @@ void write_other(SequenceExport& x, const ElementView& v) {
   show_message(x.p, v.length != 0.0 ? 2102 : 2103, {v.number - 1, v.type}, 1);
 }
 
+// The twin of a device whose strength changes sign, for the passes of a reversed call: the
+// device with the strength variable negated.
+void write_negated_device(SequenceExport& x, const ElementView& v) {
+  const std::string& id = x.name[static_cast<std::size_t>(v.number)];
+  const std::string head = id + MADX_NEGATED_SUFFIX + ": " + id;
+  if (device_kind(v) == Device::Quadrupole) {
+    x.put(head + ", K1:=-" + strength_name(x, v) + ";");
+  } else {
+    const int m = device_kind(v) == Device::ThinQuadrupole ? 1 : multipole_order(v.subtype);
+    x.put(head + (v.type == 22 ? ", KSL:={" : ", KNL:={"));
+    for (int k = 0; k < m; ++k) x.put("0,");
+    x.put("-" + strength_name(x, v) + "};");
+  }
+  x.end_line();
+}
+
 void write_device(SequenceExport& x, const ElementView& v) {
   const std::string& id = x.name[static_cast<std::size_t>(v.number)];
   const ElementTable& t = x.p.ELEMENT_TABLE;
@@ -380,6 +396,16 @@ void SEQEXPORT_WRITE_DEVICE_DEFINITIONS(SequenceExport& x) {
     ElementView v;
     if (!madx_fetch(x.p, n, v, "SEQEXPORT_WRITE_DEVICE_DEFINITIONS")) return;
     write_device(x, v);
+    if (x.negated.count(n) != 0) write_negated_device(x, v);
+  }
+}
+
+bool madx_device_turns(const ElementView& v) {
+  switch (device_kind(v)) {
+    // A type-4 quadrupole focuses with p5² whatever its sign.
+    case Device::Quadrupole: return v.type == 3;
+    case Device::ThinQuadrupole: case Device::Multipole: return true;
+    default: return false;
   }
 }
 
@@ -431,6 +457,7 @@ void SEQEXPORT(Program& p, int unit, int variant) {
   record(" ");
   record("! -BEGIN- device definition");
   record(" ");
+  collect_negated_devices(x);
   SEQEXPORT_WRITE_DEVICE_DEFINITIONS(x);
   record(" ");
   record("! -END- device definition");

@@ -72,12 +72,13 @@ std::string strength_number(double value) {
   return fixed(value, "(1PE11.4)");
 }
 
-std::string strength_cell(const Program& p, const ElementView& v) {
+// `sign` is −1 in a reversed call, where parameter 5 changes sign.
+std::string strength_cell(const Program& p, const ElementView& v, double sign) {
   if (v.type == 21 || v.type == 22) {
     // The integrated strength of the multipole's own order, as the MAD-X file writes it.
     const int m = multipole_order(v.subtype);
     if (m < 0) return std::string(NBSP_CELL);
-    const double knl = multipole_knl(p.ELEMENT_TABLE.param(v.number, 5), m);
+    const double knl = multipole_knl(sign * p.ELEMENT_TABLE.param(v.number, 5), m);
     return "<td class=\"right\">" + strength_number(knl) + " rad&#8901;m^-" + std::to_string(m) + "</td>";
   }
   if (v.type == 3 || v.type == 4) return "<td class=\"right\">" + fixed(v.norm, "(F10.4)") + " m^-1</td>";
@@ -89,7 +90,9 @@ std::string angle_cell(const Program& p, const ElementView& v) {
   return "<td class=\"right\">" + fixed(p.ELEMENT_TABLE.param(v.number, 4), "(F10.4)") + " &#176;</td>";
 }
 
-std::string row(const Program& p, const ElementView& v) {
+std::string row(const Program& p, const ElementView& view, bool reversed) {
+  ElementView v = view;
+  if (reversed) reverse_strengths(v);
   std::string line = "    <tr class=\"right\">";
   line += "<td>" + fio::format_record("(I4)", {v.number - 1}) + "</td>";
   line += "<td>" + markup_escaped(v.label.view()) + "</td>";
@@ -97,15 +100,15 @@ std::string row(const Program& p, const ElementView& v) {
   line += "<td class=\"right\">" + fixed(v.length, "(F10.2)") + " m</td>";
   line += "<td class=\"right\">" + fixed(v.width, "(F10.2)") + " m</td>";
   line += "<td class=\"right\">" + fixed(v.height, "(F10.2)") + " m</td>";
-  line += strength_cell(p, v);
+  line += strength_cell(p, v, reversed ? -1.0 : 1.0);
   line += angle_cell(p, v);
   return line + "</tr>";
 }
 
 LatticeExpansion::Writer xhtml_writer(Program& p, int unit) {
-  return [&p, unit](const ElementView& v, bool) {
+  return [&p, unit](const ElementView& v, bool, bool reversed) {
     // Switched-off elements get no row.
-    if (v.type > 0) p.units.write_record(unit, row(p, v));
+    if (v.type > 0) p.units.write_record(unit, row(p, v, reversed));
   };
 }
 

@@ -37,8 +37,10 @@ struct Tag {
 
 // The tag line of one element, empty for the kinds the file leaves out. Unlabelled elements are
 // named by the numbers the element listing shows. A dipole passed backward (the return half of a
-// mirrored block) meets its exit pole face first.
-std::string element_line(const Program& p, const ElementView& v, bool backward) {
+// mirrored block) meets its exit pole face first; in a reversed call the strengths change sign.
+std::string element_line(const Program& p, const ElementView& view, bool backward, bool reversed) {
+  ElementView v = view;
+  if (reversed) reverse_strengths(v);
   const std::string name = markup_escaped(listed_identifier(p, v.number).trimmed());
   const double edge_in = backward ? v.edge_out : v.edge_in;
   const double edge_out = backward ? v.edge_in : v.edge_out;
@@ -95,8 +97,8 @@ std::string element_line(const Program& p, const ElementView& v, bool backward) 
 }
 
 LatticeExpansion::Writer xml_writer(Program& p, int unit) {
-  return [&p, unit](const ElementView& v, bool backward) {
-    const std::string line = element_line(p, v, backward);
+  return [&p, unit](const ElementView& v, bool backward, bool reversed) {
+    const std::string line = element_line(p, v, backward, reversed);
     if (!line.empty()) p.units.write_record(unit, line);
   };
 }

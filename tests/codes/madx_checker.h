@@ -120,6 +120,8 @@ class MadxChecker {
   double number_or_variable(const std::string& raw) const {
     const std::string t = trim(raw);
     if (t.empty()) fail("empty value");
+    // A variable with a minus sign in front: MAD-X's expression of the negated value.
+    if (t.size() > 1 && t[0] == '-' && std::isalpha(static_cast<unsigned char>(t[1]))) return -number_or_variable(t.substr(1));
     if (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-' || t[0] == '+' || t[0] == '.') {
       if (t.find('.') != std::string::npos && t.find_first_of("eE") == std::string::npos)
         fail("real without exponent letter: " + t);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,6 +210,43 @@ TEST_F(MirroredLine, TheFilesListTheElementsInTheOrderTheBeamPassesThem) {
   std::vector<std::string> walked;
   for (int n : walk(2, 0)) walked.push_back(std::to_string(n - 1) + ":" + table.label(n).trimmed());
   EXPECT_EQ(walked, rows);
+}
+
+// A reference by number calls the element the listing shows under that number (here QF, in the
+// main line and from inside a block); a reference with coupling code −1 calls its block reversed,
+// where the strengths change sign: QF's 0.002² · 200 mm = 0.8 m^-1, the quadrupole multipole's
+// KNL = −1000 · 0.0007 = −0.7 m^-1 (its kick x' = p5 · x with x in mm), the skew quadrupole's kl
+// 0.001² · 150 mm = 0.15.
+TEST_F(XmlExportTest, ReferencesByNumberAndReversedCallsAreWrittenAsTheBeamPassesThem) {
+  add(13, 0, 0, 1, "BL");                         // 2
+  const int qf = add(3, 200, 0.002, 0, "QF");     // 3, listed 2
+  add(21, 0, 0.0007, 2, "M");                     // 4
+  add(4, 150, 0.001, 0, "SQ");                    // 5
+  add(13, 0, 0, 0);                               // 6
+  add(14, 0, 0, qf - 1, "RN");                    // 7: QF by number
+  add(13, 0, 0, 2, "TWO");                        // 8
+  add(14, 0, 0, qf - 1, "RB");                    // 9
+  add(13, 0, 0, 0);                               // 10
+  table.second_text(add(14, 0, 0, 0, "RV", -1)) = "BL";  // 11: BL reversed
+  drift(100, "DE");                               // 12: behind the call, as typed
+  EXPECT_EQ(rows_of(html()),
+            (std::vector<std::string>{"2:QF", "3:M", "4:SQ", "2:QF", "2:QF", "2:QF", "2:QF", "3:M", "4:SQ", "11:DE"}));
+  std::vector<std::string> strengths;  // the strength cells that hold a value
+  const std::regex cell(R"(<td class="right">([^<]*m\^-1)</td>)");
+  for (const std::string& line : lines_of(html()))
+    for (std::sregex_iterator m(line.begin(), line.end(), cell), end; m != end; ++m) strengths.push_back((*m)[1]);
+  EXPECT_EQ(strengths, (std::vector<std::string>{"    0.8000 m^-1", "   -0.7000 rad&#8901;m^-1", "    0.1500 m^-1",
+                                                 "    0.8000 m^-1", "    0.8000 m^-1", "    0.8000 m^-1",
+                                                 "   -0.8000 m^-1", "    0.7000 rad&#8901;m^-1", "   -0.1500 m^-1"}));
+  EXPECT_EQ(xmllint(std::string("--noout --nonet --relaxng ") + XHTML_SCHEMA, "line.html"), 0);
+
+  std::vector<std::string> xml_strengths;
+  const std::regex attribute(R"(kx?l="[^"]*")");
+  for (const std::string& line : element_lines(xml()))
+    for (std::sregex_iterator m(line.begin(), line.end(), attribute), end; m != end; ++m) xml_strengths.push_back(m->str());
+  EXPECT_EQ(xml_strengths, (std::vector<std::string>{"kxl=\" 0.7000E-03\"", "kl=\" 0.1500E+00\"",
+                                                     "kxl=\"-0.7000E-03\"", "kl=\"-0.1500E+00\""}));
+  EXPECT_EQ(element_lines(xml()).size(), 10u);
 }
 
 TEST_F(XmlExportTest, ReferenceCycleGivesErrorLineAndTheDocumentCloses) {
