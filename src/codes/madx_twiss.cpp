@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "codes/lattice_expansion.h"
 #include "codes/madx_export.h"
 #include "codes/madx_text.h"
 #include "interp/output_path.h"
@@ -325,6 +326,8 @@ void TWISSEXPORT(Program& p, int unit) {
       }
       return false;
     }
+    // An element the engine passes in a reversed call acts with parameter 5 negated.
+    if (p.CALC_CONTROL.CALL_REVERSED) reverse_strengths(v);
     s += v.length;
     p.units.write_record(unit, data_row(p, v, s, step_values(p)));
     return true;

@@ -325,6 +325,134 @@ TEST_F(MadxExport, AMirroredBlockIsWrittenForwardThenBackward) {
   EXPECT_EQ(output().find("Blockmarke"), std::string::npos) << output();
 }
 
+// Hand products of the line's elements in the engine's units (mm, rad): a quadrupole of strength
+// p5 (1/mm) and length L focuses x with K = −p5·|p5| (1/mm²) and y with K = +p5·|p5|; a thin one
+// (length 0, or a quadrupole multipole) kicks x' by p5·x and y' by −p5·y.
+struct HandProduct {
+  Matrix6 M = Matrix6::identity();
+  HandProduct& drift(double L) {
+    Matrix6 R = Matrix6::identity();
+    R(1, 2) = R(3, 4) = L;
+    M = testing::product(R, M);
+    return *this;
+  }
+  HandProduct& quad(double p5, double L) {
+    Matrix6 R = Matrix6::identity();
+    if (L == 0.0) {
+      R(2, 1) = p5;
+      R(4, 3) = -p5;
+    } else {
+      testing::textbook_block(R, 1, -p5 * std::fabs(p5), L);
+      testing::textbook_block(R, 3, p5 * std::fabs(p5), L);
+    }
+    M = testing::product(R, M);
+    return *this;
+  }
+};
+
+// The transverse block of MAD-X's map of the file (m, rad) against a hand product (mm, rad).
+void expect_transverse(const std::string& file, const Matrix6& hand) {
+  try {
+    const Matrix6 madx = MadxChecker(file).matrix();
+    const double d[] = {0, 1e-3, 1, 1e-3, 1};
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= 4; ++j) {
+        const double expected = hand(i, j) * d[i] / d[j];
+        EXPECT_NEAR(madx(i, j), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << i << j << "\n" << file;
+      }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << file;
+  }
+}
+
+// A reference with coupling code −1 calls its block reversed: every quadrupole's and multipole's
+// parameter 5 changes sign there (thick, thin and multipole quadrupoles), and only there.
+TEST_F(MadxExport, AReversedCallIsWrittenWithItsStrengthsNegated) {
+  // X 100, block BL (Q 100 mm, p5 +0.002; DR 200), Y 300, R2 = BL reversed: R11 1.219,
+  // R12 973.2 mm, R21 −9.07e-5 /mm.
+  labelled(2, 100, 0, 0, "X");
+  labelled(13, 0, 0, 1, "BL");
+  labelled(3, 100, 0.002, 0, "Q");
+  labelled(2, 200, 0, 0, "DR");
+  labelled(13, 0, 0, 0, "");
+  labelled(2, 300, 0, 0, "Y");
+  table.coupling(labelled(14, 0, 0, 0, "R2")) = -1;
+  table.second_text(table.count) = "BL";
+  HandProduct hand;
+  hand.drift(100).quad(0.002, 100).drift(200).drift(300).quad(-0.002, 100).drift(200);
+  EXPECT_NEAR(hand.M(1, 1), 1.219, 5e-4);
+  EXPECT_NEAR(hand.M(1, 2), 973.2, 0.05);
+  EXPECT_NEAR(hand.M(2, 1), -9.07e-5, 5e-8);
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    const std::string file = sequence(variant);
+    EXPECT_TRUE(contains(file, "Q_NEG: Q, K1:=-k1_Q;")) << file;
+    EXPECT_TRUE(contains(file, "R2: LINE=(Q_NEG,DR);")) << file;
+    expect_transverse(file, hand.M);
+    expect_same_optics(file);
+  }
+
+  // A thin quadrupole and a quadrupole multipole in the reversed block; the reversed call from
+  // inside a block of count 2, and one by number of a quadrupole kept in a tool box.
+  table.count = 1;
+  labelled(13, 0, 0, 1, "BL");
+  labelled(3, 0, 0.0004, 0, "QT");
+  labelled(21, 0, 0.0007, 2, "M");
+  labelled(2, 100, 0, 0, "DR");
+  labelled(13, 0, 0, 0, "");
+  labelled(13, 0, 0, 2, "OUT");
+  table.coupling(labelled(14, 0, 0, 0, "R3")) = -1;
+  table.second_text(table.count) = "BL";
+  labelled(2, 150, 0, 0, "D4");
+  labelled(13, 0, 0, 0, "");
+  const int rn = labelled(14, 0, 0, 0, "RN");
+  table.coupling(rn) = -1;
+  labelled(2, 50, 0, 0, "D5");  // behind the reversed calls: as typed
+  labelled(3, 80, 0.001, 0, "QE");
+  labelled(31, 0, 0, 1, "");
+  const int qs = labelled(3, 200, -0.0015, 0, "QS");
+  labelled(31, 0, 0, 0, "");
+  table.subtype(rn) = qs - 1;  // QS by the number the element listing shows
+  HandProduct line;
+  line.quad(0.0004, 0).quad(0.0007, 0).drift(100);
+  for (int pass = 0; pass < 2; ++pass) line.quad(-0.0004, 0).quad(-0.0007, 0).drift(100).drift(150);
+  line.quad(0.0015, 200).drift(50).quad(0.001, 80);
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    const std::string file = sequence(variant);
+    EXPECT_TRUE(contains(file, "QT_NEG: QT, KNL:={0,-k1l_QT};")) << file;
+    EXPECT_TRUE(contains(file, "M_NEG: M, KNL:={0,-k1nl_M};")) << file;
+    EXPECT_TRUE(contains(file, "RN: LINE=(QS_NEG);")) << file;
+    expect_transverse(file, line.M);
+  }
+}
+
+// A reference by number (subtype n: element n as the listing numbers it) calls that element, in
+// the main line and inside a block, as the engine repeats it.
+TEST_F(MadxExport, AReferenceByNumberCallsTheElementOfThatNumber) {
+  labelled(2, 500, 0, 0, "D1");
+  const int qa = labelled(3, 200, 0.003, 0, "QA");
+  labelled(2, 300, 0, 0, "D2");
+  labelled(14, 0, 0, qa - 1, "R");
+  labelled(2, 200, 0, 0, "D3");
+  labelled(13, 0, 0, 2, "BK");
+  labelled(14, 0, 0, qa - 1, "RB");
+  labelled(2, 100, 0, 0, "D4");
+  labelled(13, 0, 0, 0, "");
+  HandProduct hand;
+  hand.drift(500).quad(0.003, 200).drift(300).quad(0.003, 200).drift(200);
+  for (int pass = 0; pass < 2; ++pass) hand.quad(0.003, 200).drift(100);
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    const std::string file = sequence(variant);
+    EXPECT_TRUE(contains(file, "R: LINE=(QA);")) << file;
+    EXPECT_TRUE(contains(file, "BEAMLINE: LINE=(D1,QA,D2,R,D3,QA,D4,QA,D4);")) << file;
+    expect_transverse(file, hand.M);
+    expect_same_optics(file);
+  }
+  EXPECT_EQ(output().find("Referenz"), std::string::npos) << output();
+}
+
 // A bend to the left (negative angle) and a downward one, with pole faces typed as for the bend to
 // the right (positive radius): the engine focuses them as the mirror image of the bend to the
 // right. MAD-X gives an edge h·tan E with h = ANGLE/L negative, so E must be negated to match;
@@ -557,6 +685,27 @@ TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
 // The twiss table of a ring (fodo_ring) is its periodic solution. ALFX and ALFY hold the usual
 // alpha, −σ12/ε, as MAD-X computes it; the header holds the ring's tunes, and two lenses without a
 // bend are a transfer line, without ring values.
+// In a reversed call (coupling code −1) the engine passes the quadrupole with parameter 5
+// negated: its row's K1L = −p5·|p5|·10⁶ /m² · L is −0.4 for p5 = +0.002 /mm over 0.1 m, then +0.4.
+TEST_F(MadxExport, TwissTableGivesAReversedCallsStrengthsNegated) {
+  start_beam(10.0, 8.0, 2.0, 1.5);
+  labelled(2, 100, 0, 0, "X");
+  labelled(13, 0, 0, 1, "BL");
+  labelled(3, 100, 0.002, 0, "Q");
+  labelled(2, 200, 0, 0, "DR");
+  labelled(13, 0, 0, 0, "");
+  table.coupling(labelled(14, 0, 0, 0, "R2")) = -1;
+  table.second_text(table.count) = "BL";
+  VARUS(p);
+  const Tfs tfs(written("line.twiss", [&] { MADXPORT(p, UNIT, 1); }));
+  // Row 0 is the start of the table (element 1), then X, Q, DR and the call's Q, DR.
+  ASSERT_EQ(tfs.rows.size(), 6u);
+  EXPECT_EQ(tfs.rows[2].at("NAME"), "\"Q\"");
+  EXPECT_NEAR(tfs.number(2, "K1L"), -0.4, 1e-9);
+  EXPECT_EQ(tfs.rows[4].at("NAME"), "\"Q\"");
+  EXPECT_NEAR(tfs.number(4, "K1L"), 0.4, 1e-9);
+}
+
 TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
   fodo_ring();
   const double L = RING_L, F = RING_F;
