@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/element_walk.h"
 #include "model/preparation_pass.h"
 #include "optics/matrix_engine.h"
 #include "model/start_beam.h"
@@ -32,7 +34,8 @@ constexpr std::string_view NO_LABEL = "    ";
 
 float single(double v) { return static_cast<float>(v); }
 
-bool is_card_type(int t) { return (t >= 2 && t <= 15) || t == 23 || (t >= 25 && t <= 28); }
+// Block definitions (13) and references (14) are not cards: the walk passes what they hold and call.
+bool is_card_type(int t) { return (t >= 2 && t <= 12) || t == 15 || t == 23 || (t >= 25 && t <= 28); }
 bool is_bend(int t) { return t == 5 || t == 6 || t == 25 || t == 26; }
 bool is_vertical_bend(int t) { return t == 6 || t == 26; }
 bool is_face(int t) { return t == 7 || t == 8 || t == 27 || t == 28; }
@@ -126,7 +129,7 @@ struct DeckWriter {
   void cards(const Card& prev, const Card& cur, const Card& next) {
     const float L = cur.L, P = cur.P;
     switch (cur.type) {
-      case 2: case 13: case 14: case 15: d(cur.label, 3.0f, single(L * 0.001)); break;
+      case 2: case 15: d(cur.label, 3.0f, single(L * 0.001)); break;
       case 3: case 4:
         e(cur.label, 5.0f, single(L * 0.001), single(-C * momentum * 10.0 * P * std::fabs(P)), 1.0f);
         break;
@@ -140,10 +143,15 @@ struct DeckWriter {
   }
 };
 
-// The next card element from `from` on, or the end marker after `last`.
-Card next_card(const Program& p, int from, int last) {
+// The card elements of elements 2 to `last` in the order the beam passes them, as the engine walks
+// the line: blocks as often as they repeat, mirrored blocks forward and then backward, references
+// as what they call. In a reversed call (coupling code −1) a quadrupole's strength changes sign.
+std::vector<Card> card_elements(Program& p, int last) {
   const ElementTable& t = p.ELEMENT_TABLE;
-  for (int i = from; i <= last; ++i) {
+  std::vector<Card> out;
+  if (last < 2) return out;
+  NEXTEL_START(p, 2, last, 1, 1);
+  for (int i = NEXTEL(p); i != 0; i = NEXTEL(p)) {
     if (!is_card_type(t.type(i))) continue;
     Card c;
     c.index = i;
@@ -153,13 +161,11 @@ Card next_card(const Program& p, int from, int last) {
     c.P = single(t.param(i, 5));
     c.Q = single(t.param(i, 6));
     c.R = single(t.param(i, 7));
+    if ((c.type == 3 || c.type == 4) && p.ELEMENT_WALK.WALK_RECORD.REC_REVERSED) c.P = -c.P;
     c.label = without_apostrophes(t.label(i).view().substr(0, 4));
-    return c;
+    out.push_back(c);
   }
-  Card end;
-  end.index = last + 1;
-  end.type = 2;
-  return end;
+  return out;
 }
 
 }  // namespace
@@ -199,13 +205,13 @@ void JORTRA(Program& p, int unit, int /*extra*/) {
   w.c(NO_LABEL, 16.0f, 8.0f, k2);
 
   const int last = std::min(c.END_ELEMENT, p.ELEMENT_TABLE.count);
+  const std::vector<Card> walked = card_elements(p, last);
+  Card end_marker;  // after the last card element: a drift that is never written
+  end_marker.type = 2;
   Card prev;
-  Card cur = next_card(p, 2, last);
-  while (cur.index <= last) {
-    const Card next = next_card(p, cur.index + 1, last);
-    w.cards(prev, cur, next);
-    prev = cur;
-    cur = next;
+  for (std::size_t k = 0; k < walked.size(); ++k) {
+    w.cards(prev, walked[k], k + 1 < walked.size() ? walked[k + 1] : end_marker);
+    prev = walked[k];
   }
   p.units.write_record(unit, " 13. 30. ; 13. 4. ;   SENTINEL");
   p.units.flush(unit);

@@ -1,5 +1,6 @@
 // The TRANSPORT input deck of the current beam line (export letter "T"): title, start beam,
-// control cards, fringe-field values, the element cards in table order and the closing card.
+// control cards, fringe-field values, the element cards in the order the beam passes the elements
+// (blocks and references expanded) and the closing card.
 #pragma once
 
 namespace tarvo {

@@ -131,6 +131,46 @@ TEST_F(TransportDeck, CardsAroundBendsAndFaces) {
   }
 }
 
+// The deck is the line the beam passes: a block of three passes is written three times (600 mm
+// and 3 × 700 mm, 2.7 m, where the table alone holds 1.3 m), a mirrored block forward and then
+// backward, a reference by number as the element it calls, and a reversed call (coupling code −1)
+// with its quadrupoles' fields negated: −C·p·10·P·|P| kG for P = ±0.003 /mm, with p the momentum
+// per charge of C-12 6+ at β = 0.1, 12 · 0.931494 GeV · γβ / 6.
+TEST_F(TransportDeck, BlocksAndReferencesAreWrittenAsTheBeamPassesThem) {
+  drift(600, "D1");
+  add(13, 0, 0, 3, "B3");
+  drift(700, "D7");
+  add(13);
+  add(13, 0, 0, -1, "MI");
+  const int q = add(3, 200, 0.003, 0, "QM");
+  drift(100, "DM");
+  add(13);
+  add(14, 0, 0, q - 1, "RN");                                // QM by number
+  table.second_text(add(14, 0, 0, 0, "RV", -1)) = "MI";      // MI reversed
+  std::vector<std::string> cards;
+  double drifts = 0.0;  // m
+  std::vector<double> fields;  // kG
+  std::istringstream in(element_cards());
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line.substr(8));
+    std::string code;
+    double first = 0.0, second = 0.0;
+    words >> code >> first >> second;
+    cards.push_back(line.substr(2, 4) + code);
+    if (code == "3.") drifts += first;
+    if (code == "5.") fields.push_back(second);
+  }
+  EXPECT_EQ(cards, (std::vector<std::string>{"D1  3.", "D7  3.", "D7  3.", "D7  3.", "QM  5.", "DM  3.", "DM  3.",
+                                             "QM  5.", "QM  5.", "QM  5.", "DM  3.", "DM  3.", "QM  5."}));
+  EXPECT_NEAR(drifts, 0.6 + 3 * 0.7 + 4 * 0.1, 1e-6);
+  const double gamma_beta = 0.1 / std::sqrt(1.0 - 0.01);
+  const double momentum = 12 * 0.931494043 * gamma_beta / 6;  // GeV/c per charge
+  const double field = -33356.409519815206 * momentum * 10 * 0.003 * 0.003;
+  ASSERT_EQ(fields.size(), 5u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(fields[k], field, 1e-3 * std::fabs(field)) << k;
+  for (std::size_t k = 3; k < 5; ++k) EXPECT_NEAR(fields[k], -field, 1e-3 * std::fabs(field)) << k;
+}
+
 TEST_F(TransportDeck, EntranceFaceOfANegativeBendIsNegatedAndVerticalRollsFollowTheFaces) {
   table.param(add(8, 5), 7) = 20;
   add(6, -30, -1000);
