@@ -447,11 +447,12 @@ int open_output(StagedFiles& files, Program& p, int unit, const std::string& fil
   return status;
 }
 
-// The exchange file of the current line as the export of kind M writes it (mode 1), line by line,
-// each cut or padded to the converter's width.
+// The exchange file of the current line as the export of kind M writes it with the blocks
+// expanded (mode 2: the elements in the order the beam passes them, references as what they call),
+// line by line, each cut or padded to the converter's width.
 std::vector<std::string> exchange_lines(Program& p, const std::string& path) {
   ExchangeExport x;
-  x.mode = 1;
+  x.mode = 2;
   x.path = path;
   UHRDAT(p, x.time, x.date);
   select_exchange_sections(p, x);

@@ -30,6 +30,7 @@ struct Visit {
   int element = 0;
   Family family = FAMILIES;
   int number = 0;
+  bool reversed = false;  // passed in a reversed call: parameter 5 changes sign
 };
 
 struct Deck {
@@ -42,6 +43,8 @@ struct Deck {
 int type_of(const Program& p, int n) { return p.ELEMENT_TABLE.type(n); }
 double param(const Program& p, int n, int k) { return p.ELEMENT_TABLE.param(n, k); }
 std::string label(const Program& p, int n) { return p.ELEMENT_TABLE.label(n).str(); }
+// Parameter 5 of element n as the visit meets it (negated in a reversed call).
+double strength(const Program& p, const Visit& v, int n) { return v.reversed ? -param(p, n, 5) : param(p, n, 5); }
 
 // The family of a multipole of type 21 by its order code 3..6 (components: −3..−6).
 Family multipole_family(int subtype) {
@@ -69,6 +72,7 @@ std::vector<Visit> numbered_visits(Program& p) {
   NEXTEL_START(p, 2, p.ELEMENT_TABLE.count, 1, 1);
   for (int n = NEXTEL(p); n != 0; n = NEXTEL(p)) {
     Visit v{n};
+    v.reversed = p.ELEMENT_WALK.WALK_RECORD.REC_REVERSED;
     const int type = type_of(p, n);
     if (type == 5 || type == 6) v.family = DIPOLE;
     if (type == 3 && single_component(p, n) == 0) v.family = QUADRUPOLE;
@@ -107,7 +111,7 @@ void dipole_definitions(Deck& d) {
 void quadrupole_definitions(Deck& d) {
   for (const Visit& v : d.visits) {
     if (v.family != QUADRUPOLE) continue;
-    const double p5 = param(d.p, v.element, 5);
+    const double p5 = strength(d.p, v, v.element);
     definition(d, "MQS" + STR(v.number), -p5 * std::fabs(p5) * d.brho * param(d.p, v.element, 6) * 1000.0, v.element);
   }
   free_line(d, {std::string_view(SEPARATOR)});
@@ -118,7 +122,7 @@ void multipole_definitions(Deck& d) {
   record(d, " LKDUM=-MLDUM/2 ; Korrekturdrift");
   for (const Visit& v : d.visits) {
     if (v.family < SEXTUPOLE || v.family == FAMILIES) continue;
-    const double p5 = param(d.p, v.element, 5), r = param(d.p, v.element, 6);
+    const double p5 = strength(d.p, v, v.element), r = param(d.p, v.element, 6);
     definition(d, MULTIPOLE_PREFIX[v.family] + STR(v.number), -p5 * std::fabs(p5) * d.brho * r * r * 1e6, v.element);
   }
   free_line(d, {std::string_view(SEPARATOR)});
@@ -160,7 +164,7 @@ void quadrupole_line(Deck& d, std::size_t i) {
   for (int k = r.component_first; k <= r.component_last; ++k) {
     const int order = -d.p.ELEMENT_TABLE.subtype(k);
     if (order < 3 || order > 6) continue;
-    value[order - 3] = -std::pow(10.0, 3.0 * (order - 1)) * param(d.p, k, 5) * std::pow(radius, order - 1) * d.brho;
+    value[order - 3] = -std::pow(10.0, 3.0 * (order - 1)) * strength(d.p, v, k) * std::pow(radius, order - 1) * d.brho;
   }
   formatted(d, "(A,F14.7,A,A,5F12.7,A,A)",
             {std::string_view(" M M "), param(d.p, n, 4) / 1000.0, std::string_view("   MQS"),

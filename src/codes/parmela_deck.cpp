@@ -49,7 +49,9 @@ struct SectionWriter {
   void quadrupole(int i) {
     const ElementTable& t = p.ELEMENT_TABLE;
     aperture = parmela_number(t.param(i, 6), CM);
-    const double gradient = -ELTES(p, i, p.ELEMENT_RECORD2[i].momentum);
+    // In a reversed call the strength, and with it the gradient, changes sign.
+    const double sign = p.ELEMENT_WALK.WALK_RECORD.REC_REVERSED ? -1.0 : 1.0;
+    const double gradient = -sign * ELTES(p, i, p.ELEMENT_RECORD2[i].momentum);
     label_comment(i);
     line("quad " + parmela_number(t.param(i, 4), CM) + aperture + "1 " + without_blank(parmela_number(gradient, TIMES_100)));
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "session/export_writers.h"
 #include "support/small_disk.h"
 #include "model/preparation_pass.h"
+#include "optics/beam_definition.h"
 #include "optics/beam_state.h"
 #include "platform/fio/internal_file.h"
 
@@ -46,6 +48,13 @@ struct GicosyDeck : CodesFixture {
     return written("line.dat", [&] { GICOSY_AUS(p, "line.dat", UNIT); });
   }
 };
+
+// The value a deck's definition line "name = value ; label" gives; NaN when the deck has none.
+double defined(const std::string& deck, const std::string& name) {
+  const std::size_t at = deck.find(" " + name + " =");
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(deck.substr(at + name.size() + 3));
+}
 
 std::string golden(const std::string& name) {
   std::ifstream in(std::string(TARVO_CODES_DATA) + "/" + name, std::ios::binary);
@@ -94,6 +103,24 @@ TEST_F(GicosyDeck, FamilyNumbersPerVisitAgreeInBothSections) {
   EXPECT_TRUE(has(" M S MBR002 MBS002 MBG002 ;  BA"));
   EXPECT_TRUE(has(" M H   0.14999999999999999       MHS001"));
   EXPECT_TRUE(has(" M Q      0.1200000   MQS003"));
+}
+
+// A reference with coupling code −1 calls its block reversed: each visit of the quadrupole there
+// defines its strength with parameter 5 negated, −p5·|p5|·Bρ·a = ∓0.1 T for p5 = ∓0.002 /mm,
+// Bρ = 0.5 Tm and the aperture a = 50 mm; the lone sextupole's −p5·|p5|·Bρ·r²·10⁶ = ∓200 for
+// p5 = ±0.001 and r = 20 mm likewise.
+TEST_F(GicosyDeck, AReversedCallDefinesItsStrengthsNegated) {
+  add(13, 0, 0, 1, "BL");
+  table.param(add(3, 200, -0.002, 0, "Q1"), 6) = 50;
+  table.param(add(21, 0, 0.001, 3, "S1"), 6) = 20;
+  drift(100, "D1");
+  add(13);
+  table.second_text(add(14, 0, 0, 0, "R", -1)) = "BL";
+  const std::string d = deck();
+  EXPECT_NEAR(defined(d, "MQS001"), 0.1, 1e-12) << d;
+  EXPECT_NEAR(defined(d, "MQS002"), -0.1, 1e-12) << d;
+  EXPECT_NEAR(defined(d, "MHS001"), -200.0, 1e-9) << d;
+  EXPECT_NEAR(defined(d, "MHS002"), 200.0, 1e-9) << d;
 }
 
 TEST_F(GicosyDeck, OnlyTheStartElementGivesTheFrameAndAnEmptyElementPart) {
@@ -225,6 +252,32 @@ TEST_F(GicosyConverter, TheExportConvertsItsOwnLineIntoNamesOfTheExport) {
   EXPECT_TRUE(std::filesystem::exists(t.dir.file("line.x.ign")));
   EXPECT_FALSE(std::filesystem::exists(t.dir.file("line.x.dat.~tmp")));
   EXPECT_TRUE(has(output(), "--- open line.x.dat iostat=  0"));
+}
+
+// The converted deck is the line the beam passes, as the deck of the line is: a block of three
+// passes gives three drifts of 0.7 m, a reversed call its quadrupole with the strength negated
+// (MQS = −p5·|p5|·Bρ·a for p5 = ∓0.002 /mm, a = 50 mm and Bρ of C-12 6+ at β = 0.1).
+TEST_F(GicosyConverter, TheConvertedDeckExpandsBlocksAndReferences) {
+  KART(p, 12.0, 6.0);
+  KBET(p, 10.0);
+  drift(600, "D1");
+  add(13, 0, 0, 3, "B3");
+  drift(700, "D7");
+  add(13);
+  add(13, 0, 0, 1, "BQ");
+  table.param(add(3, 200, -0.002, 0, "Q1"), 6) = 50;
+  add(13);
+  table.second_text(add(14, 0, 0, 0, "R", -1)) = "BQ";
+  VARUS(p);
+  EXPECT_EQ(GICOSY_AUS_(p, t.dir.file("line.dat"), UNIT), 0);
+  const std::string d = t.dir.read("line.x.dat");
+  std::size_t drifts = 0;
+  for (std::size_t at = d.find(" D L    0.7000000 ;"); at != std::string::npos; at = d.find(" D L    0.7000000 ;", at + 1)) ++drifts;
+  EXPECT_EQ(drifts, 3u) << d;
+  const double brho = 12 * 931.494043e6 * (0.1 / std::sqrt(0.99)) / (6 * 299792458.0);  // Tm
+  const double mqs = 0.002 * 0.002 * brho * 0.05 * 1e6;  // T
+  EXPECT_NEAR(defined(d, "MQS001"), mqs, 1e-4 * mqs) << d;
+  EXPECT_NEAR(defined(d, "MQS002"), -mqs, 1e-4 * mqs) << d;
 }
 
 // A section the converter refuses (more than 2000 element lines) leaves the deck and the list as

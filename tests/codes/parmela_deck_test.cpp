@@ -97,6 +97,22 @@ TEST_F(ParmelaDeck, BendRotationsApertureAndFringeValues) {
             "SEXT1           \n");
 }
 
+// A reference with coupling code −1 calls its block reversed: the quadrupole's 2 T/m become
+// −2 T/m there, and its card carries +200 G/cm (the deck writes the gradient with its sign
+// reversed); a reference by number repeats the quadrupole as it stands.
+TEST_F(ParmelaDeck, AReversedCallNegatesTheGradient) {
+  add(13, 0, 0, 1, "BL");
+  const int q = add(3, 100, strength(2.0), 0, "Q");
+  table.param(q, 6) = 25;
+  drift(300);
+  add(13);
+  table.second_text(add(14, 0, 0, 0, "R", -1)) = "BL";
+  add(14, 0, 0, q - 1, "RN");
+  const std::string comment = "; Q               :\n";
+  EXPECT_EQ(section(), comment + "quad 10 2.5 1 -200\ndrift 30 2.5 1\n" + comment + "quad 10 2.5 1 200\ndrift 30 2.5 1\n" +
+                           comment + "quad 10 2.5 1 -200\n");
+}
+
 TEST_F(ParmelaDeck, LineWithoutQuadrupoleTakesTheDefaultAperture) {
   drift(500);
   EXPECT_EQ(section(), "drift 50 100.D0 1\n");
