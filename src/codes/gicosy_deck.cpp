@@ -44,7 +44,7 @@ int type_of(const Program& p, int n) { return p.ELEMENT_TABLE.type(n); }
 double param(const Program& p, int n, int k) { return p.ELEMENT_TABLE.param(n, k); }
 std::string label(const Program& p, int n) { return p.ELEMENT_TABLE.label(n).str(); }
 // Parameter 5 of element n as the visit meets it (negated in a reversed call).
-double strength(const Program& p, const Visit& v, int n) { return v.reversed ? -param(p, n, 5) : param(p, n, 5); }
+double strength(const Program& p, const Visit& v, int n) { return v.reversed ? 0.0 - param(p, n, 5) : param(p, n, 5); }
 
 // The family of a multipole of type 21 by its order code 3..6 (components: −3..−6).
 Family multipole_family(int subtype) {

@@ -61,7 +61,8 @@ bool reversal_negates(int type) { return type == 3 || type == 4 || type == 21 ||
 
 void reverse_strengths(ElementView& v) {
   if (!reversal_negates(v.type)) return;
-  for (double* k : {&v.norm, &v.k0l, &v.k1l, &v.k2l, &v.k3l, &v.k1s, &v.k2s}) *k = -*k;
+  // 0 − k: a strength of 0 stays +0 (no "-0.0" in a file).
+  for (double* k : {&v.norm, &v.k0l, &v.k1l, &v.k2l, &v.k3l, &v.k1s, &v.k2s}) *k = 0.0 - *k;
 }
 
 void show_lookup_failure(Program& p, int status, int number) {

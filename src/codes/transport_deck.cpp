@@ -161,7 +161,7 @@ std::vector<Card> card_elements(Program& p, int last) {
     c.P = single(t.param(i, 5));
     c.Q = single(t.param(i, 6));
     c.R = single(t.param(i, 7));
-    if ((c.type == 3 || c.type == 4) && p.ELEMENT_WALK.WALK_RECORD.REC_REVERSED) c.P = -c.P;
+    if ((c.type == 3 || c.type == 4) && p.ELEMENT_WALK.WALK_RECORD.REC_REVERSED) c.P = 0.0f - c.P;
     c.label = without_apostrophes(t.label(i).view().substr(0, 4));
     out.push_back(c);
   }

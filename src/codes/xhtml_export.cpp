@@ -72,13 +72,14 @@ std::string strength_number(double value) {
   return fixed(value, "(1PE11.4)");
 }
 
-// `sign` is −1 in a reversed call, where parameter 5 changes sign.
-std::string strength_cell(const Program& p, const ElementView& v, double sign) {
+// In a reversed call parameter 5 changes sign.
+std::string strength_cell(const Program& p, const ElementView& v, bool reversed) {
   if (v.type == 21 || v.type == 22) {
     // The integrated strength of the multipole's own order, as the MAD-X file writes it.
     const int m = multipole_order(v.subtype);
     if (m < 0) return std::string(NBSP_CELL);
-    const double knl = multipole_knl(sign * p.ELEMENT_TABLE.param(v.number, 5), m);
+    const double p5 = p.ELEMENT_TABLE.param(v.number, 5);
+    const double knl = multipole_knl(reversed ? 0.0 - p5 : p5, m);
     return "<td class=\"right\">" + strength_number(knl) + " rad&#8901;m^-" + std::to_string(m) + "</td>";
   }
   if (v.type == 3 || v.type == 4) return "<td class=\"right\">" + fixed(v.norm, "(F10.4)") + " m^-1</td>";
@@ -100,7 +101,7 @@ std::string row(const Program& p, const ElementView& view, bool reversed) {
   line += "<td class=\"right\">" + fixed(v.length, "(F10.2)") + " m</td>";
   line += "<td class=\"right\">" + fixed(v.width, "(F10.2)") + " m</td>";
   line += "<td class=\"right\">" + fixed(v.height, "(F10.2)") + " m</td>";
-  line += strength_cell(p, v, reversed ? -1.0 : 1.0);
+  line += strength_cell(p, v, reversed);
   line += angle_cell(p, v);
   return line + "</tr>";
 }
