@@ -2,8 +2,8 @@
 // references, the name lists of blocks and of the beam line (the shared walk of the lattice
 // writers: blocks written out as often as they repeat, mirrored blocks forward and then
 // backward, reversed calls with the devices whose strength changes sign there), and lines for
-// every block a reference calls, so that each name a line uses is defined. A chain of blocks and references that calls itself or runs deeper than 16 levels is
-// found before anything is written.
+// every block a reference calls, so that each name a line uses is defined. A chain of blocks and
+// references that calls itself or runs deeper than 16 levels is found before anything is written.
 #include <algorithm>
 #include <string>
 #include <string_view>
