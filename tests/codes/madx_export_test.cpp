@@ -250,6 +250,35 @@ TEST_F(MadxExport, NamesAreValidUniqueAndListed) {
   EXPECT_TRUE(contains(text, "QB,DRIFT0024,QB,DRIFT0024"));
 }
 
+// MAD-X takes a line member whose name begins with LINE (any case) for a line of its own and
+// refuses the line; the checker refuses it as MAD-X does. Such labels, and the label LINE itself
+// (a MAD-X word), get an "E" in front.
+void labels_beginning_with_line(MadxExport& line) {
+  line.labelled(2, 100, 0, 0, "LINEAR_B");
+  line.labelled(3, 200, 0.001, 0, "LINE");
+  line.labelled(5, 10, 1000, 0, "Line_30");
+  line.labelled(2, 100, 0, 0, "D_LINE");
+}
+
+// The dipole is one device in variant 1, three (edge, body, edge) in variant 2.
+void expect_names_madx_takes(const std::string& text, int variant) {
+  try {
+    EXPECT_EQ(MadxChecker(text).expanded_length(), variant == 1 ? 4u : 6u);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << text;
+  }
+  EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(ELINEAR_B,ELINE,ELine_30,D_LINE);")) << text;
+}
+
+TEST_F(MadxExport, LabelsBeginningWithLineGetNamesMadxTakes) {
+  labels_beginning_with_line(*this);
+  for (int variant : {1, 2}) {
+    const std::string text = sequence(variant);
+    expect_names_madx_takes(text, variant);
+    EXPECT_TRUE(contains(text, "! renamed: LINEAR_B -> ELINEAR_B"));
+  }
+}
+
 TEST_F(MadxExport, KindsWithoutCounterpartBecomeDriftsWithAWarning) {
   labelled(2, 100, 0, 0, "D1");
   labelled(24, 300, 0.001, 0, "WIEN");
@@ -786,6 +815,16 @@ TEST_F(EarlierMadxExport, AFaceBetweenTwoDipolesActsOnceAndAFieldOffTheGeometryI
   for (int form : {1, 2}) {
     VARUS(p);
     expect_the_engines_ray(*this, written("line.seq", [&] { MADXPORT(p, UNIT, form); }));
+  }
+}
+
+TEST_F(EarlierMadxExport, LabelsBeginningWithLineGetNamesMadxTakes) {
+  labels_beginning_with_line(*this);
+  for (int form : {1, 2}) {
+    VARUS(p);
+    const std::string text = written("line.seq", [&] { MADXPORT(p, UNIT, form); });
+    EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(ELINEAR_B,ELINE,ELINE_30,D_LINE);")) << text;
+    EXPECT_EQ(MadxChecker(text).expanded_length(), form == 1 ? 4u : 6u);
   }
 }
 
