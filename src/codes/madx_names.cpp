@@ -41,13 +41,15 @@ bool name_char(char c) { return letter(c) || (c >= '0' && c <= '9') || c == '_' 
 
 // The identifier made valid: "****" (an element number past 9999) becomes the number, every
 // other character MAD-X does not take in a name becomes "_", a name that does not begin with a
-// letter gets an "E" in front.
+// letter gets an "E" in front, and so does one that begins with LINE in any case: MAD-X takes a
+// line member named so for a line of its own and refuses the line ("line contains unknown
+// element").
 std::string valid_base(std::string text, int number) {
   const std::size_t stars = text.find("****");
   if (stars != std::string::npos) text.replace(stars, 4, std::to_string(number));
   for (char& c : text)
     if (!name_char(c)) c = '_';
-  if (text.empty() || !letter(text.front())) text.insert(0, "E");
+  if (text.empty() || !letter(text.front()) || upper(text.substr(0, 4)) == "LINE") text.insert(0, "E");
   if (text.size() > MAX_BASE) text.resize(MAX_BASE);
   return text;
 }

@@ -112,11 +112,14 @@ Fringe face_fringe(Program& p, int f) {
   return {gap * 1e-3, k1 * (1.0 - k1 * k2 * G * std::tan(psi))};
 }
 
-// The dipole's pole faces: the neighbours of its own plane (type + 2), switched on. MAD-X gives
-// an edge the focusing h·tan E with the signed curvature h = ANGLE/L, so E carries the bend's
-// sign; the engine gives it tan ψ/ρ with the face's radius ρ. E is therefore ψ, negated when the
-// bend and the face's radius have opposite signs (a bend to the other side with faces typed as
-// for a bend to the right: the mirror image, which focuses as the bend to the right does).
+// The dipole's pole faces: the neighbours of its own plane (type + 2), switched on. A face that
+// stands between two dipoles is the entrance face of the one behind it (the preparation pass links
+// it so, and the engine applies it once): it is not also the exit face of the one before. MAD-X
+// gives an edge the focusing K0·tan E with the signed field curvature K0 (field_curvature), so E
+// carries the bend's sign; the engine gives it tan ψ/ρ with the face's radius ρ, which K0 has in
+// magnitude. E is therefore ψ, negated when the bend and the face's radius have opposite signs (a
+// bend to the other side with faces typed as for a bend to the right: the mirror image, which
+// focuses as the bend to the right does).
 struct Faces {
   int in = 0, out = 0;
   double e1 = 0.0, e2 = 0.0;
@@ -134,10 +137,23 @@ Faces dipole_faces(const Program& p, int n) {
   const int face = t.type(n) + 2;
   Faces f;
   if (n >= 2 && t.type(n - 1) == face) f.in = n - 1;
-  if (n < t.count && t.type(n + 1) == face && t.subtype(n + 1) >= 0) f.out = n + 1;
+  if (n < t.count && t.type(n + 1) == face && t.subtype(n + 1) >= 0 && t.type_or_none(n + 2) != t.type(n)) f.out = n + 1;
   if (f.in != 0) f.e1 = madx_edge_angle(p, n, f.in);
   if (f.out != 0) f.e2 = madx_edge_angle(p, n, f.out);
   return f;
+}
+
+// The curvature 1/ρ_field (1/m) of the field the engine gives dipole n of geometric curvature h
+// (ANGLE/L): the radius of its entrance face is the circle of the reference particle in that field
+// (a field set through the face, or fitted, differs from the geometry), 1/ρ_field = h·|ρ/ρ_face|.
+// Without an entrance face the field follows the geometry.
+double field_curvature(const Program& p, int n, double h) {
+  const Faces f = dipole_faces(p, n);
+  if (f.in == 0) return h;
+  const double rho = p.ELEMENT_TABLE.param(n, 5);
+  const double rho_face = face_radius(p, f.in);
+  if (rho == 0.0 || rho_face == 0.0) return h;
+  return h * std::fabs(rho / rho_face);
 }
 
 // The pole faces of a dipole as variant 1 writes them: angles E1, E2, one half gap and the two
@@ -180,7 +196,11 @@ void write_dipole(SequenceExport& x, const ElementView& v) {
   const CalcControl& c = p.CALC_CONTROL;
   const double n_index = c.FIELD_INDEX_MODE ? t.param(v.number, 6) : p.ENGINE_RUN_STATE.default_field_index;
   const std::string k1 = n_index != 0.0 ? ", K1=" + F(-n_index * h * h) : "";
-  x.put(id + "_BASE: SBEND, L=" + F(L) + ", ANGLE=" + F(angle) + k1 + tilt + ";");
+  // A field that differs from the geometry is written as K0 beside the geometric ANGLE: MAD-X then
+  // steers the reference particle off the axis as the engine does, and its edges focus with K0.
+  const double k0 = field_curvature(p, v.number, h);
+  const std::string field = k0 != h ? ", K0=" + F(k0) : "";
+  x.put(id + "_BASE: SBEND, L=" + F(L) + ", ANGLE=" + F(angle) + field + k1 + tilt + ";");
   x.end_line();
   if (x.variant == 1) {
     const MergedFaces m = merged_faces(p, v.number);
@@ -198,7 +218,7 @@ void write_dipole(SequenceExport& x, const ElementView& v) {
   const Fringe in = f.in != 0 ? face_fringe(p, f.in) : Fringe{};
   const Fringe out = f.out != 0 ? face_fringe(p, f.out) : Fringe{};
   auto edge = [&](std::string_view suffix, double e, const Fringe& fr) {
-    x.put(id + std::string(suffix) + ": DIPEDGE,E1=" + F(e) + ", H=" + F(h) + ", HGAP=" + F(fr.gap) +
+    x.put(id + std::string(suffix) + ": DIPEDGE,E1=" + F(e) + ", H=" + F(k0) + ", HGAP=" + F(fr.gap) +
           ", FINT=" + F(fr.fint) + tilt + ";");
     x.end_line();
   };

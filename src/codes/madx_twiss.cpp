@@ -1,8 +1,10 @@
 // The MAD-X dispatcher and the twiss table: a header of "@" lines (25 in the later build, 45 in the
 // earlier one, less the ring values a transfer line or an unstable ring does not have), the column
 // and format lines and one row per switched-on element that the optics engine's step run (request
-// mode 7) reports, with the optical functions at its exit: from the periodic solution of a stable
-// ring, from the user's start beam for any other line. The user's beam is left as it was.
+// mode 7) reports, with the optical functions at its exit as MAD-X means them (betatron functions
+// and phases without the momentum spread's part, the dispersion after a thin kick, KNL in 1/m^m):
+// from the periodic solution of a stable ring, from the user's start beam for any other line. The
+// user's beam is left as it was.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -55,31 +57,93 @@ std::string header_line(std::string_view name, std::string_view type, std::strin
 
 std::string text_type(std::size_t n) { return "%" + two_digits(static_cast<int>(n)) + "s"; }
 
-// The optics at the exit of the element the step run reported last.
-struct StepValues {
-  ElementOptics o;
-  double half_width_x = 0.0, half_width_y = 0.0;  // √|s11|, √|s33| in mm
-  double x = 0.0, y = 0.0;                         // trajectory in m
-  double alfx = 0.0, alfy = 0.0;                   // the usual (MAD-X) alpha: −σ12/ε, −σ34/ε
-  double dpx = 0.0, dpy = 0.0;                     // dispersion slopes dx'/δ, dy'/δ (rad)
-};
+// The betatron part of a beam matrix S (engine units: mm, rad): the beam less the part that its
+// momentum spread carries along the dispersion, σβ = S − σ66·D·Dᵀ over x, x', y, y', with D the
+// dispersion vector in mm and rad per unit dp/p. MAD-X's beta functions are those of σβ: they do
+// not grow with the momentum spread.
+Matrix6 betatron_beam(const Matrix6& S, const LineDispersion& d) {
+  const double D[5] = {0.0, 1000.0 * d.Dx, 1000.0 * d.Dxp, 1000.0 * d.Dy, 1000.0 * d.Dyp};
+  Matrix6 B = S;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) B(i, j) -= S(6, 6) * D[i] * D[j];
+  return B;
+}
+
+// β = σ11/ε in m (σ in mm², ε in mm·mrad); 0 without an emittance.
+double beta_of(double s11, double emittance) { return emittance > 0.0 ? s11 / emittance : 0.0; }
 
 // −σ12/ε with σ12 in mm·rad and ε in mm·mrad, that is −1000·s12/ε; 0 without an emittance.
 double usual_alpha(double s12, double emittance) { return emittance > 0.0 ? -1000.0 * s12 / emittance : 0.0; }
 
+// The betatron phase advance from the start of the run, MAD-X's MUX and MUY. With the betatron
+// beam σβ0 at the start and the cumulative matrix C the textbook tan μ = R12/(β0·R11 − α0·R12)
+// reads, in the engine's units, tan μ = C12·ε / (1000·(σβ0_11·C11 + σβ0_12·C12)). The phase is
+// followed without jumps: an element never turns it back, so each step adds an advance in [0, 2π).
+class BetatronPhase {
+ public:
+  explicit BetatronPhase(const Program& p) {
+    const BeamState& b = p.BEAM_STATE;
+    const auto& d = b.start_dispersion;
+    const double f = b.dispersion_scale;
+    start_ = betatron_beam(p.TRANSFER_MATRICES.START_BEAM, {d[0] * f, d[1] * f, d[2] * f, d[3] * f});
+  }
+
+  // The phases in turns after the step the engine made last.
+  void advance(const Program& p) {
+    const Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+    const BeamState& b = p.BEAM_STATE;
+    follow(0, C, 1, b.horizontal_emittance);
+    follow(1, C, 3, b.vertical_emittance);
+  }
+  double turns(int plane) const { return mu_[plane] / (2.0 * PI); }
+
+ private:
+  static constexpr double PI = 3.14159265358979323846;
+
+  void follow(int plane, const Matrix6& C, int u, double emittance) {
+    if (!(emittance > 0.0)) return;
+    const double mu = std::atan2(C(u, u + 1) * emittance,
+                                 1000.0 * (start_(u, u) * C(u, u) + start_(u, u + 1) * C(u, u + 1)));
+    double step = std::remainder(mu - mu_[plane], 2.0 * PI);
+    if (step < -1e-9) step += 2.0 * PI;
+    mu_[plane] += step;
+  }
+
+  Matrix6 start_;
+  double mu_[2] = {0.0, 0.0};  // rad
+};
+
+// The optics at the exit of the element the step run reported last, from the beam and the
+// cumulative matrix after it (a thin kick's row holds the dispersion slope after the kick).
+struct StepValues {
+  double betx = 0.0, bety = 0.0, alfx = 0.0, alfy = 0.0;  // betatron functions (m) and alphas
+  double mux = 0.0, muy = 0.0;                             // betatron phases from the start (turns),
+                                                           // filled by the row pass
+  double dx = 0.0, dy = 0.0;                               // dispersions (m)
+  double dpx = 0.0, dpy = 0.0;                             // dispersion slopes dx'/δ, dy'/δ (rad)
+  double half_width_x = 0.0, half_width_y = 0.0;           // √|s11|, √|s33| of the whole beam in mm
+  double x = 0.0, y = 0.0;                                 // trajectory in m
+};
+
 StepValues step_values(const Program& p) {
   StepValues s;
-  s.o = element_optics(p);
+  const BeamState& b = p.BEAM_STATE;
   const Matrix6& S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+  const LineDispersion d = line_dispersion(p);
+  const Matrix6 B = betatron_beam(S, d);
+  s.betx = std::fabs(beta_of(B(1, 1), b.horizontal_emittance));
+  s.bety = std::fabs(beta_of(B(3, 3), b.vertical_emittance));
+  s.alfx = usual_alpha(B(1, 2), b.horizontal_emittance);
+  s.alfy = usual_alpha(B(3, 4), b.vertical_emittance);
+  s.dx = d.Dx;
+  s.dy = d.Dy;
+  // The slopes on the scale of the dispersions in m are in rad/1000.
+  s.dpx = 1000.0 * d.Dxp;
+  s.dpy = 1000.0 * d.Dyp;
   s.half_width_x = std::sqrt(std::fabs(S(1, 1)));
   s.half_width_y = std::sqrt(std::fabs(S(3, 3)));
-  s.alfx = usual_alpha(S(1, 2), p.BEAM_STATE.horizontal_emittance);
-  s.alfy = usual_alpha(S(3, 4), p.BEAM_STATE.vertical_emittance);
-  // The record holds the slopes on the scale of its dispersions in m, that is in rad/1000.
-  s.dpx = 1000.0 * static_cast<double>(s.o.dpx);
-  s.dpy = 1000.0 * static_cast<double>(s.o.dpy);
-  s.x = p.BEAM_STATE.running_trajectory[0] / 1000.0;
-  s.y = p.BEAM_STATE.running_trajectory[2] / 1000.0;
+  s.x = b.running_trajectory[0] / 1000.0;
+  s.y = b.running_trajectory[2] / 1000.0;
   return s;
 }
 
@@ -114,23 +178,55 @@ std::string row_keyword(const Program& p, const ElementView& v) {
   return k;
 }
 
+// The earlier build computes no phase advances: its table has no MUX and MUY columns.
+bool column_written(const Program& p, int k) {
+  const std::string_view name = COLUMNS[k];
+  return !(p.earlier_build() && (name == "MUX" || name == "MUY"));
+}
+
+// The integrated strengths of the row, as the sequence file writes them: a multipole's KNL (KSL)
+// in 1/m^m at its order m, the other kinds as the element view holds them.
+struct Strengths {
+  double k0l, k1l, k2l, k3l, k1s, k2s;
+};
+
+Strengths row_strengths(const Program& p, const ElementView& v) {
+  Strengths k{v.k0l, v.k1l, v.k2l, v.k3l, v.k1s, v.k2s};
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int type = t.type(v.number);
+  if (type != 21 && type != 22) return k;
+  k = Strengths{0, 0, 0, 0, 0, 0};
+  const int m = multipole_order(t.subtype(v.number));
+  const double knl = m >= 0 ? multipole_knl(t.param(v.number, 5), m) : 0.0;
+  double* normal[] = {&k.k0l, &k.k1l, &k.k2l, &k.k3l};
+  double* skew[] = {&k.k0l, &k.k1s, &k.k2s};
+  if (type == 21 && m >= 0 && m <= 3) *normal[m] = knl;
+  if (type == 22 && m >= 0 && m <= 2) *skew[m] = knl;
+  return k;
+}
+
 std::string data_row(const Program& p, const ElementView& v, double s, const StepValues& w) {
-  std::string line = " " + quoted(row_keyword(p, v));
-  place(line, 25, quoted(v.label.trimmed()));
-  place(line, 50, v.parent.view());
-  const double numbers[] = {v.length, v.k0l, v.k1l, v.k2l, v.k3l, s, std::fabs(w.o.betx), std::fabs(w.o.bety),
-                            w.half_width_x, w.half_width_y, w.x, w.y, w.alfx, w.alfy,
-                            static_cast<double>(w.o.mux / 360.0f), static_cast<double>(w.o.muy / 360.0f),
-                            w.dpx, w.dpy, w.o.dx, w.o.dy};
-  std::size_t col = 75;
-  for (double x : numbers) {
-    place(line, col, twiss_number(x));
-    col += 25;
+  const Strengths k = row_strengths(p, v);
+  const double numbers[] = {v.length, k.k0l, k.k1l, k.k2l, k.k3l, s, w.betx, w.bety, w.half_width_x,
+                            w.half_width_y, w.x, w.y, w.alfx, w.alfy, w.mux, w.muy, w.dpx, w.dpy, w.dx,
+                            w.dy};
+  std::string items[27];
+  items[0] = quoted(row_keyword(p, v));
+  items[1] = quoted(v.label.trimmed());
+  items[2] = std::string(v.parent.view());
+  for (int i = 0; i < 20; ++i) items[3 + i] = twiss_number(numbers[i]);
+  items[23] = "1";
+  items[24] = twiss_number(k.k1s);
+  items[25] = twiss_number(k.k2s);
+  items[26] = twiss_number(v.angle);
+  std::string line = " ";
+  std::size_t j = 0;
+  for (int c = 0; c < 27; ++c) {
+    if (!column_written(p, c)) continue;
+    if (j > 0) place(line, 25 * j, items[c]);
+    else line += items[c];
+    ++j;
   }
-  place(line, 575, "1");
-  place(line, 600, twiss_number(v.k1s));
-  place(line, 625, twiss_number(v.k2s));
-  place(line, 650, twiss_number(v.angle));
   return line;
 }
 
@@ -143,8 +239,8 @@ Statistics first_pass(Program& p) {
   step_run(p, [&](int n) {
     const StepValues w = step_values(p);
     st.length += ELNG(p, n) * 0.001;
-    st.betx = std::max(st.betx, static_cast<double>(std::fabs(w.o.betx)));
-    st.bety = std::max(st.bety, static_cast<double>(std::fabs(w.o.bety)));
+    st.betx = std::max(st.betx, w.betx);
+    st.bety = std::max(st.bety, w.bety);
     st.dx = std::max(st.dx, w.half_width_x);
     st.dy = std::max(st.dy, w.half_width_y);
     return true;
@@ -284,10 +380,13 @@ void write_header(Program& p, int unit, const Statistics& st, const RingValues* 
 
 void write_column_lines(Program& p, int unit) {
   std::string names, formats;
+  std::size_t j = 0;
   for (int k = 0; k < 27; ++k) {
-    const std::size_t col = k == 0 ? 1 : static_cast<std::size_t>(25 * k);
+    if (!column_written(p, k)) continue;
+    const std::size_t col = j == 0 ? 1 : 25 * j;
     place(names, col, COLUMNS[k]);
     place(formats, col, k == 0 ? "$ %s" : (k <= 2 ? "%s" : "%le"));
+    ++j;
   }
   p.units.write_record(unit, names);
   p.units.write_record(unit, formats);
@@ -314,7 +413,9 @@ void TWISSEXPORT(Program& p, int unit) {
   write_header(p, unit, st, is_ring ? &ring : nullptr);
   write_column_lines(p, unit);
   double s = 0.0;
+  BetatronPhase phase(p);
   step_run(p, [&](int n) {
+    phase.advance(p);
     if (!type_known(p, n)) return false;
     ElementView v;
     const int status = GETELEMENT(p, n, v, 2);
@@ -329,7 +430,10 @@ void TWISSEXPORT(Program& p, int unit) {
     // An element the engine passes in a reversed call acts with parameter 5 negated.
     if (p.CALC_CONTROL.CALL_REVERSED) reverse_strengths(v);
     s += v.length;
-    p.units.write_record(unit, data_row(p, v, s, step_values(p)));
+    StepValues w = step_values(p);
+    w.mux = phase.turns(0);
+    w.muy = phase.turns(1);
+    p.units.write_record(unit, data_row(p, v, s, w));
     return true;
   });
   // The user's beam and words back, and a run of the whole line under them, so that the engine's

@@ -33,18 +33,9 @@ double phase_advance(const Matrix6& R, const Matrix6& S, int p, double emittance
   return std::atan2(R(p, p + 1), x) / degree;
 }
 
-struct Dispersion {
-  double Dx = 0.0, Dxp = 0.0, Dy = 0.0, Dyp = 0.0;
-};
+using Dispersion = LineDispersion;
 
-Dispersion dispersion(const Program& p) {
-  const Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
-  const BeamState& b = p.BEAM_STATE;
-  const auto& d = b.start_dispersion;
-  const double f = b.dispersion_scale;
-  return {(d[0] * C(1, 1) + d[1] * C(1, 2) + C(1, 6)) * f, (d[0] * C(2, 1) + d[1] * C(2, 2) + C(2, 6)) * f,
-          (d[2] * C(3, 3) + d[3] * C(3, 4) + C(3, 6)) * f, (d[2] * C(4, 3) + d[3] * C(4, 4) + C(4, 6)) * f};
-}
+Dispersion dispersion(const Program& p) { return line_dispersion(p); }
 
 int kind_of(const Program& p) {
   const int k = p.CALC_CONTROL.DIAGRAM_KIND;
@@ -306,6 +297,15 @@ ElementOptics element_optics(const Program& p) {
   return {result_slot(p, 1), result_slot(p, 2), result_slot(p, 4), result_slot(p, 5), result_slot(p, 6),
           result_slot(p, 7), result_slot(p, 9), result_slot(p, 10), phases ? result_slot(p, 11) : 0.0f,
           phases ? result_slot(p, 12) : 0.0f};
+}
+
+LineDispersion line_dispersion(const Program& p) {
+  const Matrix6& C = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  const BeamState& b = p.BEAM_STATE;
+  const auto& d = b.start_dispersion;
+  const double f = b.dispersion_scale;
+  return {(d[0] * C(1, 1) + d[1] * C(1, 2) + C(1, 6)) * f, (d[0] * C(2, 1) + d[1] * C(2, 2) + C(2, 6)) * f,
+          (d[2] * C(3, 3) + d[3] * C(3, 4) + C(3, 6)) * f, (d[2] * C(4, 3) + d[3] * C(4, 4) + C(4, 6)) * f};
 }
 
 double acceptance_factor(const Program& p, int plane) { return p.RESULT_BUFFER.values[plane == 1 ? 1 : 2]; }

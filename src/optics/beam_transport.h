@@ -33,6 +33,12 @@ struct ElementOptics {
   float mux = 0, muy = 0;
 };
 ElementOptics element_optics(const Program& p);
+// The dispersions (m) and their slopes (rad/1000) after the steps so far, from the start
+// dispersion and the cumulative matrix, in double precision: what ELEMENT_OPTICS records.
+struct LineDispersion {
+  double Dx = 0.0, Dxp = 0.0, Dy = 0.0, Dyp = 0.0;
+};
+LineDispersion line_dispersion(const Program& p);
 // The acceptance view (request mode 4): the two size factors Fx, Fy.
 double acceptance_factor(const Program& p, int plane);
 

@@ -1,11 +1,15 @@
 // A reader of the MAD-X input subset that the sequence file uses, written from MAD-X's documented
 // syntax and element maps, independent of the writer: it refuses unknown attributes, undefined,
 // invalid or over-long names, lines over 20000 characters and reals without an exponent letter,
-// and builds the first-order matrix of the line BEAMLINE in MAD-X's canonical coordinates
-// (x, px, y, py, t, pt): x and y in m, t = −c·Δt in m (positive ahead of the reference),
-// pt = ΔE/(p0·c), with β and γ of the BEAM statement. A MATRIX element's RM entries act on these.
+// and line members whose name begins with LINE (MAD-X takes those for lines of its own and stops
+// with "line contains unknown element"), and builds the first-order matrix of the line BEAMLINE
+// in MAD-X's canonical coordinates (x, px, y, py, t, pt): x and y in m, t = −c·Δt in m (positive
+// ahead of the reference), pt = ΔE/(p0·c), with β and γ of the BEAM statement. A MATRIX element's
+// RM entries act on these. It also follows the reference particle's ray from the axis: a bend whose
+// field K0 differs from its geometric curvature ANGLE/L steers it off the reference.
 #pragma once
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -59,6 +63,22 @@ class MadxChecker {
     Matrix6 M = Matrix6::identity();
     apply(upper(name), M, 0);
     return M;
+  }
+
+  // The ray (x, px, y, py) at the end of line `name` of the particle that starts on the axis: the
+  // zero-order terms of the maps.
+  std::array<double, 4> ray(const std::string& name = "BEAMLINE") const {
+    std::vector<std::string> seq;
+    expand(upper(name), seq, 0);
+    std::array<double, 6> X{};
+    for (const std::string& n : seq) {
+      const Map m = element_affine(elements.at(n));
+      std::array<double, 6> Y = m.k;
+      for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 6; ++j) Y[static_cast<std::size_t>(i - 1)] += m.R(i, j) * X[static_cast<std::size_t>(j - 1)];
+      X = Y;
+    }
+    return {X[0], X[1], X[2], X[3]};
   }
 
   // β of the BEAM statement.
@@ -140,7 +160,7 @@ class MadxChecker {
       std::map<std::string, std::set<std::string>> t;
       t["DRIFT"] = {"L"};
       t["QUADRUPOLE"] = {"L", "K1", "TILT"};
-      t["SBEND"] = {"L", "ANGLE", "K1", "E1", "E2", "HGAP", "FINT", "FINTX", "TILT"};
+      t["SBEND"] = {"L", "ANGLE", "K0", "K1", "E1", "E2", "HGAP", "FINT", "FINTX", "TILT"};
       t["DIPEDGE"] = {"E1", "H", "HGAP", "FINT", "TILT"};
       t["RCOLLIMATOR"] = {"L", "XSIZE", "YSIZE"};
       t["MULTIPOLE"] = {"KNL", "KSL"};
@@ -208,8 +228,12 @@ class MadxChecker {
       const std::string list = trim(body.substr(5));
       if (list.size() < 2 || list.front() != '(' || list.back() != ')') fail("bad LINE " + body);
       e.kind = "LINE";
-      for (const std::string& member : split(list.substr(1, list.size() - 2), ','))
-        if (!member.empty()) e.line.push_back(checked_name(member));
+      for (const std::string& member : split(list.substr(1, list.size() - 2), ',')) {
+        if (member.empty()) continue;
+        const std::string name = checked_name(member);
+        if (name.rfind("LINE", 0) == 0) fail("line contains unknown element " + name);
+        e.line.push_back(name);
+      }
     } else {
       const std::vector<std::string> parts = split(body, ',');
       const std::string parent = checked_name(parts[0]);
@@ -270,11 +294,32 @@ class MadxChecker {
     return R;
   }
 
+  // An element's map: the first-order matrix R and the zero-order terms k, X_out = R·X_in + k.
+  struct Map {
+    Matrix6 R = Matrix6::identity();
+    std::array<double, 6> k{};
+  };
+
+  // The map of `inner` followed by `outer`.
+  static Map compose(const Map& outer, const Map& inner) {
+    Map out;
+    out.R = product(outer.R, inner.R);
+    out.k = outer.k;
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j <= 6; ++j)
+        out.k[static_cast<std::size_t>(i - 1)] += outer.R(i, j) * inner.k[static_cast<std::size_t>(j - 1)];
+    return out;
+  }
+
   // The maps in (x, px, y, py, t, pt): every length of field-free flight L gives t = L/(β²γ²)·pt;
   // a bend of curvature h lengthens the path by h·x, so that t falls by h·x/β, and its momentum
-  // term is δ = pt/β.
-  Matrix6 element_map(const Element& e) const {
-    Matrix6 R = Matrix6::identity();
+  // term is δ = pt/β. A bend's field K0 (ANGLE/L when not given) acts on the geometry of ANGLE:
+  // the body focuses with kx = h² + K1 as without K0, and the field beyond the geometric curvature,
+  // dh = K0 − h, bends the ray by x'' = −dh (x = −dh·(1 − C)/kx, px = −dh·S). The edges focus with
+  // the field's curvature: K0·tan E.
+  Map element_affine(const Element& e) const {
+    Map m;
+    Matrix6& R = m.R;
     const double L = get(e, "L");
     const double b = beta(), flight = L / (b * b * gamma * gamma);
     const std::string& k = e.kind;
@@ -287,6 +332,7 @@ class MadxChecker {
       R(5, 6) = flight;
     } else if (k == "SBEND") {
       const double h = get(e, "ANGLE") / L, K1 = get(e, "K1");
+      const double K0 = e.value.count("K0") != 0 ? get(e, "K0") : h;
       const double kx = h * h + K1;
       textbook_block(R, 1, kx, L);
       textbook_block(R, 3, -K1, L);
@@ -299,8 +345,13 @@ class MadxChecker {
       R(5, 1) = -h * S / b;
       R(5, 2) = -h * int_S / b;
       R(5, 6) = flight - h * h * int_1mC / (b * b);
-      R = product(edge(get(e, "E2"), h, get(e, "HGAP"), get(e, "FINTX")),
-              product(R, edge(get(e, "E1"), h, get(e, "HGAP"), get(e, "FINT"))));
+      const double dh = K0 - h;
+      m.k[0] = -dh * int_S;
+      m.k[1] = -dh * S;
+      Map entrance, exit;
+      entrance.R = edge(get(e, "E1"), K0, get(e, "HGAP"), get(e, "FINT"));
+      exit.R = edge(get(e, "E2"), K0, get(e, "HGAP"), get(e, "FINTX"));
+      m = compose(exit, compose(m, entrance));
     } else if (k == "DIPEDGE") {
       R = edge(get(e, "E1"), get(e, "H"), get(e, "HGAP"), get(e, "FINT"));
     } else if (k == "MULTIPOLE") {
@@ -331,9 +382,16 @@ class MadxChecker {
       fail("no map for " + k);
     }
     const double tilt = get(e, "TILT");
-    if (tilt != 0.0) R = product(rotation(-tilt), product(R, rotation(tilt)));
-    return R;
+    if (tilt != 0.0) {
+      Map in, out;
+      in.R = rotation(tilt);
+      out.R = rotation(-tilt);
+      m = compose(out, compose(m, in));
+    }
+    return m;
   }
+
+  Matrix6 element_map(const Element& e) const { return element_affine(e).R; }
 
   void apply(const std::string& name, Matrix6& M, int depth) const {
     std::vector<std::string> seq;

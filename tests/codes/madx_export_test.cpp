@@ -14,6 +14,7 @@
 #include "codes/madx_text.h"
 #include "codes_fixture.h"
 #include "madx_checker.h"
+#include "tfs_table.h"
 #include "optics/optics_line.h"
 #include "platform/fio/unit_table.h"
 #include "ring/ring_parameters.h"
@@ -250,6 +251,35 @@ TEST_F(MadxExport, NamesAreValidUniqueAndListed) {
   EXPECT_TRUE(contains(text, "QB,DRIFT0024,QB,DRIFT0024"));
 }
 
+// MAD-X takes a line member whose name begins with LINE (any case) for a line of its own and
+// refuses the line; the checker refuses it as MAD-X does. Such labels, and the label LINE itself
+// (a MAD-X word), get an "E" in front.
+void labels_beginning_with_line(MadxExport& line) {
+  line.labelled(2, 100, 0, 0, "LINEAR_B");
+  line.labelled(3, 200, 0.001, 0, "LINE");
+  line.labelled(5, 10, 1000, 0, "Line_30");
+  line.labelled(2, 100, 0, 0, "D_LINE");
+}
+
+// The dipole is one device in variant 1, three (edge, body, edge) in variant 2.
+void expect_names_madx_takes(const std::string& text, int variant) {
+  try {
+    EXPECT_EQ(MadxChecker(text).expanded_length(), variant == 1 ? 4u : 6u);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << text;
+  }
+  EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(ELINEAR_B,ELINE,ELine_30,D_LINE);")) << text;
+}
+
+TEST_F(MadxExport, LabelsBeginningWithLineGetNamesMadxTakes) {
+  labels_beginning_with_line(*this);
+  for (int variant : {1, 2}) {
+    const std::string text = sequence(variant);
+    expect_names_madx_takes(text, variant);
+    EXPECT_TRUE(contains(text, "! renamed: LINEAR_B -> ELINEAR_B"));
+  }
+}
+
 TEST_F(MadxExport, KindsWithoutCounterpartBecomeDriftsWithAWarning) {
   labelled(2, 100, 0, 0, "D1");
   labelled(24, 300, 0.001, 0, "WIEN");
@@ -481,6 +511,93 @@ TEST_F(MadxExport, BendsToTheOtherSideGetEdgeAnglesOfTheBendsSign) {
   expect_same_optics(thin);
 }
 
+// Protons of 200 MeV kinetic energy: γ = 1 + 200/938.272.
+void protons_200_mev(BeamState& b) {
+  b.mass_number = 1.007276;
+  b.charge_state = 1.0;
+  const double gamma = 1.0 + 200.0 / (1.007276 * 931.494043);
+  b.velocity = 100.0 * std::sqrt(1.0 - 1.0 / (gamma * gamma));
+}
+
+// A pole face between two dipoles: B1 of 20° on 1000 mm, a face of 15° on 2000 mm, B2 of 10° on
+// 2000 mm, a drift of 100 mm. The face is B2's entrance face and acts once.
+void face_between_two_dipoles(testing::OpticsLine& line) {
+  protons_200_mev(line.b);
+  line.table.label(line.add(5, 20, 1000)) = "B1";
+  line.add(7, 15, 2000);
+  line.table.label(line.add(5, 10, 2000)) = "B2";
+  line.drift(100);
+}
+
+// The hand product of the line with the face once, per m: B1 and B2 sector blocks, the face
+// x' += x·tan ψ/ρ and y' −= y·tan ψ/ρ on B2's radius; the vertical plane is drifts and the face.
+// Written as B1's exit face as well (on B1's radius), MAD-X gave R21 −0.0465 and R43 −0.4019.
+void expect_face_once(const MadxChecker& madx) {
+  const double deg = M_PI / 180.0, t1 = 20 * deg, t2 = 10 * deg, r1 = 1.0, r2 = 2.0;
+  const double k = std::tan(15 * deg) / r2;
+  const double b1_11 = std::cos(t1), b1_21 = -std::sin(t1) / r1;
+  // (B2·F·B1)21 with F·B1 = (B1_11, k·B1_11 + B1_21) in its first column.
+  const double R21 = -std::sin(t2) / r2 * b1_11 + std::cos(t2) * (k * b1_11 + b1_21);
+  ASSERT_NEAR(R21, -0.2944, 1e-4);
+  const Matrix6 M = madx.matrix();
+  EXPECT_NEAR(M(2, 1), R21, 1e-7);
+  EXPECT_NEAR(M(4, 3), -k, 1e-7);
+}
+
+TEST_F(MadxExport, AFaceBetweenTwoDipolesIsWrittenOnceAsTheEntranceFaceOfTheOneBehind) {
+  face_between_two_dipoles(*this);
+  const std::string ptc = sequence(1);
+  EXPECT_TRUE(contains(ptc, "B1: B1_BASE, E1=  0.00000000E+00, E2=  0.00000000E+00, HGAP=")) << ptc;
+  EXPECT_TRUE(contains(ptc, "B2: B2_BASE, E1=  0.26179939E+00, E2=  0.00000000E+00, HGAP=")) << ptc;
+  const std::string thin = sequence(2);
+  EXPECT_TRUE(contains(thin, "B1_EDGE2: DIPEDGE,E1=  0.00000000E+00, H=")) << thin;
+  for (const std::string& file : {ptc, thin}) {
+    expect_same_optics(file);
+    expect_face_once(MadxChecker(file));
+  }
+}
+
+// A dipole whose field differs from its geometry (the entrance face's radius of 1900 mm against
+// the dipole's 2000 mm, as a field set through the face or a fit leaves it): drift 500, face 7.5°,
+// dipole 15°, face 7.5°, drift 500, protons of 200 MeV. The file writes the field as K0 = 1/1.9 m
+// beside the geometric ANGLE. MAD-X's body then bends the axis ray by −(K0 − h) per length and its
+// edges focus with K0·tan E: R43 is the engine's −tan ψ/ρ_face per face (hand value), and the ray
+// is the one the engine follows on exact circles (about −13.9 mrad; the engine's first-order ray,
+// the geometric matrix with δ = ρ_face/ρ − 1, is 5 % short of it, −13.2 mrad). Without K0 MAD-X
+// kept the ray on the axis and gave R43 on the geometric radius.
+void field_off_the_geometry(testing::OpticsLine& line) {
+  protons_200_mev(line.b);
+  line.drift(500);
+  line.add(7, 7.5, 1900);
+  line.table.label(line.add(5, 15, 2000)) = "B";
+  line.add(7, 7.5, 1900);
+  line.drift(500);
+}
+
+void expect_the_engines_ray(MadxExport& line, const std::string& file) {
+  const MadxChecker madx(file);
+  const double deg = M_PI / 180.0, k = std::tan(7.5 * deg) / 1.9, L = 15 * deg * 2.0;
+  EXPECT_NEAR(madx.matrix()(4, 3), -2.0 * k + k * k * L, 1e-7) << file;
+  line.expect_same_optics(file);
+  line.p.RUN_FLAGS.EXACT_DIPOLE = true;
+  line.run();
+  line.p.RUN_FLAGS.EXACT_DIPOLE = false;
+  const auto& X = line.b.running_trajectory;
+  ASSERT_LT(X[1], -0.0135);
+  EXPECT_NEAR(madx.ray()[1], X[1], 1e-3 * std::fabs(X[1])) << file;
+  EXPECT_NEAR(madx.ray()[0], X[0] / 1000.0, 1e-3 * std::fabs(X[0] / 1000.0));
+}
+
+TEST_F(MadxExport, AFieldOffTheGeometryIsWrittenAsK0SoThatMadxFollowsTheSameRay) {
+  field_off_the_geometry(*this);
+  const std::string ptc = sequence(1);
+  EXPECT_TRUE(contains(ptc, "B_BASE: SBEND, L=  0.52359878E+00, ANGLE=  0.26179939E+00, K0=  0.52631579E+00;")) << ptc;
+  expect_the_engines_ray(*this, ptc);
+  const std::string thin = sequence(2);
+  EXPECT_TRUE(contains(thin, "B_EDGE1: DIPEDGE,E1=  0.13089969E+00, H=  0.52631579E+00")) << thin;
+  expect_the_engines_ray(*this, thin);
+}
+
 // A stored matrix (type 12) acts on the engine's coordinates; MAD-X's RM entries act on (t, pt).
 // The dispersion and path terms written out by hand: RM16 = R16/1000/β, RM26 = R26/β, RM51 =
 // R51/β, RM52 = R52/1000/β, RM56 = R56/1000/β², RM65 = 1000·β²·R65 (R in mm and rad); the
@@ -576,57 +693,7 @@ TEST_F(MadxExport, UnsupportedModeWritesNothing) {
   EXPECT_TRUE(contains(output(), "MADXPORT: unsupported mode=   4"));
 }
 
-// A TFS table as MAD-X and its tools read it: "@" parameters, the "*" column line, the "$" format
-// line and rows of whitespace-separated values, strings in double quotes.
-struct Tfs {
-  std::map<std::string, std::string> parameter;
-  std::vector<std::string> columns;
-  std::vector<std::map<std::string, std::string>> rows;
-
-  static std::vector<std::string> tokens(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-      if (line[i] == ' ') {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      if (line[i] == '"') {
-        j = line.find('"', i + 1);
-        if (j == std::string::npos) throw std::runtime_error("open quote: " + line);
-        ++j;
-      } else {
-        while (j < line.size() && line[j] != ' ') ++j;
-      }
-      out.push_back(line.substr(i, j - i));
-      i = j;
-    }
-    return out;
-  }
-
-  explicit Tfs(const std::string& text) {
-    bool formats = false;
-    for (const std::string& line : lines_of(text)) {
-      const std::vector<std::string> t = tokens(line);
-      if (line.rfind("@ ", 0) == 0) {
-        if (t.size() != 4) throw std::runtime_error("bad parameter line: " + line);
-        parameter[t[1]] = t[3];
-      } else if (line.rfind("* ", 0) == 0) {
-        columns.assign(t.begin() + 1, t.end());
-      } else if (line.rfind("$ ", 0) == 0) {
-        if (t.size() != columns.size() + 1) throw std::runtime_error("format line does not match the columns");
-        formats = true;
-      } else {
-        if (!formats || t.size() != columns.size()) throw std::runtime_error("bad row: " + line);
-        std::map<std::string, std::string> row;
-        for (std::size_t k = 0; k < t.size(); ++k) row[columns[k]] = t[k];
-        rows.push_back(row);
-      }
-    }
-  }
-  double number(std::size_t row, const std::string& column) const { return std::stod(rows.at(row).at(column)); }
-};
+using testing::Tfs;
 
 TEST_F(MadxExport, TwissTableReadsBackAsATfsTable) {
   start_beam(10.0, 8.0, 2.0, 1.5);
@@ -830,6 +897,34 @@ TEST_F(EarlierMadxExport, BendsToTheOtherSideGetEdgeAnglesOfTheBendsSign) {
     EXPECT_TRUE(contains(text, form == 1 ? "B1: B1_BASE, E1= -0.17453293E+00" : "B1_EDGE1: DIPEDGE,E1= -0.17453293E+00"))
         << text;
     expect_same_optics(text);
+  }
+}
+
+// The earlier build's sequence writer gives a shared face to one dipole and writes a field off
+// the geometry as the later one does.
+TEST_F(EarlierMadxExport, AFaceBetweenTwoDipolesActsOnceAndAFieldOffTheGeometryIsK0) {
+  face_between_two_dipoles(*this);
+  for (int form : {1, 2}) {
+    VARUS(p);
+    const std::string text = written("line.seq", [&] { MADXPORT(p, UNIT, form); });
+    expect_same_optics(text);
+    expect_face_once(MadxChecker(text));
+  }
+  table.count = 1;
+  field_off_the_geometry(*this);
+  for (int form : {1, 2}) {
+    VARUS(p);
+    expect_the_engines_ray(*this, written("line.seq", [&] { MADXPORT(p, UNIT, form); }));
+  }
+}
+
+TEST_F(EarlierMadxExport, LabelsBeginningWithLineGetNamesMadxTakes) {
+  labels_beginning_with_line(*this);
+  for (int form : {1, 2}) {
+    VARUS(p);
+    const std::string text = written("line.seq", [&] { MADXPORT(p, UNIT, form); });
+    EXPECT_TRUE(contains(text, "BEAMLINE: LINE=(ELINEAR_B,ELINE,ELINE_30,D_LINE);")) << text;
+    EXPECT_EQ(MadxChecker(text).expanded_length(), form == 1 ? 4u : 6u);
   }
 }
 

@@ -176,9 +176,10 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       // Compressed cloud tracking meets an element it cannot apply: only the later build names it.
       {"compressed tracking stops without a word", doublet + "INPU,'K',0,35,0,100\n*\nPUMA,1\nAUSG\n",
        " ++++ Fehler in matrik: Element     2 ist vom Typ    35", "AUSG\n (  10)     1 Teilchen", "Fehler in matrik"},
-      // The earlier build's optics record holds no phase advances: the twiss table shows none.
-      {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n", "0.30700368               0.73011756",
-       "-14.44037891               0.00000000               0.00000000", "0.30700368", "t.tfs"},
+      // The earlier build computes no phase advances: its twiss table has no MUX and MUY columns.
+      {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n",
+       "ALFY                     MUX                      MUY                      DPX",
+       "ALFY                     DPX                      DPY", " MUX ", "t.tfs"},
       // Display mode 8 with a matrix term: only the later build has the terms and titles the axis.
       {"no matrix term in display mode 8", "LANG,'D'\nSKIP,'-BB-'\nPMOD,801\nPENV,0,26,2\nHCOP,'h.ps'\nx\nPMOD,1\n",
        "(2 * R11 * R12**2 * R16)", "(+++ narmat undefiniert +++)", "R12**2", "h.ps"},
