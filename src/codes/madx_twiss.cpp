@@ -190,14 +190,16 @@ struct Strengths {
   double k0l, k1l, k2l, k3l, k1s, k2s;
 };
 
-Strengths row_strengths(const Program& p, const ElementView& v) {
+// `reversed`: the row is passed in a reversed call, where parameter 5 acts negated.
+Strengths row_strengths(const Program& p, const ElementView& v, bool reversed) {
   Strengths k{v.k0l, v.k1l, v.k2l, v.k3l, v.k1s, v.k2s};
   const ElementTable& t = p.ELEMENT_TABLE;
   const int type = t.type(v.number);
   if (type != 21 && type != 22) return k;
   k = Strengths{0, 0, 0, 0, 0, 0};
   const int m = multipole_order(t.subtype(v.number));
-  const double knl = m >= 0 ? multipole_knl(t.param(v.number, 5), m) : 0.0;
+  const double p5 = reversed ? 0.0 - t.param(v.number, 5) : t.param(v.number, 5);
+  const double knl = m >= 0 ? multipole_knl(p5, m) : 0.0;
   double* normal[] = {&k.k0l, &k.k1l, &k.k2l, &k.k3l};
   double* skew[] = {&k.k0l, &k.k1s, &k.k2s};
   if (type == 21 && m >= 0 && m <= 3) *normal[m] = knl;
@@ -205,8 +207,8 @@ Strengths row_strengths(const Program& p, const ElementView& v) {
   return k;
 }
 
-std::string data_row(const Program& p, const ElementView& v, double s, const StepValues& w) {
-  const Strengths k = row_strengths(p, v);
+std::string data_row(const Program& p, const ElementView& v, double s, const StepValues& w, bool reversed) {
+  const Strengths k = row_strengths(p, v, reversed);
   const double numbers[] = {v.length, k.k0l, k.k1l, k.k2l, k.k3l, s, w.betx, w.bety, w.half_width_x,
                             w.half_width_y, w.x, w.y, w.alfx, w.alfy, w.mux, w.muy, w.dpx, w.dpy, w.dx,
                             w.dy};
@@ -433,7 +435,7 @@ void TWISSEXPORT(Program& p, int unit) {
     StepValues w = step_values(p);
     w.mux = phase.turns(0);
     w.muy = phase.turns(1);
-    p.units.write_record(unit, data_row(p, v, s, w));
+    p.units.write_record(unit, data_row(p, v, s, w, p.CALC_CONTROL.CALL_REVERSED));
     return true;
   });
   // The user's beam and words back, and a run of the whole line under them, so that the engine's

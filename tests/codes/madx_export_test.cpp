@@ -759,18 +759,23 @@ TEST_F(MadxExport, TwissTableGivesAReversedCallsStrengthsNegated) {
   labelled(2, 100, 0, 0, "X");
   labelled(13, 0, 0, 1, "BL");
   labelled(3, 100, 0.002, 0, "Q");
+  labelled(21, 0, 1e-6, 3, "SX");
   labelled(2, 200, 0, 0, "DR");
   labelled(13, 0, 0, 0, "");
   table.coupling(labelled(14, 0, 0, 0, "R2")) = -1;
   table.second_text(table.count) = "BL";
   VARUS(p);
   const Tfs tfs(written("line.twiss", [&] { MADXPORT(p, UNIT, 1); }));
-  // Row 0 is the start of the table (element 1), then X, Q, DR and the call's Q, DR.
-  ASSERT_EQ(tfs.rows.size(), 6u);
+  // Row 0 is the start of the table (element 1), then X, Q, SX, DR and the call's Q, SX, DR.
+  // K1L = −p5·|p5|·10⁶·L; the thin sextupole's K2L = −p5·10⁶·2!.
+  ASSERT_EQ(tfs.rows.size(), 8u);
   EXPECT_EQ(tfs.rows[2].at("NAME"), "\"Q\"");
   EXPECT_NEAR(tfs.number(2, "K1L"), -0.4, 1e-9);
-  EXPECT_EQ(tfs.rows[4].at("NAME"), "\"Q\"");
-  EXPECT_NEAR(tfs.number(4, "K1L"), 0.4, 1e-9);
+  EXPECT_NEAR(tfs.number(3, "K2L"), -2.0, 1e-9);
+  EXPECT_EQ(tfs.rows[5].at("NAME"), "\"Q\"");
+  EXPECT_NEAR(tfs.number(5, "K1L"), 0.4, 1e-9);
+  EXPECT_EQ(tfs.rows[6].at("NAME"), "\"SX\"");
+  EXPECT_NEAR(tfs.number(6, "K2L"), 2.0, 1e-9);
 }
 
 TEST_F(MadxExport, TwissTableOfARingHoldsTheUsualAlphaAndTheRingValues) {
