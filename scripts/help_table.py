@@ -108,13 +108,19 @@ c(30, 4, "Gibt eine Fitbedingung als erste Zeile der Fittabelle ein; die Zeilen 
   "5 R16 und R26 (Transfermatrix), 6 R36 und R46, 7 R11+R22 und R33+R44, 8 obere Strahlkante in x und y, "
   "9 untere Strahlkante in x und y, 10 R11+R22 und R33+R44 aus den Tunes; "
   "ij (i, j 1 bis 6) sigma-ij, -ij Rij, i7 und -i7 obere und untere Strahlkante in der Koordinate i, "
-  "100 bis 110 Ergebnisgrößen. Siehe auch ==>KSOL und ==>ASOL",
+  "100 bis 110 Ergebnisgrößen. "
+  "Sollwerte sind in mm und mrad, MATR listet dagegen mm und rad: sigma-ij in mm und mrad (sigma12 mm*mrad, sigma22 mrad**2), "
+  "Rij mit Winkeln in mrad (R12 mm/mrad, R21 mrad/mm, R16 mm und R26 mrad je Einheit dp/p), Strahlkanten in mm oder mrad. "
+  "R12 = 973 mm/rad in MATR ist hier der Sollwert 0.973. Siehe auch ==>KSOL und ==>ASOL",
   "Enters a fitting constraint as the first row of the fit table; the rows below move down, and a row pushed beyond row 6 is lost (the program names it). "
   "Types: 1 sigma12 and sigma34 (beam matrix), 2 sigma11 and sigma33, 3 sigma11 and sigma21, 4 sigma31 and sigma41, "
   "5 R16 and R26 (transfer matrix), 6 R36 and R46, 7 R11+R22 and R33+R44, 8 upper beam edge in x and y, "
   "9 lower beam edge in x and y, 10 R11+R22 and R33+R44 from the tunes; "
   "ij (i, j 1 to 6) sigma-ij, -ij Rij, i7 and -i7 upper and lower beam edge in coordinate i, "
-  "100 to 110 result quantities. See also ==>KSOL and ==>ASOL",
+  "100 to 110 result quantities. "
+  "Targets are in mm and mrad, whereas MATR lists mm and rad: sigma-ij in mm and mrad (sigma12 mm*mrad, sigma22 mrad**2), "
+  "Rij with angles in mrad (R12 mm/mrad, R21 mrad/mm, R16 mm and R26 mrad per unit dp/p), beam edges in mm or mrad. "
+  "R12 = 973 mm/rad in MATR is a target of 0.973 here. See also ==>KSOL and ==>ASOL",
   ["Typ der Fitbedingung (siehe oben)",
    "Sollwert (Typ 1 bis 9: der ersten Zeile; 10: Tune horizontal; 100 bis 110: Index der Größe)",
    "Gewicht (Typ 1 bis 9: Sollwert der zweiten Zeile; 10: Tune vertikal; 100 bis 110: Sollwert)"],
@@ -255,9 +261,10 @@ c(109, 7, "Rechnet die Koeffizienten einer Resonanz m*Qh+n*Qv=S.", "Calculates t
 c(110, 8, "Listet das Inhaltsverzeichnis der Bibliothek.", "Lists the directory of the library.")
 c(111, 8, "Löscht ein System aus der Bibliothek.", "Deletes a system from the library.",
   ["Name des Systems (in Apostrophen)"], ["name of the system (in quotes)"])
-c(112, 6, "Zeichnet den Lageplan des Systems.", "Plots the floor plan of the system.",
-  ["bis Element-Nr.", "x des Anfangs (m)", "y des Anfangs (m)", "Winkel des Anfangs (Grad)", "Maximum x (m)", "Radius der Quadrupole (mm)", "Radius des Rohrs (mm)"],
-  ["thru element no.", "x of the start (m)", "y of the start (m)", "angle of the start (degrees)", "maximum x (m)", "radius of the quadrupoles (mm)", "radius of the pipe (mm)"])
+c(112, 6, "Zeichnet den Lageplan des Systems: die Strahlführung beginnt im Punkt (x, y) mit dem Azimut phi; x-max ist die Breite des Rahmens und y-max seine halbe Höhe. Alle Längen in mm.",
+  "Plots the floor plan of the system: the line starts at the point (x, y) with the azimuth phi; x-max is the width of the frame and y-max its half height. All lengths in mm.",
+  ["x des Anfangs (mm)", "y des Anfangs (mm)", "Azimut phi des Anfangs (Grad)", "x-max, Breite des Rahmens (mm; negativ: Seitenansicht, 0: an die Strahlführung angepasst)", "y-max, halbe Höhe des Rahmens (mm)", "Radius der Quadrupole (mm; negativ: nur Marken)", "Radius des Rohrs (mm)"],
+  ["x of the start (mm)", "y of the start (mm)", "azimuth phi of the start (degrees)", "x-max, width of the frame (mm; negative: side view, 0: fitted to the line)", "y-max, half height of the frame (mm)", "radius of the quadrupoles (mm; negative: marks only)", "radius of the pipe (mm)"])
 c(113, 6, "Schreibt das Bild als PostScript-Datei. Ein Name, der mit / endet, setzt den Ordner der Hardcopies.", "Writes the picture as a PostScript file. A name that ends with / sets the folder of the hardcopies.",
   ["Dateiname (in Apostrophen; leer: Dateiauswahl)", "Art: letzte Ziffer 1 bis 6 wählt Blatt und Anordnung, über 10 farbig; ist die letzte Ziffer höchstens 5, wird eine Kommentarzeile erfragt, bei negativer Art nicht"],
   ["file name (in quotes; blank: file dialog)", "kind: the last digit 1 to 6 chooses sheet and layout, above 10 in colour; with a last digit of at most 5 a comment line is asked for, not for a negative kind"])
@@ -360,10 +367,12 @@ c(146, 4, "Schaltet den automatischen Fit nach jeder Änderung.", "Switches the 
 c(147, 2, "Kehrt das System um.", "Reverses the system.")
 c(148, 10, "Definiert eine Beule: an der Position (Element-Nr.) nach dem Mode 1 bis 6, mit bis zu vier Steerern (Element-Nr., 0 für keinen). Die Eingabeaufforderung nennt den Mode vor der Position; gelesen wird die Position als zweite Zahl.",
   "Defines a bump: at the position (element no.) by the mode 1 to 6, with up to four steerers (element nos., 0 for none). The prompt names the mode before the position; the position is read as the second number.",
-  ["Nr. der Beule: 1 bis 16, 0 listet, -n löscht", "Position (Element-Nr.)", "Mode: 1 bis 6", "Steerer 1 (Element-Nr.)", "Steerer 2", "Steerer 3", "Steerer 4"],
-  ["bump no.: 1 to 16, 0 lists, -n deletes", "position (element no.)", "mode: 1 to 6", "steerer 1 (element no.)", "steerer 2", "steerer 3", "steerer 4"])
-c(149, 10, "Setzt eine Beule. Siehe auch ==>DEFBUMP", "Sets a bump. See also ==>DEFBUMP",
-  ["Nr. der Beule", "Wert 1", "Wert 2"], ["bump no.", "value 1", "value 2"])
+  ["Nr. der Beule: 1 bis 16, 0 listet, -n löscht (Kicks weg)", "Position (Element-Nr.)", "Mode: 1 bis 6", "Steerer 1 (Element-Nr.)", "Steerer 2", "Steerer 3", "Steerer 4"],
+  ["bump no.: 1 to 16, 0 lists, -n deletes (kicks off)", "position (element no.)", "mode: 1 to 6", "steerer 1 (element no.)", "steerer 2", "steerer 3", "steerer 4"])
+c(149, 10, "Setzt Beulen. Fittet Beule n allein im Ring, legt dann jede eingeschaltete Beule auf ihre Steerer und listet die Beulen. 0 fittet nichts und legt die Beulen wieder auf; -n schaltet Beule n aus (ihre Kicks kommen von den Steerern) oder wieder ein. Siehe auch ==>DEFBUMP",
+  "Sets bumps. Fits bump n alone in the ring, then puts every bump that is on onto its steerers and lists the bumps. 0 fits nothing and puts the bumps on again; -n switches bump n off (its kicks come off its steerers) or on again. See also ==>DEFBUMP",
+  ["Nr. der Beule: 1 bis 16 fittet, 0 keine, -n aus/ein", "Ort x am Punkt (mm)", "Winkel x' am Punkt (rad)"],
+  ["bump no.: 1 to 16 fits, 0 none, -n off/on", "position x at the point (mm)", "angle x' at the point (rad)"])
 c(150, 9, "Definiert ein Symbol. Siehe auch ==>ASYM", "Defines a symbol. See also ==>ASYM",
   ["Symbol", "Wert (in Apostrophen)"], ["symbol", "value (in quotes)"])
 c(151, 9, "Listet die Symbole.", "Lists the symbols.", ["von Nr.", "bis Nr."], ["from no.", "to no."])

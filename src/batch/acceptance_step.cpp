@@ -3,6 +3,7 @@
 // not fit the set's 2048 positions with its closing copy, is listed but neither kept nor fitted.
 #include "batch/acceptance_step.h"
 
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,7 @@ void AKZEPT(Program& p) {
   MATRIX(p);
   TransferMatrices& m = p.TRANSFER_MATRICES;
   const Matrix6 R = m.CUMULATIVE_MATRIX;
+  const std::array<double, 6> start = p.BEAM_STATE.start_trajectory, end = p.BEAM_STATE.running_trajectory;
   const double d[2] = {inverse_determinant(R, 1, 2), inverse_determinant(R, 3, 4)};
   std::array<double, 4> A{}, B{};
   for (int i = 1; i <= 4; ++i)
@@ -85,10 +87,13 @@ void AKZEPT(Program& p) {
     AcceptanceSet* set = k <= ACCEPTANCE_SETS ? &pages.sets[at(k)] : nullptr;
     const int first_position = position;
     for (const int node : nodes) {
+      // The polygon stands relative to the central ray: its corners become the coordinates of
+      // the rays themselves with the start ray at the entrance and the line's end ray at the exit.
       const auto& c = p.ACCEPTANCE_DATA.NODE_COORDS[node];
-      const double X = c[2], Xp = c[3];
-      const double u = (R(j, j) * X - R(i, j) * Xp) * d[plane - 1];
-      const double up = (R(i, i) * Xp - R(j, i) * X) * d[plane - 1];
+      const double dX = c[2], dXp = c[3];
+      const double u = (R(j, j) * dX - R(i, j) * dXp) * d[plane - 1] + start[at(i - 1)];
+      const double up = (R(i, i) * dXp - R(j, i) * dX) * d[plane - 1] + start[at(j - 1)];
+      const double X = dX + end[at(i - 1)], Xp = dXp + end[at(j - 1)];
       // The element whose aperture cut the corner, by its listing number; 0 for a corner no
       // aperture cut.
       const int element = p.ACCEPTANCE_DATA.NODE_ELEMENT[node];

@@ -1,5 +1,8 @@
 // The acceptance of the line: AUGIAS carries a large square of each plane step by step through the
 // line, cuts it at every aperture relative to the orbit and maps the rest back to the entrance.
+// The polygons stand relative to the central ray (kicks and misalignments move the ray, not the
+// polygon): a corner's rays are the start ray plus components 1 and 2 at the entrance and the end
+// ray plus components 3 and 4 at the exit, as the plots and the batch listing show them.
 #pragma once
 
 namespace tarvo {

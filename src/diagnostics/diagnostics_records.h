@@ -98,6 +98,10 @@ struct TwoOpticsCorrection {
   std::array<std::string, 4> OPTIC_FILE;   // 1, 2 the optics macro files, 3 the table name
   std::array<std::array<double, 5>, 5> WSTART{};  // start-ray system, rows and columns 0..4
   std::array<double, 5> VSTART{};
+  // RESPONSE[i][j]: change of the reading at position i per unit change of steerer j, as
+  // registered (1-based; KOMA holds it too until it is inverted).
+  std::array<std::array<double, TWO_OPTICS_MAX + 1>, TWO_OPTICS_MAX + 1> RESPONSE{};
+  bool INVERTED = false;  // KOMA holds the (least-squares) inverse of the registered response
 };
 
 // The online position-correction workflow (CORNELIA): the grid pair and steerers of the last row

@@ -30,6 +30,9 @@ namespace {
 
 constexpr int MASK = 753;
 constexpr int TEXT_BUMP_NOT_REACHABLE = 1808;
+constexpr int TEXT_BUMP_OFF = 1810;        // switched off, its kicks taken off its steerers
+constexpr int TEXT_BUMP_ON = 1811;         // switched on again, its kicks back on its steerers
+constexpr int TEXT_BUMP_UNDEFINED = 1812;  // no bump of that number is defined
 constexpr std::string_view COMPENSATING = "(' --- kompensierender Bump mode=',I3,'; sp\xE4ter ---')";
 constexpr std::string_view BUMP_LINE[] = {
     "(I3,') Ort=',A8,' Mode=',I2,' Steerer:',4(1X,A8),' x=',F7.3,' mm')",
@@ -166,6 +169,26 @@ void superpose(Program& p) {
     }
   }
 }
+
+// Adds (sign +1) or takes off (sign -1) bump r's fitted shares on its steerers, so that the
+// steerers always hold the sum of the bumps that are on.
+void apply_shares(Program& p, const BumpRecord& r, double sign) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  for (int i = 0; i < 4; ++i) {
+    const int s = r.STEERER[static_cast<std::size_t>(i)];
+    const double share = sign * r.DWERT[static_cast<std::size_t>(i)];
+    if (s <= 1 || share == 0.0) continue;
+    for_twins(p, s, [&](int e) {
+      if (is_dipole(p, e))
+        D_KRAD(p, e, extra_bend(p, e) + share);
+      else
+        t.param(e, 5) += share;
+    });
+  }
+  mark_for_recalculation(p.CALC_CONTROL);
+}
+
+bool is_on(const BumpRecord& r) { return r.BMODE >= 1 && r.BMODE <= 3; }
 
 // The index that element e has in the ring turned to begin with the first steerer.
 int rotated_index(const Program& p, int e) {
@@ -470,6 +493,8 @@ int DEFBUMP(Program& p) {
     const int mode = truncated(argument(p, 3));
     if (mode < 1 || mode > 6) return 0;
     BumpRecord& r = bump(p, n);
+    // A new definition replaces the bump: what the old one put on its steerers comes off.
+    if (is_on(r)) apply_shares(p, r, -1.0);
     r.ORT = std::clamp(truncated(argument(p, 2)) + 1, 1, MAX_ELEMENTS);
     r.BMODE = mode;
     for (int i = 0; i < 4; ++i) {
@@ -488,6 +513,8 @@ int DEFBUMP(Program& p) {
     return n;
   }
   if (n <= -1 && n >= -BUMP_COUNT) {
+    // The deleted bump's shares come off its steerers; the other bumps keep theirs.
+    if (is_on(bump(p, -n))) apply_shares(p, bump(p, -n), -1.0);
     bump(p, -n).BMODE = 0;
     // The list follows the deletion at once, so that later BUMP commands leave these steerers alone.
     rebuild_steerer_list(p);
@@ -503,7 +530,12 @@ int DEFBUMP(Program& p) {
 int BUMPI(Program& p) {
   const int n = truncated(argument(p, 1));
   if (n <= -1 && n >= -BUMP_COUNT) {
-    bump(p, -n).BMODE = -bump(p, -n).BMODE;
+    // Switching off takes the bump's shares off its steerers, switching on puts them back.
+    BumpRecord& r = bump(p, -n);
+    if (is_on(r)) apply_shares(p, r, -1.0);
+    r.BMODE = -r.BMODE;
+    if (is_on(r)) apply_shares(p, r, 1.0);
+    show_message(p, r.BMODE == 0 ? TEXT_BUMP_UNDEFINED : r.BMODE > 0 ? TEXT_BUMP_ON : TEXT_BUMP_OFF, {-n}, 0);
     return 0;
   }
   const std::array<double, 6> kept_ray = p.BEAM_STATE.start_trajectory;

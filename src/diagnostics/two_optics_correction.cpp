@@ -18,6 +18,8 @@
 #include "model/element_walk.h"
 #include "model/multipole_order.h"
 #include "model/parameter_command.h"
+#include "model/preparation_pass.h"
+#include "optics/engine_state.h"
 #include "optics/matrix_algebra.h"
 #include "optics/matrix_engine.h"
 #include "optics/transport_maps.h"
@@ -31,6 +33,8 @@ namespace {
 
 constexpr double DEGREE = std::numbers::pi / 180.0;
 constexpr int N = TWO_OPTICS_MAX;
+constexpr int TEXT_KICKS_UNDETERMINED = 1813;  // readings, steerers
+constexpr int TEXT_KICK_OUT_OF_RANGE = 1814;   // steerer, kick
 
 TwoOpticsCorrection& state(Program& p) { return p.CORRECTION_DATA.two_optics; }
 
@@ -69,6 +73,27 @@ std::vector<int> group(const Program& p, int e) {
   std::vector<int> g{e};
   for (int k = LAB_TWIN(p, e); k > 0 && g.size() < 1000; k = LAB_TWIN(p, k)) g.push_back(k);
   return g;
+}
+
+// The part of the extra deflection c that dipole k of the split magnet g takes: by its bend angle.
+double share(const Program& p, const std::vector<int>& g, int k, double c) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  double theta = 0.0;
+  for (int m : g) theta += t.param(m, 4);
+  return theta != 0.0 ? c * t.param(k, 4) / theta : c / static_cast<double>(g.size());
+}
+
+// Whether every part of the split magnet of dipole e keeps a finite field radius of its own sign
+// with the extra deflection c added: rho = theta·R / (theta + delta).
+bool group_takes(const Program& p, int e, double c) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const std::vector<int> g = group(p, e);
+  for (int k : g) {
+    const double theta = t.param(k, 4) * DEGREE;
+    const double ratio = theta / (theta + delta(p, k) + share(p, g, k, c));
+    if (!std::isfinite(ratio) || !(ratio > 0.0)) return false;
+  }
+  return true;
 }
 
 double quad_value(const Program& p, int q) {
@@ -198,7 +223,11 @@ void register_position(Program& p, int iel, int code) {
   const std::int16_t kept_order = c.CALC_ORDER;
   const bool kept_exact = p.RUN_FLAGS.EXACT_DIPOLE;
   MORDS(p, 0, 0);
-  for (int j = 1; j <= s.NSTE; ++j) d.koma(s.NPO, j) = response(p, j);
+  for (int j = 1; j <= s.NSTE; ++j) {
+    d.koma(s.NPO, j) = response(p, j);
+    s.RESPONSE[static_cast<std::size_t>(s.NPO)][static_cast<std::size_t>(j)] = d.koma(s.NPO, j);
+  }
+  s.INVERTED = false;
   c.MULTIPOLE_ORDER_WORD = kept_word;
   c.CALC_ORDER = kept_order;
   p.RUN_FLAGS.EXACT_DIPOLE = kept_exact;
@@ -214,15 +243,76 @@ void register_position(Program& p, int iel, int code) {
   }
 }
 
-void list_matrix(Program& p) {
-  const TwoOpticsCorrection& s = state(p);
+// Rows 1..rows of KOMA, columns 1..columns (at most six shown).
+void list_matrix(Program& p, int rows, int columns) {
   const CorrectionData& d = p.CORRECTION_DATA;
-  for (int i = 1; i <= s.NSTE; ++i) {
+  const int n = std::min(columns, 6);
+  if (n < 1) return;
+  for (int i = 1; i <= rows; ++i) {
     std::array<fio::OutItem, 6> row{};
-    const int n = std::min(s.NSTE, 6);
     for (int j = 1; j <= n; ++j) row[static_cast<std::size_t>(j - 1)] = d.koma(i, j);
     show_formatted(p, "(6F14.7)", std::span<const fio::OutItem>(row.data(), static_cast<std::size_t>(n)), -1);
   }
+}
+
+using Dense = std::vector<std::vector<double>>;
+
+// The inverse of the symmetric n × n matrix G through DMINV; its determinant in D (0: singular).
+Dense inverse(const Dense& G, double& D) {
+  const int n = static_cast<int>(G.size());
+  std::vector<double> A(static_cast<std::size_t>(n * n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) A[static_cast<std::size_t>(i + n * j)] = G[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+  std::vector<int> L(static_cast<std::size_t>(n)), M(static_cast<std::size_t>(n));
+  DMINV(A, n, D, L, M);
+  Dense inv(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n)));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) inv[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = A[static_cast<std::size_t>(i + n * j)];
+  return inv;
+}
+
+// The pseudo-inverse P (steerers × positions) of the response A (positions × steerers): the
+// inverse when both counts agree, the least-squares solution (AᵀA)⁻¹Aᵀ when there are more
+// readings than steerers, the solution of least total kick Aᵀ(AAᵀ)⁻¹ when there are more
+// steerers. False when the response does not determine the kicks (a singular system, or one so
+// ill-conditioned that P·A or A·P is not the identity); D is the determinant of the inverted matrix.
+bool pseudo_inverse(const Dense& A, Dense& P, double& D) {
+  const std::size_t m = A.size(), n = A.empty() ? 0 : A[0].size();
+  if (m == 0 || n == 0) return false;
+  const bool tall = m >= n;  // as many or more readings than steerers
+  const std::size_t k = tall ? n : m;
+  Dense G(k, std::vector<double>(k, 0.0));
+  for (std::size_t a = 0; a < k; ++a)
+    for (std::size_t b = 0; b < k; ++b)
+      for (std::size_t r = 0; r < (tall ? m : n); ++r) G[a][b] += tall ? A[r][a] * A[r][b] : A[a][r] * A[b][r];
+  if (m == n) {
+    G = A;  // square: the plain inverse
+  }
+  const Dense Gi = inverse(G, D);
+  if (D == 0.0 || !std::isfinite(D)) return false;
+  P.assign(n, std::vector<double>(m, 0.0));
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < m; ++i) {
+      double v = 0.0;
+      if (m == n) {
+        v = Gi[j][i];
+      } else if (tall) {
+        for (std::size_t b = 0; b < n; ++b) v += Gi[j][b] * A[i][b];
+      } else {
+        for (std::size_t b = 0; b < m; ++b) v += A[b][j] * Gi[b][i];
+      }
+      if (!std::isfinite(v)) return false;
+      P[j][i] = v;
+    }
+  // The identity the solution must give back: P·A for tall systems, A·P for wide ones.
+  constexpr double TOLERANCE = 1e-6;
+  for (std::size_t a = 0; a < k; ++a)
+    for (std::size_t b = 0; b < k; ++b) {
+      double v = 0.0;
+      for (std::size_t r = 0; r < (tall ? m : n); ++r) v += tall ? P[a][r] * A[r][b] : A[a][r] * P[r][b];
+      if (!(std::fabs(v - (a == b ? 1.0 : 0.0)) < TOLERANCE)) return false;
+    }
+  return true;
 }
 
 void save_optics(Program& p, int k) {
@@ -309,21 +399,24 @@ std::string safe_name_part(std::string_view label) {
 }
 
 void KORREKTURMATRIX(Program& p) {
+  TwoOpticsCorrection& s = state(p);
   CorrectionData& d = p.CORRECTION_DATA;
   line(p, "(A)", {" inverse Matrix:"});
-  list_matrix(p);
-  std::vector<double> A(static_cast<std::size_t>(N * N));
-  for (int i = 1; i <= N; ++i)
-    for (int j = 1; j <= N; ++j) A[static_cast<std::size_t>((i - 1) + N * (j - 1))] = d.koma(i, j);
-  std::array<int, N> L{}, M{};
+  Dense A(static_cast<std::size_t>(s.NPO), std::vector<double>(static_cast<std::size_t>(s.NSTE)));
+  for (int i = 1; i <= s.NPO; ++i)
+    for (int j = 1; j <= s.NSTE; ++j) {
+      A[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)] = s.RESPONSE[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      d.koma(i, j) = A[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+    }
+  list_matrix(p, s.NPO, s.NSTE);
+  Dense P;
   double D = 0.0;
-  DMINV(A, N, D, L, M);
-  line(p, "(A,1P,E12.4,A)", {"         Matrix: (det=", D, ")"});
-  if (D != 0.0) {  // a singular matrix is only reported; KOMA keeps the response
-    for (int i = 1; i <= N; ++i)
-      for (int j = 1; j <= N; ++j) d.koma(i, j) = A[static_cast<std::size_t>((i - 1) + N * (j - 1))];
-  }
-  list_matrix(p);
+  s.INVERTED = pseudo_inverse(A, P, D);
+  line(p, "(A,1P,E12.4,A)", {"         Matrix: (det=", s.INVERTED ? D : 0.0, ")"});
+  if (!s.INVERTED) return;  // a singular system is only reported; KOMA keeps the response
+  for (int j = 1; j <= s.NSTE; ++j)
+    for (int i = 1; i <= s.NPO; ++i) d.koma(j, i) = P[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
+  list_matrix(p, s.NSTE, s.NPO);
 }
 
 void KORREKTUR(Program& p) {
@@ -332,11 +425,26 @@ void KORREKTUR(Program& p) {
   ElementTable& t = p.ELEMENT_TABLE;
   line(p, "(A)", {" ----- korrektur -----"});
   MATRIX(p);
+  if (!s.INVERTED && s.NSTE >= 1 && s.NPO >= 1) KORREKTURMATRIX(p);
+  if (!s.INVERTED) {
+    show_message(p, TEXT_KICKS_UNDETERMINED, {s.NPO, s.NSTE}, 0);
+    return;
+  }
+  // The kicks first: a dipole steerer must keep a field radius of its sign.
+  std::vector<double> kicks(static_cast<std::size_t>(s.NSTE + 1), 0.0);
   for (int j = 1; j <= s.NSTE; ++j) {
     double c = 0.0;
     for (int i = 1; i <= s.NPO; ++i)
       c -= d.koma(j, i) * (d.XI[static_cast<std::size_t>(i)] - d.DXI[static_cast<std::size_t>(i)]);
-    c = ZUKLEIN(c);
+    kicks[static_cast<std::size_t>(j)] = ZUKLEIN(c);
+    const int e = s.STNR[static_cast<std::size_t>(j)];
+    if (is_virtual(s.STMODE[static_cast<std::size_t>(j)]) && !group_takes(p, e, kicks[static_cast<std::size_t>(j)])) {
+      show_message(p, TEXT_KICK_OUT_OF_RANGE, {label_of(p, e), kicks[static_cast<std::size_t>(j)]}, 0);
+      return;
+    }
+  }
+  for (int j = 1; j <= s.NSTE; ++j) {
+    const double c = kicks[static_cast<std::size_t>(j)];
     const int e = s.STNR[static_cast<std::size_t>(j)];
     const int kind = s.STMODE[static_cast<std::size_t>(j)];
     line(p, "(1X,2A,I6)", {label_of(p, e), ": ", kind});
@@ -347,11 +455,9 @@ void KORREKTUR(Program& p) {
     } else {
       // The field of the whole split magnet changes: each part takes its share of the deflection.
       const std::vector<int> g = group(p, e);
-      double theta = 0.0;
-      for (int k : g) theta += t.param(k, 4);
       double sum = 0.0;
       for (int k : g) {
-        set_delta(p, k, delta(p, k) + (theta != 0.0 ? c * t.param(k, 4) / theta : c / static_cast<double>(g.size())));
+        set_delta(p, k, delta(p, k) + share(p, g, k, c));
         sum += delta(p, k);
       }
       table(s, s.NQP + j, 2) = sum;
@@ -360,6 +466,17 @@ void KORREKTUR(Program& p) {
   }
   UNDO_CLOSE(p);
   p.CALC_CONTROL.RESULTS_STALE = true;
+  // Kicks that the line cannot take (the engine stops or loses the central ray) are taken back.
+  VARUS(p);
+  if (MATRIX(p) != ENGINE_DONE) {
+    int largest = 1;
+    for (int j = 2; j <= s.NSTE; ++j)
+      if (std::fabs(kicks[static_cast<std::size_t>(j)]) > std::fabs(kicks[static_cast<std::size_t>(largest)])) largest = j;
+    UNDO_BACK(p, 0);
+    VARUS(p);
+    MATRIX(p);
+    show_message(p, TEXT_KICK_OUT_OF_RANGE, {label_of(p, s.STNR[static_cast<std::size_t>(largest)]), kicks[static_cast<std::size_t>(largest)]}, 0);
+  }
 }
 
 int CORDULA(Program& p, int iel, int code, double& value) {
@@ -379,6 +496,8 @@ int CORDULA(Program& p, int iel, int code, double& value) {
     case 0:
       s.NSTE = s.NSTX = s.NSTY = s.NPO = s.IPOS = s.KKOR = 0;
       s.LQPV = false;
+      s.INVERTED = false;
+      for (auto& row : s.RESPONSE) row.fill(0.0);
       s.STNR.fill(1);
       for (int i = 1; i <= PICKMAX; ++i) d.XI[static_cast<std::size_t>(i)] = 0.0;
       for (int i = 1; i <= N; ++i)
@@ -399,9 +518,10 @@ int CORDULA(Program& p, int iel, int code, double& value) {
       return 0;
     case 4: {
       if (s.NSTE < 1) return show_message(p, 1805, {code}, 0), 0;
+      if (!s.INVERTED && s.NPO >= 1) KORREKTURMATRIX(p);
       s.KKOR = s.KKOR % s.NSTE + 1;
       double v = 0.0;
-      for (int i = 1; i <= s.NSTE; ++i)
+      for (int i = 1; i <= (s.INVERTED ? s.NPO : 0); ++i)
         v += (d.XI[static_cast<std::size_t>(i)] - d.DXI[static_cast<std::size_t>(i)]) * d.koma(s.KKOR, i);
       value = v;
       line(p, "(A,I2,F12.5,I10)", {" --------------- Korrektur", s.KKOR, v, s.NSTE});

@@ -10,8 +10,8 @@ namespace {
 
 constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
     {"THIN_LENS", "Thin Lens", "Dünne Linse",
-     "5 focusing strength (1/mm); 6, 7 apertures x, y (mm)",
-     "5 Brechkraft (1/mm); 6, 7 Aperturen x, y (mm)"},
+     "5 strength S (1/mm): x' += S*x and y' += S*y, so a negative S focuses (S = -1/f); 6, 7 apertures x, y (mm)",
+     "5 Stärke S (1/mm): x' += S*x und y' += S*y, ein negatives S fokussiert also (S = -1/f); 6, 7 Aperturen x, y (mm)"},
     {"DRIFT", "Drift Space", "Driftstrecke",
      "4 length (mm)",
      "4 Länge (mm)"},
@@ -20,8 +20,10 @@ constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
      "4 Länge (mm); 5 Stärke als Wurzel aus k mit Vorzeichen (1/mm; negativ fokussiert in x); "
      "6, 7 Aperturen x, y (mm)"},
     {"SKEW_QUADRUPOLE", "Skew Quadrupole", "Gedrehter Quadrupol",
-     "as type 3, turned by 45 degrees",
-     "wie Typ 3, um 45 Grad gedreht"},
+     "as type 3, but not turned: computed as an upright quadrupole that focuses vertically, whatever the sign of 5 "
+     "(length 0: as type 3); a skew quadrupole is type 22, subtype 2",
+     "wie Typ 3, aber nicht gedreht: gerechnet als aufrechter Quadrupol, der vertikal fokussiert, gleich welches "
+     "Vorzeichen 5 hat (Länge 0: wie Typ 3); ein gedrehter Quadrupol ist Typ 22, Subtyp 2"},
     {"SBEND", "Horizontal Dipole", "Horizontaler Dipol",
      "4 bend angle (degrees); 5 bending radius (mm; positive bends to the right); 6, 7 apertures (mm)",
      "4 Ablenkwinkel (Grad); 5 Radius (mm; positiv lenkt nach rechts ab); 6, 7 Aperturen (mm)"},
@@ -83,10 +85,12 @@ constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
     {"MULTIPOLE", "Multipole", "Multipol",
      "subtype 1 steerer, 2 quadrupole, 3 sextupole, 4 octupole, 5 decapole, 6 dodecapole, "
      "9 quadrupole fringe-field lens; "
-     "5 integrated strength (KnL = -parameter 5); 6, 7 apertures (mm); 4 driving function generator",
+     "5 integrated strength k of order n = subtype - 1 (1/mm**n; a steerer's kick in rad): KnL = -n! * k, "
+     "in 1/m**n 1000**n times that; 6, 7 apertures (mm); 4 driving function generator",
      "Subtyp 1 Steerer, 2 Quadrupol, 3 Sextupol, 4 Oktupol, 5 Dekapol, 6 Dodekapol, "
      "9 Randfeldlinse eines Quadrupols; "
-     "5 integrierte Stärke (KnL = -Parameter 5); 6, 7 Aperturen (mm); 4 treibender Funktionsgenerator"},
+     "5 integrierte Stärke k der Ordnung n = Subtyp - 1 (1/mm**n; bei einem Steerer der Kick in rad): KnL = -n! * k, "
+     "in 1/m**n das 1000**n-fache; 6, 7 Aperturen (mm); 4 treibender Funktionsgenerator"},
     {"SKEW_MULTIPOLE", "Skew Multipole", "Gedrehter Multipol",
      "as type 21 for the skew orders (subtype 1 vertical steerer, 2 skew quadrupole, ...)",
      "wie Typ 21 für die gedrehten Ordnungen (Subtyp 1 vertikaler Steerer, 2 gedrehter Quadrupol, ...)"},
@@ -127,13 +131,13 @@ constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
      "5 neue Energie (MeV/u), wenn über 0, sonst die Energieänderung; 6 neue Masse (u); "
      "7 neuer Ladungszustand (0 behält ihn)"},
     {"STRAGGLING", "Straggling", "Straggling",
-     "6 angular spread (mrad); 7 momentum spread",
-     "6 Winkelstreuung (mrad); 7 Impulsstreuung"},
+     "6 angular spread (rad, added to the angular half-width); 7 momentum spread (a fraction: 0.001 is one per mille)",
+     "6 Winkelstreuung (rad, zur halben Winkelbreite addiert); 7 Impulsstreuung (ein Bruchteil: 0.001 ist ein Promille)"},
     {"DEGRADER_X", "Horizontal Degrader", "Horizontaler Degrader",
      "4 new energy (MeV/u) when above 0, else the change of energy; 5 momentum gradient dp/dx (1/mm); "
-     "6 angular spread (mrad); 7 momentum spread (%)",
+     "6 angular spread (rad); 7 momentum spread (a fraction: 0.001 is one per mille)",
      "4 neue Energie (MeV/u), wenn über 0, sonst die Energieänderung; 5 Impulsgradient dp/dx (1/mm); "
-     "6 Winkelstreuung (mrad); 7 Impulsstreuung (%)"},
+     "6 Winkelstreuung (rad); 7 Impulsstreuung (ein Bruchteil: 0.001 ist ein Promille)"},
     {"DEGRADER_Y", "Vertical Degrader", "Vertikaler Degrader",
      "as type 35 in the vertical plane",
      "wie Typ 35 in der vertikalen Ebene"},

@@ -2,6 +2,7 @@
 // entrance and the exit, polygons kept for the pages, ellipses fitted, damaged polygons refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,48 @@ TEST_F(LineAcceptance, EachCornerNamesTheElementThatLimitsIt) {
   }
   EXPECT_EQ(columns[0], std::vector<int>(4, x_slit - 1));
   EXPECT_EQ(columns[1], std::vector<int>(4, y_slit - 1));
+}
+
+// A kick and a misaligned stretch between two slits, and a start ray off the axis (as a ring's
+// closed orbit leaves it): every corner listed at the entrance is a ray that, tracked by hand
+// through the line (drifts, the kick θ, the displacement dx of the stretch), meets a jaw of both
+// slits; at the exit the listing gives the same ray after the line.
+TEST_F(LineAcceptance, TheListedCornersAreRaysThatPassBothSlitsWithTheKicks) {
+  const double a = 3.0, D = 500.0, L = 2000.0, theta = 1e-3, dx = 0.5, tail = 400.0;
+  c.CALC_DIMENSION = 6;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+  p.UNIT_TABLE.entry[UNIT_PROTOCOL] = 73;
+  p.units.connect_sink(73, [this](std::string_view r) { listing.emplace_back(r); });
+  drift(D);
+  slit(17, a);
+  drift(L);
+  add(21, 0.0, theta, 1);
+  drift(L);
+  add(19, dx, 0.0, 1);
+  slit(17, a);
+  drift(tail);
+  VARUS(p);
+  b.start_trajectory = {-1.2, 3e-4, 0.0, 0.0, 0.0, 0.0};
+  AKZEPT(p);
+  int corners = 0;
+  bool x_plane = false;
+  for (const std::string& line : listing) {
+    if (line.find("Akzeptanz x-Ebene") != std::string::npos) x_plane = true;
+    if (line.find("Akzeptanz y-Ebene") != std::string::npos) x_plane = false;
+    const std::string field = line.size() == 76 ? line.substr(44, 3) : "";
+    if (!x_plane || field.empty() || field == "   " || field.find_first_not_of(" 0123456789") != std::string::npos) continue;
+    const double x0 = std::stod(line.substr(10, 10)), xp0 = std::stod(line.substr(20, 13));
+    const double X = std::stod(line.substr(53, 10)), Xp = std::stod(line.substr(63, 13));
+    const double at_first = x0 + D * xp0;
+    const double at_second = x0 + (D + 2.0 * L) * xp0 + L * theta + dx;
+    EXPECT_NEAR(std::fabs(at_first), a, 2e-3) << line;
+    EXPECT_NEAR(std::fabs(at_second), a, 2e-3) << line;
+    // Behind the stretch the displacement is taken back.
+    EXPECT_NEAR(X, x0 + (D + 2.0 * L + tail) * xp0 + (L + tail) * theta, 2e-3) << line;
+    EXPECT_NEAR(Xp, xp0 + theta, 2e-7) << line;
+    ++corners;
+  }
+  EXPECT_EQ(corners, 4);
 }
 
 }  // namespace

@@ -72,6 +72,47 @@ TEST_F(Acceptance, TwoSlitsGiveTheParallelogramAndTheOtherPlaneKeepsTheSquare) {
   EXPECT_EQ(culprits(2), (std::vector<int>{0, 0, 0, 0}));
 }
 
+// A steering kick θ between two slits, the second inside a misaligned stretch (the ray displaced
+// by dx there), and a start ray off the axis: the rays that pass are those with |x0 + D·x0'| ≤ a
+// at the first slit and |x0 + (D + 2L)·x0' + L·θ + dx| ≤ a at the second, tracked by hand, whatever
+// the start ray. The polygon is kept relative to the central ray, so the acceptance at the
+// entrance is the polygon plus the start ray: that parallelogram, each corner on a jaw of both.
+TEST_F(Acceptance, KicksAndMisalignmentsMoveOnlyTheBandsOfTheSlitsBehindThem) {
+  const double a = 3.0, D = 500.0, L = 2000.0, theta = 1e-3, dx = 0.5;
+  c.CALC_DIMENSION = 6;
+  for (int k = 1; k <= 4; ++k) p.PLOT_SETTINGS.PLOT_SCALE_VALUES[static_cast<std::size_t>(k)] = k % 2 == 1 ? 40.0f : 0.02f;
+  drift(D);
+  slit(a, a);
+  drift(L);
+  add(21, 0.0, theta, 1);
+  drift(L);
+  add(19, dx, 0.0, 1);
+  slit(a, a);
+  drift(500.0);
+  VARUS(p);
+  b.start_trajectory = {1.5, 2e-4, 0.0, 0.0, 0.0, 0.0};
+  int status = -1;
+  AUGIAS(p, status);
+  ASSERT_EQ(status, 0) << output();
+  std::vector<std::pair<double, double>> v = entrance(1);
+  ASSERT_EQ(v.size(), 4u);
+  for (auto& [x0, xp0] : v) x0 += b.start_trajectory[0], xp0 += b.start_trajectory[1];
+  std::sort(v.begin(), v.end());
+  // The corners where the two bands' edges meet: x1 = x0 + D·x0' and x2 = x0 + (D + 2L)·x0' + s.
+  const double s = L * theta + dx;
+  std::vector<std::pair<double, double>> expected;
+  for (double x1 : {-a, a})
+    for (double x2 : {-a, a}) {
+      const double xp0 = (x2 - s - x1) / (2.0 * L);
+      expected.emplace_back(x1 - D * xp0, xp0);
+    }
+  std::sort(expected.begin(), expected.end());
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(v[k].first, expected[k].first, 1e-9) << k;
+    EXPECT_NEAR(v[k].second, expected[k].second, 1e-12) << k;
+  }
+}
+
 TEST_F(Acceptance, ALineWithoutAperturesKeepsTheSquareAndTwoRunsAgree) {
   const int q = quad(1e-3, 400.0);
   table.subtype(q) = 4;

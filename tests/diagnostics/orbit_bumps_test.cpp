@@ -16,17 +16,18 @@ namespace tarvo::testing {
 namespace {
 
 struct Bumps : RingLine {
-  int s1 = 0, s2 = 0, s3 = 0, s4 = 0, point = 0;
+  int s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, point = 0;
   std::vector<int> monitors;  // at the end of every cell
 
   // Steerer 1 at the start of cell 2 (QF, βF), steerer 2 in the middle of the QD of cell 3 (βD),
-  // steerer 3 at the start of cell 6 (βF), steerer 4 at the start of cell 7; the bump point a
-  // monitor behind the QD of cell 2.
+  // steerer 3 at the start of cell 6 (βF), steerers 4 and 5 at the starts of cells 7 and 8; the
+  // bump point a monitor behind the QD of cell 2.
   explicit Bumps(BuildVariant variant = BuildVariant::Later) : RingLine(variant) {
     for (int n = 1; n <= cells; ++n) {
       if (n == 2) s1 = add(21, 0.0, 0.0, 1, "S1");
       if (n == 6) s3 = add(21, 0.0, 0.0, 1, "S3");
       if (n == 7) s4 = add(21, 0.0, 0.0, 1, "S4");
+      if (n == 8) s5 = add(21, 0.0, 0.0, 1, "S5");
       thin_quad(-1.0 / (2.0 * f));
       drift(L);
       if (n == 3) {
@@ -214,6 +215,54 @@ TEST_F(Bumps, DefinitionsDeletionsAndSwitchingOff) {
   args({0.0, 0.0, 0.0});
   BUMPI(p);
   EXPECT_EQ(table.param(s1, 5), 3e-5);
+}
+
+// Two bumps that share a steerer: bump 1 (S1, S2, S3) of 3 mm at the point, bump 2 (S3, S4, S5)
+// of -2 mm behind S3. Deleting bump 2 takes its whole share off S3, S4 and S5, so that the next
+// BUMP leaves the orbit of bump 1 alone: 3 mm at the point, as listed, and closed behind S3 (the
+// orbit tracked by hand). Switching bump 1 off takes its kicks off, switching it on puts them back.
+TEST_F(Bumps, DeletingOrSwitchingOffABumpTakesItsWholeShareOffSharedSteerers) {
+  const int point2 = monitors[5];  // end of cell 6: behind S3, in front of S4
+  ASSERT_EQ(define(1, point, 1, s1, s2, s3), 1);
+  ASSERT_EQ(define(2, point2, 1, s3, s4, s5), 2);
+  args({1.0, 3.0, 0.0});
+  BUMPI(p);
+  args({2.0, -2.0, 0.0});
+  BUMPI(p);
+  ASSERT_NEAR(hand_orbit(table, point).first, 3.0, 1e-4) << output();
+  ASSERT_NEAR(hand_orbit(table, point2).first, -2.0, 1e-4) << output();
+  ASSERT_NE(table.param(s4, 5), 0.0);
+
+  args({-2.0});
+  EXPECT_EQ(DEFBUMP(p), -2);
+  EXPECT_EQ(table.param(s4, 5), 0.0);
+  EXPECT_EQ(table.param(s5, 5), 0.0);
+  args({0.0, 0.0, 0.0});
+  const std::size_t before = output().size();
+  BUMPI(p);
+  EXPECT_NE(output().find(" x=  3.000 mm", before), std::string::npos) << output().substr(before);
+  EXPECT_NEAR(hand_orbit(table, point).first, 3.0, 1e-4);
+  for (int at : {s4, point2, 0}) {
+    const auto [x, xp] = hand_orbit(table, at);
+    EXPECT_NEAR(x, 0.0, 1e-6) << at;
+    EXPECT_NEAR(xp, 0.0, 1e-9) << at;
+  }
+  EXPECT_EQ(table.param(s4, 5), 0.0);
+  EXPECT_EQ(table.param(s5, 5), 0.0);
+
+  const std::array<double, 3> kicks{table.param(s1, 5), table.param(s2, 5), table.param(s3, 5)};
+  args({-1.0});
+  BUMPI(p);
+  EXPECT_NE(output().find("Bump  1 ausgeschaltet"), std::string::npos) << output();
+  for (int s : {s1, s2, s3}) EXPECT_NEAR(table.param(s, 5), 0.0, 1e-15) << s;
+  EXPECT_NEAR(hand_orbit(table, point).first, 0.0, 1e-9);
+  args({-1.0});
+  BUMPI(p);
+  EXPECT_NEAR(hand_orbit(table, point).first, 3.0, 1e-4);
+  EXPECT_NEAR(table.param(s3, 5), kicks[2], 1e-15);
+  args({-5.0});
+  BUMPI(p);
+  EXPECT_NE(output().find("Bump  5 ist nicht definiert"), std::string::npos) << output();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "interp/help_file.h"
 #include "interp/path_names.h"
 #include "model/element_types.h"
+#include "model/preparation_pass.h"
+#include "optics/matrix_engine.h"
+#include "ring/fit_quantities.h"
 #include "platform/text/latin1.h"
 #include "shell/manuals.h"
 
@@ -183,6 +187,82 @@ TEST_P(HelpTexts, TheBumpDefinitionNamesThePositionBeforeTheMode) {
   ASSERT_GE(defbump.size(), 3u);
   EXPECT_EQ(defbump[1].rfind(word("Position", "position"), 0), 0u) << defbump[1];
   EXPECT_EQ(defbump[2].rfind(word("Mode", "mode"), 0), 0u) << defbump[2];
+}
+
+// Texts that give a sign, a unit or an order against what the engine, the fit and the floor plan
+// do with the number: a thin lens of strength S moves x' by S·x (so a positive S defocuses); type 4
+// focuses vertically with either sign; a sextupole of strength k kicks x' by k·x², which is MAD-X's
+// −K2L/2·x² with K2L = −2!·k; a straggling angle of 0.002 widens the angular half-width by 0.002 rad;
+// the fit takes R12 of a 1000 mm drift as 1 (mm/mrad); PSUR's first number is the start's x.
+TEST_P(HelpTexts, SignsUnitsAndOrdersAreThoseTheProgramUses) {
+  DispatcherDriver d("PSUR,500,20,0,8000,2000,700,100\n", GetParam());
+  d.start(false);
+  d.build_line();
+  d.run();
+  EXPECT_EQ(d.p.PLAN_OPTIONS.start_x, 500.0);
+  EXPECT_EQ(d.p.PLAN_OPTIONS.x_max, 8000.0);
+  EXPECT_EQ(d.p.PLAN_OPTIONS.y_max, 2000.0);
+  build_help(d);
+  const std::vector<std::string> psur = entries(collect_help(d.p, 112, 2));
+  ASSERT_EQ(psur.size(), 7u);
+  EXPECT_EQ(psur[0].rfind(word("x des Anfangs (mm)", "x of the start (mm)"), 0), 0u) << psur[0];
+  EXPECT_EQ(psur[3].rfind("x-max", 0), 0u) << psur[3];
+  EXPECT_EQ(psur[4].rfind("y-max", 0), 0u) << psur[4];
+  EXPECT_NE(joined(collect_help(d.p, 30, 1)).find("R12 mm/mrad"), std::string::npos);
+
+  Program& p = d.p;
+  ElementTable& t = p.ELEMENT_TABLE;
+  const auto one = [&](int type, int subtype, double p4, double p5) {
+    t.count = 2;
+    t.clear_element(2);
+    t.type(2) = type;
+    t.subtype(2) = subtype;
+    t.param(2, 4) = p4;
+    t.param(2, 5) = p5;
+    p.CALC_CONTROL.END_ELEMENT = 2;
+    p.CALC_CONTROL.CALCULATION_MODE = 0;
+    VARUS(p);
+    MATRIX(p);
+    return p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+  };
+  const std::string types = joined(collect_help(d.p, 57, 2));
+  EXPECT_EQ(one(1, 0, 0.0, 0.001)(2, 1), 0.001);
+  EXPECT_NE(types.find("x' += S*x"), std::string::npos);
+  for (double k : {0.002, -0.002}) {
+    const Matrix6 R = one(4, 0, 100.0, k);
+    EXPECT_NEAR(R(3, 3), std::cos(0.2), 1e-12) << k;
+    EXPECT_NEAR(R(1, 1), std::cosh(0.2), 1e-12) << k;
+  }
+  EXPECT_NE(types.find(word("der vertikal fokussiert, gleich welches Vorzeichen", "focuses vertically, whatever the sign")), std::string::npos);
+  // The sextupole's kick on a ray at x = 10 mm.
+  p.CALC_CONTROL.CALCULATION_MODE = 1;
+  t.count = 2;
+  t.clear_element(2);
+  t.type(2) = 21;
+  t.subtype(2) = 3;
+  t.param(2, 5) = 1e-6;
+  p.BEAM_STATE.start_trajectory = {10.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  VARUS(p);
+  MATRIX(p);
+  const double k = 1e-6, K2L = -2.0 * k;  // the help's KnL = -n! * k (1/mm²)
+  EXPECT_NEAR(p.BEAM_STATE.running_trajectory[1], -K2L / 2.0 * 100.0, 1e-12);
+  EXPECT_NE(types.find("KnL = -n! * k"), std::string::npos);
+  p.BEAM_STATE.start_trajectory = {};
+  // Straggling of 0.002: the uncorrelated angular half-width sqrt(σ22 − σ12²/σ11) grows by 0.002.
+  const auto angular_width = [&] {
+    const Matrix6& S = p.TRANSFER_MATRICES.CURRENT_BEAM;
+    return std::sqrt(S(2, 2) - S(1, 2) * S(1, 2) / S(1, 1));
+  };
+  one(34, 0, 0.0, 0.0);
+  const double before = angular_width();
+  t.param(2, 6) = 0.002;
+  VARUS(p);
+  MATRIX(p);
+  EXPECT_NEAR(angular_width() - before, 0.002, 1e-12);
+  EXPECT_NE(types.find(word("34 Straggling: 6 Winkelstreuung (rad", "34 Straggling: 6 angular spread (rad")), std::string::npos);
+  // The fit's R12 of a 1000 mm drift, in mm/mrad.
+  one(2, 0, 1000.0, 0.0);
+  EXPECT_NEAR(AUSG(p, -1, 2), 1.0, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, HelpTexts, ::testing::Values("D", "E"));
