@@ -83,41 +83,57 @@ struct Reversal : OpticsLine {
     dipole(30.0, 2000.0);
     add(7, -5.0, 2000.0);
     drift(400.0);
-    add(23, 400.0, 1.5e-3);       // solenoid K = 1.5e-3 /mm
-    add(22, 0.0, 4e-4, 2);        // skew quadrupole kick
-    add(11, 0.0, 20.0);           // rotation by 20°
+    add(23, 400.0, 1.5e-3);  // solenoid K = 1.5e-3 /mm
+    add(22, 0.0, 4e-4, 2);  // skew quadrupole kick
+    add(11, 0.0, 20.0);  // rotation by 20°
     const int m = add(9, 2.0, -0.001);
-    table.param(m, 6) = 300.0;    // ((2, 300), (−0.001, 0.35)): det = 0.7 + 0.3 = 1
+    table.param(m, 6) = 300.0;  // ((2, 300), (−0.001, 0.35)): det = 0.7 + 0.3 = 1
     table.param(m, 7) = 0.35;
     quad(0.002, 250.0);
     drift(600.0);
+  }
+  // Blocks: one walked twice and one mirrored (forward, then backward), each holding a solenoid,
+  // a rotation and a quadrupole.
+  void blocks() {
+    for (const int passes : {2, -1}) {
+      add(13, 0.0, 0.0, passes);
+      drift(200.0);
+      add(23, 300.0, -1e-3);
+      add(11, 0.0, -35.0);
+      quad(0.0025, 150.0);
+      add(13);
+    }
+    drift(250.0);
   }
   void TestBody() override {}
 };
 
 TEST(LineReversal, ReversedLineIsTheMirroredInverseAndGivesTheStartBeamBack) {
-  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
-    SCOPED_TRACE(variant == BuildVariant::Later ? "later build" : "earlier build");
-    Reversal r(variant);
-    Program& p = r.p;
-    r.line();
-    const Matrix6 S0 = p.TRANSFER_MATRICES.START_BEAM;
-    ASSERT_EQ(r.run(), ENGINE_DONE);
-    const Matrix6 R_forward = r.R();
-    ASSERT_NE(R_forward(1, 3), 0.0) << "the line couples the planes";
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier})
+    for (const bool with_blocks : {false, true}) {
+      SCOPED_TRACE(variant == BuildVariant::Later ? "later build" : "earlier build");
+      SCOPED_TRACE(with_blocks ? "with blocks" : "without blocks");
+      Reversal r(variant);
+      Program& p = r.p;
+      r.line();
+      if (with_blocks) r.blocks();
+      const Matrix6 S0 = p.TRANSFER_MATRICES.START_BEAM;
+      ASSERT_EQ(r.run(), ENGINE_DONE);
+      const Matrix6 R_forward = r.R();
+      ASSERT_NE(R_forward(1, 3), 0.0) << "the line couples the planes";
 
-    commands::REVERT(p);
-    ASSERT_EQ(MATRIX(p), ENGINE_DONE);
-    expect_near(r.R(), mirrored(inverse(R_forward)), 1e-9, "T·R⁻¹·T");
-    expect_near(p.TRANSFER_MATRICES.CURRENT_BEAM, mirrored(S0), 1e-9, "T·S0·T");
-    // The start beam's momentum spread leaves with x as it came: σ16 keeps its sign under T.
-    EXPECT_NEAR(p.TRANSFER_MATRICES.CURRENT_BEAM(1, 6), 1.2e-3, 1e-9);
+      commands::REVERT(p);
+      ASSERT_EQ(MATRIX(p), ENGINE_DONE);
+      expect_near(r.R(), mirrored(inverse(R_forward)), 1e-9, "T·R⁻¹·T");
+      expect_near(p.TRANSFER_MATRICES.CURRENT_BEAM, mirrored(S0), 1e-9, "T·S0·T");
+      // The start beam's momentum spread leaves with x as it came: σ16 keeps its sign under T.
+      EXPECT_NEAR(p.TRANSFER_MATRICES.CURRENT_BEAM(1, 6), 1.2e-3, 1e-9);
 
-    // Turned twice, the line is the forward one again.
-    commands::REVERT(p);
-    ASSERT_EQ(MATRIX(p), ENGINE_DONE);
-    expect_near(r.R(), R_forward, 1e-9, "R after two reversals");
-  }
+      // Turned twice, the line is the forward one again.
+      commands::REVERT(p);
+      ASSERT_EQ(MATRIX(p), ENGINE_DONE);
+      expect_near(r.R(), R_forward, 1e-9, "R after two reversals");
+    }
 }
 
 }  // namespace
