@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "model/compression_records.h"
 #include "model/constants.h"
 #include "optics/matrix_engine.h"
-#include "model/compression_records.h"
 #include "program/program.h"
 #include "ring/ring_services.h"
 
