@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "model/element_queries.h"
+#include "model/element_types.h"
 #include "model/undo_journal.h"
 #include "program/program.h"
 
@@ -156,6 +157,39 @@ int SPIGEL(Program& p, int from, int to) {
   }
   for (int k = 1; k <= (to - from + 1) / 2; ++k) TAUSCHEL(p, from + k - 1, to - k + 1);
   return 0;
+}
+
+void turn_for_reversed_travel(Program& p, int from, int to) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  from = std::max(from, 2);
+  to = std::min(to, t.count);
+  // A sign change that leaves a zero as it is (no −0 in listings and files).
+  const auto negate = [](double& v) {
+    if (v != 0.0) v = -v;
+  };
+  for (int i = from; i <= to; ++i) {
+    switch (element_type_of_code(t.type(i))) {
+      case 9:
+      case 10: {
+        // R = ((a, b), (c, d)) with a = parameter 4, c = 5, b = 6, d = 7. R⁻¹ = ((d, −b), (−c, a))/det,
+        // and T turns the signs of b and c back: T·R⁻¹·T = ((d, b), (c, a))/det. A singular matrix
+        // has no inverse; it keeps det 0 and only swaps its diagonal.
+        const double a = t.param(i, 4), c = t.param(i, 5), b = t.param(i, 6), d = t.param(i, 7);
+        const double det = a * d - b * c;
+        const double f = det != 0.0 && std::isfinite(det) ? 1.0 / det : 1.0;
+        t.param(i, 4) = d * f;
+        t.param(i, 5) = c * f;
+        t.param(i, 6) = b * f;
+        t.param(i, 7) = a * f;
+        break;
+      }
+      case 11:  // rotation about the beam axis by θ: backwards the frame turns by −θ
+      case 23:  // solenoid K = B/(2Bρ): R = rotation(K·l)·focusing(K²), T·R⁻¹·T the one of −K
+        negate(t.param(i, 5));
+        break;
+      default: break;
+    }
+  }
 }
 
 int ZYKL(Program& p, int i, double s) {

@@ -25,6 +25,13 @@ int COPELE_OVERWRITE(Program& p, int from, int to, int target);
 int SPIGEL(Program& p, int from, int to);
 // Swaps the element records at a and b.
 void TAUSCHEL(Program& p, int a, int b);
+// Gives every element of from..to the optics it has for a beam that runs through it the other way
+// (REVERT, after the stretch was reversed): an element of transfer matrix R gets T·R⁻¹·T, with
+// T = diag(1, −1, 1, −1, −1, 1) turning the slopes and the path length. Drifts, quadrupoles,
+// dipoles, multipoles and the other elements whose parameters already give T·R⁻¹·T stay as they
+// are; the solenoid and the rotation turn the other way, and a plane matrix takes its inverse with
+// the off-diagonal signs turned back (diagonal swapped). Nothing goes into the undo journal.
+void turn_for_reversed_travel(Program& p, int from, int to);
 
 // Turns a ring so that it begins at element i, or at the point s mm behind i's entrance (the
 // element there is cut in two). Returns 0 when done or nothing to do, 148 when the table has no

@@ -169,14 +169,19 @@ int restore(Program& p, int mode, KeptBeam& s) {
   for (int j = 1; j <= 6; ++j)
     for (int i = 1; i <= 7; ++i) b.S(i, j) = kept_S(s, i, j);
   if (mode == 3) {
-    // Reversal of the direction: every term between an odd and an even coordinate, and the slopes.
-    for (int j = 1; j <= 6; ++j)
-      for (int i = 1; i <= 6; ++i)
-        if ((i + j) % 2 == 1) b.S(i, j) = -b.S(i, j);
-    b.start_trajectory[1] = -b.start_trajectory[1];
-    b.start_trajectory[3] = -b.start_trajectory[3];
-    b.S(7, 2) = -b.S(7, 2);
-    b.S(7, 4) = -b.S(7, 4);
+    // Reversal of the direction of travel: a ray X becomes T·X and the beam T·S·T, with
+    // T = diag(1, −1, 1, −1, −1, 1). Backwards the slopes x′, y′ and the path-length coordinate l
+    // change sign; the positions and dp/p keep theirs, so that the reversed beam run through the
+    // reversed line (of matrix T·R⁻¹·T) ends as the start beam did, mirrored by T.
+    constexpr std::array<bool, 7> turned{false, true, false, true, true, false, false};  // T(k) = −1, k = 1..6; row 7
+    const auto turn = [](double& v, bool t) {
+      if (t && v != 0.0) v = -v;  // a zero stays +0
+    };
+    for (int j = 1; j <= 6; ++j) {
+      const bool tj = turned[static_cast<std::size_t>(j - 1)];
+      for (int i = 1; i <= 7; ++i) turn(b.S(i, j), tj != turned[static_cast<std::size_t>(i - 1)]);
+      turn(b.start_trajectory[static_cast<std::size_t>(j - 1)], tj);
+    }
   }
   p.RUN_FLAGS.coupling = KOPPTEST(p);
   b.S(1, 7) = b.S(1, 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "model/compression_records.h"
 #include "model/constants.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
@@ -39,6 +40,19 @@ void chromaticities(std::span<double> W, int n, double step, const std::vector<b
     field(n, 8 + plane) = ratio(Qa, Qb, (Qa + Qb) * step * 0.5);
   }
 }
+
+// The momentum deviation at which the matrices of a line compressed by KOMP were made: that of the
+// compression's start, or, for a line stored compressed, the start ray's.
+double compression_deviation(const Program& p, const MomentumScanStore& s) {
+  const CompressionStore& k = p.COMPRESSION_STORE;
+  return k.valid ? k.saved_start[5] : s.start_ray[5];
+}
+
+// Whether point dp of the scan lies off that momentum. The matrices of the compressed line map the
+// rays about the compression's reference trajectory: at another momentum they keep its focusing,
+// so the tunes they give there are the on-momentum ones (or, through the kicks kept between them,
+// an alias of the n-turn matrix), not the line's.
+bool off_compression_momentum(double dp, double at) { return std::fabs(dp - at) > 1e-9; }
 
 // The scan. `fresh_compaction`: every point computes the compaction coefficients of its transition
 // gamma at its own momentum, also in a scan of at most two points, which otherwise takes them from
@@ -94,6 +108,9 @@ int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool f
     s.start_dispersion[static_cast<std::size_t>(k)] = slot(24 + k);
   }
 
+  const bool compressed = c.COMPRESSION_STATE == 1;
+  s.compressed_points = 0;
+  s.compressed_deviation = compressed ? compression_deviation(p, s) : 0.0;
   int m = 7;
   s.deviation = dp0;
   std::vector<bool> orbit_found(static_cast<std::size_t>(n), false);
@@ -110,6 +127,10 @@ int scan(Program& p, double dp0, double step, int n, std::span<double> W, bool f
          static_cast<int>(W.size()) - m);
     slot(m - 10) = slot(m + 5);
     slot(m - 9) = slot(m + 11);
+    if (compressed && off_compression_momentum(X[5], s.compressed_deviation)) {
+      slot(m - 10) = slot(m - 9) = NO_VALUE;
+      s.compressed_points += 1;
+    }
     for (int k = 0; k < 4; ++k) slot(m - 8 + k) = X[static_cast<std::size_t>(k)];
     slot(m - 4) = X[5];
     // Transition gamma exists only for a ring that is stable in both planes.

@@ -35,6 +35,10 @@ struct MomentumScanStore {
   std::int32_t stable_h = 0, stable_v = 0;
   std::int32_t point = 0;                 // point counter
   std::int32_t last_slot = 0;             // slot of the last value of the last record (7 + 11·points)
+  // Points of the last scan whose tunes were not available because the line is compressed into
+  // matrices made at another momentum (state 1), and that momentum (dp/p).
+  std::int32_t compressed_points = 0;
+  double compressed_deviation = 0.0;
 };
 
 // FIXI_STATE: the work record of the fixed-point analysis, shared by its tracking helpers.

@@ -113,7 +113,8 @@ int revert_command(Program& p) {
   // The beam must be kept before the line turns, or the line would run backwards with the old beam.
   KeptBeam kept;
   if (SAVLES(p, 1, kept) != 0) return -1;
-  SPIGEL(p, 2, p.ELEMENT_TABLE.count);
+  const int end = p.ELEMENT_TABLE.count;
+  if (SPIGEL(p, 2, end) != 2) turn_for_reversed_travel(p, 2, end);
   UNDO_REDO(p);
   SAVLES(p, 3, kept);
   common_tail(p);

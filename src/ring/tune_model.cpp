@@ -7,6 +7,7 @@
 #include "ring/tune_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -17,6 +18,7 @@
 #include "optics/matrix_cache.h"
 #include "optics/matrix_engine.h"
 #include "program/program.h"
+#include "ring/eigen_analysis.h"
 #include "ring/ring_services.h"
 
 namespace tarvo {
@@ -25,19 +27,47 @@ namespace {
 
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
-// The tunes of the run the engine made last: its one-period matrix and the periods it counted.
+// The tunes the fit works on are those the periodic solution lists: where the one-period matrix
+// couples the planes, the phase of a plane is that of the eigen-mode living mostly in it (the
+// traces of the diagonal blocks are not the tunes of a coupled ring); otherwise the plane's own.
+// Also gives the plane's own phase (`own`, `has_own`), from which the whole periods are taken.
+struct ListedPhase {
+  bool stable = false;
+  double mu = 0.0;  // rad, in [0, 2π)
+  bool has_own = false;
+  double own = 0.0;
+};
+std::array<ListedPhase, 2> listed_phases(const Matrix6& R) {
+  std::array<ListedPhase, 2> phases;
+  const bool coupled = one_turn_coupled(R);
+  const EigenModes modes = coupled ? eigen_modes(R) : EigenModes{};
+  for (int plane = 0; plane < 2; ++plane) {
+    ListedPhase& f = phases[static_cast<std::size_t>(plane)];
+    f.has_own = period_phase(R, 2 * plane + 1, f.own);
+    f.stable = coupled ? modes.stable[static_cast<std::size_t>(plane)] : f.has_own;
+    f.mu = coupled ? modes.mu[static_cast<std::size_t>(plane)] : f.own;
+  }
+  return phases;
+}
+
+// The tunes of the run the engine made last: its one-period matrix and the periods it counted,
+// whole periods taken as the periodic solution takes them (for a coupled mode those that bring it
+// nearest to its plane's own tune).
 TuneEvaluation tunes_of_last_run(const Program& p, const Matrix6& R) {
   TuneEvaluation r;
   r.stable = true;
   const double P = std::max<int>(p.CALC_CONTROL.SUPERPERIODS, 1);
+  const auto phases = listed_phases(R);
   for (int plane = 0; plane < 2; ++plane) {
-    double mu = 0.0;
-    if (!period_phase(R, 2 * plane + 1, mu)) {
+    const ListedPhase& f = phases[static_cast<std::size_t>(plane)];
+    if (!f.stable) {
       r.stable = false;
       continue;
     }
-    const double counted = p.BEAM_STATE.TURNS_COUNTED[static_cast<std::size_t>(plane)];
-    r.Q[static_cast<std::size_t>(plane)] = P * std::trunc(counted / P) + P * mu / TWO_PI;
+    const double counted = P * std::trunc(p.BEAM_STATE.TURNS_COUNTED[static_cast<std::size_t>(plane)] / P);
+    const double fraction = P * f.mu / TWO_PI;
+    r.Q[static_cast<std::size_t>(plane)] =
+        f.has_own ? P * std::round((counted + P * f.own / TWO_PI - fraction) / P) + fraction : counted + fraction;
   }
   return r;
 }
@@ -343,13 +373,14 @@ TuneEvaluation TuneModel::evaluate(const TunePair& t, const TunePair& reference)
 TuneEvaluation TuneModel::tunes_of(const Matrix6& R, const TunePair& reference) const {
   TuneEvaluation r;
   r.stable = true;
+  const auto phases = listed_phases(R);
   for (int plane = 0; plane < 2; ++plane) {
-    double mu = 0.0;
-    if (!period_phase(R, 2 * plane + 1, mu)) {
+    const ListedPhase& phase = phases[static_cast<std::size_t>(plane)];
+    if (!phase.stable) {
       r.stable = false;
       continue;
     }
-    const double f = periods_ * mu / TWO_PI;
+    const double f = periods_ * phase.mu / TWO_PI;
     const double n = std::round((reference[static_cast<std::size_t>(plane)] - f) / periods_);
     r.Q[static_cast<std::size_t>(plane)] = periods_ * n + f;
   }

@@ -35,24 +35,36 @@ TEST_F(Store, RestoreFromAStoreThatHoldsNothingSaysSoAndChangesNothing) {
   EXPECT_EQ(SAVLES(p, 3, store), STORE_EMPTY);
 }
 
-TEST_F(Store, RestoreReversedTurnsTheCrossTermsAndTheSlopes) {
+// Backwards the slopes and the path length change sign, positions and dp/p keep theirs: the
+// reversed beam is T·S·T and the reversed ray T·X, T = diag(1, −1, 1, −1, −1, 1).
+TEST_F(Store, RestoreReversedTurnsTheSlopesAndThePathLength) {
   b.S(1, 2) = b.S(2, 1) = 0.5;
   b.S(1, 6) = b.S(6, 1) = 0.1;
+  b.S(2, 6) = b.S(6, 2) = 0.03;
+  b.S(1, 5) = b.S(5, 1) = 0.4;
+  b.S(5, 6) = b.S(6, 5) = 0.02;
+  b.S(2, 5) = b.S(5, 2) = 0.06;
   b.S(1, 3) = b.S(3, 1) = 0.2;
-  for (int k = 1; k <= 4; ++k) b.S(7, k) = k;
-  b.start_trajectory = {1.0, 0.002, 3.0, -0.004, 0.0, 0.0};
+  for (int k = 1; k <= 6; ++k) b.S(7, k) = k;
+  b.start_trajectory = {1.0, 0.002, 3.0, -0.004, 0.5, 0.001};
   ASSERT_EQ(SAVLES(p, 4, store), STORE_DONE);
   const auto kept = b.BEAM_MATRIX;
   b.BEAM_MATRIX.fill(0.0);
   ASSERT_EQ(SAVLES(p, 3, store), STORE_DONE);
   EXPECT_EQ(b.S(1, 2), -0.5);
   EXPECT_EQ(b.S(2, 1), -0.5);
-  EXPECT_EQ(b.S(1, 6), -0.1);
+  EXPECT_EQ(b.S(1, 6), 0.1) << "x with dp/p: neither turns";
+  EXPECT_EQ(b.S(2, 6), -0.03);
+  EXPECT_EQ(b.S(1, 5), -0.4);
+  EXPECT_EQ(b.S(5, 6), -0.02);
+  EXPECT_EQ(b.S(2, 5), 0.06) << "x' with l: both turn";
   EXPECT_EQ(b.S(1, 1), kept[0]);
-  EXPECT_EQ(b.S(1, 3), 0.2) << "x with y: both odd";
-  EXPECT_EQ((std::array<double, 4>{b.S(7, 1), b.S(7, 2), b.S(7, 3), b.S(7, 4)}), (std::array<double, 4>{1.0, -2.0, 3.0, -4.0}));
-  EXPECT_EQ(b.start_trajectory, (std::array<double, 6>{1.0, -0.002, 3.0, 0.004, 0.0, 0.0}));
+  EXPECT_EQ(b.S(1, 3), 0.2);
+  EXPECT_EQ((std::array<double, 6>{b.S(7, 1), b.S(7, 2), b.S(7, 3), b.S(7, 4), b.S(7, 5), b.S(7, 6)}),
+            (std::array<double, 6>{1.0, -2.0, 3.0, -4.0, -5.0, 6.0}));
+  EXPECT_EQ(b.start_trajectory, (std::array<double, 6>{1.0, -0.002, 3.0, 0.004, -0.5, 0.001}));
   EXPECT_EQ(b.S(2, 7), -0.5) << "the entered values are rebuilt from the matrix";
+  EXPECT_EQ(b.S(7, 7), -0.02);
   EXPECT_TRUE(p.RUN_FLAGS.coupling);
   // The old start beam went into the journal as one set: one undo brings it back.
   UNDO_BACK(p, 0);

@@ -226,6 +226,61 @@ TEST_F(TuneFit, AnUnevenRingIsFittedAcrossItsStopBands) {
   }
 }
 
+// The eigentunes of a ring whose planes a thin skew quadrupole couples, from the textbook 4×4
+// one-turn matrix M = ((A, B), (C, D)) of its elements (thick quadrupoles, drifts, the skew kick
+// x' −= g·y, y' −= g·x of strength g = parameter 5): cos μ₁ + cos μ₂ = (tr A + tr D)/2 and
+// (cos μ₁ − cos μ₂)² = (tr A − tr D)²/4 + det(B + C̄), C̄ = ((c22, −c12), (−c21, c11)).
+std::array<double, 2> coupled_cosines(const ElementTable& t) {
+  double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  for (int i = 2; i <= t.count; ++i) {
+    double E[4][4] = {};
+    if (t.type(i) == 22) {
+      for (int k = 0; k < 4; ++k) E[k][k] = 1.0;
+      E[1][2] = E[3][0] = -t.param(i, 5);
+    } else {
+      const RingElement e{t.type(i), t.param(i, 4), t.param(i, 5)};
+      for (int plane = 0; plane < 2; ++plane) {
+        const M2 m = textbook_matrix(e, plane + 1);
+        const int o = 2 * plane;
+        E[o][o] = m.m11, E[o][o + 1] = m.m12, E[o + 1][o] = m.m21, E[o + 1][o + 1] = m.m22;
+      }
+    }
+    double P[4][4] = {};
+    for (int a = 0; a < 4; ++a)
+      for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 4; ++k) P[a][b] += E[a][k] * M[k][b];
+    std::copy(&P[0][0], &P[0][0] + 16, &M[0][0]);
+  }
+  const double trA = M[0][0] + M[1][1], trD = M[2][2] + M[3][3];
+  // B + C̄ with B = M[0..1][2..3] and C = M[2..3][0..1].
+  const double s11 = M[0][2] + M[3][1], s12 = M[0][3] - M[2][1], s21 = M[1][2] - M[3][0], s22 = M[1][3] + M[2][0];
+  const double sum = (trA + trD) / 4.0;
+  const double half = 0.5 * std::sqrt((trA - trD) * (trA - trD) / 4.0 + (s11 * s22 - s12 * s21));
+  return {sum + half, sum - half};
+}
+
+// TUNE on a coupled ring fits the eigentunes that the periodic solution lists, not the traces of
+// the one-turn matrix's diagonal blocks: both cosines of the textbook eigen-modes come out at the
+// requested tunes, with the model of the ring and with the engine alone.
+TEST_F(TuneFit, CoupledRingReachesTheRequestedEigentunes) {
+  thick_ring(-2.2e-3, 2.2e-3, false);
+  add(22, 0.0, 1e-4, 2);
+  for (const bool engine_alone : {false, true}) {
+    SCOPED_TRACE(engine_alone ? "engine alone" : "model");
+    table.type(1) = engine_alone ? 1 : 16;
+    strengths(-2.2e-3, 2.2e-3);
+    int status = -1;
+    TUNE(p, 2.35, 2.10, status);
+    EXPECT_EQ(status % 10, 0) << status;
+    const auto cosines = coupled_cosines(table);
+    EXPECT_NEAR(cosines[0], std::cos(2.0 * PI * 0.10), 1e-7);
+    EXPECT_NEAR(cosines[1], std::cos(2.0 * PI * 0.35), 1e-7);
+    const auto q = tunes();
+    EXPECT_NEAR(q[0], 2.35, 1e-7);
+    EXPECT_NEAR(q[1], 2.10, 1e-7);
+  }
+}
+
 TEST_F(TuneFit, QuadrupolesOfOneSignFormOneFamilyOnly) {
   thick_ring(2.2e-3, 1.0e-3);
   int status = -1;

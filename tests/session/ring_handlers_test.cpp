@@ -3,6 +3,7 @@
 // points of a compressed ring.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -243,6 +244,44 @@ TEST(RingCommands, TwoPointScanOfACompressedRingIsListed) {
   EXPECT_EQ(d.count("\n   -0.00050   "), 1) << d.output();
   EXPECT_EQ(d.count("\n    0.00050   "), 1);
   EXPECT_EQ(d.p.RING_STATE.scan.last_slot, 7 + 2 * 11);
+}
+
+// A ring of 12 cells QF, drift, 15° sector dipole, drift, QD, drift, dipole, drift, compressed
+// by KOMP for 100 turns. Its matrices are made on momentum: they give the tunes of dp/p = 0 at
+// every momentum. The scan lists the row of dp/p = 0 with the whole ring's tunes (the textbook
+// matrices of the uncompressed ring, found before the compression) and the other rows as not
+// available, and says why.
+TEST(RingCommands, ScanOfACompressedRingListsNoTunesOffItsMomentum) {
+  DispatcherDriver d("KOMP,100\nQDIA,-0.002,0.002,0.002\n", "E");
+  fodo_ring(d, -2.2e-3, 2.2e-3);
+  ElementTable& t = d.p.ELEMENT_TABLE;
+  t.count = 1;
+  for (int n = 0; n < 12; ++n)
+    for (const double k : {-2.2e-3, 2.2e-3}) {
+      for (const auto& [type, p4, p5] : {std::array<double, 3>{3, 200.0, k}, {2, 400.0, 0.0}, {5, 15.0, 1528.0}, {2, 400.0, 0.0}}) {
+        const int i = ++t.count;
+        t.clear_element(i);
+        t.type(i) = static_cast<int>(type);
+        t.param(i, 4) = p4;
+        t.param(i, 5) = p5;
+      }
+    }
+  CalcControl& c = d.p.CALC_CONTROL;
+  c.END_ELEMENT = t.count;
+  c.PERIOD_FIRST = 2;
+  c.PERIOD_LAST = 9;
+  VARUS(d.p);
+  const double Qh = testing::textbook_tune(testing::ring_of(t), 1), Qv = testing::textbook_tune(testing::ring_of(t), 2);
+  ASSERT_NEAR(Qh, 3.362, 1e-3);
+  d.run();
+  ASSERT_EQ(c.COMPRESSION_STATE, 1) << d.output();
+  char on[64];
+  std::snprintf(on, sizeof on, "    0.00000%10.5f%10.5f       n/a       n/a", Qh, Qv);
+  EXPECT_TRUE(d.shows_line(on)) << d.output();
+  EXPECT_TRUE(d.shows_line("   -0.00200       n/a       n/a       n/a       n/a"));
+  EXPECT_TRUE(d.shows_line("    0.00200       n/a       n/a       n/a       n/a"));
+  EXPECT_TRUE(d.shows_line(" --- note: the line is compressed (KOMP); its matrices hold the optics at dp/p =  0.00000 only:"));
+  EXPECT_TRUE(d.shows_line("     the tunes at other momenta are n/a (EXPA gives the whole line back)"));
 }
 
 TEST(RingCommands, FixedPointAnalysisWaitsForClicks) {

@@ -121,7 +121,8 @@ int REVERT(Program& p) {
   SAVLES(p, 1, store);
   {
     const UndoTableStep step(p, 2, TableStepKind::LineForm);  // the line and its beam, one undo step
-    SPIGEL(p, 2, p.CALC_CONTROL.END_ELEMENT);
+    const int end = p.CALC_CONTROL.END_ELEMENT;
+    if (SPIGEL(p, 2, end) != 2) turn_for_reversed_travel(p, 2, end);
     SAVLES(p, 3, store);
   }
   return END_RECALC(p);

@@ -42,6 +42,7 @@ double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_
 
 constexpr std::string_view SCAN_HEADING = "   dp/p        Qh        Qv        gammat   (delta)";
 constexpr int TEXT_MATCHED_BEAM_INSTALLED = 2901;
+constexpr int TEXT_COMPRESSED_SCAN = 1170;  // the compressed line has no tunes at other momenta
 
 using StartBeam = std::array<double, 36>;
 
@@ -123,6 +124,8 @@ int QDIA(Program& p) {
                     listed(value(r + 7), na)},
                    1);
   }
+  const MomentumScanStore& scan = p.RING_STATE.scan;
+  if (scan.compressed_points > 0) show_message(p, TEXT_COMPRESSED_SCAN, {scan.compressed_deviation}, 1);
   // Before the phase-space window has drawn its first frame, the tune diagram and the isochronism
   // diagram are set up. While a window shows the isochronism diagram, its axes take the scanned
   // dp/p (values 1 to 3: first, last, step) and the gamma-t differences as listed, both signs.
