@@ -84,7 +84,7 @@ double richardson(double at_step, double at_half_step) { return (4.0 * at_half_s
 double offset(Program& p, int m, const std::array<double, 6>& steps) {
   const double d = steps[static_cast<std::size_t>(m - 1)] *
                    p.BEAM_STATE.derivative_step_factors[static_cast<std::size_t>(m - 1)];
-  if (d == 0.0 || !std::isfinite(d)) engine_message(p, EngineText::ZeroHalfWidth, {}, m);
+  if (d == 0.0 || !std::isfinite(d)) engine_message(p, EngineText::ZeroStep, {}, m);
   return d;
 }
 
