@@ -48,7 +48,10 @@ FlightFactors flight_factors_of(double E0, double E0_ref, double P, double dp) {
   return {inv_gamma_sq, lag};
 }
 
-double rest_energy_per_charge(const ParticleRecord& r) { return r[PR_CHARGE] == 0.0 ? 0.0 : r[PR_ION_MASS] * u_GeV / r[PR_CHARGE]; }
+// The rest energy per charge of a particle record, GeV (0 without a charge).
+double rest_energy_per_charge(const ParticleRecord& r) {
+  return r[PR_CHARGE] == 0.0 ? 0.0 : r[PR_ION_MASS] * u_GeV / r[PR_CHARGE];
+}
 
 int dimension(const Program& p) { return p.CALC_CONTROL.CALC_DIMENSION == 4 ? 4 : 6; }
 

@@ -71,7 +71,8 @@ double R(const Program& p, int i, int j) { return p.TRANSFER_MATRICES.CUMULATIVE
 // large against the rounding of the end coordinates, which the differences divide by the square
 // (third order: the cube) of the step. The step of dp/p is no round fraction of the positions'
 // step: a ray offset by δ·ρ in x and by δ in dp/p runs on a circle concentric with the reference's
-// in a dipole of radius ρ, which round radii would meet.
+// in an exact dipole of radius ρ, where the construction of its exit has no direction to go by, and
+// the round radii of most lines would meet that case with a round ratio of the steps.
 constexpr std::array<double, 6> SECOND_ORDER_STEP = {0.3, 3e-4, 0.3, 3e-4, 0.3, 3.3e-4};
 constexpr std::array<double, 6> THIRD_ORDER_STEP = {1.0, 1e-3, 1.0, 1e-3, 1.0, 1.1e-3};
 
