@@ -29,7 +29,7 @@ enum class EngineText {
   ClosedOrbitFailed,    // no closed orbit found for a fit quantity: the fit stops
   ZeroTarget,           // the inverse-beta substitution meets a beta or target of 0: the fit stops
   QuadrupoleLength,     // a quadrupole strength is a fit variable and its length is 0: the fit stops
-  ZeroHalfWidth,        // a higher-order coefficient with a start half-width of 0 (number: coordinate)
+  ZeroStep,             // a higher-order coefficient whose step in a coordinate is 0 (number: coordinate)
   BackTraceSingular,    // ZRUK: the transfer matrix cannot be inverted; start trajectory unchanged
   BackTraceDiverges,    // ZRUK: no convergence in 11 passes; start trajectory unchanged
   QuickFitMode,         // QFIT: a mode outside 1..5 (number: the mode)

@@ -59,7 +59,7 @@ inline double nan_unless_finite(double x) { return x * 0.0; }
 
 // An exact pole face's temporaries for LANES particles.
 struct FaceLanes {
-  double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES], g[LANES], rho[LANES];
+  double u[LANES], up[LANES], v[LANES], vp[LANES], z[LANES], dp[LANES], g[LANES], lag[LANES], rho[LANES];
   double ell[LANES], cos_angle[LANES], psi[LANES], sin_psi[LANES], cos_psi[LANES], angle[LANES], tan_angle[LANES];
   double kx[LANES], ky[LANES];
   // The other plane's focusing and its derivative by the crossing angle (positive-bend frame).
@@ -242,6 +242,7 @@ struct Block {
   alignas(64) double scratch[6][BLOCK];
   alignas(64) double shifted[BLOCK];  // a dipole's dp/p
   alignas(64) double g[BLOCK];        // 1/γ²
+  alignas(64) double lag[BLOCK];      // velocity lag 1 − β0/β
   alignas(64) double q[BLOCK];        // chromatic factor sqrt(1/(1 + dp/p)), 1 without the scaling
   alignas(64) double qq[BLOCK];       // q·q
   alignas(64) double factor[BLOCK];   // sqrt(1/(1 + dp/p)) also without the scaling
@@ -328,10 +329,11 @@ void drift(Block& b, double l, const RunConstants& rc) {
   double* __restrict x4 = b.x[4];
   double* __restrict x5 = b.x[5];
   const double* __restrict g = b.g;
+  const double* __restrict lag = b.lag;
   const bool exact = rc.exact, six = rc.six;
   for (int j = 0; j < b.n; ++j) {
     const double X[6] = {x0[j], x1[j], x2[j], x3[j], x4[j], x5[j]};
-    const DriftEndRay end = drift_end_ray(X, 1, l, g[j], exact);
+    const DriftEndRay end = drift_end_ray(X, 1, l, g[j], lag[j], exact);
     x0[j] = end.x;
     x1[j] = 0.0 + X[1];
     x2[j] = end.y;
@@ -350,7 +352,7 @@ void quadrupole(Block& b, const Step& s, const RunConstants& rc) {
   double* __restrict vp = b.x[s.v];
   double* __restrict z = b.x[4];
   double* __restrict dp = b.x[5];
-  const double* __restrict g = b.g;
+  const double* __restrict lag = b.lag;
   const QuadrupoleEndRay map = s.map;
   const double limit = s.limit, L0 = s.L;
   const bool six = rc.six;
@@ -358,7 +360,7 @@ void quadrupole(Block& b, const Step& s, const RunConstants& rc) {
     double dL = 0.0;
     map.apply(u[j], up[j], v[j], vp[j], limit, u[j], up[j], v[j], vp[j], dL);
     if (six) {
-      z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
+      z[j] = quadrupole_end_z(z[j], lag[j], L0, dL);
       dp[j] = 0.0 + dp[j];
     }
   }
@@ -371,7 +373,7 @@ void quadrupole_family(Block& b, const Step& s, const RunConstants& rc) {
   double* __restrict vp = b.x[s.v];
   double* __restrict z = b.x[4];
   double* __restrict dp = b.x[5];
-  const double* __restrict g = b.g;
+  const double* __restrict lag = b.lag;
   const double* __restrict d = b.quadrupoles.data() + static_cast<std::size_t>(s.family) * QUADRUPOLE_FIELDS * BLOCK;
   const double limit = s.limit, L0 = s.L;
   const int n = b.n;
@@ -384,7 +386,7 @@ void quadrupole_family(Block& b, const Step& s, const RunConstants& rc) {
                                            d[9 * BLOCK + j], d[10 * BLOCK + j], d[11 * BLOCK + j], u[j], up[j], v[j],
                                            vp[j], limit, u[j], up[j], v[j], vp[j], dL);
       if constexpr (decltype(six)::value) {
-        z[j] = quadrupole_end_z(z[j], dp[j], g[j], L0, dL);
+        z[j] = quadrupole_end_z(z[j], lag[j], L0, dL);
         dp[j] = 0.0 + dp[j];
       }
     }
@@ -402,7 +404,7 @@ void straight_quadrupole(Block& b, double L0, const RunConstants& rc) {
   double* __restrict x3 = b.x[3];
   double* __restrict x4 = b.x[4];
   double* __restrict x5 = b.x[5];
-  const double* __restrict g = b.g;
+  const double* __restrict lag = b.lag;
   const bool six = rc.six;
   for (int j = 0; j < b.n; ++j) {
     const double dL = straight_lengthening(L0, x1[j], x3[j]);
@@ -411,7 +413,7 @@ void straight_quadrupole(Block& b, double L0, const RunConstants& rc) {
     x1[j] = 0.0 + x1[j];
     x3[j] = 0.0 + x3[j];
     if (six) {
-      x4[j] = quadrupole_end_z(x4[j], x5[j], g[j], L0, dL);
+      x4[j] = quadrupole_end_z(x4[j], lag[j], L0, dL);
       x5[j] = 0.0 + x5[j];
     }
   }
@@ -691,6 +693,7 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
       f.z[k] = b.x[4][j];
       f.dp[k] = b.x[5][j];
       f.g[k] = b.g[j];
+      f.lag[k] = b.lag[j];
       f.rho[k] = b.qq[j];
     });
     for (int k = 0; k < c; ++k) {
@@ -702,7 +705,8 @@ void exact_entrance_face(Block& b, const Step& s, const RunConstants& rc, BlockT
       f.slope[k] = in.slope;
       f.cos_alpha[k] = in.cos_alpha;
       f.sin_alpha[k] = in.sin_alpha;
-      f.path[k] = in.path;
+      // The stretch to the face is the ray's path at its own velocity.
+      f.path[k] = in.path + f.lag[k] * ell;
       f.ell[k] = ell;
     }
     for (int k = 0; k < c; ++k) f.angle[k] = std::atan(f.up[k]);
@@ -820,6 +824,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.z[k] = b.x[4][j];
       f.dp[k] = b.x[5][j];
       f.g[k] = b.g[j];
+      f.lag[k] = b.lag[j];
       f.rho[k] = b.qq[j];
       const bool mask = b.exit_from[j] == s.element - 1;
       f.mask[k] = flag(mask);
@@ -828,7 +833,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
       f.psi[k] = mask ? psi_face - sigma * b.out_angle[j] : psi_face;
       f.offset[k] = b.out_offset[j];
       f.slope[k] = b.out_slope[j];
-      f.path[k] = b.out_path[j] - b.out_face_path[j];
+      f.path[k] = b.out_path[j] - (1.0 - f.lag[k]) * b.out_face_path[j];
       f.face_offset[k] = b.out_face_offset[j];
       f.sin_eps[k] = b.out_sin[j];
       f.exit_sin_face[k] = b.out_sin_face[j];
@@ -888,7 +893,7 @@ void exact_exit_face(Block& b, const Step& s, const RunConstants& rc, BlockTrans
         const bool fringe = is_set(f.mask[k]) && y != 0.0;
         f.offset[k] = fringe ? fr.on_face.offset : f.offset[k];
         f.slope[k] = fringe ? fr.on_face.slope : f.slope[k];
-        f.path[k] = fringe ? fr.path - fr.on_face.face_path : f.path[k];
+        f.path[k] = fringe ? fr.path - (1.0 - f.lag[k]) * fr.on_face.face_path : f.path[k];
         // The other plane leaves the face in the turned direction, along the moved straight stretch.
         f.ell[k] = fringe ? fr.on_face.face_path : f.ell[k];
         f.cos_angle[k] = fringe ? fr.cos_eps : f.cos_angle[k];
@@ -1035,6 +1040,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       l.atan_slope[k] = b.in_atan_slope[j];
       l.q0[k] = b.factor[j];
       l.g[k] = b.g[j];
+      l.lag[k] = b.lag[j];
       b.entrance_for[j] = 0;
     });
     // The entrance on the dipole's own square face (square_entrance) and the slope of the other
@@ -1219,6 +1225,7 @@ void run_step(Block& b, const Step& s, const Step* next, const RunConstants& rc,
 void move_particle(Block& b, int from, int to) {
   for (int k = 0; k < 6; ++k) b.x[k][to] = b.x[k][from];
   b.g[to] = b.g[from];
+  b.lag[to] = b.lag[from];
   b.q[to] = b.q[from];
   b.qq[to] = b.qq[from];
   b.factor[to] = b.factor[from];
@@ -1292,7 +1299,8 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
     else
       walk_steps(*b, steps, from, to, rc, r);
   };
-  double last_dp = 0.0, last_g = inverse_gamma_squared(p, 0.0);
+  double last_dp = 0.0;
+  FlightFactors last = flight_factors(p, 0.0);
   for (std::size_t first = 0; first < members.size(); first += BLOCK) {
     b->n = static_cast<int>(std::min<std::size_t>(BLOCK, members.size() - first));
     b->carried = b->n;
@@ -1305,9 +1313,10 @@ void carry(Program& p, const std::vector<int>& members, const Plan& plan, const 
       const double dp = X[5];
       if (!same_bits(dp, last_dp)) {
         last_dp = dp;
-        last_g = inverse_gamma_squared(p, dp);
+        last = flight_factors(p, dp);
       }
-      b->g[j] = last_g;
+      b->g[j] = last.inv_gamma_sq;
+      b->lag[j] = last.lag;
       b->q[j] = rc.chromatic && (dp != 0.0 || stripper2) ? std::sqrt(1.0 / (1.0 + dp)) : 1.0;
       b->qq[j] = b->q[j] * b->q[j];
       b->factor[j] = std::sqrt(1.0 / (1.0 + dp));

@@ -28,12 +28,29 @@ enum class Stage { LoopHead, PeriodEnd, ElementEntry, SliceLoop, SliceOutput, Af
 
 constexpr double u_GeV = 0.931494043;
 
-// 1/γ² = 1/(1 + (βγ)²) with βγ = P·(1 + dp)/E0, E0 = m·u/q the rest energy per charge.
-double inverse_gamma_squared_of(double mass, double charge, double momentum, double dp) {
-  const double E0 = mass * u_GeV / charge;
-  if (E0 == 0.0) return 0.0;
-  const double bg = momentum * (1.0 + dp) / E0;
-  return 1.0 / (1.0 + bg * bg);
+// The flight factors of a particle of rest energy per charge E0 (GeV) whose momentum per charge is
+// P·(1 + dp), P that of the reference particle of rest energy per charge E0_ref (both of the
+// working records, which strippers change). With βγ = P·(1 + dp)/E0 and β0γ0 = P/E0_ref:
+//   1/γ² = 1/(1 + (βγ)²),
+//   lag  = 1 − β0/β = ((βγ)² − (β0γ0)²) / (βγ·A0·(βγ·A0 + β0γ0·A)),  A = √(1 + (βγ)²), A0 = √(1 + (β0γ0)²),
+// the second written so that a small difference of the velocities keeps its digits. A ray that
+// covers the path S where the reference covers L gains l = L − (β0/β)·S = (L − S) + lag·S.
+FlightFactors flight_factors_of(double E0, double E0_ref, double P, double dp) {
+  if (E0 == 0.0 || E0_ref == 0.0) return {0.0, 0.0};
+  const double bg = P * (1.0 + dp) / E0;
+  const double bg0 = P / E0_ref;
+  const double inv_gamma_sq = 1.0 / (1.0 + bg * bg);
+  if (!(bg > 0.0) || !(bg0 > 0.0)) return {inv_gamma_sq, 0.0};
+  // βγ − β0γ0, exactly P·dp/E0 for a particle of the reference's species.
+  const double dbg = E0 == E0_ref ? P * dp / E0 : P * ((1.0 / E0 - 1.0 / E0_ref) + dp / E0);
+  const double A = std::sqrt(1.0 + bg * bg), A0 = std::sqrt(1.0 + bg0 * bg0);
+  const double lag = dbg * (bg + bg0) / (bg * A0 * (bg * A0 + bg0 * A));
+  return {inv_gamma_sq, lag};
+}
+
+// The rest energy per charge of a particle record, GeV (0 without a charge).
+double rest_energy_per_charge(const ParticleRecord& r) {
+  return r[PR_CHARGE] == 0.0 ? 0.0 : r[PR_ION_MASS] * u_GeV / r[PR_CHARGE];
 }
 
 int dimension(const Program& p) { return p.CALC_CONTROL.CALC_DIMENSION == 4 ? 4 : 6; }
@@ -43,14 +60,28 @@ bool paired_code(int code) {
          code == 36;
 }
 
-// inverse_gamma_squared through the run's recent values: the chain of divisions is the longest
-// step of the loop head, and dp/p and the particle seldom change from element to element.
-double loop_gamma(Program& p, double dp) {
-  if (!(p.BEAM_STATE.velocity > 0.0)) return 0.0;
+// The flight factors of the tracked particle at dp. Its dp/p is its deviation of rigidity from
+// the reference particle, so its momentum per charge is that of the reference times (1 + dp/p);
+// its velocity follows from that momentum and its own mass and charge.
+FlightFactors tracked_flight_factors(const Program& p, double dp) {
+  if (!(p.BEAM_STATE.velocity > 0.0)) return {0.0, 0.0};
   const ParticleRecord& r = tracked_particle(p);
-  const double m = r[PR_ION_MASS], q = r[PR_CHARGE], P = r[PR_MOMENTUM];
-  return recall(p.ENGINE_RUN_STATE.gamma_values, {m, q, P, dp},
-                [&](std::array<double, 1>& v) { v[0] = inverse_gamma_squared_of(m, q, P, dp); })[0];
+  const ParticleRecord& ref = p.BEAM_STATE.changed_reference_record;
+  return flight_factors_of(rest_energy_per_charge(r), rest_energy_per_charge(ref), ref[PR_MOMENTUM], dp);
+}
+
+// The flight factors through the run's recent values: the chain of divisions is the longest step
+// of the loop head, and dp/p and the particles seldom change from element to element.
+FlightFactors loop_flight_factors(Program& p, double dp) {
+  if (!(p.BEAM_STATE.velocity > 0.0)) return {0.0, 0.0};
+  const ParticleRecord& r = tracked_particle(p);
+  const ParticleRecord& ref = p.BEAM_STATE.changed_reference_record;
+  const double E0 = rest_energy_per_charge(r), E0_ref = rest_energy_per_charge(ref), P = ref[PR_MOMENTUM];
+  const auto& v = recall(p.ENGINE_RUN_STATE.gamma_values, {E0, E0_ref, P, dp}, [&](std::array<double, 2>& f) {
+    const FlightFactors ff = flight_factors_of(E0, E0_ref, P, dp);
+    f = {ff.inv_gamma_sq, ff.lag};
+  });
+  return {v[0], v[1]};
 }
 
 Stage loop_head(Program& p) {
@@ -68,7 +99,9 @@ Stage loop_head(Program& p) {
   e.path_lengthening = 0.0;
   const int type = type_at(p, i);
   if (type < 1) return Stage::AfterElement;
-  e.inv_gamma_sq = loop_gamma(p, b.running_trajectory[5]);
+  const FlightFactors flight = loop_flight_factors(p, b.running_trajectory[5]);
+  e.inv_gamma_sq = flight.inv_gamma_sq;
+  e.velocity_lag = flight.lag;
 
   // Slicing rules. The transport mode is chosen for every element, also in a bare run, so that an
   // element that ends the bare run passes a valid mode to TRANS.
@@ -368,11 +401,7 @@ void abort_run(Program& p) {
 
 }  // namespace
 
-double inverse_gamma_squared(const Program& p, double dp) {
-  if (!(p.BEAM_STATE.velocity > 0.0)) return 0.0;
-  const ParticleRecord& r = tracked_particle(p);
-  return inverse_gamma_squared_of(r[PR_ION_MASS], r[PR_CHARGE], r[PR_MOMENTUM], dp);
-}
+FlightFactors flight_factors(const Program& p, double dp) { return tracked_flight_factors(p, dp); }
 
 int run_engine(Program& p, EngineStage start) {
   EngineRunState& e = p.ENGINE_RUN_STATE;

@@ -14,9 +14,16 @@ enum class EngineStage { Begin, LoopHead, SliceOutput };
 // the run's EngineStatus.
 int run_engine(Program& p, EngineStage start);
 
-// 1/γ² = 1/(1 + (βγ)²) of the tracked particle at momentum deviation dp: βγ = P·(1 + dp)/E0 with
-// P its momentum per charge and E0 its rest energy per charge; 0 for backward travel.
-double inverse_gamma_squared(const Program& p, double dp);
+// What the velocity of the tracked particle at momentum deviation dp gives an element: 1/γ² (the
+// factor that turns a length into the (5,6) entry of a drift) and the lag 1 − β0/β against the
+// reference particle, which turns the path S of an exact ray into its gain of l: l = (L − S) +
+// lag·S. dp is the deviation of the particle's momentum per charge from the reference's; its
+// velocity follows from that momentum and its own mass and charge. Both 0 for backward travel.
+struct FlightFactors {
+  double inv_gamma_sq = 0.0;
+  double lag = 0.0;
+};
+FlightFactors flight_factors(const Program& p, double dp);
 
 // Run set-up of a new run (state word 0). Returns false, after an error line, when the run cannot
 // be made (no particle defined, dp/p of −1 or below); nothing of the run state is changed then

@@ -161,6 +161,7 @@ struct EngineRunState {
   std::int32_t second_plane = 3;    // the other plane (OTHER_PLANE)
   double strength = 0.0;            // parameter 5 of the element as stored (ELEMENT_STRENGTH)
   double inv_gamma_sq = 0.0;        // 1/γ² of the tracked particle, 0 for backward travel (R56_FACTOR)
+  double velocity_lag = 0.0;        // 1 − β0/β of the tracked particle against the reference; 0 backward
   double path_lengthening = 0.0;    // second-order path excess of the element, mm (PATH_EXCESS)
   std::array<double, 6> exact_end_ray{};  // values that replace ray coordinates after the last slice (EXACT_RAY)
   std::array<bool, 8> exact_mask{};       // mask k−1 set: coordinate k is replaced (EXACT_MASK)
@@ -199,7 +200,7 @@ struct EngineRunState {
   TransState trans;
 
   // --- values kept from element to element ---
-  RecentValues<4, 1> gamma_values;       // 1/γ² at (mass, charge, momentum per charge, dp/p)
+  RecentValues<4, 2> gamma_values;       // 1/γ² and velocity lag at (E0, E0 of the reference, P, dp/p)
   RecentValues<2, 1> time_values;        // a slice's flight time (s) at (length, velocity)
   RecentValues<1, 4> quadrupole_values;  // cos, sin, cosh, sinh at k·l
   RecentValues<6, 14> bend_values;       // a dipole slice's entries at (n, ρ, θ, L, 1/γ², dimension 6)

@@ -23,8 +23,7 @@ void TRANSTRA(const Program& p, std::array<double, 6>& X, int k, int order) {
     X[static_cast<std::size_t>(i - 1)] = s;
   }
   if (order <= 2 || slot_order < 2) return;
-  // The earlier build adds each stored coefficient once, mixed pairs included, and applies the
-  // third order too.
+  // The earlier build adds each stored second-order coefficient once, mixed pairs included.
   const bool earlier = p.earlier_build();
   for (int i = 1; i <= 5; ++i) {
     double s = 0.0;
@@ -35,7 +34,8 @@ void TRANSTRA(const Program& p, std::array<double, 6>& X, int k, int order) {
     }
     X[static_cast<std::size_t>(i - 1)] += s;
   }
-  if (!earlier || order < 4 || slot_order < 3) return;
+  // The third order, with an octupole order or more: each triple's monomial once.
+  if (order < 4 || slot_order < 3) return;
   for (int i = 1; i <= 4; ++i) {
     double s = 0.0;
     for (int q = 1; q <= THIRD_ORDER_TRIPLES; ++q) {

@@ -2,6 +2,7 @@
 // data go into two slots of HIGHER_ORDER; the line stays parked behind the element count and comes
 // back on the expansion.
 #include <algorithm>
+#include <array>
 
 #include "ring/compression.h"
 #include "model/element_queries.h"
@@ -16,9 +17,15 @@ namespace tarvo {
 
 namespace {
 
+// The map about the reference: the first-order matrix of a run from the zero start ray (a run
+// from the user's start ray would linearise the multipoles about that ray, and the second-order
+// terms would add their feed-down once more), the Taylor coefficients of second and third order.
 void fill_slots(Program& p, int order, int s) {
   HigherOrder& h = p.HIGHER_ORDER;
+  const std::array<double, 6> start = p.BEAM_STATE.start_trajectory;
+  p.BEAM_STATE.start_trajectory.fill(0.0);
   MATRIX(p);
+  p.BEAM_STATE.start_trajectory = start;
   h.FIRST_ORDER[static_cast<std::size_t>(s)] = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   h.FIRST_ORDER[static_cast<std::size_t>(s + 1)] = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
   if (order >= 2) {
@@ -29,11 +36,12 @@ void fill_slots(Program& p, int order, int s) {
       }
   }
   if (order == 3) {
-    for (int i = 1; i <= 4; ++i)
-      for (int m = 1; m <= THIRD_ORDER_TRIPLES; ++m) {
-        const IndexTriple& jkl = TRIPLE_TABLE[static_cast<std::size_t>(m - 1)];
-        h.U(s, i, m) = h.U(s + 1, i, m) = UIJKL(p, i, jkl.j, jkl.k, jkl.l, s);
-      }
+    // Each triple's monomial once, as the transport of a stored map applies it.
+    for (int m = 1; m <= THIRD_ORDER_TRIPLES; ++m) {
+      const IndexTriple& jkl = TRIPLE_TABLE[static_cast<std::size_t>(m - 1)];
+      const std::array<double, 6> V = third_order_terms(p, jkl.j, jkl.k, jkl.l);
+      for (int i = 1; i <= 4; ++i) h.U(s, i, m) = h.U(s + 1, i, m) = V[static_cast<std::size_t>(i - 1)];
+    }
   }
   h.SLOT_ORDER[static_cast<std::size_t>(s)] = order;
   h.SLOT_ORDER[static_cast<std::size_t>(s + 1)] = order;

@@ -2,7 +2,10 @@
 // the floor walk that the wire is built from.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <complex>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -265,6 +268,69 @@ TEST_F(HigherOrderElement, SecondOrderCoefficientsAreTheLines) {
       EXPECT_EQ(p.HIGHER_ORDER.T(2, i, m), p.HIGHER_ORDER.T(1, i, m));
     }
   EXPECT_EQ(p.HIGHER_ORDER.U(1, 1, 1), u_before);
+}
+
+// Drift 1000 mm, a thin multipole of order n and strength k (x' += Re(k·(x + iy)^(n−1)),
+// y' −= Im(k·(x + iy)^(n−1))), drift 1000 mm, replaced by the element of the given order; then the
+// rays through the element against the kick between the drifts.
+struct CompressedKick : CompressedLine {
+  static constexpr double L = 1000.0;
+  void line(int n, double k) {
+    drift(L);
+    add(21, 0.0, k, n);
+    drift(L);
+    c.CALC_DIMENSION = 6;
+    start_beam(10, 10, 5, 5);
+    VARUS(p);
+  }
+  // The end ray of the line for the start ray (x, x', y, y').
+  static std::array<double, 4> kicked(int n, double k, std::array<double, 4> r) {
+    const std::complex<double> z(r[0] + L * r[1], r[2] + L * r[3]);
+    const std::complex<double> f = k * std::pow(z, n - 1);
+    const double xp = r[1] + f.real(), yp = r[3] - f.imag();
+    return {z.real() + L * xp, xp, z.imag() + L * yp, yp};
+  }
+  void expect_rays(int n, double k, std::initializer_list<std::array<double, 4>> rays) {
+    for (const auto& r : rays) {
+      SCOPED_TRACE(::testing::Message() << "ray " << r[0] << " " << r[1] << " " << r[2] << " " << r[3]);
+      b.start_trajectory = {r[0], r[1], r[2], r[3], 0.0, 0.0};
+      ASSERT_EQ(MATRIX(p), 0);
+      const auto end = kicked(n, k, r);
+      for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(b.running_trajectory[i], end[i], 1e-9 * (i % 2 == 0 ? 1.0 : 1e-3)) << "coordinate " << i + 1;
+    }
+  }
+};
+
+// A start ray set before the compression is not the point the element's map is taken about: the
+// feed-down of the sextupole at that ray is not counted into the matrix and again by the
+// second-order terms. The ray (2, 0, 1, 0) leaves at x = 2.006, y = 0.992.
+TEST_F(CompressedKick, StartRayDoesNotEnterTheSecondOrderMap) {
+  constexpr double k = 2e-6;
+  line(3, k);
+  b.start_trajectory = {2.0, 1e-3, 0.0, 0.0, 0.0, 0.0};
+  HIGHMAT(p, 2, 1);
+  ASSERT_EQ(c.COMPRESSION_STATE, 4);
+  EXPECT_EQ(b.start_trajectory, (std::array<double, 6>{2.0, 1e-3, 0.0, 0.0, 0.0, 0.0}));
+  expect_rays(3, k, {{2.0, 0.0, 1.0, 0.0}, {-3.0, 0.002, 1.5, -0.001}, {0.5, -0.004, -2.0, 0.003}});
+  b.start_trajectory = {2.0, 0.0, 1.0, 0.0, 0.0, 0.0};
+  MATRIX(p);
+  EXPECT_NEAR(b.running_trajectory[0], 2.006, 1e-9);
+  EXPECT_NEAR(b.running_trajectory[2], 0.992, 1e-9);
+}
+
+// The third-order element carries an octupole's whole map, its mixed terms included: the ray
+// x = 10 mm leaves at 10.010 mm.
+TEST_F(CompressedKick, ThirdOrderElementCarriesTheOctupole) {
+  constexpr double k = 1e-8;
+  line(4, k);
+  HIGHMAT(p, 3, 1);
+  ASSERT_EQ(c.COMPRESSION_STATE, 4);
+  EXPECT_EQ(p.HIGHER_ORDER.SLOT_ORDER[1], 3);
+  expect_rays(4, k, {{10.0, 0.0, 0.0, 0.0}, {10.0, 0.0, 5.0, 0.0}, {-4.0, 0.006, 3.0, -0.002}, {0.0, 0.01, 0.0, 0.008}});
+  b.start_trajectory = {10.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  MATRIX(p);
+  EXPECT_NEAR(b.running_trajectory[0], 10.010, 1e-9);
 }
 
 TEST_F(HigherOrderElement, RefusalsOfTheCommand) {

@@ -346,8 +346,8 @@ TEST(EarlierEngine, CompressedTrackingStopsSilentlyInTheEarlierBuild) {
   }
 }
 
-// A stored higher-order map: the later build counts a mixed pair twice and stops at the second
-// order; the earlier build adds each coefficient once and the third order as well.
+// A stored higher-order map: the later build counts a mixed pair twice, the earlier build adds each
+// coefficient once; both add each triple of the third order once.
 TEST(EarlierEngine, HigherOrderRayAddsEachCoefficientOnceAndTheThirdOrder) {
   double x[2] = {};
   int k = 0;
@@ -362,7 +362,7 @@ TEST(EarlierEngine, HigherOrderRayAddsEachCoefficientOnceAndTheThirdOrder) {
     TRANSTRA(t.p(), X, 3, 4);
     x[k++] = X[0];
   }
-  EXPECT_EQ(x[0], 2.0 + 2.0 * 0.5 * 2.0 * 3.0);
+  EXPECT_EQ(x[0], 2.0 + 2.0 * 0.5 * 2.0 * 3.0 + 0.125 * 8.0);
   EXPECT_EQ(x[1], 2.0 + 0.5 * 2.0 * 3.0 + 0.125 * 8.0);
 }
 

@@ -32,13 +32,15 @@ ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N)
 }
 
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
-                                          int N, double delta, double f, double q0, double g, double cos_pitch) {
-  return exact_dipole_trajectory(in, s, psi, rho0, exact_dipole_angles(s, psi, theta, N), delta, f, q0, g, cos_pitch);
+                                          int N, double delta, double f, double q0, double g, double lag,
+                                          double cos_pitch) {
+  return exact_dipole_trajectory(in, s, psi, rho0, exact_dipole_angles(s, psi, theta, N), delta, f, q0, g, lag,
+                                 cos_pitch);
 }
 
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
                                           const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
-                                          double cos_pitch) {
+                                          double lag, double cos_pitch) {
   ExactDipoleLanes<1> l;
   l.offset[0] = in.offset;
   l.slope[0] = in.slope;
@@ -53,6 +55,7 @@ ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, do
   l.cos_pitch[0] = cos_pitch;
   l.delta[0] = delta;
   l.g[0] = g;
+  l.lag[0] = lag;
   exact_dipole_circles(l, 1, s, rho0, angles);
   exact_dipole_exits(l, 1, s, rho0, psi, angles);
   return exact_dipole_result(l, 0, s);
@@ -191,7 +194,7 @@ HandlerExit dipole_handler(Program& p) {
     // The fringe of the magnet's entrance boundary (not of a cut between two of its pieces).
     if (!hide_before && y != 0.0) in = with_entrance_fringe(in, face_in, y, yp, rho_helix);
     ExactDipoleResult r =
-        exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, q0, e.inv_gamma_sq, cos_pitch);
+        exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, q0, e.inv_gamma_sq, e.velocity_lag, cos_pitch);
     if (r.hit) {
       // The ends that no pole face element gives: the first slice begins and the last ends with them.
       Matrix6& entry = e.exact_ends.entry;

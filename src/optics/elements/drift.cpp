@@ -42,7 +42,7 @@ HandlerExit drift_slices(Program& p, double length) {
   }
   // Second-order lengthening of the path by the slopes; the first-order matrix keeps the
   // geometric length (the lengthening is no first-order term).
-  const DriftEndRay end = drift_end_ray(b.running_trajectory.data(), n, l, g, exact_run(p));
+  const DriftEndRay end = drift_end_ray(b.running_trajectory.data(), n, l, g, e.velocity_lag, exact_run(p));
   const double excess = end.excess;
   e.exact_end_ray[0] = end.x;
   e.exact_end_ray[2] = end.y;

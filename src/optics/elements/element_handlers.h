@@ -213,15 +213,17 @@ struct ExactDipoleResult {
 // The exact trajectory along circular arcs (positive-bend frame: inputs and outputs multiplied by
 // s = ±1). `in` is the entrance state, psi the exit face angle, rho0 the dipole's radius, theta its
 // bend per slice over N slices, delta the shifted dp/p, f the field ratio, q0 the chromatic factor,
-// g = 1/γ² and cos_pitch the cosine of the ray's pitch λ out of the bending plane.
+// g = 1/γ², lag = 1 − β0/β of the ray (element_loop.h) and cos_pitch the cosine of the ray's pitch λ
+// out of the bending plane.
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0, double theta,
-                                          int N, double delta, double f, double q0, double g, double cos_pitch);
+                                          int N, double delta, double f, double q0, double g, double lag,
+                                          double cos_pitch);
 // The angles of a visit (exact_dipole_circle.h).
 ExactDipoleAngles exact_dipole_angles(double s, double psi, double theta, int N);
 // exact_dipole_trajectory with the angles taken once for many rays.
 ExactDipoleResult exact_dipole_trajectory(const DipoleEntrance& in, double s, double psi, double rho0,
                                           const ExactDipoleAngles& angles, double delta, double f, double q0, double g,
-                                          double cos_pitch);
+                                          double lag, double cos_pitch);
 // The result of ray k of lanes whose circles and exits are formed (exact_dipole_circle.h); s the
 // sign of the bend.
 template <int N>

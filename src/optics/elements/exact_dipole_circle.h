@@ -22,12 +22,13 @@ struct ExactDipoleAngles {
 
 // N rays of one visit (positive-bend frame). In: the entrance state (offset, slope, cos and sin of
 // its angle α, sin and cos of the entrance face angle, path), arctan of the slope, the field ratio
-// f, the chromatic factor q0, the cosine of the pitch, the shifted dp/p and 1/γ². Out: the circle
+// f, the chromatic factor q0, the cosine of the pitch, the shifted dp/p, 1/γ² and the velocity lag
+// 1 − β0/β. Out: the circle
 // (radii, y1, y2, F, z = sin of the angle at which the ray crosses the exit face) and the exit.
 template <int N>
 struct ExactDipoleLanes {
   double offset[N], slope[N], cos_alpha[N], sin_alpha[N], sin_face[N], cos_face[N], path[N];
-  double atan_slope[N], f[N], q0[N], cos_pitch[N], delta[N], g[N];
+  double atan_slope[N], f[N], q0[N], cos_pitch[N], delta[N], g[N], lag[N];
   double R1[N], rho_p[N], rho[N], D[N], F[N], y1[N], y2[N], z[N];
   double eps[N], sin_eps[N], cos_eps[N];
   // The exit: offset, slope and path on the exit face, the straight stretch from the face to the
@@ -115,9 +116,10 @@ void exact_dipole_exits(ExactDipoleLanes<N>& l, int n, double s, double rho0, do
     l.exit_slope[k] = on_face.slope;
     const double phi = (l.atan_slope[k] + Theta) - l.eps[k];
     l.phi[k] = phi;
-    // The path along the helix: φ·ρ/cos λ.
+    // The path along the helix, S = φ·ρ/cos λ, covered at the ray's own velocity: l gains
+    // lag·S − (S − L), L = Θ·ρ0 the reference's arc.
     const double delta = l.delta[k];
-    l.exit_path[k] = (l.path[k] + delta * (phi * (s * l.rho_p[k]) * l.g[k])) - ((delta * phi + phi) - Theta) * R0;
+    l.exit_path[k] = (l.path[k] + (phi * (s * l.rho_p[k])) * l.lag[k]) - ((delta * phi + phi) - Theta) * R0;
     const bool reached = l.D[k] > 0.0 && l.F[k] > 0.0;
     const bool crosses = l.z[k] == sp || std::fabs(l.z[k]) <= 1.0;
     const double sum = l.exit_offset[k] * 0.0 + l.exit_slope[k] * 0.0 + l.exit_path[k] * 0.0 + phi * 0.0;

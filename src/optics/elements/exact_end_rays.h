@@ -8,13 +8,16 @@
 namespace tarvo {
 
 // The end x, y and z of a drift of n slices of length l (mm) and the path excess per slice, from
-// the entry ray (x, x', y, y', z, dp/p); g = 1/γ². Without the exact terms the excess is 0.
+// the entry ray (x, x', y, y', z, dp/p); g = 1/γ², lag = 1 − β0/β (element_loop.h). The exact ray
+// covers S = l + excess per slice at its own velocity: z gains lag·S − excess. Without the exact
+// terms the excess is 0 and z follows the first-order matrix, g·l·dp/p.
 struct DriftEndRay {
   double x, y, z, excess;
 };
-inline DriftEndRay drift_end_ray(const double* X, int n, double l, double g, bool exact) {
+inline DriftEndRay drift_end_ray(const double* X, int n, double l, double g, double lag, bool exact) {
   const double excess = exact ? (X[1] * X[1] + X[3] * X[3]) * l * 0.5 : 0.0;
-  return {X[0] + n * l * X[1], X[2] + n * l * X[3], X[4] + n * (g * l * X[5] - excess), excess};
+  const double dz = exact ? lag * (l + excess) - excess : g * l * X[5];
+  return {X[0] + n * l * X[1], X[2] + n * l * X[3], X[4] + n * dz, excess};
 }
 
 // A thick quadrupole of strength k (1/mm, k ≠ 0) over the length L0 (mm): u, u' focus (cos/sin)
@@ -68,7 +71,8 @@ struct QuadrupoleEndRay {
 // The path lengthening of a field-free quadrupole (k = 0) over L0.
 inline double straight_lengthening(double L0, double xp, double yp) { return 0.5 * L0 * (xp * xp + yp * yp); }
 
-// The end z of a quadrupole: the flight over L0 at dp/p with 1/γ² = g, less the lengthening.
-inline double quadrupole_end_z(double z, double dp, double g, double L0, double dL) { return z + dp * g * L0 - dL; }
+// The end z of a quadrupole: the ray covers L0 + dL at its own velocity (lag = 1 − β0/β), the
+// reference L0.
+inline double quadrupole_end_z(double z, double lag, double L0, double dL) { return z + lag * (L0 + dL) - dL; }
 
 }  // namespace tarvo

@@ -62,6 +62,8 @@ HandlerExit pole_face_handler(Program& p) {
       if (!pole_face_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], sigma, psi, in,
                               ell))
         return refuse_element(p, EngineText::PoleFaceSingular, i);
+      // The stretch to the face is the ray's path at its own velocity: l loses (1 − lag)·ell.
+      in.path += e.velocity_lag * ell;
       in.for_dipole = i + d;
       entrance_kick = true;
       psi += std::atan(X[static_cast<std::size_t>(bp)]);  // the ray crosses the face at ψ + α
@@ -79,7 +81,7 @@ HandlerExit pole_face_handler(Program& p) {
         e.exact_end_ray[static_cast<std::size_t>(bp)] = sigma * e.exit.slope;
         cos_angle = std::cos(e.exit.angle);
         ell = e.exit.face_path;
-        e.exact_end_ray[4] = e.exit.path - e.exit.face_path;
+        e.exact_end_ray[4] = e.exit.path - (1.0 - e.velocity_lag) * e.exit.face_path;
         psi -= sigma * e.exit.angle;
         exit_state = e.exit;
         exit_fringe_due = true;
@@ -116,7 +118,7 @@ HandlerExit pole_face_handler(Program& p) {
       const int bp = e.first_plane;
       e.exact_end_ray[static_cast<std::size_t>(bp - 1)] = sigma * f.on_face.offset;
       e.exact_end_ray[static_cast<std::size_t>(bp)] = sigma * f.on_face.slope;
-      e.exact_end_ray[4] = f.path - f.on_face.face_path;
+      e.exact_end_ray[4] = f.path - (1.0 - e.velocity_lag) * f.on_face.face_path;
       // The other plane leaves the face in the turned direction, along the moved straight stretch.
       ell = f.on_face.face_path;
       cos_angle = f.cos_eps;

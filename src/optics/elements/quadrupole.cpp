@@ -56,7 +56,7 @@ void exact_end_ray(Program& p, double k, double L0) {
               e.exact_end_ray[fp], e.exact_end_ray[q - 1], e.exact_end_ray[q], dL);
     for (int m = 0; m < 5; ++m) e.exact_mask[static_cast<std::size_t>(m)] = true;
   }
-  if (p.CALC_CONTROL.CALC_DIMENSION != 4) e.exact_end_ray[4] = quadrupole_end_z(X[4], X[5], e.inv_gamma_sq, L0, dL);
+  if (p.CALC_CONTROL.CALC_DIMENSION != 4) e.exact_end_ray[4] = quadrupole_end_z(X[4], e.velocity_lag, L0, dL);
   e.path_lengthening = dL;
 }
 
