@@ -216,7 +216,10 @@ int import_entry(Program& p, std::string_view file, std::string_view type, int m
     PF_PROT(p, 298, "Import", used_part(names.slot[PATH_IMPORT_FOLDER].view()), 1);
     return -1;
   }
-  if (code == 3) return -2;
+  if (code == 3) {
+    show_message(p, 2781, {std::string_view(used_file_name(chosen))}, 1);
+    return -2;
+  }
   full = used_file_name(full.empty() ? chosen : full);
   s.path = full;
 

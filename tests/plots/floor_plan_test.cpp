@@ -22,6 +22,7 @@
 #include "plots/floor_plan_plot.h"
 #include "plots/scene_export.h"
 #include "recorded_list.h"
+#include "support/killed_child.h"
 
 namespace tarvo {
 namespace {
@@ -304,8 +305,29 @@ TEST_F(Scene, ASceneThatCannotBeWrittenIsReported) {
   std::filesystem::create_directory("POV-Ray.pov");
   POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
   const std::string out = output();
-  EXPECT_NE(out.find("\"POV-Ray.pov\" kann nicht geschrieben werden"), std::string::npos);
+  EXPECT_NE(out.find("Schreiben fehlgeschlagen (Platte voll?); die Datei bleibt, wie sie war:\n    \"POV-Ray.pov\""),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("Scene-File \"POV-Ray.pov\" wurde erzeugt"), std::string::npos);
+}
+
+// The scene is written under a temporary name: a program stopped when the whole scene is written
+// but before it took its place leaves the old scene, not a cut one, and no new light file.
+TEST_F(Scene, AStopWhileTheSceneIsWrittenLeavesTheOldScene) {
+  for (int k = 0; k < 40; ++k) {
+    drift(500.0);
+    quad(0.001, 300.0);
+  }
+  std::ofstream("POV-Ray.pov") << "// the old scene\n";
+  EXPECT_TRUE(testing::killed_in_child([&] {
+    testing::kill_at(p, CommitStep::Written);
+    POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  }));
+  EXPECT_EQ(lines("POV-Ray.pov"), std::vector<std::string>{"// the old scene"});
+  EXPECT_FALSE(std::filesystem::exists("POV-Ray_lica.inc"));
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  EXPECT_EQ(lines("POV-Ray.pov").size(), 30u + 80u);
+  EXPECT_EQ(lines("POV-Ray_lica.inc").size(), 3u);
 }
 
 TEST_F(Scene, PovrayRendersTheScene) {
