@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ring/cloud_reference.h"
+#include "exchange/text_line_reports.h"
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "interp/output_path.h"
@@ -67,9 +69,10 @@ std::string respaced(const std::string& line, int layout) {
   return out;
 }
 
-// Reads the next line that is no comment; false at the end or on an error.
-bool next_data_line(Program& p, int unit, std::string& line) {
+// Reads the next line that is no comment, counting the lines read; false at the end or on an error.
+bool next_data_line(Program& p, int unit, std::string& line, int& line_number) {
   while (p.units.read_record(unit, line) == 0) {
+    ++line_number;
     if (line.empty() || line[0] != '!') return true;
   }
   return false;
@@ -83,18 +86,17 @@ int read_particle_checked(const std::string& line, const std::string& format, Cl
 }
 
 // One data line into a record: with the file's format all ten values and both words; without one
-// the six coordinates and the words, the particle kind from the beam's particle record.
-void read_particle(Program& p, const std::string& work, const std::string& format, bool has_format, bool reference,
-                   CloudParticle& c) {
-  if (has_format) {
-    read_particle_checked(work, format, c);
-    return;
-  }
+// the six coordinates and the words, the particle kind from the beam's particle record. Returns
+// the status of the read (0: every field read).
+int read_particle(Program& p, const std::string& work, const std::string& format, bool has_format, bool reference,
+                  CloudParticle& c) {
+  if (has_format) return read_particle_checked(work, format, c);
+  int status = 0;
   if (reference) {
-    fio::read_internal(std::string_view(work), SIX_VALUE_FORMAT, {&c.x[0], &c.x[1], &c.x[2], &c.x[3], &c.x[4], &c.x[5]});
+    status = fio::read_internal(std::string_view(work), SIX_VALUE_FORMAT, {&c.x[0], &c.x[1], &c.x[2], &c.x[3], &c.x[4], &c.x[5]});
   } else {
-    fio::read_internal(std::string_view(work), SIX_VALUE_FORMAT,
-                       {&c.x[0], &c.x[1], &c.x[2], &c.x[3], &c.x[4], &c.x[5], &c.status, &c.link});
+    status = fio::read_internal(std::string_view(work), SIX_VALUE_FORMAT,
+                                {&c.x[0], &c.x[1], &c.x[2], &c.x[3], &c.x[4], &c.x[5], &c.status, &c.link});
   }
   const BeamState& b = p.BEAM_STATE;
   const ParticleRecord& r = p.CALC_CONTROL.SEPARATE_PARTICLE ? b.beam_particle_record : b.reference_record;
@@ -102,6 +104,47 @@ void read_particle(Program& p, const std::string& work, const std::string& forma
   c.charge_state = r[2];
   c.mass_number = r[3];
   c.energy = r[8];
+  return status;
+}
+
+constexpr int TEXT_NOT_A_NUMBER = 2750;
+constexpr int TEXT_NO_PARTICLE = 2751;
+constexpr int TEXT_MOMENTUM = 2752;
+constexpr int TEXT_CLOUD_KEPT = 2753;
+constexpr int TEXT_NO_COUNTS = 2754;
+constexpr int TEXT_NO_CLOUD = 2755;
+
+// Why a particle read from a file cannot be taken: 0 when it can, else the text that says why.
+// Every field must read and the particle kind must be finite, with a mass and an energy that are not
+// negative (a kind with charge and energy needs a mass). A particle that takes part in the beam (the
+// reference particle, a stable one) must also have finite coordinates and dp/p above −1: the
+// transport cannot start it otherwise. A lost particle keeps the coordinates at which it was lost,
+// which may be those of a ray that ran away.
+int particle_fault(int read_status, const CloudParticle& c, bool in_beam) {
+  if (read_status != 0) return TEXT_NOT_A_NUMBER;
+  for (double v : {c.first_value, c.charge_state, c.mass_number, c.energy})
+    if (!std::isfinite(v)) return TEXT_NOT_A_NUMBER;
+  if (in_beam) {
+    for (double v : c.x)
+      if (!std::isfinite(v)) return TEXT_NOT_A_NUMBER;
+  }
+  const bool has_kind = c.charge_state != 0.0 && c.energy > 0.0;
+  if (c.mass_number < 0.0 || c.energy < 0.0 || (has_kind && c.mass_number == 0.0)) return TEXT_NO_PARTICLE;
+  if (in_beam && !(c.x[5] > -1.0)) return TEXT_MOMENTUM;
+  return 0;
+}
+
+// Names the file line that cannot be taken, says why and that the cloud stays.
+void refuse_cloud_line(Program& p, int line_number, const std::string& line, int why, const CloudParticle* c = nullptr) {
+  LESEFEHLER(p, line_number, line, STBL(line));
+  if (why == TEXT_NO_PARTICLE && c != nullptr) {
+    show_message(p, why, {c->mass_number, c->energy}, 1);
+  } else if (why == TEXT_MOMENTUM && c != nullptr) {
+    show_message(p, why, {c->x[5]}, 1);
+  } else {
+    show_message(p, why, {}, 1);
+  }
+  show_message(p, TEXT_CLOUD_KEPT, {}, 1);
 }
 
 }  // namespace
@@ -180,8 +223,13 @@ int WOLKENEIN(Program& p, std::string_view name, int unit, int mode) {
   // The count line, behind any exchange-file sections and the format line.
   std::string line, format;
   bool has_format = false;
+  int line_number = 0;
   for (;;) {
-    if (p.units.read_record(u, line) != 0) return 0;
+    if (p.units.read_record(u, line) != 0) {
+      show_message(p, TEXT_NO_CLOUD, {}, 1);
+      return 0;
+    }
+    ++line_number;
     if (!line.empty() && line[0] == '(') {
       format = std::string(used_part(std::string_view(line).substr(0, 24)));
       has_format = true;
@@ -191,9 +239,20 @@ int WOLKENEIN(Program& p, std::string_view name, int unit, int mode) {
     if (line.size() >= 16 && line.compare(8, 8, "Teilchen") == 0) break;
   }
   std::int32_t announced = 0, stable = 0;
-  if (fio::read_internal(std::string_view(line), "(1x,i6,27x,i6)", {&announced, &stable}) != 0 || announced <= 1) return 0;
+  if (fio::read_internal(std::string_view(line), "(1x,i6,27x,i6)", {&announced, &stable}) != 0 || announced < 1 ||
+      stable < 0 || stable > announced) {
+    refuse_cloud_line(p, line_number, line, TEXT_NO_COUNTS);
+    return 0;
+  }
+  if (announced == 1) return 0;  // the reference particle alone: no cloud to take
   std::string first;
-  if (!next_data_line(p, u, first)) return 0;
+  int first_number = line_number;
+  if (!next_data_line(p, u, first, first_number)) {
+    p.units.write(COMMAND_WINDOW_UNIT, message_text(p, 2014), {announced});
+    show_message(p, TEXT_CLOUD_KEPT, {}, 1);
+    return 0;
+  }
+  line_number = first_number;
 
   const int base = (tens != 0) ? store.count : 0;
   const long long wanted_wide = selection == 1   ? std::int64_t{stable} - 1
@@ -215,31 +274,44 @@ int WOLKENEIN(Program& p, std::string_view name, int unit, int mode) {
     }
   }
   const int wanted = static_cast<int>(wanted_wide);
-  if (REGENGOTT(p, wanted, tens) == 0) return 0;
-  const int capacity = base + wanted;
-  // The particles kept from before are read as positions; the file's record 0 replaces theirs.
-  const bool offsets = cloud_offsets(p);
-  if (offsets) cloud_to_positions(store, 1);
 
-  CloudParticle& r0 = store.at(1, 0);
-  read_particle(p, respaced(first, layout), format, has_format, true, r0);
-  r0.status = 0;
-
-  int r = base;
+  // Every data line is read and checked before the store changes: a line that cannot be taken
+  // refuses the whole file.
+  CloudParticle reference;
+  if (const int why = particle_fault(read_particle(p, respaced(first, layout), format, has_format, true, reference), reference, true);
+      why != 0) {
+    refuse_cloud_line(p, line_number, first, why, &reference);
+    return 0;
+  }
+  std::vector<CloudParticle> taken;
+  taken.reserve(static_cast<std::size_t>(wanted));
   int read = 1;
   for (; read < announced; ++read) {
     std::string data;
-    if (!next_data_line(p, u, data)) break;
+    if (!next_data_line(p, u, data, line_number)) break;
     CloudParticle c;
-    read_particle(p, respaced(data, layout), format, has_format, false, c);
+    const int status = read_particle(p, respaced(data, layout), format, has_format, false, c);
+    if (const int why = particle_fault(status, c, c.status == 0); why != 0) {
+      refuse_cloud_line(p, line_number, data, why, &c);
+      return 0;
+    }
     const bool keep = selection == 3 || (selection == 1 && c.status == 0) || (selection == 2 && c.status != 0);
-    if (!keep || r >= capacity) continue;
-    store.at(1, ++r) = c;
+    if (keep && static_cast<int>(taken.size()) < wanted) taken.push_back(c);
   }
   if (read < announced)
     p.units.write(COMMAND_WINDOW_UNIT, message_text(p, 2014), {announced - read});
+
+  if (REGENGOTT(p, wanted, tens) == 0) return 0;
+  // The particles kept from before are read as positions; the file's record 0 replaces theirs.
+  const bool offsets = cloud_offsets(p);
+  if (offsets) cloud_to_positions(store, 1);
+  CloudParticle& r0 = store.at(1, 0);
+  r0 = reference;
+  r0.status = 0;
+  int r = base;
+  for (const CloudParticle& c : taken) store.at(1, ++r) = c;
   // Only the records filled from the file count as particles.
-  if (r < capacity) {
+  if (r < base + wanted) {
     store.count = r;
     for (auto& cloud : store.clouds) cloud.resize(static_cast<std::size_t>(r) + 3);
   }

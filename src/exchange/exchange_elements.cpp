@@ -65,6 +65,7 @@ struct Sources {
   std::string_view label;  // label of the label element
   int k = 0;
   bool reversed = false;   // strengths of the walk's reversed block change sign
+  bool backward = false;   // the walk passes a mirrored block from its end to its start
 };
 
 class ElementWriter {
@@ -80,6 +81,7 @@ public:
 private:
   bool walk_mode() const { return x_.mode == 2 || x_.mode == 3 || x_.mode == 8; }
   std::string_view ref_label(int k) const { return x_.names_from_first ? BLANK16 : t_.second_text(k).view(); }
+  int field_radius_source(const Sources& s) const;
 
   void element(const Sources& s);
   void element_earlier(const Sources& s, int type);
@@ -96,6 +98,21 @@ private:
   int fit1_word_ = 3;
   int fit2_word_ = 4;
 };
+
+// The element whose parameter 5 a pole face writes as its field radius, or 0 when the face writes
+// none. The record read back carries the field on the face in front of the dipole, from which the
+// preparation pass names it again. In table order and on a forward walk that is the entrance face of
+// the table, which names itself. On the backward pass of a mirrored block the faces change places:
+// the face the table has behind its dipole now stands in front of it and carries the field radius
+// of the face it names, as the engine takes it on that pass; the table's entrance face becomes the
+// exit face and writes none.
+int ElementWriter::field_radius_source(const Sources& s) const {
+  const int i = s.i;
+  if (!s.backward) return t_.subtype(i) == i ? i : 0;
+  const int dipole_type = std::abs(t_.type(i)) - 2;
+  if (t_.subtype(i) < 1 || t_.type_or_none(i - 1) != dipole_type) return 0;
+  return std::min(t_.subtype(i), MAX_ELEMENTS);
+}
 
 void ElementWriter::layout1_front(Record& r, const Sources& s, bool with_subtype) {
   r.text(s.label);
@@ -207,8 +224,8 @@ void ElementWriter::element(const Sources& s) {
     case 28:
       layout1_front(r, s, false);
       r.fixed(17, 8, p4);
-      if (t_.subtype(i) == i) {
-        r.fixed(17, 8, p5);
+      if (const int k = field_radius_source(s); k > 0) {
+        r.fixed(17, 8, t_.param(k, 5));
       } else {
         r.skip(17);
       }
@@ -429,8 +446,8 @@ void ElementWriter::element_earlier(const Sources& s, int type) {
     case 28:
       codes(false);
       r.fixed(12, 8, p4);
-      if (t_.subtype(i) == i) {
-        r.fixed(17, 8, p5);
+      if (const int k = field_radius_source(s); k > 0) {
+        r.fixed(17, 8, t_.param(k, 5));
       } else {
         r.skip(17);
       }
@@ -610,7 +627,7 @@ void ElementWriter::run() {
     NEXTEL_START(p_, from, to, 1, 1);
     for (int i = NEXTEL(p_); i > 0 && x_.status == 0; i = NEXTEL(p_)) {
       const std::string label = p_.ELEMENT_WALK.WALK_LABEL.str();
-      deliver({i, label, x_.names_from_first ? 1 : i, p_.CALC_CONTROL.CALL_REVERSED});
+      deliver({i, label, x_.names_from_first ? 1 : i, p_.CALC_CONTROL.CALL_REVERSED, p_.ELEMENT_WALK.WALK_STEP < 0});
     }
     if (x_.mode == 3) flush_drift();
     if (!x_.names_from_first) {

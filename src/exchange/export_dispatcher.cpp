@@ -91,10 +91,47 @@ bool writer_present(const ExportWriters& w, std::string_view name) {
   return false;
 }
 
-// A mode the kind's writer has no output for, refused before any file is touched.
+// A mode the kind's writer has no output for, refused before any file is touched: it would empty
+// an old file or write one for a mode that does not exist. Kinds without modes take 0 (the menus)
+// and 1 (the command's default); the IGES export's tens digit 1 adds the point set.
 bool mode_refused(Program& p, char letter, int mode) {
-  if (letter != 'X' || p.earlier_build() || (mode >= 1 && mode <= 3)) return false;
-  show_formatted(p, "(1X,A,I4)", {std::string_view("MADXPORT: unsupported mode="), mode}, 0);
+  const bool earlier = p.earlier_build();
+  if (letter == 'X' && !earlier) {
+    if (mode >= 1 && mode <= 3) return false;
+    show_formatted(p, "(1X,A,I4)", {std::string_view("MADXPORT: unsupported mode="), mode}, 0);
+    return true;
+  }
+  bool exists = true;
+  std::string_view modes;
+  switch (letter) {
+    case 'T':
+    case 'P':
+    case 'G':
+      exists = mode == 0 || mode == 1;
+      modes = "0, 1";
+      break;
+    case 'I':
+      exists = (mode >= 1 && mode <= 5) || (mode >= 11 && mode <= 15);
+      modes = "1 - 5, 11 - 15";
+      break;
+    case 'Q':
+      exists = mode >= 1 && mode <= 5;
+      modes = "1 - 5";
+      break;
+    case 'H':
+      exists = earlier ? mode == 0 || mode == 1 : mode == 1 || mode == 2;
+      modes = earlier ? "0, 1" : "1, 2";
+      break;
+    case 'X':
+    case 'Y':
+    case 'Z':
+      exists = mode >= 0 && mode <= 3;
+      modes = "0 - 3";
+      break;
+    default: return false;
+  }
+  if (exists) return false;
+  show_message(p, 2759, {std::string_view(&letter, 1), mode, modes}, 1);
   return true;
 }
 
@@ -241,6 +278,7 @@ int EXPORT(Program& p, std::string_view file, std::string_view type, int mode, i
       return -1;
     }
     case 3:
+      show_message(p, 2781, {std::string_view(used_file_name(chosen))}, 1);
       return -2;
     default:
       break;

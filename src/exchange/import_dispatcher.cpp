@@ -15,6 +15,7 @@
 #include "interp/output_path.h"
 #include "interp/output_units.h"
 #include "interp/path_names.h"
+#include "interp/staged_files.h"
 #include "optics/calc_control.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
@@ -143,10 +144,22 @@ int import_foreign_file(Program& p, char letter, const ImportKind& kind, const s
   switch (letter) {
     case 'T': r.TRANSPORT_IMPORT(p, unit); break;
     case 'R': r.PARMTEQ_IMPORT(p, unit, 8); break;
-    case 'V':
-      ready = open_companion(EXPORT_MAIN_UNIT, companion_of(full, ".csv", ".dat"), false);
-      if (ready) r.VERMESSUNGS_IMPORT(p, unit, EXPORT_MAIN_UNIT, p.ELEMENT_TABLE.count + (mode == 3 ? 1 : 0));
+    case 'V': {
+      // The comparison listing replaces the old one only when the reader took the list.
+      StagedFiles listing(p, StagedUse::Own);
+      const std::string name = companion_of(full, ".csv", ".dat");
+      if (listing.open(EXPORT_MAIN_UNIT, name) != 0) {
+        show_message(p, 2012, {std::string_view(name)}, 1);
+        ready = false;
+        break;
+      }
+      if (r.VERMESSUNGS_IMPORT(p, unit, EXPORT_MAIN_UNIT, p.ELEMENT_TABLE.count + (mode == 3 ? 1 : 0)) == SURVEY_LIST_REFUSED) {
+        listing.discard();
+      } else {
+        listing.commit();
+      }
       break;
+    }
     case 'A':
       ready = open_companion(74, companion_of(full, ".txt", ".ref"), true) &&
               open_companion(8, companion_of(full, ".txt", ".mak"), false);
@@ -171,7 +184,12 @@ int import_entry(Program& p, std::string_view file, std::string_view type, int m
   for (int k = 1; k <= EXCHANGE_FORMATS; ++k) s.formats[static_cast<std::size_t>(k)] = std::string(EXCHANGE_FORMAT_DEFAULT(p, k));
   const char letter = exchange_kind_letter(type);
   const ImportKind kind = import_kind_of(p, letter);
-  if (kind.code == 0) return 0;
+  if (kind.code == 0) {
+    // Said every time: the command keeps the type typed last for the next import without one.
+    const std::string_view kinds = p.earlier_build() ? "M, T, P, I, R, V, A, S" : "M, T, P, I, R, V, A, S, G";
+    show_message(p, 2756, {std::string_view(&letter, 1), kinds}, 1);
+    return 0;
+  }
   if (mode > 100) {
     if (!p.earlier_build()) p.RUN_FLAGS.trace_level = 1;
     mode -= 100;
@@ -198,7 +216,10 @@ int import_entry(Program& p, std::string_view file, std::string_view type, int m
     PF_PROT(p, 298, "Import", used_part(names.slot[PATH_IMPORT_FOLDER].view()), 1);
     return -1;
   }
-  if (code == 3) return -2;
+  if (code == 3) {
+    show_message(p, 2781, {std::string_view(used_file_name(chosen))}, 1);
+    return -2;
+  }
   full = used_file_name(full.empty() ? chosen : full);
   s.path = full;
 

@@ -17,6 +17,7 @@ class Program;
 
 inline constexpr int IMPORT_TEXT_LINES = 4000;   // lines the kept text holds at most
 inline constexpr int IMPORT_LINE_LENGTH = 255;   // characters of a line as read
+inline constexpr int SURVEY_LIST_REFUSED = -2;   // VERMESSUNGS_IMPORT refused the list and wrote nothing
 
 // The readers of other formats and the command runner of the command sections.
 struct ImportReaders {

@@ -191,6 +191,8 @@ bool StagedFiles::keep_old(const std::string& name, const std::string& backup) {
   return true;
 }
 
+void StagedFiles::remove_at_commit(const std::string& name) { removals_.push_back(name); }
+
 void StagedFiles::take(const StagedFile& file) {
   files_.push_back(file);
   used_ = true;
@@ -246,7 +248,9 @@ bool StagedFiles::join_outer(bool failed) {
     return false;
   }
   for (const StagedFile& f : files_) outer_->take(f);
+  for (const std::string& name : removals_) outer_->remove_at_commit(name);
   files_.clear();
+  removals_.clear();
   return true;
 }
 
@@ -271,6 +275,8 @@ bool StagedFiles::rename_into_place() {
     return false;
   }
   files_.clear();
+  for (const std::string& name : removals_) sys::remove_file(name);
+  removals_.clear();
   if (journal) sys::remove_file(journal_path(p_));
   return true;
 }
@@ -280,6 +286,15 @@ void StagedFiles::discard() {
   for (const StagedFile& f : files_)
     if (f.created) sys::remove_file(f.temp);
   files_.clear();
+  removals_.clear();
+}
+
+void remove_with_open_set(Program& p, const std::string& name) {
+  if (StagedFiles* set = p.STAGED_OUTPUT.open_set; set != nullptr) {
+    set->remove_at_commit(name);
+    return;
+  }
+  sys::remove_file(name);
 }
 
 int open_staged_file(Program& p, int& unit, const std::string& name, StagedFile& f) {

@@ -53,6 +53,9 @@ class StagedFiles {
   // A file written otherwise under its temporary name joins the set (its unit, when still open,
   // is closed at the commit).
   void take(const StagedFile& file);
+  // The file `name` is removed once the set's files have taken their places (a set that joins
+  // another hands it on): an older file of the same export that this one does not write again.
+  void remove_at_commit(const std::string& name);
   // Closes the unit of `name` now; what the close says counts at the commit.
   void close(int unit);
   // Closes every unit still open. The earlier build closes each without asking whether it is open.
@@ -77,6 +80,7 @@ class StagedFiles {
   Program& p_;
   int failure_text_ = 0;  // the message that names a file that failed
   std::vector<StagedFile> files_;
+  std::vector<std::string> removals_;  // older files that go when the set's files took their places
   StagedFiles* outer_ = nullptr;  // the set this one joins at its commit
   std::uint64_t serial_ = 0;
   bool joined_failed_ = false;  // a set that joined this one failed
@@ -92,6 +96,10 @@ int open_staged_file(Program& p, int& unit, const std::string& name, StagedFile&
 // it takes its place now. Returns false when it was not written whole: outside a set the temporary
 // file is removed and message 2780 names the file; in a set, the set's commit says so.
 bool finish_staged_file(Program& p, StagedFile& f);
+
+// Removes `name` with the export's set that is open now, when its files take their places (none
+// when the set fails); without an open set at once.
+void remove_with_open_set(Program& p, const std::string& name);
 
 // At the start: a journal left by a program stopped among the renames of a commit is finished (each
 // temporary file it names that is still there takes its place); a journal cut short is dropped with

@@ -40,6 +40,14 @@ void punch_record(Program& p, std::string_view name, double first, double second
   p.units.write(unit, "(1X,A16,1X,E16.8,1X,E16.8)", {name, first, second});
 }
 
+// A record whose two value fields hold `text` (16 characters each).
+void punch_text_record(Program& p, std::string_view name, std::string_view text) {
+  int unit = 0;
+  std::string file;
+  INIT_GETNAME(p, SLOT_OUTPUT_FILE, file, unit);
+  p.units.write(unit, "(1X,A16,1X,A16,1X,A16)", {name, text, text});
+}
+
 // The name right-aligned in 16 columns.
 std::string right16(std::string_view text) {
   std::string t(used_part(text.substr(0, std::min<std::size_t>(text.size(), 16))));
@@ -125,10 +133,21 @@ void SEND_MAG(Program& p, int i, std::string_view name) {
     }
   }
   if (!punch_open(p)) return;
+  // A value that does not exist (the tune of an unstable plane, a compaction without dipoles, and
+  // as the ring summary has it, compaction and transition gamma of a ring that is not stable in both
+  // planes) is marked in its fields as the summary marks it; it is no number for a reader of the file.
+  const std::string mark = right16(not_available_mark(p));
+  const bool stable = fx == 1 && fy == 1;
   for (const RingName& r : RING_NAMES) {
     if (!sync && key != padded(r.name, 8)) continue;
-    const double value = W[static_cast<std::size_t>(r.entry - 1)] * r.scale;
-    punch_record(p, std::string(8, ' ') + padded(r.name, 8), value, value);
+    const std::string name = std::string(8, ' ') + padded(r.name, 8);
+    const double raw = W[static_cast<std::size_t>(r.entry - 1)];
+    if (!available(raw) || (!stable && (r.entry == 6 || r.entry == 12))) {
+      punch_text_record(p, name, mark);
+      continue;
+    }
+    const double value = raw * r.scale;
+    punch_record(p, name, value, value);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interp/output_path.h"
+#include "interp/staged_files.h"
 #include "model/element_walk.h"
 #include "platform/fio/internal_file.h"
 #include "platform/fio/iostat.h"
@@ -89,19 +90,6 @@ private:
   }
   Program& p_;
 };
-
-int write_lines(Program& p, std::string_view name, std::initializer_list<const char*> lines) {
-  fio::OpenOptions o;
-  o.file = std::string(name);
-  o.status = fio::FileStatus::Replace;
-  int status = p.units.open(SCENE_UNIT, o);
-  for (const char* line : lines) {
-    if (status != fio::IOSTAT_OK) break;
-    status = p.units.write_record(SCENE_UNIT, line);
-  }
-  p.units.close(SCENE_UNIT);
-  return status;
-}
 
 float deg(const Program& p, double radians) { return static_cast<float>(radians / p.BEAM_STATE.degree_factor); }
 
@@ -193,20 +181,23 @@ void report_failure(Program& p, std::string_view name, int status) {
 void POV_GEN(Program& p, double, double, double, double, double, double) {
   Sizes s;
   SceneWriter w(p);
-  if (!p.units.inquire_file(LIGHT_FILE).exists) {
-    const int light = write_lines(p, LIGHT_FILE, {LIGHT_LINES[0], LIGHT_LINES[1], LIGHT_LINES[2]});
-    if (light != fio::IOSTAT_OK) {
-      report_failure(p, LIGHT_FILE, light);
+  // The scene (and a new light file) is written under temporary names and takes the place of the
+  // old one only when it was written whole: a stop or a full disk leaves the old scene.
+  StagedFiles files(p, StagedUse::Own);
+  const bool new_light = !p.units.inquire_file(LIGHT_FILE).exists;
+  int status = fio::IOSTAT_OK;
+  if (new_light) {
+    status = files.open(SCENE_UNIT, LIGHT_FILE);
+    if (status != fio::IOSTAT_OK) {
+      files.discard();
+      report_failure(p, LIGHT_FILE, status);
       return;
     }
-    show_message(p, 316, {});
-  } else {
-    show_message(p, 317, {});
+    for (const char* line : LIGHT_LINES)
+      if (status == fio::IOSTAT_OK) status = p.units.write_record(SCENE_UNIT, line);
+    files.close(SCENE_UNIT);
   }
-  fio::OpenOptions o;
-  o.file = SCENE_FILE;
-  o.status = fio::FileStatus::Replace;
-  int status = p.units.open(SCENE_UNIT, o);
+  if (status == fio::IOSTAT_OK) status = files.open(SCENE_UNIT, SCENE_FILE);
   for (const char* line : HEADER_LINES)
     if (status == fio::IOSTAT_OK) status = p.units.write_record(SCENE_UNIT, line);
   const ElementTable& t = p.ELEMENT_TABLE;
@@ -224,12 +215,10 @@ void POV_GEN(Program& p, double, double, double, double, double, double) {
       if (!line.empty() && status == fio::IOSTAT_OK) status = p.units.write_record(SCENE_UNIT, line);
     }
   }
-  p.units.close(SCENE_UNIT);
-  // A scene that could not be written is reported, not announced as written.
-  if (status != fio::IOSTAT_OK) {
-    report_failure(p, SCENE_FILE, status);
-    return;
-  }
+  // A scene that could not be written is reported (the commit names the file), not announced as
+  // written.
+  if (!files.commit()) return;
+  show_message(p, new_light ? 316 : 317, {});
   show_message(p, 315, {});
 }
 

@@ -12,10 +12,12 @@
 #include "exchange/export_dispatcher.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
+#include "interp/staged_files.h"
 #include "interp/time_helpers.h"
 #include "model/element_definition.h"
 #include "model/element_walk.h"
 #include "platform/fio/internal_file.h"
+#include "platform/system/files.h"
 #include "plotlib/eps_file_names.h"
 #include "plotlib/plot_device.h"
 #include "plotlib/text_pages.h"
@@ -78,20 +80,25 @@ std::string column_head(const Program& p) {
 // The counter right-justified in three characters with at least two digits.
 std::string counter_text(int counter) { return fio::format_record("(I3.2)", {counter}); }
 
+// The name of PostScript file `counter` of the list: the first is the list's name with ".ps", each
+// following one has its counter before the list's extension.
+std::string page_file_name(const RefpState& s, int counter) {
+  const std::string name = trimmed(s.base_name);
+  if (counter <= 1) return name + ".ps";
+  const std::size_t at = s.extension_position > 0 ? static_cast<std::size_t>(s.extension_position - 1) : name.size();
+  return name.substr(0, at) + counter_text(counter) + name.substr(at) + ".ps";
+}
+
 // Starts the PostScript file of the list (the first one, or with `next` the following one).
 void start_postscript(Program& p, bool next) {
   RefpState& s = p.REFP_STATE;
-  std::string name = trimmed(s.base_name);
   std::string label = "Seite 000";
   if (next) {
     GRAPH_CLOSE(p, SHEET);
     ++s.file_counter;
-    const std::string count = counter_text(s.file_counter);
-    const std::size_t at = s.extension_position > 0 ? static_cast<std::size_t>(s.extension_position - 1) : name.size();
-    name = name.substr(0, at) + count + name.substr(at);
-    label = "Seite 0" + count;
+    label = "Seite 0" + counter_text(s.file_counter);
   }
-  EPS_SET_FILE_NAME(p, name + ".ps");
+  EPS_SET_FILE_NAME(p, page_file_name(s, s.file_counter));
   GRAPH_OPEN(p, SHEET);
   PLOTSX(p, 0.0f, 0.0f);
   PS_SEITE_LAYOUT(p, SHEET, 2.5f, 2.5f, 0.0f, 2.0f, 2.0f, 1.0f, 0.0f);
@@ -276,6 +283,14 @@ void close_list(Program& p) {
   s.csv_open = false;
   GRAPH_CLOSE(p, SHEET);
   s.open = false;
+  // The files of a longer list written before under these names go with this list's files: the
+  // list's pages are those it wrote.
+  if (!s.continuation) return;
+  for (int counter = s.file_counter + 1; counter <= 999; ++counter) {
+    const std::string older = page_file_name(s, counter);
+    if (!sys::file_exists(older)) break;
+    remove_with_open_set(p, older);
+  }
 }
 
 }  // namespace

@@ -139,5 +139,28 @@ TEST(ImportSession, TheExampleSystemsGoThroughAnExportAndImportUnchanged) {
   }
 }
 
+// A type whose first letter names no kind of import reads nothing and says so, each time: the
+// command keeps the type typed last, so the next import without a type says it again until a kind
+// is typed. Both builds (the earlier one has no kind G).
+TEST(ImportSession, AKindThatCannotBeReadIsNamedEachTime) {
+  for (const auto& [binary, kinds] : {std::pair{TARVO_BINARY, "M, T, P, I, R, V, A, S, G"},
+                                      std::pair{TARVO_2011_BINARY, "M, T, P, I, R, V, A, S)"}}) {
+    SCOPED_TRACE(binary);
+    ScratchFolder folder;
+    const RunResult r = run_tarvo(binary, {"--terminal"},
+                                  "LANG,'E'\nSKIP,'-2D-'\nEXPORT,'a.jix','M',1\nSKIP,'-BB-'\nIMPORT,'a.jix','X',1\n"
+                                  "IMPORT,'a.jix'\nIMPORT,'a.jix','M',1\nEXIT\n",
+                                  folder.path);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    const std::string said = " +++ error: no import of kind \"X\" (the type's first letter: ";
+    const std::size_t first = r.output.find(said);
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(kinds, first), std::string::npos) << r.output;
+    const std::size_t second = r.output.find(said, first + 1);
+    EXPECT_NE(second, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(said, second + 1), std::string::npos) << r.output;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

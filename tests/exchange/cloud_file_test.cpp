@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,82 @@ TEST_F(Clouds, AnUnreadableFormatLineKeepsTheCloud) {
     EXPECT_NE(t.output().find("\" der Wolkendatei nicht lesbar; die Wolke bleibt", at), std::string::npos) << t.output();
     EXPECT_EQ(t.output().find("importiert", at), std::string::npos);
   }
+}
+
+// A particle line with its kind: x, dp/p, status, mass and energy (eV/u) as given.
+std::string particle_of(double x, double dpp, int status, double mass, double energy) {
+  return fio::format_record("(1x,10(1x,e16.8),2i6)", {x, 0.0, 0.0, 0.0, 0.0, dpp, 92.0, 28.0, mass, energy, status, 0}) + "\n";
+}
+
+// A file that holds a line the transport cannot take is refused whole, with its line named: the
+// cloud, its count and its reference particle stay as they were, in replace and in append mode.
+TEST_F(Clouds, ADamagedLineRefusesTheWholeFileAndKeepsTheCloud) {
+  t.dir.write("w.dat", FIVE_LINES);
+  WOLKENEIN(p, t.dir.file("w.dat"), 0, 3);
+  ASSERT_EQ(xs(), (std::vector<double>{2, 3, 4, 5}));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string good = particle_of(4, 0, 0, 238, 11.4e6);
+  struct Case {
+    const char* what;
+    std::string replaced;     // the text in FIVE_LINES that is replaced
+    std::string replacement;  // by this
+    int line;                 // the line named
+    const char* why;
+  };
+  const std::string count_line = "      5 Teilchen von Tarvo - davon     3 stabil\n";
+  const Case cases[] = {
+      {"NaN", good, particle_of(nan, 0, 0, 238, 11.4e6), 8, "nicht als endliche Zahl"},
+      {"Infinity", good, particle_of(4, inf, 0, 238, 11.4e6), 8, "nicht als endliche Zahl"},
+      {"a word", good, "  word" + good.substr(6), 8, "nicht als endliche Zahl"},
+      {"negative energy", good, particle_of(4, 0, 0, 238, -11.4e6), 8, "Masse   238.000     und Energie -0.114000E+08"},
+      {"negative mass", good, particle_of(4, 0, 0, -238, 11.4e6), 8, "Masse  -238.000     und Energie  0.114000E+08"},
+      {"dp/p of -2", good, particle_of(4, -2, 0, 238, 11.4e6), 8, "dp/p =  -2.00000    : ein Teilchen im Strahl"},
+      {"reference at dp/p -1", particle(1, 0, true), particle_of(1, -1, 0, 238, 11.4e6), 4, "dp/p =  -1.00000"},
+      {"count that is no number", count_line, "      x Teilchen von Tarvo - davon     3 stabil\n", 2, "keine Teilchenzahlen"},
+      {"more stable than all", count_line, "      5 Teilchen von Tarvo - davon     6 stabil\n", 2, "keine Teilchenzahlen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = FIVE_LINES;
+    const std::size_t at = damaged.find(c.replaced);
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, c.replaced.size(), c.replacement);
+    t.dir.write("d.dat", damaged);
+    for (int mode : {3, 13}) {
+      const std::size_t said = t.output().size();
+      WOLKENEIN(p, t.dir.file("d.dat"), 0, mode);
+      EXPECT_EQ(xs(), (std::vector<double>{2, 3, 4, 5}));
+      EXPECT_DOUBLE_EQ(p.CLOUD_STORE.at(1, 0).x[0], 1.0);
+      const std::string out = t.output().substr(said);
+      char named[40];
+      std::snprintf(named, sizeof named, " +++ Fehler in Zeile%5d: ", c.line);
+      EXPECT_NE(out.find(named), std::string::npos) << out;
+      EXPECT_NE(out.find(c.why), std::string::npos) << out;
+      EXPECT_NE(out.find("Wolke nicht importiert; die Wolke bleibt, wie sie war"), std::string::npos) << out;
+      EXPECT_EQ(out.find("importiert:"), std::string::npos) << out;
+    }
+  }
+  // A file without a count line says so and keeps the cloud.
+  t.dir.write("n.dat", "(1x,10(1x,e16.8),2i6)   \n" + good);
+  const std::size_t said = t.output().size();
+  WOLKENEIN(p, t.dir.file("n.dat"), 0, 3);
+  EXPECT_EQ(xs(), (std::vector<double>{2, 3, 4, 5}));
+  EXPECT_NE(t.output().find("die Datei hat keine Teilchenwolke", said), std::string::npos) << t.output();
+}
+
+// A lost particle keeps the coordinates at which it was lost, such as those of a ray that ran away:
+// its line is taken, and it stays lost.
+TEST_F(Clouds, ALostParticleMayCarryTheRayThatRanAway) {
+  std::string file = FIVE_LINES;
+  const std::string lost = particle(5, -3);
+  file.replace(file.find(lost), lost.size(),
+               particle_of(std::numeric_limits<double>::infinity(), -2, -3, 238, 11.4e6));
+  t.dir.write("w.dat", file);
+  WOLKENEIN(p, t.dir.file("w.dat"), 0, 3);
+  ASSERT_EQ(p.CLOUD_STORE.count, 4) << t.output();
+  EXPECT_EQ(p.CLOUD_STORE.at(1, 4).status, -3);
+  EXPECT_DOUBLE_EQ(p.CLOUD_STORE.at(1, 4).x[5], -2.0);
 }
 
 TEST_F(Clouds, ExportedWithTheExchangeFileAndReadBack) {

@@ -19,6 +19,7 @@
 #include "interp/file_slots.h"
 #include "interp/language.h"
 #include "optics/higher_order.h"
+#include "optics/optics_line.h"
 #include "support/test_program.h"
 
 namespace tarvo::testing {
@@ -533,6 +534,71 @@ TEST(ExchangeImport, ImportsOfEveryKindLeaveTheCardFileSlotAndMarkTheOpticsForRe
   }
   EXPECT_EQ(read, 2);
 }
+
+// A mirrored block runs forward and then backward; the face in front of the dipole carries the
+// field radius (1900 mm, the field Bρ/1.9 m) while the dipole's own radius (1500 mm) gives its
+// geometry. The expanded line of modes 2, 3 and 9 must give each pass of the magnet that field, as
+// the engine does: the face in front of each dipole of the file, read back, names 1900 mm, and the
+// line read back has the matrix and end ray of the line before the export. Both builds.
+class MirroredDipole : public ::testing::TestWithParam<BuildVariant> {};
+
+TEST_P(MirroredDipole, EveryPassOfTheMagnetKeepsItsField) {
+  const BuildVariant variant = GetParam();
+  struct Line : OpticsLine {
+    explicit Line(BuildVariant v) : OpticsLine(v) {}
+    void TestBody() override {}
+  } line(variant);
+  Program& p = line.p;
+  ElementTable& e = line.table;
+  constexpr double field_radius = 1900.0;  // mm
+  line.c.CALC_DIMENSION = 6;
+  line.b.start_trajectory = {1.5, 0.0, 0.0, 0.0, 0.0, 0.0};
+  line.drift(300);
+  line.add(13, 0, 0, -1, "MIR");
+  line.drift(200);
+  e.param(line.add(7, 15.0, field_radius, 0, "FIN"), 7) = 30.0;
+  line.add(5, 20.0, 1500.0, 0, "BM");
+  e.param(line.add(7, -5.0, 0.0, 0, "FOUT"), 7) = 20.0;
+  line.add(3, 250.0, 0.002, 0, "QA");
+  line.add(13, 0, 0, 0, "");
+  line.drift(400);
+  ASSERT_EQ(line.run(), 0);
+  const Matrix6 before = line.R();
+  const std::array<double, 6> ray_before = p.BEAM_STATE.running_trajectory;
+
+  for (int mode : {2, 3, 9}) {
+    SCOPED_TRACE(mode);
+    const std::string file = line.t.dir.file("mirror" + std::to_string(mode) + ".jix");
+    ASSERT_EQ(EXPORT(p, file, "M", mode, 0, 0), 1) << line.output();
+    TestProgram t("", variant);
+    Program& q = t.p();
+    select_language(q, 'D');
+    INITB(q);
+    ASSERT_EQ(IMPORT(q, file, "M", 1, 1), 1) << t.output();
+    ElementTable& b = q.ELEMENT_TABLE;
+    VARUS(q);
+    int dipoles = 0;
+    for (int i = 2; i <= b.count; ++i) {
+      if (b.type(i) != 5) continue;
+      ++dipoles;
+      ASSERT_EQ(b.type(i - 1), 7) << "element " << i;
+      EXPECT_DOUBLE_EQ(b.param(b.subtype(i - 1), 5), field_radius) << "dipole " << i;
+      EXPECT_DOUBLE_EQ(b.param(i, 5), 1500.0);
+    }
+    EXPECT_EQ(dipoles, 2);
+    q.BEAM_STATE = p.BEAM_STATE;
+    q.CALC_CONTROL.CALC_DIMENSION = 6;
+    q.CALC_CONTROL.END_ELEMENT = b.count;
+    ASSERT_EQ(MATRIX(q), 0);
+    const Matrix6& after = q.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+    for (int r = 1; r <= 6; ++r) {
+      for (int k = 1; k <= 6; ++k) EXPECT_NEAR(after(r, k), before(r, k), 1e-7 * std::max(1.0, std::fabs(before(r, k)))) << r << k;
+      EXPECT_NEAR(q.BEAM_STATE.running_trajectory[static_cast<std::size_t>(r - 1)], ray_before[static_cast<std::size_t>(r - 1)], 1e-9);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, MirroredDipole, ::testing::Values(BuildVariant::Later, BuildVariant::Earlier));
 
 }  // namespace
 }  // namespace tarvo::testing

@@ -212,7 +212,6 @@ TEST_F(Export, CompanionsAreNamedAfterTheMainFileAndHandedToTheWriters) {
   EXPECT_EQ(EXPORT(p, file("mag"), "Q", 3, 0, 0), 7);
   EXPECT_EQ(t.dir.read("mag.txt"), "text table\n");
   EXPECT_EQ(t.dir.read("mag.csv"), "csv table\n");
-  EXPECT_EQ(EXPORT(p, file("mag"), "Q", 9, 0, 0), 7);  // a mode without a row of its own: mode 1's
   EXPECT_FALSE(exists("mag.txt.csv"));
 
   p.SYSTEM_TITLE.title = "Titel";
@@ -221,6 +220,62 @@ TEST_F(Export, CompanionsAreNamedAfterTheMainFileAndHandedToTheWriters) {
                                        "\nelements\nSCHEFF\nZOUT\nSTART\nEND\n");
   EXPECT_EQ(EPS_GET_FILE_NAME(p).substr(0, file("run.ps").size()), file("run.ps"));
   for (int unit : {24, 8, 9, 17, 18}) EXPECT_FALSE(EPS_ISOPEN(p, unit)) << unit;
+}
+
+// A mode that a kind does not have is refused before a file is touched: the old file keeps its
+// bytes, and the line names the kind, the mode and the modes there are. The kind's own modes write.
+TEST_F(Export, AModeThatDoesNotExistKeepsTheOldFileForEveryKind) {
+  ExportWriters& w = p.EXPORT_STATE.writers;
+  w.JORTRA = [](Program& q, int unit, int) { q.units.write_record(unit, "deck"); };
+  w.PARMELA = [](Program& q, int unit, int) { q.units.write_record(unit, "deck"); };
+  w.IGES = [](Program& q, int main, int, int, int, int) { q.units.write_record(main, "iges"); };
+  w.IGES_REFP = [](Program&, int, int, std::string_view) {};
+  w.MAGTAB = [](Program& q, int main, int, int) { q.units.write_record(main, "table"); };
+  w.XHTMLEXPORT = [](Program& q, int unit, int) { q.units.write_record(unit, "page"); };
+  w.GICOSY_AUS = [](Program& q, std::string_view, int unit) { q.units.write_record(unit, "deck"); };
+  w.GICOSY_AUS_ = [](Program&, std::string_view, int) {};
+  struct Case {
+    const char* type;
+    int mode;
+    const char* file;
+    const char* modes;
+  };
+  const Case refused[] = {
+      {"Q", 9, "old.txt", "(Modi 1 - 5)"},  {"Q", 0, "old.txt", "(Modi 1 - 5)"},
+      {"Q", 6, "old.txt", "(Modi 1 - 5)"},  {"H", 9, "old.html", "(Modi 1, 2)"},
+      {"H", 0, "old.html", "(Modi 1, 2)"},  {"I", 0, "old.igs", "(Modi 1 - 5, 11 - 15)"},
+      {"I", 9, "old.igs", "(Modi 1 - 5, 11 - 15)"}, {"G", 9, "old.dat", "(Modi 0, 1)"},
+      {"T", 2, "old.tra", "(Modi 0, 1)"},   {"P", 7, "old.prm", "(Modi 0, 1)"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.mode));
+    t.dir.write(c.file, "the old file\n");
+    t.out.str("");
+    EXPECT_EQ(EXPORT(p, file(c.file), c.type, c.mode, 0, 0), -1);
+    EXPECT_EQ(t.dir.read(c.file), "the old file\n");
+    char said[80];
+    std::snprintf(said, sizeof said, " +++ Fehler: Export %s: Modus%6d gibt es nicht ", c.type, c.mode);
+    EXPECT_NE(t.output().find(std::string(said) + c.modes), std::string::npos) << t.output();
+  }
+  EXPECT_EQ(EXPORT(p, file("old.txt"), "Q", 5, 0, 0), 7);
+  EXPECT_EQ(t.dir.read("old.txt"), "table\n");
+  EXPECT_EQ(EXPORT(p, file("old.igs"), "I", 15, 0, 0), 4);
+  EXPECT_EQ(t.dir.read("old.igs"), "iges\n");
+  EXPECT_EQ(EXPORT(p, file("old.html"), "H", 1, 0, 0), 9);
+  EXPECT_EQ(EXPORT(p, file("old.dat"), "G", 1, 0, 0), 13);
+  EXPECT_EQ(t.dir.read("old.dat"), "deck\n");
+}
+
+// A name with "]" names no file: the export and the import say so and touch nothing.
+TEST_F(Export, ANameWithABracketIsRefusedWithALine) {
+  EXPECT_EQ(EXPORT(p, file("a]b.jix"), "M", 1, 0, 0), -2);
+  EXPECT_NE(t.output().find(" +++ Fehler: ein Name mit \"]\" kann keine Datei benennen: \"" + file("a]b.jix") + "\""),
+            std::string::npos)
+      << t.output();
+  t.out.str("");
+  EXPECT_EQ(IMPORT(p, file("a]b.jix"), "M", 1, 1), -2);
+  EXPECT_NE(t.output().find("kann keine Datei benennen"), std::string::npos) << t.output();
+  EXPECT_TRUE(std::filesystem::is_empty(t.dir.path));
 }
 
 TEST_F(Export, FailingCompanionClosesEverythingOfTheCall) {

@@ -2,6 +2,7 @@
 // records, the step back and redraw, the labels, graphics elements, and the POV-Ray scene of the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,11 @@
 #include "plotlib/diagram_table.h"
 #include "model/floor_plan.h"
 #include "plots/floor_plan_plot.h"
+#include "plots/hardcopy.h"
+#include "interp/path_names.h"
 #include "plots/scene_export.h"
 #include "recorded_list.h"
+#include "support/killed_child.h"
 
 namespace tarvo {
 namespace {
@@ -214,6 +218,102 @@ TEST_F(Plan, ZoomRecordsTheViewAndTogglesBack) {
   EXPECT_FLOAT_EQ(x1, 3000.0f);
 }
 
+
+// A zoomed floor plan on paper: the page keeps the plan's equal scales in both directions, and
+// its axes are labelled with what it draws. The line turns by 30° in its first bend, so its 3 m
+// pipe to the second bend is drawn at 30° (as on the screen); the pipe's drawn length gives the
+// page's scale, which both axes' labels must give too. Both builds.
+struct ZoomedPlanOnPaper : testing::OpticsLine {
+  explicit ZoomedPlanOnPaper(BuildVariant v) : OpticsLine(v) {
+    testing::open_screen(p);
+    LOESCH(p, 0);
+    p.PATH_NAMES.slot[PATH_POSTSCRIPT_FOLDER] = t.dir.path.string() + "/";
+  }
+  void TestBody() override {}
+};
+
+// The value and page position of the first and last label of an axis ("(1500.) 36.85 115.56 0 sy").
+struct AxisLabels {
+  double v0 = 0, v1 = 0, at0 = 0, at1 = 0;
+};
+AxisLabels axis_labels(const std::string& ps, const std::string& heading, bool y) {
+  std::istringstream in(ps.substr(ps.find(heading)));
+  AxisLabels a;
+  int found = 0;
+  for (std::string line; std::getline(in, line) && found < 2;) {
+    if (line.empty() || line[0] != '(' || line.find(") ") == std::string::npos) continue;
+    const std::string text = line.substr(1, line.find(") ") - 1);
+    std::istringstream words(line.substr(line.find(") ") + 2));
+    double x = 0, yy = 0;
+    words >> x >> yy;
+    if (text.find_first_not_of(' ') == std::string::npos || text.find_first_of("0123456789") == std::string::npos ||
+        text.find('[') != std::string::npos)
+      continue;
+    (found == 0 ? a.v0 : a.v1) = std::stod(text);
+    (found == 0 ? a.at0 : a.at1) = y ? yy : x;
+    ++found;
+  }
+  return a;
+}
+
+TEST(ZoomedPlan, OnPaperTheAxesAreThoseOfWhatIsDrawn) {
+  for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
+    SCOPED_TRACE(variant == BuildVariant::Later ? "later build" : "earlier build");
+    ZoomedPlanOnPaper z(variant);
+    Program& p = z.p;
+    z.drift(1000.0);
+    z.dipole(30.0, 2000.0);
+    z.drift(3000.0);  // the pipe between the bends
+    z.dipole(30.0, 2000.0);
+    z.drift(1000.0);
+    VARUS(p);
+    STRAPL(p, 0, 0, 0, 0, 0, 300, 50, "plan");
+    // A box taller than the window's shape around the pipe, as a drag draws it.
+    ZOOM(p, 4, 1200.0f, 5200.0f, 1500.0f, -2200.0f, 1);
+    z.t.in.str("comment\n");
+    ASSERT_EQ(HCOP(p, "plan.ps", 1, 1), 0) << z.output();
+    const std::string ps = z.t.dir.read("plan.ps");
+    const AxisLabels x = axis_labels(ps, "Beschriftung der x-Achse", false);
+    const AxisLabels y = axis_labels(ps, "Beschriftung der y-Achse", true);
+    ASSERT_GT(x.v1 - x.v0, 0.0) << ps;
+    ASSERT_GT(y.v1 - y.v0, 0.0) << ps;
+    const double x_scale = (x.at1 - x.at0) / (x.v1 - x.v0);  // points per mm
+    const double y_scale = (y.at1 - y.at0) / (y.v1 - y.v0);
+    // The strokes of the plan: the longest is a wall of the pipe. The two walls lie 2 × 50 mm apart
+    // (the pipe's radius), which gives the drawing's scale across the pipe.
+    struct Stroke {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Stroke> strokes;
+    std::istringstream in(ps.substr(ps.find("% ----- Draufsicht")));
+    double px = 0, py = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      double a = 0, b = 0;
+      std::string op;
+      if (!(words >> a >> b >> op) || (op != "m" && op != "l")) continue;
+      if (op == "l") strokes.push_back({px, py, a, b});
+      px = a, py = b;
+    }
+    ASSERT_FALSE(strokes.empty());
+    const auto length = [](const Stroke& s) { return std::hypot(s.x1 - s.x0, s.y1 - s.y0); };
+    const Stroke wall = *std::max_element(strokes.begin(), strokes.end(),
+                                          [&](const Stroke& a, const Stroke& b) { return length(a) < length(b); });
+    const double theta = std::atan2(wall.y1 - wall.y0, wall.x1 - wall.x0);
+    double lo = 1e9, hi = -1e9;
+    for (const Stroke& s : strokes) {
+      if (length(s) < 10.0 || std::fabs(std::sin(std::atan2(s.y1 - s.y0, s.x1 - s.x0) - theta)) > 1e-3) continue;
+      const double across = -std::sin(theta) * s.x0 + std::cos(theta) * s.y0;
+      lo = std::min(lo, across);
+      hi = std::max(hi, across);
+    }
+    const double pipe_scale = (hi - lo) / 100.0;  // points per mm across the pipe
+    EXPECT_NEAR(std::fabs(std::remainder(theta * 180.0 / std::numbers::pi, 180.0)), 30.0, 0.05);
+    EXPECT_NEAR(x_scale / pipe_scale, 1.0, 0.005) << x_scale << " " << pipe_scale;
+    EXPECT_NEAR(y_scale / pipe_scale, 1.0, 0.005) << y_scale << " " << pipe_scale;
+  }
+}
+
 TEST_F(Plan, APoleFaceServesOnlyTheDipoleRightAfterIt) {
   add(7, 20.0);
   drift(500.0);
@@ -304,8 +404,29 @@ TEST_F(Scene, ASceneThatCannotBeWrittenIsReported) {
   std::filesystem::create_directory("POV-Ray.pov");
   POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
   const std::string out = output();
-  EXPECT_NE(out.find("\"POV-Ray.pov\" kann nicht geschrieben werden"), std::string::npos);
+  EXPECT_NE(out.find("Schreiben fehlgeschlagen (Platte voll?); die Datei bleibt, wie sie war:\n    \"POV-Ray.pov\""),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("Scene-File \"POV-Ray.pov\" wurde erzeugt"), std::string::npos);
+}
+
+// The scene is written under a temporary name: a program stopped when the whole scene is written
+// but before it took its place leaves the old scene, not a cut one, and no new light file.
+TEST_F(Scene, AStopWhileTheSceneIsWrittenLeavesTheOldScene) {
+  for (int k = 0; k < 40; ++k) {
+    drift(500.0);
+    quad(0.001, 300.0);
+  }
+  std::ofstream("POV-Ray.pov") << "// the old scene\n";
+  EXPECT_TRUE(testing::killed_in_child([&] {
+    testing::kill_at(p, CommitStep::Written);
+    POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  }));
+  EXPECT_EQ(lines("POV-Ray.pov"), std::vector<std::string>{"// the old scene"});
+  EXPECT_FALSE(std::filesystem::exists("POV-Ray_lica.inc"));
+  POV_GEN(p, 3.33e33, 0, 0, 0, 0, 0);
+  EXPECT_EQ(lines("POV-Ray.pov").size(), 30u + 80u);
+  EXPECT_EQ(lines("POV-Ray_lica.inc").size(), 3u);
 }
 
 TEST_F(Scene, PovrayRendersTheScene) {

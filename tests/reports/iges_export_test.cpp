@@ -155,6 +155,37 @@ TEST_F(IgesExport, AFullDiskChangesNoFileAndLeavesNoEmptyOne) {
   for (const std::string& n : names) EXPECT_GT(std::filesystem::file_size(t.dir.path / n), 100u) << n;
 }
 
+// The reference-point list of a long line takes several PostScript files ("bb.igs.txt.ps", then
+// "bb 02.igs.txt.ps", ...). An export of a shorter line replaces them with its own: the files of a
+// longer export written before go with the files of the new one, and stay when it fails.
+TEST_F(IgesExport, TheListingsPagesAreThoseOfTheLastExport) {
+  drift(100.0);
+  for (int k = 1; k <= 120; ++k) {
+    table.label(quad(0.001, 100.0)) = "Q" + std::to_string(k);
+    drift(200.0);
+  }
+  p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM = "LONG";
+  VARUS(p);
+  commands::install_report_writers(p);
+  const auto page = [&](int k) { return t.dir.path / (k == 1 ? std::string("bb.igs.txt.ps") : "bb 0" + std::to_string(k) + ".igs.txt.ps"); };
+  ASSERT_EQ(EXPORT(p, t.dir.file("bb.igs"), "I", 5, 0, 0), 4);
+  int pages = 0;
+  while (pages < 9 && std::filesystem::exists(page(pages + 1))) ++pages;
+  ASSERT_GE(pages, 3) << "the long line's list takes several files";
+
+  table.count = 6;  // a drift and the first quadrupoles: one page
+  c.END_ELEMENT = table.count;
+  VARUS(p);
+  {
+    SmallDisk disk(2000);
+    EXPECT_EQ(EXPORT(p, t.dir.file("bb.igs"), "I", 5, 0, 0), -1);
+  }
+  for (int k = 1; k <= pages; ++k) EXPECT_TRUE(std::filesystem::exists(page(k))) << k;
+  EXPECT_EQ(EXPORT(p, t.dir.file("bb.igs"), "I", 5, 0, 0), 4);
+  EXPECT_TRUE(std::filesystem::exists(page(1)));
+  for (int k = 2; k <= pages; ++k) EXPECT_FALSE(std::filesystem::exists(page(k))) << k;
+}
+
 TEST_F(IgesExport, LabelsWithSeparatorOrQuoteStayOneField) {
   drift(500.0);
   table.label(quad(0.002, 200.0)) = "QD;1";

@@ -351,7 +351,36 @@ TEST_F(RingParameters, PunchRecordsOfTheRingQuantities) {
   EXPECT_NEAR(value(1), q, 1e-7);
   EXPECT_NEAR(value(3), xi, 1e-4);
   EXPECT_NEAR(value(4), xi, 1e-4);
-  EXPECT_EQ(value(6), NO_VALUE);  // no dipoles: no compaction, the raw entry
+  // No dipoles: no compaction; the record marks it as the ring summary does.
+  EXPECT_EQ(lines[6].substr(17), "             n.v.             n.v.");
+}
+
+// An unstable ring has no tunes and nothing formed of them: their records hold the mark, never the
+// no-value number 3.33E+33 (nor a scaled form of it) as if it were a tune. Every field holds a
+// finite number of a ring's size or the mark.
+TEST_F(RingParameters, PunchRecordsOfAnUnstableRingMarkWhatDoesNotExist) {
+  f = 0.4 * L;  // L/(2f) > 1: no real phase advance, unstable in both planes
+  build();
+  c.CALC_DIMENSION = 4;
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_OUTPUT_FILE, t.dir.file("punch"), unit);
+  SEND_MAG(p, 0, "sync");
+  INIT_CLOSE(p, SLOT_OUTPUT_FILE);
+  std::istringstream in(t.dir.read("punch"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 8u) << t.dir.read("punch");
+  for (const std::string& r : lines) {
+    ASSERT_EQ(r.size(), 51u) << r;
+    for (std::size_t at : {18u, 35u}) {
+      const std::string field = r.substr(at, 16);
+      if (field == "            n.v.") continue;
+      const double v = std::stod(field);
+      EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 1e6) << r;
+    }
+  }
+  // qh, qv, xih, xiv; gamma-t and the compaction, which exist only for a ring stable in both planes.
+  for (std::size_t k : {0u, 1u, 2u, 3u, 4u, 5u}) EXPECT_EQ(lines[k].substr(17), "             n.v.             n.v.") << lines[k];
 }
 
 TEST_F(RingParameters, SummaryPrintsTunesChromaticityOrbitAndEigenvalues) {
