@@ -71,6 +71,8 @@ void block_bracket(Program& p) {
       w.WALK_RETURN[d] = 0;
       if (w.WALK_REF_LEVEL == d) w.WALK_REF_LEVEL = 0;
       w.WALK_DEPTH = d - 1;
+      // A reversed call ends with its block: what follows is walked as before the call.
+      p.CALC_CONTROL.CALL_REVERSED = w.WALK_SAVED_REVERSED[d];
     }
     return;
   }
@@ -80,6 +82,8 @@ void block_bracket(Program& p) {
     return;
   }
   w.WALK_DEPTH = d + 1;
+  // A block met in line keeps the reversal in force (a call saved it when it set its own).
+  if (w.WALK_RETURN[d + 1] == 0) w.WALK_SAVED_REVERSED[d + 1] = p.CALC_CONTROL.CALL_REVERSED;
   if (w.WALK_RETURN[d + 1] == 0) w.WALK_RETURN[d + 1] = t.link(w.current);
   // A mirrored block met from its closing end is entered at its opening, so that it runs forward first.
   if (w.WALK_STEP < 0 && t.subtype(t.link(w.current)) == -1) w.current = t.link(w.current);
@@ -129,7 +133,7 @@ void reference(Program& p) {
     w.end_flag = (w.current == w.end && w.WALK_REF_LEVEL == 0);
     w.WALK_DEPTH = d - 1;
     if (w.WALK_DEPTH == 0) w.WALK_LABEL.clear();
-    p.CALC_CONTROL.CALL_REVERSED = false;
+    p.CALC_CONTROL.CALL_REVERSED = w.WALK_SAVED_REVERSED[d];
     return;
   }
   if (d >= WALK_LEVELS) return;
@@ -139,6 +143,8 @@ void reference(Program& p) {
 
   if (w.WALK_REF_LEVEL == 0) w.WALK_REF_LEVEL = d + 1;
   if (w.WALK_LABEL.is_blank()) w.WALK_LABEL = t.label(w.current);
+  // The call's own reversal holds inside it; the one in force comes back when its level closes.
+  w.WALK_SAVED_REVERSED[d + 1] = p.CALC_CONTROL.CALL_REVERSED;
   p.CALC_CONTROL.CALL_REVERSED = (t.coupling(w.current) == -1);
 
   if (!block_call) {

@@ -32,6 +32,7 @@ struct ElementWalk {
   OneBased<std::int32_t, WALK_LEVELS> WALK_PASSES;      // passes still to come; −1 restore step and close; −2 mirrored forward pass
   OneBased<std::int32_t, WALK_LEVELS> WALK_RETURN;      // where the walk goes on when the level closes; −1 end; 0 not set
   OneBased<std::int32_t, WALK_LEVELS> WALK_SAVED_STEP;  // step in force before the level opened
+  OneBased<bool, WALK_LEVELS> WALK_SAVED_REVERSED;      // CALL_REVERSED in force before the level opened
   OneBased<std::int32_t, WALK_LEVELS> WALK_LEVEL_END;   // element at which the current pass of the level ends
   std::int32_t WALK_DEPTH = 0;         // open levels 0..16
   std::int32_t WALK_REF_LEVEL = 0;     // level of the outermost call through a reference; 0 outside calls

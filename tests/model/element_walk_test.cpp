@@ -89,9 +89,9 @@ TEST_F(WalkTest, TildeLabelsInheritTheReferenceAndReversedCallsAreFlagged) {
   EXPECT_EQ(r.REC_ELEMENT, reversed_call);
   EXPECT_EQ(r.REC_INDEX, tilde);
   EXPECT_TRUE(r.REC_REVERSED);
-  // The flag stays after the called block, up to the next reference followed.
+  // The flag ends with the called block: the drift after the call is walked as before it.
   EXPECT_EQ(NEXTEL(p), after);
-  EXPECT_TRUE(r.REC_REVERSED);
+  EXPECT_FALSE(r.REC_REVERSED);
   EXPECT_EQ(NEXTEL(p), tilde);
   EXPECT_FALSE(r.REC_REVERSED);
   EXPECT_EQ(NEXTEL(p), 0);

@@ -312,6 +312,35 @@ TEST_F(BlockLine, ReferencesCallABlockOrOneElementAndReversePolarity) {
   expect_same(reversed, R());
 }
 
+// A reversed call changes the polarity of what it calls and of nothing else: the quadrupole behind
+// a reversed block call keeps its own, and a thin quadrupole (length 0) called reversed is negated
+// as a thick one is. The line equals the flat line with those polarities.
+TEST_F(BlockLine, AReversedCallEndsWithWhatItCalls) {
+  table.count = 1;
+  add(31, 0.0, 0.0, 1);
+  const int opening = add(13, 0.0, 0.0, 1);
+  body();
+  add(13);
+  add(31);
+  table.coupling(add(14, 0.0, 0.0, opening - 1)) = -1;
+  quad(-0.002, 150.0);
+  const int thin = add(3, 0.0, 4e-4);
+  table.coupling(add(14, 0.0, 0.0, thin - 1)) = -1;
+  drift(100.0);
+  ASSERT_EQ(run(), 0);
+  const Matrix6 called = R();
+  table.count = 1;
+  quad(0.002, 150.0);
+  drift(700.0);
+  quad(-0.0015, 120.0);
+  quad(-0.002, 150.0);
+  add(3, 0.0, 4e-4);
+  add(3, 0.0, -4e-4);
+  drift(100.0);
+  run();
+  expect_same(called, R());
+}
+
 TEST_F(BlockLine, ReferenceToAnUnpairedBlockIsRefused) {
   const int opening = add(13, 0.0, 0.0, 2);  // no closing bracket: VARUS links it to itself
   drift(100.0);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "optics/optics_line.h"
@@ -134,6 +135,25 @@ TEST(LineReversal, ReversedLineIsTheMirroredInverseAndGivesTheStartBeamBack) {
       ASSERT_EQ(MATRIX(p), ENGINE_DONE);
       expect_near(r.R(), R_forward, 1e-9, "R after two reversals");
     }
+}
+
+// A line whose end element lies inside a block cannot be turned: REVERT says so and leaves the
+// line and its start beam as they were.
+TEST(LineReversal, ALineWhoseEndCutsABlockStaysWithItsBeam) {
+  Reversal r(BuildVariant::Later);
+  Program& p = r.p;
+  r.blocks();
+  VARUS(p);  // pairs the brackets
+  p.CALC_CONTROL.END_ELEMENT = 4;  // the solenoid, inside the first block
+  const ElementTable before = p.ELEMENT_TABLE;
+  const Matrix6 S0 = p.TRANSFER_MATRICES.START_BEAM;
+  commands::REVERT(p);
+  EXPECT_NE(r.output().find("der Bereich schneidet einen Block"), std::string::npos) << r.output();
+  for (int e = 1; e <= before.count; ++e) {
+    EXPECT_EQ(p.ELEMENT_TABLE.type(e), before.type(e)) << e;
+    EXPECT_EQ(p.ELEMENT_TABLE.param(e, 5), before.param(e, 5)) << e;
+  }
+  expect_near(p.TRANSFER_MATRICES.START_BEAM, S0, 0.0, "the start beam");
 }
 
 }  // namespace

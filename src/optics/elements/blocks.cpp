@@ -73,6 +73,8 @@ HandlerExit block_definition_handler(Program& p) {
       if (w.WALK_MATRIX_REF_LEVEL == n) w.WALK_MATRIX_REF_LEVEL = 0;
       if (r == -1) e.step = w.WALK_SAVED_STEP[static_cast<std::size_t>(n)];
       w.WALK_DEPTH = n - 1;
+      // A reversed call ends with its block: what follows is computed as before the call.
+      p.CALC_CONTROL.CALL_REVERSED = w.WALK_SAVED_REVERSED[static_cast<std::size_t>(n)];
     }
     return HandlerExit::LoopHead;
   }
@@ -83,7 +85,11 @@ HandlerExit block_definition_handler(Program& p) {
   }
   const int level = n + 1;
   w.WALK_DEPTH = level;
-  if (w.WALK_RETURN[static_cast<std::size_t>(level)] == 0) w.WALK_RETURN[static_cast<std::size_t>(level)] = t.link(i);
+  // A block met in line keeps the reversal in force (a call saved it when it set its own).
+  if (w.WALK_RETURN[static_cast<std::size_t>(level)] == 0) {
+    w.WALK_SAVED_REVERSED[static_cast<std::size_t>(level)] = p.CALC_CONTROL.CALL_REVERSED;
+    w.WALK_RETURN[static_cast<std::size_t>(level)] = t.link(i);
+  }
   // A mirrored block met from its closing bracket is entered at its opening one, so that it runs
   // forward first.
   if (e.step < 0 && t.subtype(t.link(i)) == -1) e.current_element = t.link(i);
@@ -117,7 +123,7 @@ HandlerExit reference_handler(Program& p) {
     if (marker == n) marker = 0;
     e.end_reached = marker == 0 && i >= c.END_ELEMENT;
     w.WALK_DEPTH = n - 1;
-    c.CALL_REVERSED = false;
+    c.CALL_REVERSED = w.WALK_SAVED_REVERSED[static_cast<std::size_t>(n)];
     return HandlerExit::LoopHead;
   }
   if (n >= WALK_LEVELS || !in_line(t, target) || target == i) return HandlerExit::LoopHead;
@@ -132,6 +138,8 @@ HandlerExit reference_handler(Program& p) {
   const int first = c.LISTING_FIRST <= 2 ? 1 : c.LISTING_FIRST;
   e.listing_not_begun = e.listing_not_begun && (marker > 0 || i < first);
   if (marker == 0) marker = n + 1;
+  // The call's own reversal holds inside it; the one in force comes back when its level closes.
+  w.WALK_SAVED_REVERSED[static_cast<std::size_t>(n + 1)] = c.CALL_REVERSED;
   c.CALL_REVERSED = t.coupling(i) == -1;
   if (block_call) {
     if (e.end_reached) {

@@ -129,7 +129,8 @@ HandlerExit quadrupole_handler(Program& p) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
   if (t.param(i, 4) == 0.0) {
-    double kx = t.param(i, 5);
+    // In a reversed call the strength acts negated, as for a thick quadrupole.
+    double kx = p.CALC_CONTROL.CALL_REVERSED ? -t.param(i, 5) : t.param(i, 5);
     if (e.chromatic_scaling) kx *= e.chromatic_factor * e.chromatic_factor;
     return thin_kick(p, kx, -kx);
   }

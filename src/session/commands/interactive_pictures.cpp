@@ -31,6 +31,9 @@ namespace {
 
 double argument(const Program& p, int k) { return p.ARG_RECORD.ARG_VALUE[static_cast<std::size_t>(k)]; }
 
+// The line's end cuts a block or a tool box.
+constexpr int TEXT_RANGE_CUTS_BLOCK = 1007;
+
 // The names of the autofit modes 0..4 in message 318.
 constexpr std::string_view AUTOFIT_NAMES[] = {"-", "rech", "sync", "tune", "@..."};
 
@@ -122,7 +125,12 @@ int REVERT(Program& p) {
   {
     const UndoTableStep step(p, 2, TableStepKind::LineForm);  // the line and its beam, one undo step
     const int end = p.CALC_CONTROL.END_ELEMENT;
-    if (SPIGEL(p, 2, end) != 2) turn_for_reversed_travel(p, 2, end);
+    if (SPIGEL(p, 2, end) == 2) {
+      // A line whose end cuts a block stays as it is, and so does its beam.
+      show_message(p, TEXT_RANGE_CUTS_BLOCK, {}, 0);
+      return END_COMMAND(p);
+    }
+    turn_for_reversed_travel(p, 2, end);
     SAVLES(p, 3, store);
   }
   return END_RECALC(p);
