@@ -188,6 +188,47 @@ TEST_F(ExactDipole, SlicesStopsAndPiecesGiveTheWholeMagnet) {
   expect_whole("three pieces");
 }
 
+// An entrance pole face of radius R ≠ ρ puts the reference particle on the circle of radius R in
+// the dipole's field: on the axis into a sector of angle Θ with square faces, its circle (centre at
+// ρ − R from the magnet's centre) meets the exit face at t = (ρ − R)·cos Θ + sqrt(R² − ((R − ρ)·sin Θ)²)
+// from the centre, at sin ε = (R − ρ)·sin Θ/R to the face's normal; a drift L2 behind it adds L2·tan ε.
+// Without the exact trajectory the dispersion takes δ = R/ρ − 1: x = δ·(ρ(1 − cos Θ) + L2·sin Θ),
+// x' = δ·sin Θ. Cut into pieces by an attached multipole of strength 0, the dipole gives the same.
+TEST_F(ExactDipole, FieldRatioOfTheEntranceFaceHoldsOnEveryPiece) {
+  constexpr double R_FACE = 1010.0, L1 = 500.0, L2 = 1000.0;
+  const double theta = DEGREES * PI / 180.0;
+  const double t_exit = (RHO - R_FACE) * std::cos(theta) +
+                        std::sqrt(R_FACE * R_FACE - std::pow((R_FACE - RHO) * std::sin(theta), 2));
+  const double sin_eps = (R_FACE - RHO) * std::sin(theta) / R_FACE;
+  const double exact_xp = std::tan(std::asin(sin_eps));
+  const double exact_x = (t_exit - RHO) + L2 * exact_xp;
+  const double delta = R_FACE / RHO - 1.0;
+  const double linear_x = delta * (RHO * (1.0 - std::cos(theta)) + L2 * std::sin(theta));
+  const double linear_xp = delta * std::sin(theta);
+  c.CALC_DIMENSION = 6;
+  struct Case {
+    int pieces;  // 0: no attached multipole
+    bool exact;
+  };
+  for (const Case k : {Case{0, true}, Case{2, true}, Case{3, true}, Case{5, true}, Case{3, false}}) {
+    SCOPED_TRACE(::testing::Message() << k.pieces << " pieces, exact " << k.exact);
+    p.RUN_FLAGS.EXACT_DIPOLE = k.exact;
+    table.count = 1;
+    drift(L1);
+    if (k.pieces > 0) add(21, 0.0, 0.0, -3);
+    add(7, 0.0, R_FACE);
+    const int bend = dipole(DEGREES, RHO);
+    table.subtype(bend) = k.pieces;
+    drift(L2);
+    b.start_trajectory = {};
+    VARUS(p);
+    ASSERT_EQ(p.ELEMENT_RECORD2[bend].component_first > 0, k.pieces > 0);
+    ASSERT_EQ(MATRIX(p), 0);
+    EXPECT_NEAR(b.running_trajectory[0], k.exact ? exact_x : linear_x, 1e-9);
+    EXPECT_NEAR(b.running_trajectory[1], k.exact ? exact_xp : linear_xp, 1e-12);
+  }
+}
+
 // A start beam whose half-widths set the offsets of the numerical coefficients (TIJK): 0.5 mm,
 // 0.2 mrad in both planes and 1e-4 in dp/p.
 void coefficient_offsets(OpticsLine& t) {

@@ -179,8 +179,9 @@ HandlerExit dipole_handler(Program& p) {
     if (face_in) {
       in = e.entrance;
     } else {
+      // The magnet's own square face, or the cut between two of its pieces: the field ratio of the
+      // whole magnet holds there as well.
       in = square_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], s);
-      fe = 1.0;
     }
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
     const double delta = (1.0 / fe + X[5]) - 1.0;
