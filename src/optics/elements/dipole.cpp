@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 
+#include "model/element_queries.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_dipole_fringe.h"
 #include "optics/matrix_algebra.h"
@@ -145,6 +146,14 @@ HandlerExit dipole_handler(Program& p) {
   // particle in the present field. It holds for every piece of a cut dipole.
   double f = 1.0;
   if (first_piece) {
+    // At the first element of a ring, the entrance face may stand at the other end of the line.
+    if (e.pending_pole_face == 0 && d > 0) {
+      const int P = seam_entrance_face(t, i);
+      if (P > 0) {
+        e.pending_pole_face = P;
+        if (t.param(P, 5) != t.param(i, 5)) e.on_axis = false;
+      }
+    }
     if (e.pending_pole_face > 0) {
       const int P = e.pending_pole_face;
       const int named = std::clamp(t.subtype(P), 1, MAX_ELEMENTS);

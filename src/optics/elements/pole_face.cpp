@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "model/attribute_sets.h"
+#include "model/element_queries.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_dipole_fringe.h"
 #include "optics/elements/thin_kicks.h"
@@ -85,9 +86,10 @@ HandlerExit pole_face_handler(Program& p) {
         exit_fringe_due = true;
       }
       e.exit.from_dipole = 0;
-    } else {
+    } else if (!face_across_seam(t, i)) {
       return HandlerExit::AfterElement;
     }
+    // A face whose dipole stands at the other end of the ring acts with its nominal angle.
   }
 
   double rho = rho_face;
