@@ -83,10 +83,8 @@ double write_bend(Matrix6& R, int bp, int q, const BendEntries& b, bool six) {
 using BendValues = std::array<double, 14>;
 static_assert(sizeof(BendValues) == sizeof(BendEntries));
 
-// The entrance state behind the entrance boundary's fringe (exact_dipole_fringe.h) for a ray at
-// height y with the slope yp in the other plane: behind a pole face element yp is the slope across
-// the ray after the face's kick, which the face left in `in`; on the magnet's own square face yp is
-// the slope against the reference and the face kicks with −tan α/ρ of the helix.
+}  // namespace
+
 DipoleEntrance with_entrance_fringe(const DipoleEntrance& in, bool face_in, double y, double yp, double rho_helix) {
   double t0 = 0.0, t1 = 0.0, dkappa = 0.0;
   if (face_in) {
@@ -108,6 +106,8 @@ DipoleEntrance with_entrance_fringe(const DipoleEntrance& in, bool face_in, doub
   behind.sin_alpha = f.sin_alpha;
   return behind;
 }
+
+namespace {
 
 void shift_dp(Program& p, double f) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -203,6 +203,8 @@ HandlerExit dipole_handler(Program& p) {
     ExactDipoleResult r =
         exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, q0, e.inv_gamma_sq, cos_pitch);
     if (r.hit) {
+      // The x–y terms of the map of the magnet (or of this piece) about a ray off the bending plane.
+      take_exact_magnet_coupling(p, i, d, face_in, face_after, hide_before, hide_after, fe, b.degree_factor * A);
       // The ends that no pole face element gives: the first slice begins and the last ends with them.
       Matrix6& entry = e.exact_ends.entry;
       Matrix6& exit = e.exact_ends.exit;
