@@ -21,6 +21,30 @@ bool is_dipole_and_face(const ElementTable& t, int i) {
 
 }  // namespace
 
+int ring_first_element(const ElementTable& t) {
+  if (t.count >= 2 && t.type(2) == 31 && t.link(2) > 2 && t.link(2) < t.count) return t.link(2) + 1;
+  return 2;
+}
+
+bool face_across_seam(const ElementTable& t, int i) {
+  if (i < 1 || i > t.count) return false;
+  const int type = t.type(i);
+  if (type != 7 && type != 8) return false;
+  const int first = ring_first_element(t), last = t.count;
+  if (first >= last) return false;
+  // The pass links a face only when no dipole of its plane stands next to it in the line; at
+  // either end no other face is given a subtype beyond its own index.
+  if (i == first) return (t.subtype(i) == last || t.subtype(i) == last - 1) && t.type(last) == type - 2;
+  if (i == last) return t.subtype(i) == last && t.type(first) == type - 2;
+  return false;
+}
+
+int seam_entrance_face(const ElementTable& t, int i) {
+  if (i != ring_first_element(t) || i < 1 || i > t.count) return 0;
+  const int last = t.count;
+  return last != i && t.type(last) == t.type(i) + 2 && face_across_seam(t, last) ? last : 0;
+}
+
 int LABCON(const Program& p, std::string_view label, int from) {
   const ElementTable& t = p.ELEMENT_TABLE;
   const FixedText<16> wanted(label);

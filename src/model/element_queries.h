@@ -11,6 +11,7 @@
 namespace tarvo {
 
 class Program;
+struct ElementTable;
 
 // User number (table index − 1) of the first element from max(from, 1) on whose 16-character label
 // (8 characters in the earlier build)
@@ -38,6 +39,15 @@ int LAB_TWIN(const Program& p, int i);
 // (source 0) or from its own label, xl or xxl (source 1..3). Returns 0, or the message number 129
 // (element outside 2..20000) or 336 (label type or source not valid) for the caller to print.
 int LABEL_EXT(Program& p, int element, int label_type, std::string_view text, int text_length, int source);
+// The first element of the line as a ring begins with it: position 2, or the one behind a tool
+// box that opens the line (the first element that ZYKL moves).
+int ring_first_element(const ElementTable& t);
+// Whether pole face i stands at one end of a ring's line and belongs to the dipole at the other
+// end (the preparation pass linked it across the seam: its subtype names the last element).
+bool face_across_seam(const ElementTable& t, int i);
+// The entrance pole face that the preparation pass linked across the seam to dipole i at the
+// first element of the line (it stands at the last element); 0 when there is none.
+int seam_entrance_face(const ElementTable& t, int i);
 // +1 for 0 (also −0), else x / |x|; NaN stays NaN.
 double SIGNUM(double x);
 // A non-zero value of magnitude below 1e-38 raised to ±1e-38; every other value unchanged.

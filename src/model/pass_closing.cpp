@@ -88,6 +88,31 @@ void pole_face(Program& p, PassState& s) {
   }
 }
 
+// A line whose bends close a whole number of turns is a ring: the pole face at one end of it that
+// has no dipole of its plane next to it in the line belongs to the dipole at the other end, across
+// the seam (a ring turned by ZYKL to begin behind a dipole, or typed so), as in the line's middle.
+// An exit face at the first element names the last dipole's entrance face, or the dipole where it
+// has none; an entrance face at the last element is marked as its own, takes the first dipole's
+// radius when it has none, and the first dipole's exit face names it.
+void link_faces_across_seam(Program& p, double bend) {
+  ElementTable& t = p.ELEMENT_TABLE;
+  const double turns = bend * std::max<int>(p.CALC_CONTROL.SUPERPERIODS, 1) / 360.0;
+  const double whole = std::round(turns);
+  if (whole == 0.0 || std::fabs(turns - whole) >= 1e-6) return;
+  const int first = ring_first_element(t), last = t.count;
+  if (last - first < 2) return;
+  const auto lone_face = [&](int i) { return (t.type(i) == 7 || t.type(i) == 8) && t.subtype(i) == -1; };
+  if (lone_face(first) && t.type(last) == t.type(first) - 2) {
+    const bool entrance = t.type(last - 1) == t.type(first) && t.subtype(last - 1) == last - 1;
+    t.subtype(first) = entrance ? last - 1 : last;
+  }
+  if (lone_face(last) && t.type(first) == t.type(last) - 2) {
+    t.subtype(last) = last;
+    if (t.param(last, 5) == 0.0) t.param(last, 5) = t.param(first, 5);
+    if (t.type(first + 1) == t.type(last) && t.subtype(first + 1) == first) t.subtype(first + 1) = last;
+  }
+}
+
 void resolve_reference_chains(Program& p) {
   ElementTable& t = p.ELEMENT_TABLE;
   for (int k = 1; k <= t.count; ++k) {
@@ -233,6 +258,7 @@ void line_summary(Program& p, PassState& s) {
 
   c.SUPERPERIODS = 1;
   if (bend != 0.0 && c.PERIOD_FIRST > 1) c.SUPERPERIODS = to_period_count(std::round(360.0 / std::fabs(bend)));
+  link_faces_across_seam(p, bend);
   b.RING_RADIUS = c.SUPERPERIODS * (static_cast<double>(p.TIME_STATE.LINE_LENGTH_SP) / 6.2831853072) * 0.001;
 
   if (c.COMPRESSION_STATE == 0 || c.COMPRESSION_STATE == 3) {

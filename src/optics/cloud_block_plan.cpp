@@ -8,6 +8,7 @@
 
 #include "model/apertures.h"
 #include "model/constants.h"
+#include "model/element_queries.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/thin_kicks.h"
 #include "program/program.h"
@@ -87,6 +88,7 @@ bool dipole_step(Program& p, int i, int code, const RunConstants& rc, WalkSettin
   const double theta = p.BEAM_STATE.degree_factor * A / 1;
   if (theta != 0.0 && rho0 == 0.0) return false;  // the engine refuses the run
   double f = 1.0;
+  if (w.pending_pole_face == 0) w.pending_pole_face = seam_entrance_face(t, i);
   if (w.pending_pole_face > 0) {
     const int named = std::clamp(t.subtype(w.pending_pole_face), 1, MAX_ELEMENTS);
     const double rhoP = t.param(named, 5);
@@ -148,7 +150,8 @@ bool pole_face_step(Program& p, int i, int code, const RunConstants& rc, WalkSet
   const double rho_face = t.param(std::clamp(t.subtype(i), 1, MAX_ELEMENTS), 5);
   const bool dipole_behind = type_at(p, i + 1) == code - 2;
   if (dipole_behind) w.pending_pole_face = i;
-  if (w.exact_dipole && !w.field_index_mode) {
+  // A face whose dipole stands at the other end of the ring takes its nominal angle.
+  if (w.exact_dipole && !w.field_index_mode && !face_across_seam(t, i)) {
     if (dipole_behind)
       s.kind = StepKind::ExactEntranceFace;
     else if (type_at(p, i - 1) == code - 2)

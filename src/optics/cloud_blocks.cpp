@@ -1044,7 +1044,8 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       b.entrance_for[j] = 0;
     });
     // The entrance on the dipole's own square face (square_entrance) and the slope of the other
-    // plane behind it, for every particle where some enter there, then each particle's own.
+    // plane behind it, for every particle where some enter there, then each particle's own. The
+    // field ratio holds there too (it is 1 but where a face across the ring's seam gives one).
     double faces_in = 0.0;
     for (int k = 0; k < c; ++k) faces_in += d.face_in[k];
     for (int k = 0; k < (faces_in == c ? 0 : c); ++k) {
@@ -1056,7 +1057,7 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       d.sq_sin_alpha[k] = sin_alpha;
       // The radius of the helix counts only at the dipole's own square face.
       const double q0 = l.q0[k];
-      const double rho_helix = sg * ((s.rho / (q0 * q0)) / 1.0);
+      const double rho_helix = sg * ((s.rho / (q0 * q0)) / field_ratio);
       d.sq_across[k] = exact_dipole_across_slope(cos_alpha, sin_alpha, d.v[k], d.vp[k], rho_helix);
     }
     if (faces_in == c) {
@@ -1085,11 +1086,11 @@ void exact_dipole(Block& b, const Step& s, const Step* next, const RunConstants&
       l.sin_face[k] = face_in ? d.in_sin_face[k] : 0.0;
       l.cos_face[k] = face_in ? d.in_cos_face[k] : 1.0;
       l.path[k] = face_in ? d.in_path[k] : d.z[k];
-      l.f[k] = face_in ? field_ratio : 1.0;
-      l.delta[k] = ((face_in ? inverse_f : 1.0) + d.dp[k]) - 1.0;
+      l.f[k] = field_ratio;
+      l.delta[k] = (inverse_f + d.dp[k]) - 1.0;
       l.cos_pitch[k] = exact_dipole_cos_pitch_of(face_in ? d.vp[k] : d.sq_across[k]);
       const double q0 = l.q0[k];
-      const double rho_helix = sg * ((s.rho / (q0 * q0)) / 1.0);
+      const double rho_helix = sg * ((s.rho / (q0 * q0)) / field_ratio);
       d.fringe_t0[k] = face_in ? d.vp[k] - d.in_kick[k] * d.v[k] : d.vp[k] * d.sq_cos_alpha[k];
       d.fringe_t1[k] = face_in ? d.vp[k] : d.sq_across[k];
       d.fringe_slope[k] = face_in ? d.in_kick_slope[k] : plain_face_kick_slope(d.sq_slope[k], rho_helix, true);

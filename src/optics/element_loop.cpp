@@ -289,6 +289,7 @@ Stage slice_loop(Program& p) {
     }
     if (!list_slice(p)) return Stage::EndOfRun;
   }
+  if (e.coupling.apply_after == e.current_element) add_exact_magnet_coupling(p);
   if (e.step == 0) {
     e.end_reached = false;
     return Stage::LoopHead;

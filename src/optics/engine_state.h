@@ -92,6 +92,19 @@ struct ExactDipoleEnds {
   Matrix6 body;                  // the slice matrix of the body as the handler left it
 };
 
+// The x–y terms of the map of an exact dipole with the pole face elements next to it about a ray
+// off its bending plane (between the other plane and the bending plane, z and dp/p), which the
+// slices of its faces and body leave out (they keep the planes apart): the ray and the cumulative
+// matrix in front of the magnet are taken where it begins, and the terms times that matrix are
+// added to the cumulative matrix behind its last element.
+struct ExactMagnetCoupling {
+  std::int32_t for_dipole = 0;   // the dipole whose entrance face took the start; 0 none
+  std::int32_t apply_after = 0;  // the terms are added behind this element; 0 none
+  std::array<double, 6> start_ray{};  // the ray in front of the magnet
+  Matrix6 start;                 // the cumulative matrix in front of the magnet
+  Matrix6 terms;                 // the x–y terms (exact_magnet_coupling); zero elsewhere
+};
+
 // The start state that MATRIX_SETSTART freezes (START_STATE).
 struct StartState {
   bool valid = false;            // a new run starts from the frozen state
@@ -183,6 +196,7 @@ struct EngineRunState {
   std::int32_t pending_pole_face = 0;  // entrance pole face waiting for its dipole; 0 none
   DipoleEntrance entrance;
   DipoleExit exit;
+  ExactMagnetCoupling coupling;
   PieceState piece;
   std::int32_t direction = 1;          // dipole and pole face: step limited to −1..1, kept while cut
   std::array<MisalignedStretch, MISALIGNMENT_LEVELS + 1> stretches{};  // levels 1..10

@@ -173,6 +173,8 @@ bool run_setup(Program& p) {
   e.pending_pole_face = 0;
   e.entrance = DipoleEntrance{};
   e.exit = DipoleExit{};
+  e.coupling.for_dipole = 0;
+  e.coupling.apply_after = 0;
   e.single_element_call = false;
   e.reference_label.clear();
   e.step = 1;

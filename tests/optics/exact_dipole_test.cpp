@@ -149,8 +149,81 @@ TEST_F(ExactBendLine, MatrixIsTheJacobianOfTheExactMap) {
   }
 }
 
+// About a ray off the bending plane the map couples the planes in first order of the ray's height
+// and slope (the pitch shrinks the projected circle, the fringe fields move the ray along the
+// boundaries, the edge kicks of the other plane depend on the crossing angle): the matrix's x–y
+// terms are those of the tracker's Jacobian, for horizontal and vertical dipoles, both signs of
+// bend, square faces and pole faces, on and off momentum.
+TEST_F(ExactBendLine, MatrixAboutARayOffTheBendingPlaneHasTheXYTermsOfTheExactMap) {
+  struct Case {
+    int type;     // 5 bends x, 6 bends y
+    double sign;  // −1: the dipole bends to the negative side
+    double beta1, beta2;
+    Ray ray;  // in the dipole's frame: bending plane first
+  };
+  const Case cases[] = {
+      {5, 1.0, 0.0, 0.0, {-2.0, -0.003, 1.5, 0.002, 0.01}},   {5, 1.0, 0.0, 0.0, {0.0, 0.0, 2.0, 0.02, -0.005}},
+      {5, 1.0, 10.0, 15.0, {3.0, 0.004, 1.0, -0.003, 0.008}}, {5, 1.0, -8.0, 0.0, {-1.0, 0.002, -0.7, 0.004, 0.0}},
+      {5, 1.0, 0.0, 12.0, {1.0, -0.005, -0.5, 0.0, -0.01}},   {5, -1.0, 10.0, 15.0, {3.0, 0.004, 1.0, -0.003, 0.008}},
+      {6, 1.0, 10.0, 15.0, {3.0, 0.004, 1.0, -0.003, 0.008}},
+  };
+  for (const Case& k : cases) {
+    table.count = 1;
+    build(k.beta1, k.beta2);
+    for (int i = 2; i <= table.count; ++i) {
+      if (table.type(i) == 5 || table.type(i) == 7) {
+        table.type(i) += k.type - 5;
+        table.param(i, 4) *= k.sign;
+        table.param(i, 5) *= k.sign;
+      }
+    }
+    VARUS(p);
+    SCOPED_TRACE(::testing::Message() << "type " << k.type << ", sign " << k.sign << ", faces " << k.beta1 << ", "
+                                      << k.beta2 << ", ray " << k.ray[0] << " " << k.ray[1] << " " << k.ray[2] << " "
+                                      << k.ray[3] << " " << k.ray[4]);
+    // The program's coordinate u of the tracker's coordinate: the bending plane first, its sign
+    // turned with the bend's.
+    const auto u = [&](int c) { return k.type == 5 ? c : (c + 1) % 4 + 1; };
+    const auto sign = [&](int c) { return c <= 2 ? k.sign : 1.0; };
+    auto track_program = [&](const Ray& r) {
+      Ray t = r;
+      for (int c = 1; c <= 4; ++c) t[static_cast<std::size_t>(c - 1)] = sign(c) * r[static_cast<std::size_t>(u(c) - 1)];
+      const Ray e = track(t);
+      Ray out = r;
+      for (int c = 1; c <= 4; ++c) out[static_cast<std::size_t>(u(c) - 1)] = sign(c) * e[static_cast<std::size_t>(c - 1)];
+      return out;
+    };
+    Ray start = k.ray;
+    for (int c = 1; c <= 4; ++c) start[static_cast<std::size_t>(u(c) - 1)] = sign(c) * k.ray[static_cast<std::size_t>(c - 1)];
+    b.start_trajectory = {start[0], start[1], start[2], start[3], 0.0, start[4]};
+    ASSERT_EQ(MATRIX(p), 0);
+    const auto J = jacobian(track_program, start, 1e-4);
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= 4; ++j) {
+        if ((i <= 2) == (j <= 2)) continue;
+        const double scale = (i % 2 == 1 ? 1.0 : 1e-3) * (j % 2 == 1 ? 1.0 : 1e3);
+        EXPECT_NEAR(R()(i, j), J[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)], 1e-8 * scale)
+            << "R" << i << j;
+      }
+    // The other plane's dependence on dp/p: the ray's path through the field grows with its radius.
+    const double h = 1e-6;
+    Ray up = start, down = start;
+    up[4] += h;
+    down[4] -= h;
+    const Ray A = track_program(up), B = track_program(down);
+    for (const int i : {u(3), u(4)}) {
+      const std::size_t n = static_cast<std::size_t>(i - 1);
+      EXPECT_NEAR(R()(i, 6), (A[n] - B[n]) / (2.0 * h), 1e-7 * (i % 2 == 1 ? 1.0 : 1e-3)) << "R" << i << 6;
+    }
+  }
+}
+
 // Slices (request mode 3), stops after every slice (request mode 5) and pieces between embedded
 // multipoles of strength 0 give the matrix and the end ray of the whole magnet: its ends act once.
+// About a ray off the bending plane each piece's map takes its own x–y terms, and the blocks of
+// each plane keep the map to first order of the ray's height (y/ρ = 1e-3 here): the transverse
+// matrix of the pieces differs from the whole magnet's by terms of (y/ρ)². About a ray in the
+// bending plane the pieces give the whole matrix to the last digits.
 TEST_F(ExactDipole, SlicesStopsAndPiecesGiveTheWholeMagnet) {
   c.CALC_DIMENSION = 6;
   p.RUN_FLAGS.EXACT_DIPOLE = true;
@@ -161,10 +234,10 @@ TEST_F(ExactDipole, SlicesStopsAndPiecesGiveTheWholeMagnet) {
   ASSERT_EQ(MATRIX(p), 0);
   const Matrix6 whole = R();
   const auto end = b.running_trajectory;
-  auto expect_whole = [&](const char* what) {
-    for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j)
-        EXPECT_NEAR(R()(i, j), whole(i, j), 1e-11 * (1.0 + std::fabs(whole(i, j)))) << what << " R" << i << j;
+  auto expect_whole = [&](const char* what, double tolerance = 1e-11, int n = 6) {
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        EXPECT_NEAR(R()(i, j), whole(i, j), tolerance * (1.0 + std::fabs(whole(i, j)))) << what << " R" << i << j;
     for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(b.running_trajectory[k], end[k], 1e-10) << what << " X" << k + 1;
   };
   c.REQUEST_MODE = 3;
@@ -185,7 +258,62 @@ TEST_F(ExactDipole, SlicesStopsAndPiecesGiveTheWholeMagnet) {
   VARUS(p);
   ASSERT_GT(p.ELEMENT_RECORD2[cut].component_first, 0);
   ASSERT_EQ(MATRIX(p), 0);
-  expect_whole("three pieces");
+  expect_whole("three pieces", 2e-6, 4);
+  // The same in the bending plane.
+  b.start_trajectory = {2.0, 0.003, 0.0, 0.0, 0.0, 0.01};
+  ASSERT_EQ(MATRIX(p), 0);
+  const Matrix6 pieces = R();
+  const auto pieces_end = b.running_trajectory;
+  table.count = 1;
+  dipole(DEGREES, RHO);
+  drift(100.0);
+  VARUS(p);
+  ASSERT_EQ(MATRIX(p), 0);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j)
+      EXPECT_NEAR(pieces(i, j), R()(i, j), 1e-11 * (1.0 + std::fabs(R()(i, j)))) << "in plane R" << i << j;
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(pieces_end[k], b.running_trajectory[k], 1e-10) << "in plane X" << k + 1;
+}
+
+// An entrance pole face of radius R ≠ ρ puts the reference particle on the circle of radius R in
+// the dipole's field: on the axis into a sector of angle Θ with square faces, its circle (centre at
+// ρ − R from the magnet's centre) meets the exit face at t = (ρ − R)·cos Θ + sqrt(R² − ((R − ρ)·sin Θ)²)
+// from the centre, at sin ε = (R − ρ)·sin Θ/R to the face's normal; a drift L2 behind it adds L2·tan ε.
+// Without the exact trajectory the dispersion takes δ = R/ρ − 1: x = δ·(ρ(1 − cos Θ) + L2·sin Θ),
+// x' = δ·sin Θ. Cut into pieces by an attached multipole of strength 0, the dipole gives the same.
+TEST_F(ExactDipole, FieldRatioOfTheEntranceFaceHoldsOnEveryPiece) {
+  constexpr double R_FACE = 1010.0, L1 = 500.0, L2 = 1000.0;
+  const double theta = DEGREES * PI / 180.0;
+  const double t_exit = (RHO - R_FACE) * std::cos(theta) +
+                        std::sqrt(R_FACE * R_FACE - std::pow((R_FACE - RHO) * std::sin(theta), 2));
+  const double sin_eps = (R_FACE - RHO) * std::sin(theta) / R_FACE;
+  const double exact_xp = std::tan(std::asin(sin_eps));
+  const double exact_x = (t_exit - RHO) + L2 * exact_xp;
+  const double delta = R_FACE / RHO - 1.0;
+  const double linear_x = delta * (RHO * (1.0 - std::cos(theta)) + L2 * std::sin(theta));
+  const double linear_xp = delta * std::sin(theta);
+  c.CALC_DIMENSION = 6;
+  struct Case {
+    int pieces;  // 0: no attached multipole
+    bool exact;
+  };
+  for (const Case k : {Case{0, true}, Case{2, true}, Case{3, true}, Case{5, true}, Case{3, false}}) {
+    SCOPED_TRACE(::testing::Message() << k.pieces << " pieces, exact " << k.exact);
+    p.RUN_FLAGS.EXACT_DIPOLE = k.exact;
+    table.count = 1;
+    drift(L1);
+    if (k.pieces > 0) add(21, 0.0, 0.0, -3);
+    add(7, 0.0, R_FACE);
+    const int bend = dipole(DEGREES, RHO);
+    table.subtype(bend) = k.pieces;
+    drift(L2);
+    b.start_trajectory = {};
+    VARUS(p);
+    ASSERT_EQ(p.ELEMENT_RECORD2[bend].component_first > 0, k.pieces > 0);
+    ASSERT_EQ(MATRIX(p), 0);
+    EXPECT_NEAR(b.running_trajectory[0], k.exact ? exact_x : linear_x, 1e-9);
+    EXPECT_NEAR(b.running_trajectory[1], k.exact ? exact_xp : linear_xp, 1e-12);
+  }
 }
 
 // A start beam whose half-widths set the offsets of the numerical coefficients (TIJK): 0.5 mm,

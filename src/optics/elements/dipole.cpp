@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 
+#include "model/element_queries.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_dipole_fringe.h"
 #include "optics/matrix_algebra.h"
@@ -85,10 +86,8 @@ double write_bend(Matrix6& R, int bp, int q, const BendEntries& b, bool six) {
 using BendValues = std::array<double, 14>;
 static_assert(sizeof(BendValues) == sizeof(BendEntries));
 
-// The entrance state behind the entrance boundary's fringe (exact_dipole_fringe.h) for a ray at
-// height y with the slope yp in the other plane: behind a pole face element yp is the slope across
-// the ray after the face's kick, which the face left in `in`; on the magnet's own square face yp is
-// the slope against the reference and the face kicks with −tan α/ρ of the helix.
+}  // namespace
+
 DipoleEntrance with_entrance_fringe(const DipoleEntrance& in, bool face_in, double y, double yp, double rho_helix) {
   double t0 = 0.0, t1 = 0.0, dkappa = 0.0;
   if (face_in) {
@@ -110,6 +109,8 @@ DipoleEntrance with_entrance_fringe(const DipoleEntrance& in, bool face_in, doub
   behind.sin_alpha = f.sin_alpha;
   return behind;
 }
+
+namespace {
 
 void shift_dp(Program& p, double f) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -148,6 +149,14 @@ HandlerExit dipole_handler(Program& p) {
   // particle in the present field. It holds for every piece of a cut dipole.
   double f = 1.0;
   if (first_piece) {
+    // At the first element of a ring, the entrance face may stand at the other end of the line.
+    if (e.pending_pole_face == 0 && d > 0) {
+      const int P = seam_entrance_face(t, i);
+      if (P > 0) {
+        e.pending_pole_face = P;
+        if (t.param(P, 5) != t.param(i, 5)) e.on_axis = false;
+      }
+    }
     if (e.pending_pole_face > 0) {
       const int P = e.pending_pole_face;
       const int named = std::clamp(t.subtype(P), 1, MAX_ELEMENTS);
@@ -182,8 +191,9 @@ HandlerExit dipole_handler(Program& p) {
     if (face_in) {
       in = e.entrance;
     } else {
+      // The magnet's own square face, or the cut between two of its pieces: the field ratio of the
+      // whole magnet holds there as well.
       in = square_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], s);
-      fe = 1.0;
     }
     const double psi = face_after ? s * t.param(i + d, 4) * b.degree_factor : 0.0;
     const double delta = (1.0 / fe + X[5]) - 1.0;
@@ -196,6 +206,8 @@ HandlerExit dipole_handler(Program& p) {
     ExactDipoleResult r =
         exact_dipole_trajectory(in, s, psi, rho0, theta, N, delta, fe, q0, e.inv_gamma_sq, e.velocity_lag, cos_pitch);
     if (r.hit) {
+      // The x–y terms of the map of the magnet (or of this piece) about a ray off the bending plane.
+      take_exact_magnet_coupling(p, i, d, face_in, face_after, hide_before, hide_after, fe, b.degree_factor * A);
       // The ends that no pole face element gives: the first slice begins and the last ends with them.
       Matrix6& entry = e.exact_ends.entry;
       Matrix6& exit = e.exact_ends.exit;

@@ -259,6 +259,11 @@ inline double exact_dipole_cos_pitch(const DipoleEntrance& in, double y, double 
   const double across = exact_dipole_across_slope(in.cos_alpha, in.sin_alpha, y, yp, rho_helix);
   return exact_dipole_cos_pitch_of(square_face ? across : yp);
 }
+// The entrance state behind the entrance boundary's fringe (exact_dipole_fringe.h) for a ray at
+// height y with the slope yp in the other plane: behind a pole face element (face_in) yp is the
+// slope across the ray after the face's kick, which the face left in `in`; on the magnet's own
+// square face yp is the slope against the reference and the face kicks with −tan α/ρ of the helix.
+DipoleEntrance with_entrance_fringe(const DipoleEntrance& in, bool face_in, double y, double yp, double rho_helix);
 // The thin ends of the exact trajectory's linear map at the dipole's own square faces (no pole face
 // element there), into M (which holds the identity): bending plane bp, other plane q.
 void exact_dipole_entry_end(Matrix6& M, int bp, int q, const DipoleEntrance& in, const ExactDipoleResult& r);
@@ -318,6 +323,43 @@ inline ExactDipoleResult with_square_exit_fringe(const ExactDipoleResult& r, con
   behind.path = f.path;
   return behind;
 }
+// A pole face element of an exact dipole as the magnet's map takes it: its angle ψ (rad, as typed),
+// the radius on which it focuses (mm, before the chromatic scaling), its fringe integrals and gap.
+struct ExactFace {
+  double psi = 0.0, rho = 0.0, k1 = 0.0, k2 = 0.0, gap = 0.0;
+};
+// A dipole on the exact trajectory with the pole face elements next to it in the walk, as one map
+// (or one piece of a magnet cut by attached multipoles): dispatch code of the faces (7, 8), bending
+// and other plane, sign of the bend, the dipole's radius (mm) and bend of the visit (rad), the field
+// ratio, the chromatic factor, 1/γ², the field index, the faces in front and behind where they
+// are, and whether the visit begins and ends at the magnet's field boundaries (not at a cut).
+struct ExactMagnet {
+  int code = 7, bp = 1, q = 3;
+  double s = 1.0, rho0 = 0.0, theta = 0.0, f = 1.0, q0 = 1.0, g = 0.0, n_index = 0.0;
+  bool chromatic_scaling = false;
+  bool face_in = false, face_after = false;
+  bool fringe_in = true, fringe_out = true;
+  ExactFace in, out;
+};
+// The ray (x, x', y, y', z) behind the magnet for the ray X in front of it (x, x', y, y', z, dp/p),
+// as the handlers of its faces and dipole carry it: the bending plane and z from the exact
+// trajectory, the other plane through the maps about it. False where the ray misses the exit or a
+// face refuses it.
+bool exact_magnet_ray(const ExactMagnet& m, const std::array<double, 6>& X, std::array<double, 5>& out);
+// The terms of the magnet's map about the ray X that couple the other plane with the bending plane,
+// z and dp/p, by central differences of exact_magnet_ray: the other plane's rows in the columns of
+// the bending plane and of dp/p, the bending plane's and z's rows in the other plane's columns
+// (zero elsewhere). False where a ray missed.
+bool exact_magnet_coupling(const ExactMagnet& m, const std::array<double, 6>& X, Matrix6& K);
+// The dipole handler's part: dipole i on the exact trajectory, walked in direction d, with the
+// faces of its visit (face_in, face_after), its cuts (hide_before, hide_after: the visit is a piece
+// that begins or ends at a cut), field ratio f and bend theta of the visit (rad). Where the ray in
+// front of the visit (or of its entrance face) lies off the bending plane, forms the x–y terms
+// and marks the element behind which add_exact_magnet_coupling adds them.
+void take_exact_magnet_coupling(Program& p, int i, int d, bool face_in, bool face_after, bool hide_before,
+                                bool hide_after, double f, double theta);
+// Adds the x–y terms that the magnet behind the current element took (ExactMagnetCoupling).
+void add_exact_magnet_coupling(Program& p);
 // One slice of an exact dipole: R := exit·body·entry over the run dimension n, an end left out
 // where it is null (the inner slices have neither).
 void exact_dipole_slice(Matrix6& R, const Matrix6& body, const Matrix6* entry, const Matrix6* exit, int n);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "model/attribute_sets.h"
+#include "model/element_queries.h"
 #include "optics/elements/element_handlers.h"
 #include "optics/elements/exact_dipole_fringe.h"
 #include "optics/elements/thin_kicks.h"
@@ -58,6 +59,14 @@ HandlerExit pole_face_handler(Program& p) {
     const int bp = e.first_plane;
     auto& X = b.running_trajectory;
     if (dipole_behind) {
+      // A ray off the bending plane: the magnet's map takes its x–y terms from here on.
+      const std::size_t v = static_cast<std::size_t>(e.second_plane - 1);
+      e.coupling.for_dipole = 0;
+      if (X[v] != 0.0 || X[v + 1] != 0.0) {
+        e.coupling.for_dipole = i + d;
+        e.coupling.start_ray = X;
+        e.coupling.start = p.TRANSFER_MATRICES.CUMULATIVE_MATRIX;
+      }
       DipoleEntrance& in = e.entrance;
       if (!pole_face_entrance(X[static_cast<std::size_t>(bp - 1)], X[static_cast<std::size_t>(bp)], X[4], sigma, psi, in,
                               ell))
@@ -87,9 +96,10 @@ HandlerExit pole_face_handler(Program& p) {
         exit_fringe_due = true;
       }
       e.exit.from_dipole = 0;
-    } else {
+    } else if (!face_across_seam(t, i)) {
       return HandlerExit::AfterElement;
     }
+    // A face whose dipole stands at the other end of the ring acts with its nominal angle.
   }
 
   double rho = rho_face;
