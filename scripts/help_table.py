@@ -314,14 +314,29 @@ c(119, 11, "Ruft eines der Testwerkzeuge auf.", "Calls one of the test tools.",
   ["Funktions-Code"] + ["Datenwert %d" % i for i in range(1, 8)], ["function code"] + ["data value %d" % i for i in range(1, 8)])
 c(120, 10, "Gibt eine gemessene Position an einem Monitor ein.", "Enters a measured position at a monitor.",
   ["Element-Nr.", "Ist-Position (mm)", "Soll-Position (mm)"], ["element no.", "actual position (mm)", "target position (mm)"])
-c(121, 10, "Fittet Steerer an die gemessenen Positionen.", "Fits steerers to the measured positions.",
-  ["Mode: 1 korrigiert den Startstrahl, 2 fittet auch Steerer", "Steerer", "Wert"], ["mode: 1 corrects the start ray, 2 also fits steerers", "steerer", "value"])
+c(121, 10, "Fittet Steerer an die gemessenen Positionen. Messungen, die den Startstrahl nicht bestimmen "
+  "(zwei am selben Monitor), bleiben abgelehnt, bis ==>SPOS eine neue Messung eingibt.",
+  "Fits steerers to the measured positions. Readings that do not determine the start ray "
+  "(two at one monitor) stay refused until ==>SPOS enters a new reading.",
+  ["Mode: 1 korrigiert den Startstrahl, 2 fittet auch Steerer",
+   "erster Steerer (Element-Nr.; 0: die letzten zwei vor den Monitoren)", "zweiter Steerer (Element-Nr.)"],
+  ["mode: 1 corrects the start ray, 2 also fits steerers",
+   "first steerer (element no.; 0: the last two upstream of the monitors)", "second steerer (element no.)"])
 c(122, 10, "Liest Magnetwerte von der Anlage ein. Siehe auch ==>XAUS", "Reads magnet values from the machine. See also ==>XAUS",
-  ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger", "Mode", "Injektion oder Extraktion"],
-  ["from element no.", "thru element no.", "virtual accelerator", "mode", "injection or extraction"])
-c(123, 10, "Schreibt Magnetwerte an die Anlage. Siehe auch ==>XEIN", "Writes magnet values to the machine. See also ==>XEIN",
-  ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger", "Mode", "Injektion oder Extraktion"],
-  ["from element no.", "thru element no.", "virtual accelerator", "mode", "injection or extraction"])
+  ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger",
+   "Mode: 1 alle Elemente des Bereichs, 2 nur die Fitvariablen, 6 nur die ausgewählten Elemente",
+   "Injektion oder Extraktion"],
+  ["from element no.", "thru element no.", "virtual accelerator",
+   "mode: 1 every element of the range, 2 only the fit variables, 6 only the selected elements",
+   "injection or extraction"])
+c(123, 10, "Schreibt Magnetwerte an die Anlage. Danach steht, wie viele Werte gesendet wurden. Siehe auch ==>XEIN",
+  "Writes magnet values to the machine. A line then says how many values were sent. See also ==>XEIN",
+  ["von Element-Nr.", "bis Element-Nr.", "virtueller Beschleuniger",
+   "Mode: 1 alle Magnete des Bereichs, 2 nur die Fitvariablen (==>VSTD), 6 nur die ausgewählten Elemente",
+   "Injektion oder Extraktion"],
+  ["from element no.", "thru element no.", "virtual accelerator",
+   "mode: 1 every magnet of the range, 2 only the fit variables (==>VSTD), 6 only the selected elements",
+   "injection or extraction"])
 c(124, 8, "Öffnet eine Datei für Ausgaben. Siehe auch ==>CLOSE", "Opens a file for output. See also ==>CLOSE",
   ["Dateiname (in Apostrophen)", "Dateiart"], ["file name (in quotes)", "kind of file"])
 c(125, 8, "Schließt eine Datei. Siehe auch ==>OPEN", "Closes a file. See also ==>OPEN", ["Dateiart"], ["kind of file"])

@@ -20,6 +20,7 @@ struct MonitorReadings {
   int plane_number = 0;          // p = (k + 1)/2, set by the steerer search
   int reading_count = 0;         // monitor slots filled: 1 or 2
   int pending_count = 0;         // readings not yet applied to the start ray: 0, 1 or 2
+  bool readings_refused = false;  // the kept readings fix no start ray; refused until a new reading
   bool search_pending = false;   // the steerer search runs at the next SUFKAT
   int iteration = 0;             // re-reads inside the SUFKAT under way (0 outside it)
   int monitor_a = 0, monitor_b = 0;    // elements of the kept readings (A the older)

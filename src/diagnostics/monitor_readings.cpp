@@ -184,6 +184,7 @@ int SUFKOP(Program& p, int element, double measured, double desired, bool store_
   }
   if ((k != 1 && k != 3) || (m.series_plane > 0 && k != m.series_plane)) return 270;
   m.last_plane = k;
+  m.readings_refused = false;
   const Transfer run = run_from_start(p, e);
   m.search_pending = m.iteration == 0;
   if (store_measured) t.param(e, 7) = measured;
@@ -211,6 +212,8 @@ int SUFKAT(Program& p, int mode, int steerer1, int steerer2) {
   MonitorReadings& m = p.MONITOR_READINGS;
   if (mode < 1 || mode > 2) return 270;
   if (m.reading_count < 1) return 273;
+  // Readings refused once stay refused: no fit of the steerers on a start ray they did not fix.
+  if (m.readings_refused) return SINGULAR_READINGS;
   RECH_LIMIT(p, 0.001);
   if (m.search_pending) search_steerers(p, steerer1, steerer2);
   int result = m.last_plane;
@@ -220,6 +223,7 @@ int SUFKAT(Program& p, int mode, int steerer1, int steerer2) {
     m.iteration = 0;
     if (refused != 0) {
       m.series_plane = 0;
+      m.readings_refused = true;
       RECH_LIMIT(p, 0.0);
       return refused;
     }

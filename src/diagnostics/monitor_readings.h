@@ -14,7 +14,7 @@ int SUFKOP(Program& p, int element, double measured, double desired, bool store_
 // Mode 1 applies the pending readings to the start ray, mode 2 also fits the steerers (table
 // indices; 1 or less = none). Returns 1 or 3, or a message number: 270 bad mode, 271 no steerer,
 // 272 one steerer only, 273 no reading, 274 fit failed, 1800 readings that do not determine the
-// start ray.
+// start ray (given again, with nothing changed, until a new reading comes).
 int SUFKAT(Program& p, int mode, int steerer1, int steerer2);
 
 }  // namespace tarvo

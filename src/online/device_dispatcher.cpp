@@ -248,6 +248,7 @@ int walk(Program& p, int first, int last, int action) {
       if (!values[k].sends) continue;
       prepare_element(p, elements[k]);
       send_step(p, values[k]);
+      if (d.status == 1) ++p.ONLINE_STATE.values_sent;
     }
     return result;
   }
@@ -280,6 +281,7 @@ int walk(Program& p, int first, int last, int action) {
 
 int VAZUVA(Program& p, int first, int last, int vacc, int selector, int action) {
   const int edition = p.SETTINGS_VARIABLES.xversion;
+  p.ONLINE_STATE.values_sent = 0;
   if (edition == 2) return VAZUVA_QOX(p, first, last, vacc, selector, action);
   if (edition == 4) return VAZUVA_ZILT(p, first, last, vacc, selector, action);
   if (edition != 1 && edition != 3) return 0;

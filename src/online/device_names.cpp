@@ -115,6 +115,14 @@ std::optional<double> KONV_MADTOTARVO(double x, int type, double length) {
   }
 }
 
+std::optional<double> value_read_for(const Program& p, int element, int type, double value, double length) {
+  const std::optional<double> converted = KONV_MADTOTARVO(value, type, length);
+  if (!converted || type != 23) return converted;
+  const double present = p.ELEMENT_TABLE.param(element, 5);
+  if (present == 0.0) return converted;
+  return std::copysign(*converted, present);
+}
+
 std::optional<double> GET_SET_VALUE(const Program& p, int type, int k) {
   const int element = k + 1;
   if (element < 1 || element > MAX_ELEMENTS) return std::nullopt;

@@ -25,6 +25,11 @@ std::string GET_UNIT(Program& p, int type, int mode);
 // would divide by zero).
 std::optional<double> KONV_TARVOTOMAD(double value, int type, double length);
 std::optional<double> KONV_MADTOTARVO(double value, int type, double length);
+// The value that magnet `element` (device type code `type`) takes from a control value read:
+// KONV_MADTOTARVO, except that a solenoid keeps the sign of its present strength. The control
+// system carries only the solenoid's magnitude (KONV_TARVOTOMAD sends |ks|); a solenoid at 0 takes
+// the conversion's sign.
+std::optional<double> value_read_for(const Program& p, int element, int type, double value, double length);
 // The value to send for element k + 1; nothing for a type without a rule.
 std::optional<double> GET_SET_VALUE(const Program& p, int type, int k);
 // The KELE parameter that takes a value of the device; 0 for a type without a rule.

@@ -69,6 +69,7 @@ struct OnlineState {
   DevicePassState pass;
   QoxState qox;
   EnergyTable energy_table;
+  std::int32_t values_sent = 0;            // values the last dispatcher call handed to the control system
   std::array<double, 69> PUNCH_RESULTS{};  // ring parameters for the punch records
   std::int32_t punch_count = 0;
 };

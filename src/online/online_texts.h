@@ -16,6 +16,9 @@ enum OnlineText : int {
   TEXT_NO_RIGIDITY = 2309,         // the reference update is skipped (parameter name)
   TEXT_RAMP_NOT_READ = 2310,       // label: no ramp value (library or operation missing)
   TEXT_VALUE_FILE_REFUSED = 2311,  // a value file outside the program folder
+  TEXT_VALUES_SENT = 2312,         // count of the values a send handed to the control system
+  TEXT_SENDS_FIT_VARIABLES_ONLY = 2313,  // a send of the fit variables found none in the range
+  TEXT_DIPOLE_SWITCHED_OFF = 2314,  // label, value read: the dipole's field would be 0
   TEXT_INIT_REPORT = 2320,         // start report of a walk in the standard edition
   TEXT_DEVICEMODE_3 = 2321,        // label: read skipped in device mode 3
   TEXT_NO_DEVICE_START = 2322,     // the device layer cannot be started

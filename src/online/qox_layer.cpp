@@ -28,6 +28,10 @@ struct UndoStep {
   ~UndoStep() { UNDO_CLOSE(p); }
 };
 
+// A dipole whose field read is below this fraction of the field of its radius is switched off: its
+// edge radius R/d would be infinite or beyond any radius the optics can use.
+constexpr double SWITCHED_OFF_FIELD = 1e-6;
+
 bool magnet_code(int t) { return t == 3 || t == 5 || t == 21 || t == 22 || t == 23 || t == 41; }
 
 std::string label8(const Program& p, int n) { return padded(p.ELEMENT_TABLE.label(n).view(), 8); }
@@ -133,7 +137,9 @@ void set_magnet(Program& p, int n, int t, double x) {
   if (p.INTERFACE_STATE.iDone_Set != 0) {
     show_formatted(p, "(A,I6)", {std::string_view(" +++ Fehler bei SetFloatValue, iDone_Set="), p.INTERFACE_STATE.iDone_Set}, 2);
     q.status = 0;
+    return;
   }
+  ++p.ONLINE_STATE.values_sent;
 }
 
 void read_magnet(Program& p, int n, int t) {
@@ -167,10 +173,16 @@ void read_magnet(Program& p, int n, int t) {
   show_formatted(p, "(A,F12.5,A,A)", {std::string_view(" Ausgelesener Wert: "), x, std::string_view(" "), std::string_view(GET_UNIT(p, t, 1))}, 2);
   if (typed && x == offered) return;
   if (dipole) {
+    // d = dax/α + 1 is the dipole's field relative to the field of its geometric radius R.
     const double alpha = dipole_angle(p, n);
-    const double d = alpha == 0.0 ? 0.0 : x / alpha + 1.0;
-    if (d == 0.0 || n < 2) {
+    if (alpha == 0.0 || n < 2) {
       show_message(p, TEXT_SEND_DIVISION, {e.label(n).view()}, 2);
+      q.status = 0;
+      return;
+    }
+    const double d = x / alpha + 1.0;
+    if (std::abs(d) < SWITCHED_OFF_FIELD) {
+      show_message(p, TEXT_DIPOLE_SWITCHED_OFF, {std::string_view(e.label(n).trimmed()), x}, 2);
       q.status = 0;
       return;
     }
@@ -178,7 +190,7 @@ void read_magnet(Program& p, int n, int t) {
     show_formatted(p, "(A,F12.5)", {std::string_view(" Neuer Kantenkruemm.Radius: "), x}, 2);
   }
   const double L = t == 3 ? e.param(n, 4) : 1.0;
-  const auto value = KONV_MADTOTARVO(x, t, L);
+  const auto value = value_read_for(p, n, t, x, L);
   if (!value) {
     show_message(p, TEXT_SEND_DIVISION, {e.label(n).view()}, 2);
     q.status = 0;
@@ -233,16 +245,20 @@ void read_grid(Program& p, int n, bool horizontal) {
   const std::string_view lm = e.label(m).view();
   const std::string unit = GET_UNIT(p, horizontal ? 29 : 30, 1);
   if (horizontal) q.handled_partner = partner;
+  // The values the grid's monitors hold now, in the grid's own form (its x position has the
+  // opposite sign): a typed-in reading offers them, so that an empty answer keeps the monitors.
+  const int h = horizontal ? n : partner, v = horizontal ? partner : n;
+  const double present_xw = e.param(h, 6), present_yw = e.param(v, 6);
+  const double present_xp = -e.param(h, 7), present_yp = e.param(v, 7);
   double xw = 0, yw = 0, xp = 0, yp = 0;
-  const double factor = horizontal ? e.param(m, 8) : 1.0;
-  if (!grid_value(p, "WidthX_", lm, q.x_width, xw) || !grid_value(p, "WidthY_", lm, q.y_width, yw)) {
+  if (!grid_value(p, "WidthX_", lm, present_xw, xw) || !grid_value(p, "WidthY_", lm, present_yw, yw)) {
     q.status = 0;
     return;
   }
   q.x_width = xw;
   q.y_width = yw;
   grid_lines(p, unit, false);
-  if (!grid_value(p, "PosX_", lm, q.x_position * factor, xp) || !grid_value(p, "PosY_", lm, q.y_position, yp)) {
+  if (!grid_value(p, "PosX_", lm, present_xp, xp) || !grid_value(p, "PosY_", lm, present_yp, yp)) {
     q.status = 0;
     return;
   }

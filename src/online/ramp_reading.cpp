@@ -53,7 +53,7 @@ int READSYNC(Program& p, int& start, int& end, int event, int delay, int) {
       length = t.param(n, 4);
       trace_list(p, {std::string_view("Quadrupollaenge[mm]= "), length});
     }
-    const auto converted = KONV_MADTOTARVO(value, code, length);
+    const auto converted = value_read_for(p, n, code, value, length);
     if (!converted) {
       show_message(p, TEXT_SEND_DIVISION, {t.label(n).view()}, 2);
       continue;

@@ -342,9 +342,11 @@ bool console_integer(Program& p, int k, std::int32_t& value) {
   return false;
 }
 
+// A real word is read as a typed value is: a decimal comma is the decimal point, and a word that is
+// not one whole number ("0,5,1", "1.5x") is refused.
 bool console_double(Program& p, int k, double& value) {
   const std::string_view word = raw_word(p, k);
-  if (!word.empty() && RREAD(word, value) == 0) return true;
+  if (!word.empty() && read_typed_number(word, value)) return true;
   if (word.empty()) return console_has_words(p, k);
   show_message(p, TEXT_CONSOLE_NOT_A_NUMBER, {used_part(word)}, 1);
   return false;

@@ -93,5 +93,24 @@ TEST_F(Readings, UnusableReadingsAreRefused) {
   EXPECT_EQ(SUFKAT(p, 2, 0, 0), 271);
 }
 
+// Two readings at one monitor fix no start ray: KPOS 1 refuses them, and so does a KPOS 2 after
+// it, which moves no steerer and keeps the measured 2.50 mm; a new reading is taken again.
+TEST_F(Readings, ReadingsRefusedAsSingularStayRefusedUntilANewReading) {
+  EXPECT_EQ(SUFKOP(p, monA, 2.5, 0.0, true), 1);
+  EXPECT_EQ(SUFKOP(p, monA, 2.5, 0.0, true), 1);
+  const auto start = b.start_trajectory;
+  for (const int mode : {1, 2, 2}) {
+    EXPECT_EQ(SUFKAT(p, mode, 0, 0), 1800) << mode;
+    EXPECT_EQ(b.start_trajectory, start) << mode;
+    EXPECT_EQ(table.param(kick1, 5), 0.0) << mode;
+    EXPECT_EQ(table.param(kick2, 5), 0.0) << mode;
+    EXPECT_EQ(table.param(monA, 7), 2.5) << mode;
+  }
+  EXPECT_EQ(SUFKOP(p, monB, 1.0, 0.0, true), 1);
+  EXPECT_EQ(SUFKAT(p, 2, 0, 0), 1);
+  run();
+  EXPECT_NEAR(table.param(monB, 4), 0.0, 1e-3);
+}
+
 }  // namespace
 }  // namespace tarvo::testing

@@ -68,6 +68,33 @@ TEST(DeviceAccess, LabelsAtThePromptAndNoStrayPrompts) {
   EXPECT_EQ(occurrences(r.output, "Gib Anweisungen:  Gib Anweisungen:"), 0);
 }
 
+// XAUS says how many values it sent. Its default mode 2 sends the fit variables only (QF1 and QD1
+// of the start system); over QF2 and QD2, which are none, it sends nothing and says how to send
+// every magnet, which mode 1 then does.
+TEST(DeviceAccess, ASendSaysHowManyValuesWent) {
+  ScratchFolder folder;
+  folder.write("tarvo.inf", "sprache=E\nxversion=2\ndevicemode=1\n");
+  folder.write("machine.txt", "DRIFT 1.2\nQUAD kL_QF1 0.2 0.5\nDRIFT 0.1\nQUAD kL_QD1 0.2 -0.5\n"
+                              "QUAD kL_QF2 0.2 0.5\nQUAD kL_QD2 0.2 -0.5\nPARAM BRHO_HEBT 1.2\n");
+  setenv("TARVO_CONTROL_LIBRARY", TARVO_SIMULATOR, 1);
+  setenv("TARVO_SIMULATOR_FILE", (folder.path / "machine.txt").c_str(), 1);
+  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"},
+                                "LANG,'E'\nXAUS,0,4\nXAUS,9,12\nXAUS,9,12,0,1\n", folder.path);
+  unsetenv("TARVO_CONTROL_LIBRARY");
+  unsetenv("TARVO_SIMULATOR_FILE");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  const std::string hint = " --- mode 2 sends fit variables only (==>VSTD); every magnet of the range: XAUS,from,to,0,1\n";
+  const std::size_t first = r.output.find(" values sent to the control system:    2\n");
+  const std::size_t none = r.output.find(" values sent to the control system:    0\n" + hint);
+  const std::size_t all = r.output.find(" values sent to the control system:    2\n", none);
+  ASSERT_NE(first, std::string::npos) << r.output;
+  ASSERT_NE(none, std::string::npos) << r.output;
+  EXPECT_LT(first, none);
+  EXPECT_NE(all, std::string::npos) << r.output;
+  EXPECT_EQ(occurrences(r.output, hint), 1);
+  EXPECT_EQ(occurrences(r.output, " FSetFloatValue - kL_QF2:="), 1);
+}
+
 // The default control library is taken only from the folder of the executable: a "KorvalDLL.so" in
 // the folder the program starts in, or beside a link that starts it, is never loaded; beside a copy
 // of the executable it is, and the program says which file it loaded.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -183,6 +184,101 @@ TEST_F(Machine, TypedValuesAreTheNumbersMeantAndAnEmptyAnswerKeepsTheMagnet) {
     std::size_t prompts = 0;
     for (std::size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++prompts;
     EXPECT_EQ(prompts, 3u) << edition << out;
+  }
+}
+
+// Device mode 2 on a grid whose monitors hold a measurement (widths 2.50 / 3.50 mm, positions
+// 1.20 / −0.70 mm): each prompt offers the monitors' present value in the grid's own form (its x
+// position is −x̄), so empty answers keep all four, read with the horizontal monitor or with the
+// vertical one; a typed x position of −0,5 enters x̄ = 0.5 mm.
+TEST_F(Machine, TypedGridValuesOfferTheMonitorsPresentValues) {
+  build();
+  p.SETTINGS_VARIABLES.devicemode = 2;
+  struct Case {
+    int first, last;
+    std::string answers;
+    double x_position;  // expected parameter 7 of the horizontal monitor
+  };
+  const Case cases[] = {{g1, g1v, "\n\n\n\n", 1.2}, {g1v, g1v, "\n\n\n\n", 1.2}, {g1, g1v, "\n\n-0,5\n\n", 0.5}};
+  for (const Case& k : cases) {
+    table.param(g1, 6) = 2.5;
+    table.param(g1, 7) = 1.2;
+    table.param(g1v, 6) = 3.5;
+    table.param(g1v, 7) = -0.7;
+    t.in.clear();
+    t.in.str(k.answers);
+    const std::size_t before = t.output().size();
+    EXPECT_EQ(VAZUVA(p, k.first, k.last, 0, 1, 1), 5) << k.first;
+    const std::string out = t.output().substr(before);
+    EXPECT_EQ(table.param(g1, 6), 2.5) << out;
+    EXPECT_EQ(table.param(g1, 7), k.x_position) << out;
+    EXPECT_EQ(table.param(g1v, 6), 3.5) << out;
+    EXPECT_EQ(table.param(g1v, 7), -0.7) << out;
+    for (const char* prompt : {"WidthX_HG1 [   2.50000]", "WidthY_HG1 [   3.50000]", "PosX_HG1 [  -1.20000]",
+                               "PosY_HG1 [  -0.70000]"})
+      EXPECT_NE(out.find(prompt), std::string::npos) << prompt << "\n" << out;
+  }
+}
+
+// A solenoid's strength K = B/(2 Bρ) (1/mm) goes to the control system as ks = B/Bρ = 2000·|K|
+// (1/m), without its sign. Sent and read back, and read again after the machine's ks became 0.5
+// (and from a ramp value of 0.4), the solenoid keeps its own sign and takes the magnitude read.
+TEST_F(Machine, ASolenoidKeepsItsSignThroughASendAndARead) {
+  add(2, 500.0);
+  const int sol = add(23, 300.0, 0.0, 0, "HSO1");
+  add(2, 500.0);
+  connect("DRIFT 0.5\nSOLENOID ks_HSO1 0.3 0.0\nDRIFT 0.5\nRAMP HSO1 7 100 0.4\n");
+  FSTARTRAMPDATAGENERATION(p, 1, 1, 1, 1);
+  for (const double K : {1.5e-4, -1.5e-4}) {
+    const double sign = K > 0.0 ? 1.0 : -1.0;
+    table.param(sol, 5) = K;
+    EXPECT_EQ(VAZUVA(p, 2, table.count, 0, 1, 2), 1);
+    EXPECT_NEAR(machine_value("ks_HSO1"), 2000.0 * std::abs(K), 1e-12);
+    EXPECT_EQ(VAZUVA(p, 2, table.count, 0, 1, 1), 1);
+    EXPECT_NEAR(table.param(sol, 5), K, 1e-15);
+    FSETFLOATVALUE(p, "ks_HSO1", 0.5, 0);
+    FEXECUTECHANGES(p, 1);
+    VAZUVA(p, 2, table.count, 0, 1, 1);
+    EXPECT_NEAR(table.param(sol, 5), sign * 0.5 / 2000.0, 1e-15);
+    int start = sol, end = sol;
+    READSYNC(p, start, end, 7, 100, 0);
+    EXPECT_NEAR(table.param(sol, 5), sign * 0.4 / 2000.0, 1e-15);
+  }
+}
+
+// A dipole of 30° and R = 1000 mm holds the radius of its actual field in its edge element: read
+// with dax, the machine bends by α + dax over the arc R·α, so Re = R·α/(α + dax). A dax of −α
+// (the dipole switched off) has no radius: it is refused with a line, and the edge element and the
+// optics stay finite as they were.
+TEST_F(Machine, ADipoleReadAsSwitchedOffIsRefused) {
+  add(2, 500.0);
+  const int edge = add(7, 0.0, 1000.0);
+  add(5, 30.0, 1000.0, 0, "HD1");
+  add(7, 0.0, 1000.0);
+  add(2, 500.0);
+  const double alpha = 30.0 * std::acos(-1.0) / 180.0, rho = 1000.0;
+  struct Case {
+    double dax;
+    bool taken;
+  };
+  for (const Case& k : {Case{0.1 * alpha, true}, Case{-alpha, false}, Case{-0.5 * alpha, true},
+                        Case{-alpha * (1.0 - 1e-9), false}}) {
+    table.param(edge, 5) = rho;
+    STOPVARDOKORVALDLL(p);
+    std::ostringstream file;
+    file.precision(17);
+    file << "DRIFT 0.5\nDIPOLE dax_HD1 " << rho * alpha / 1000.0 << " " << alpha << " 0 0 " << k.dax << "\nDRIFT 0.5\n";
+    connect(file.str());
+    const std::size_t before = t.output().size();
+    VAZUVA(p, 2, table.count, 0, 1, 1);
+    const std::string out = t.output().substr(before);
+    const double expected = k.taken ? rho * alpha / (alpha + k.dax) : rho;
+    EXPECT_NEAR(table.param(edge, 5), expected, 1e-9 * expected) << k.dax << out;
+    EXPECT_EQ(out.find("HD1: gelesener Wert  -0.52359878 rad schaltet den Dipol ab (Feld 0)") != std::string::npos,
+              !k.taken)
+        << out;
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(std::isfinite(R()(1, 1)) && std::isfinite(R()(2, 1)));
   }
 }
 

@@ -257,6 +257,19 @@ TEST_F(ConsoleRing, BumpOfKindsOneAndTwoSetsAClosedBumpOrIsRefused) {
   }
 }
 
+// -bump reads its numbers as the typed-value prompts do: "1,5" is 1.5 mm with a decimal comma (it
+// was read as 0, and the bump set nothing); "1,5,0" is not one number and is refused unset.
+TEST_F(ConsoleRing, BumpTakesADecimalCommaAndRefusesAWordThatIsNotOneNumber) {
+  build(0.0);
+  const std::string head = "-bump " + typed(monitor[1]) + " 1 " + typed(steerer[1]) + " " + typed(steerer[2]) + " " +
+                           typed(steerer[4]) + " " + typed(steerer[6]) + " ";
+  EXPECT_THAT(run(head + "1,5,0 0"), HasSubstr("\"1,5,0\" ist keine Zahl"));
+  EXPECT_EQ(table.param(steerer[1], 5), 0.0);
+  EXPECT_EQ(run(head + "1,5 0"), BUMP_USAGE);
+  const auto [x, xp] = hand_orbit(table, monitor[1]);
+  EXPECT_NEAR(x, 1.5, 1e-4) << xp;
+}
+
 // With sextupoles in the ring, a fit of the fourth steerer's call to the bump element's number as
 // height (kind 1) or to 1 rad (kind 2) drove the orbit away and the engine's emergency stop
 // spoke, although the bump set afterwards was right: -bump prints its usage line and nothing else.

@@ -3,6 +3,7 @@
 // menus, boxes and dialogs. Runs on the window thread only.
 #include "platform/frame/qt/frame_window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -73,6 +74,7 @@ FrameWindow::FrameWindow(Hooks hooks, std::string screenshot_file)
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   menus_ = std::make_unique<MenuBar>(menuBar(), [this](std::function<void()> task) { hooks_.post(std::move(task), 0); });
+  menuBar()->installEventFilter(this);
   // The frame's own menus, until the program builds its menus in their places.
   menus_->add_frame_menu("File", {{"Exit", [this] { close(); }}});
   menus_->add_frame_menu("Window", {{"Tile", [this] { mdi_->tileSubWindows(); }},
@@ -115,6 +117,14 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
     event->ignore();
     return true;
+  }
+  // A menu closed with Escape leaves the menu bar in its keyboard mode, where it takes the focus:
+  // the keys typed next would pick menus and Return would open one again. Once no menu is open the
+  // focus goes back to the input line, which ends that mode.
+  if (watched == menuBar() && event->type() == QEvent::FocusIn) {
+    QTimer::singleShot(0, this, [this] {
+      if (QApplication::activePopupWidget() == nullptr && menuBar()->hasFocus()) focus_input_line();
+    });
   }
   // Keys typed while a graphics window or the info box is active belong to the next command line:
   // only the command window takes typing.

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -658,6 +659,40 @@ TEST_F(QtFrameTest, MenuCallbackRunsOnTheProgramThreadWhileItWaitsForALine) {
   EXPECT_TRUE(menus.action(1, 1)->isChecked());  // the program sets check marks, not the click
   EXPECT_FALSE(grey_ran);
   EXPECT_EQ(line, std::optional<std::string>("weiter"));
+}
+
+// Escape in a menu opened from the bar closes it and leaves the bar in its keyboard mode, where it
+// holds the focus: the command typed next reaches the program all the same, as a line typed at the
+// input line, and its Return opens no menu. Typing goes to whatever widget has the focus.
+TEST_F(QtFrameTest, ACommandTypedAfterEscapeClosedAMenuReachesTheProgram) {
+  std::optional<std::string> line;
+  start([&](Frame& f) {
+    f.insert_menu(1, 0, "Datei", MENU_ENABLED, {});
+    f.append_menu(1, "Status", MENU_ENABLED, [](bool) {});
+    line = f.read_line(0, 256);
+  });
+  ASSERT_TRUE(wait_for_line());
+  FrameWindow& window = frame_->window();
+  window.activateWindow();
+  ASSERT_TRUE(pump_until([] { return QApplication::focusWidget() != nullptr; }));
+  QMenuBar* bar = window.menuBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window.menus().action(1, 0)).center());
+  ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+  pump_until([] { return false; }, 50);
+  QWidget* keys_to = QApplication::focusWidget();
+  ASSERT_NE(keys_to, nullptr);
+  QTest::keyClicks(keys_to, "AELE");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }, 100))
+      << "Return opened the menu again";
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    pump_until([] { return QApplication::activePopupWidget() == nullptr; });
+  }
+  ASSERT_TRUE(pump_until([this] { return finished_.load(); }, 1000)) << "the line did not reach the program";
+  EXPECT_EQ(line, std::optional<std::string>("AELE"));
 }
 
 // A menu kept free for later entries ("& ", nothing in it) takes no place on the bar, where it
