@@ -336,6 +336,7 @@ struct ExactFace {
 struct ExactMagnet {
   int code = 7, bp = 1, q = 3;
   double s = 1.0, rho0 = 0.0, theta = 0.0, f = 1.0, q0 = 1.0, g = 0.0, n_index = 0.0;
+  double lag = 0.0;  // 1 − β0/β of the ray, as the run takes it for the path
   bool chromatic_scaling = false;
   bool face_in = false, face_after = false;
   bool fringe_in = true, fringe_out = true;

@@ -78,7 +78,8 @@ bool exact_magnet_ray(const ExactMagnet& m, const std::array<double, 6>& X, std:
   const double rho_helix = s * ((m.rho0 / (m.q0 * m.q0)) / m.f);
   const double cos_pitch = exact_dipole_cos_pitch(in, y, yp, !m.face_in, rho_helix);
   if (y != 0.0 && m.fringe_in) in = with_entrance_fringe(in, m.face_in, y, yp, rho_helix);
-  ExactDipoleResult r = exact_dipole_trajectory(in, s, psi_exit, m.rho0, m.theta, 1, delta, m.f, m.q0, m.g, cos_pitch);
+  ExactDipoleResult r =
+      exact_dipole_trajectory(in, s, psi_exit, m.rho0, m.theta, 1, delta, m.f, m.q0, m.g, m.lag, cos_pitch);
   if (!r.hit) return false;
   const double theta = r.phi * s;
   const BendEntries body = bend_entries(1.0 - m.n_index, m.n_index, std::sqrt(std::fabs(1.0 - m.n_index)),
@@ -199,6 +200,7 @@ void take_exact_magnet_coupling(Program& p, int i, int d, bool face_in, bool fac
   m.f = f;
   m.q0 = e.chromatic_factor;
   m.g = e.inv_gamma_sq;
+  m.lag = e.velocity_lag;
   m.n_index = e.default_field_index;
   m.chromatic_scaling = e.chromatic_scaling;
   m.face_in = face_in;
