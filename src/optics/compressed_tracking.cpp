@@ -12,6 +12,7 @@
 #include "model/apertures.h"
 #include "model/element_queries.h"
 #include "model/engine_messages.h"
+#include "optics/elements/element_handlers.h"
 #include "optics/generator_values.h"
 #include "optics/transport_maps.h"
 #include "program/program.h"
@@ -88,7 +89,7 @@ struct Tracker {
     const int generator = p.ELEMENT_AUX.GENERATOR_INDEX[static_cast<std::size_t>(i)];
     if (generator > 0) V *= TFUN(p, generator, b.flight_time);
     const double z = X[4];
-    const double g = -(2.0 - beta * beta * 0.0001) * (V * 0.25) * std::cos(kr * z);
+    const double g = buncher_kick(V * std::cos(kr * z), beta);
     X[1] += g * X[0];
     X[3] += g * X[2];
     // Without a wave number the gain tends to V·z, as in the matrix engine.

@@ -79,6 +79,21 @@ TEST_F(Transport, CompressedTrackingAppliesMatricesKicksAndSlitsTurnByTurn) {
   EXPECT_EQ(X, b.start_trajectory);
 }
 
+// The RF gap kicks a tracked particle as the engine does: Δx' = −R65·x/(2γ²) at its phase.
+TEST_F(Transport, CompressedTrackingKicksAtTheBuncherWithTheParaxialFieldsOfTheGap) {
+  const int g = add(15, 0.0, 0.002);
+  table.param(g, 7) = 108.48;  // MHz
+  b.start_trajectory = {2.0, 0.0, -1.0, 0.0, 5.0, 0.0};
+  int status = -1;
+  const auto X = track(status);
+  ASSERT_EQ(status, TRACK_DONE);
+  const double k = -108.48 * 0.0020958450219584913 / 30.0, beta = 0.3;
+  const double R65 = 0.002 * std::cos(k * 5.0);
+  EXPECT_NEAR(X[1], -R65 * (1.0 - beta * beta) / 2.0 * 2.0, 1e-15);
+  EXPECT_NEAR(X[3], -R65 * (1.0 - beta * beta) / 2.0 * -1.0, 1e-15);
+  EXPECT_NEAR(X[5], 0.002 * std::sin(k * 5.0) / k, 1e-15);
+}
+
 TEST_F(Transport, CompressedTrackingLosesParticlesAtSlitsAndAmplitudesAndRefusesOtherTypes) {
   drift(10.0);  // not a type the tracker applies before the slit test is reached
   table.type(2) = 1;
