@@ -131,9 +131,9 @@ constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
      "6 Winkelstreuung (mrad); 7 Impulsstreuung"},
     {"DEGRADER_X", "Horizontal Degrader", "Horizontaler Degrader",
      "4 new energy (MeV/u) when above 0, else the change of energy; 5 momentum gradient dp/dx (1/mm); "
-     "6 angular spread (mrad); 7 momentum spread (%)",
+     "6 angular spread (rad, shown in mrad); 7 momentum spread (a fraction, shown in %); the slopes stay",
      "4 neue Energie (MeV/u), wenn über 0, sonst die Energieänderung; 5 Impulsgradient dp/dx (1/mm); "
-     "6 Winkelstreuung (mrad); 7 Impulsstreuung (%)"},
+     "6 Winkelstreuung (rad, angezeigt in mrad); 7 Impulsstreuung (Bruchteil, angezeigt in %); die Steigungen bleiben"},
     {"DEGRADER_Y", "Vertical Degrader", "Vertikaler Degrader",
      "as type 35 in the vertical plane",
      "wie Typ 35 in der vertikalen Ebene"},

@@ -343,7 +343,7 @@ TEST(EarlierEngine, CompressedTrackingStopsSilentlyInTheEarlierBuild) {
     line.add(23, 100.0, 0.5, 1);  // a solenoid
     MATRIK(line.p, status);
     EXPECT_EQ(status, TRACK_UNSUPPORTED);
-    const bool named = line.output().find(" ++++ Fehler in matrik: Element") != std::string::npos;
+    const bool named = line.output().find("die Verfolgung im komprimierten System kann") != std::string::npos;
     EXPECT_EQ(named, v == BuildVariant::Later) << line.output();
   }
 }

@@ -128,7 +128,7 @@ TEST_F(Transport, CompressedTrackingLosesParticlesAtSlitsAndAmplitudesAndRefuses
   c.CALC_ORDER = 4;
   track(status, &stop);
   EXPECT_EQ(status, TRACK_UNSUPPORTED);
-  EXPECT_THAT(output(), HasSubstr(" ++++ Fehler in matrik: Element     5 ist vom Typ    23"));
+  EXPECT_THAT(output(), HasSubstr(" +++ Fehler: die Verfolgung im komprimierten System kann  (    5) vom Typ 23 nicht anwenden"));
 }
 
 TEST_F(Transport, ExternalMatrixNumberAboveTheStoreIsRefusedNotWrapped) {
@@ -300,9 +300,11 @@ TEST_F(Cloud, CompressedLineWithAnElementTheTrackerCannotApplyStopsAfterOneMessa
   MATRIX_W(p, 1);
   std::string out = output();
   std::size_t count = 0;
-  for (std::size_t at = out.find("Fehler in matrik"); at != std::string::npos; at = out.find("Fehler in matrik", at + 1)) ++count;
+  const std::string named = "die Verfolgung im komprimierten System kann";
+  for (std::size_t at = out.find(named); at != std::string::npos; at = out.find(named, at + 1)) ++count;
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(p.CLOUD_STORE.at(2, 7).x, p.CLOUD_STORE.at(1, 7).x) << "no cloud was transported";
+  EXPECT_TRUE(p.CLOUD_COUNTS.not_transported);
   EXPECT_EQ(output().find("verloren"), std::string::npos);
 }
 
