@@ -122,10 +122,6 @@ HandlerExit earlier_degrader(Program& p) {
   return HandlerExit::LoopHead;
 }
 
-}  // namespace
-
-namespace {
-
 // The trajectory's dp/p behind a degrader and its derivative by the dp/p in front (R66). The
 // trajectory's particle has the beam particle's species and the momentum per charge P·(1 + δ)
 // against the reference's P in front; its energy per u stands by the same excess above the beam
