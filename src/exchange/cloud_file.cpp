@@ -27,6 +27,7 @@ namespace tarvo {
 namespace {
 
 constexpr int CLOUD_UNIT = 73;
+constexpr int TEXT_NOT_TRANSPORTED = 1141;  // the cloud was not transported: there is no end cloud
 constexpr int TEXT_TOO_MANY_PARTICLES = 2018;
 constexpr int TEXT_FORMAT_UNREADABLE = 2019;
 constexpr std::string_view CLOUD_LINE_FORMAT = "(1x,10(1x,e16.8),2i6)   ";
@@ -156,6 +157,16 @@ int WOLKENAUS(Program& p, std::string_view name, int unit, int) {
   const int u = own ? CLOUD_UNIT : unit;
   const int n = store.count;
   if (n < 1 || !store.holds_cloud()) return 0;
+  if (p.CALC_CONTROL.CALCULATION_MODE == 2) {
+    if (p.CALC_CONTROL.CLOUD_STALE) MATRIX_W(p, p.CALC_CONTROL.CLOUD_CHOICE);
+    // A transport that stopped left the start cloud in the place of the end cloud: no file.
+    if (p.CLOUD_COUNTS.not_transported) {
+      show_message(p, TEXT_NOT_TRANSPORTED, {}, 1);
+      return -1;
+    }
+  } else {
+    store.clouds[1] = store.clouds[0];
+  }
   if (own) {
     fio::OpenOptions o;
     o.file = file;
@@ -164,11 +175,6 @@ int WOLKENAUS(Program& p, std::string_view name, int unit, int) {
       show_message(p, 2013, {std::string_view(file)}, 1);
       return 0;
     }
-  }
-  if (p.CALC_CONTROL.CALCULATION_MODE == 2) {
-    if (p.CALC_CONTROL.CLOUD_STALE) MATRIX_W(p, p.CALC_CONTROL.CLOUD_CHOICE);
-  } else {
-    store.clouds[1] = store.clouds[0];
   }
   int stable = 0;
   for (int r = 0; r <= n; ++r)

@@ -11,7 +11,9 @@ namespace tarvo {
 class Program;
 
 // unit 0: the writer opens `name` ("Wolke.dat" when blank) on unit 73 itself; another unit is an
-// open file it appends to. Nothing without particles. A failed open is reported. Returns 0.
+// open file it appends to. Nothing without particles. A failed open is reported. Returns 0; −1
+// (with a line that says so, and nothing written) when the transport of a cloud stopped, so that
+// there is no end cloud.
 int WOLKENAUS(Program& p, std::string_view name, int unit, int mode);
 
 // mode: tens digit 0 replaces the cloud, another appends to it; units digit 1 keeps the stable

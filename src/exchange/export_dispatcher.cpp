@@ -190,7 +190,11 @@ int export_exchange_file(Program& p, int mode, int from, int to, const std::stri
     return p.units.write_record(EXPORT_MAIN_UNIT, std::string(line) + "\r");
   };
   write_exchange_file(p, x);
-  if (x.status == 0 && mode == 7) WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0);
+  if (x.status == 0 && mode == 7 && WOLKENAUS(p, " ", EXPORT_MAIN_UNIT, 0) < 0) {
+    // No end cloud: the file is not written, and the line above said why.
+    files.discard();
+    return -1;
+  }
   if (mode == 10) {
     // The update of the last imported exchange file writes its own text and backup into this set;
     // the named file keeps its bytes until the update has a new text for it.

@@ -11,6 +11,7 @@
 
 #include "interp/language.h"
 #include "interp/output_path.h"
+#include "optics/elements/thin_kicks.h"
 #include "optics/line_writer.h"
 #include "model/element_queries.h"
 #include "model/element_walk.h"
@@ -27,6 +28,7 @@ constexpr int TEXT_MATRIX_LINE = 77;
 constexpr int TEXT_SYSTEM_END = 78;
 constexpr int TEXT_LENGTH = 292;
 constexpr int TEXT_NOTHING_TO_LIST = 2905;  // AELE where the line has no element in the range
+constexpr int TEXT_MULTIPOLES_OFF = 1143;   // multipoles listed that the highest multipole order leaves off
 
 // Type codes 714..792 are types temporarily marked by the export (753 + t): passed over silently.
 bool marked_type(int t) { return std::abs(t - 753) <= 39; }
@@ -259,6 +261,22 @@ bool page_and_show(Program& p) {
 
 }  // namespace
 
+int multipole_order_off(const Program& p, int i, int& needed) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  needed = 0;
+  if (i < 1 || i > MAX_ELEMENTS) return 0;
+  const int type = t.type(i);  // also a row that INPU has not yet put into the line
+  if (type != 21 && type != 22) return 0;
+  // A subtype of 0 or below is a magnet's attached multipole, which acts with its magnet (the
+  // earlier build has none: there the last digit counts whatever the sign).
+  const int subtype = t.subtype(i);
+  if (subtype == 0 || (subtype < 0 && !p.earlier_build())) return 0;
+  const int n = std::abs(subtype) % 10;
+  if (n == 0 || multipole_order_class(n) <= p.CALC_CONTROL.CALC_ORDER) return 0;
+  needed = multipole_order_class(n);
+  return n;
+}
+
 bool EL_WIRA(const Program& p, int el, int type, int subtype) {
   if (type == 0) return true;
   const ElementTable& table = p.ELEMENT_TABLE;
@@ -289,6 +307,7 @@ void AELE(Program& p, int from, int to, int type, int subtype, bool subtype_give
   ZEILIM_SETPAGE(p, 0, 1);
 
   bool heading_shown = false;
+  int off = 0;  // multipoles listed that the highest multipole order leaves off
   for (int i = first; i <= last; ++i) {
     int t = table.type(i);
     bool passed = true;
@@ -304,6 +323,8 @@ void AELE(Program& p, int from, int to, int type, int subtype, bool subtype_give
         if (!page_and_show(p)) break;
         heading_shown = true;
       }
+      int needed = 0;
+      if (multipole_order_off(p, i, needed) != 0) ++off;
       if (t >= 1 && t <= 39) {
         const ListedElement e{p, i, t, table.type(i), table.subtype(i), table.coupling(i), table.label(i).view()};
         if (compose_element_line(p, e, range, f) && !page_and_show(p)) break;
@@ -316,6 +337,8 @@ void AELE(Program& p, int from, int to, int type, int subtype, bool subtype_give
       if (!page_and_show(p)) break;
     }
   }
+
+  if (off > 0) show_message(p, TEXT_MULTIPOLES_OFF, {static_cast<int>(p.CALC_CONTROL.CALC_ORDER), off}, 0);
 
   int a = first;
   int b = last;

@@ -31,6 +31,12 @@ struct CompressionStore {
   std::vector<KickCopy> kicks;                 // the kick copies that the expansion pairs, in order
   std::int32_t last_matrix = 10;               // number of the last matrix record made
   std::array<double, 69> orbit_result{};       // closed-orbit result area of SYNPAR_ORBIT (not used further)
+  // The reference particle's change over the compressed turn (strippers folded into the matrices),
+  // which the tracking through the compressed list gives a particle at its end.
+  bool particle_changed = false;
+  double charge_before = 0.0, charge_after = 0.0;  // charge state in front of and behind the turn
+  double mass_before = 0.0, mass_after = 0.0;      // mass number (u)
+  double energy_change = 0.0;                      // kinetic energy per u over the turn (eV)
   // --- the parked list (SPARTA) ---
   std::int32_t parked_count = 0;  // element count of the user's list while it is parked
   // --- the higher-order element (HIGHMAT) ---

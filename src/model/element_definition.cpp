@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "interp/output_path.h"
 #include "model/element_stretches.h"
 #include "model/element_types.h"
 #include "model/field_values.h"
@@ -30,6 +31,20 @@ void end_batch(Program& p, int& mode) {
   p.CALC_CONTROL.END_ELEMENT = end;
 }
 
+constexpr int TEXT_FIELD_GIVES_NO_RADIUS = 1144;  // a dipole line whose field gives no radius: not taken
+constexpr int TEXT_RADIUS_FROM_FIELD = 1145;      // a typed radius that the dipole's field replaces
+
+bool is_dipole(int type) { return type == 5 || type == 6; }
+
+// The radius (mm) of the reference particle's circle in the field B (T) of a dipole line:
+// ρ = Bρ/B with the rigidity Bρ (T·m) of the reference particle. False when there is none (no
+// particle, a field of 0 or no number).
+bool radius_in_field(const Program& p, double B, double& rho) {
+  const double rigidity = RIGIDITY_FACTOR * p.BEAM_STATE.momentum_per_charge;
+  rho = 1000.0 * rigidity / B;
+  return rigidity > 0.0 && std::isfinite(rho) && rho != 0.0;
+}
+
 void append(Program& p, int row, std::string_view label, const NewElement& v) {
   ElementTable& t = p.ELEMENT_TABLE;
   // A scratch row may hold an element deleted earlier: every field the batch does not supply is cleared.
@@ -45,6 +60,13 @@ void append(Program& p, int row, std::string_view label, const NewElement& v) {
   p4 = v[3];
   const int type = t.type(row);
   if (type == 3 && p4 != 0.0) p5 *= std::fmin(1.0, 10.0 / std::fabs(p5 * p4));
+  // A dipole typed with its field bends on the reference particle's circle in that field, whatever
+  // radius the line gives (a line says so). INPELE refused the line when the field gives no circle.
+  double rho = 0.0;
+  if (is_dipole(type) && v[7] != NO_VALUE && radius_in_field(p, v[7], rho)) {
+    if (p5 != 0.0 && p5 != rho) show_message(p, TEXT_RADIUS_FROM_FIELD, {used_part(label), p5, v[7], rho}, 1);
+    p5 = rho;
+  }
   if ((type == 5 || type == 6) && p5 == 0.0) p5 = 0.1;
   if (type == 2) p5 = 0.0;
   if (type == 1 || type == 11) p4 = 0.0;
@@ -115,6 +137,11 @@ void INPELE(Program& p, int& mode, std::string_view label, const NewElement& val
     if (!type || !element_type_code(*type)) {
       const std::string typed = shortest_text(values[1]);
       show_model_message(p, ModelText::TypeCodeRange, {std::string_view(typed)});
+      return;
+    }
+    double rho = 0.0;
+    if (is_dipole(*type) && values[7] != NO_VALUE && !radius_in_field(p, values[7], rho)) {
+      show_message(p, TEXT_FIELD_GIVES_NO_RADIUS, {used_part(label), values[7]}, 1);
       return;
     }
     s.batch_last_row += 1;

@@ -131,13 +131,17 @@ constexpr ElementType types[ELEMENT_TYPE_COUNT] = {
      "5 neue Energie (MeV/u), wenn über 0, sonst die Energieänderung; 6 neue Masse (u); "
      "7 neuer Ladungszustand (0 behält ihn)"},
     {"STRAGGLING", "Straggling", "Straggling",
-     "6 angular spread (rad, added to the angular half-width); 7 momentum spread (a fraction: 0.001 is one per mille)",
-     "6 Winkelstreuung (rad, zur halben Winkelbreite addiert); 7 Impulsstreuung (ein Bruchteil: 0.001 ist ein Promille)"},
+     "6 angular spread (rad, added to the angular half-width; shown in mrad); "
+     "7 momentum spread (a fraction: 0.001 is one per mille)",
+     "6 Winkelstreuung (rad, zur halben Winkelbreite addiert; angezeigt in mrad); "
+     "7 Impulsstreuung (ein Bruchteil: 0.001 ist ein Promille)"},
     {"DEGRADER_X", "Horizontal Degrader", "Horizontaler Degrader",
      "4 new energy (MeV/u) when above 0, else the change of energy; 5 momentum gradient dp/dx (1/mm); "
-     "6 angular spread (rad); 7 momentum spread (a fraction: 0.001 is one per mille)",
+     "6 angular spread (rad, shown in mrad); 7 momentum spread (a fraction: 0.001 is one per mille, shown in %); "
+     "the slopes stay",
      "4 neue Energie (MeV/u), wenn über 0, sonst die Energieänderung; 5 Impulsgradient dp/dx (1/mm); "
-     "6 Winkelstreuung (rad); 7 Impulsstreuung (ein Bruchteil: 0.001 ist ein Promille)"},
+     "6 Winkelstreuung (rad, angezeigt in mrad); 7 Impulsstreuung (ein Bruchteil: 0.001 ist ein Promille, "
+     "angezeigt in %); die Steigungen bleiben"},
     {"DEGRADER_Y", "Vertical Degrader", "Vertikaler Degrader",
      "as type 35 in the vertical plane",
      "wie Typ 35 in der vertikalen Ebene"},

@@ -158,7 +158,8 @@ void closing_steps(Program& p, PassState& s) {
     c.FIRST_VARIABLE = i;
     if (i <= s.misalign_last) c.FIRST_VARIABLE = std::min(s.misalign_first, i);
   }
-  if (s.T == 5 || s.T == 6) {
+  if (s.T == 5 || s.T == 6 || s.T == 25 || s.T == 26) {
+    // The angle's sign gives the side of the bend; the radius takes it, so that the arc is positive.
     double& radius = t.param(i, 5);
     if (radius * t.param(i, 4) < 0.0) radius = -radius;
     if (s.T == 5) p.BEAM_STATE.DIPOLE_RADIUS = std::fabs(radius) / 1000.0;

@@ -131,6 +131,22 @@ bool dipole_step(Program& p, int i, int code, const RunConstants& rc, WalkSettin
   return true;
 }
 
+// The electric deflector of dispatch code 25 or 26 as its handler makes it.
+bool deflector_step(Program& p, int i, int code, const RunConstants& rc, const WalkSettings& w, Step& s) {
+  const ElementTable& t = p.ELEMENT_TABLE;
+  const int n = rc.six ? 6 : 4;
+  Matrix6 R = Matrix6::identity();
+  const double theta = p.BEAM_STATE.degree_factor * t.param(i, 4) / 1;
+  const double rho = t.param(i, 5);
+  if (theta == 0.0) return linear_terms(s, R, n, n, {});
+  if (rho == 0.0) return false;  // the engine refuses the run
+  const double index = w.field_index_mode ? t.param(i, 6) : 1.0;
+  const double L = theta * rho;
+  const int bp = code == 25 ? 1 : 3;
+  const double sub = electric_bend_slice(R, bp, 4 - bp, index, p.BEAM_STATE.velocity / 100.0, rho, theta, L, 0.0, rc.six);
+  return linear_terms(s, R, n, n, {}, rc.six, L, sub);
+}
+
 // The fringe integrals of pole face i with the run's values as the walk has them there.
 void fringe_integrals(Program& p, int i, const WalkSettings& w, double& k1, double& k2) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -222,11 +238,14 @@ bool field_step(Program& p, int i, int code, const RunConstants& rc, Plan& plan,
   const double gamma = code == 24 ? 1.0 / std::sqrt(1.0 - velocity * velocity * 0.0001) : 0.0;
   MatrixFamily f{code, K, t.param(i, 4) / 1, gamma, 0, {}};
   const int n = rc.six ? 6 : 4;
-  if (!rc.chromatic) return linear_terms(s, family_matrix(f, K), n, n, {}, rc.six, f.l, 0.0);
+  // R(5,6) = g·(the length of a solenoid, the path term of a Wien filter).
+  const double gL = code == 24 ? wien_filter_path(K, f.l) : f.l;
+  if (!rc.chromatic) return linear_terms(s, family_matrix(f, K), n, n, {}, rc.six, gL, 0.0);
   // The entries that the slice sets at all (a strength that is not a number marks each of them),
-  // as one particle's strength may make 0 what another's does not.
+  // as one particle's strength may make 0 what another's does not. A Wien filter's path term
+  // follows the particle's strength: its R(5,6) is an entry of the family, formed with g.
   const Matrix6 entries = family_matrix(f, std::numeric_limits<double>::quiet_NaN());
-  if (!linear_terms(s, entries, n, n, {}, rc.six, f.l, 0.0)) return false;
+  if (!linear_terms(s, entries, n, n, {}, rc.six && code == 23, f.l, 0.0)) return false;
   std::size_t m = 0;
   for (; m < plan.matrices.size(); ++m) {
     const MatrixFamily& o = plan.matrices[m];
@@ -296,12 +315,12 @@ bool make_step(Program& p, int i, const RunConstants& rc, WalkSettings& w, Plan&
       ELAPER(p, i, 15 - code, s.upper_in, s.lower_in, s.upper_out, s.lower_out);
       return true;
     case 25:
-    case 26:
+    case 26: return deflector_step(p, i, code, rc, w, s);
     case 27:
     case 28:
     case 29:
     case 30:
-      // Electric deflecting fields and their pole faces (a length only) and monitors: the identity.
+      // The electric deflectors' pole faces and monitors: the identity.
       return linear_terms(s, R, n, n, zero);
     case 9:
     case 10:
@@ -394,13 +413,15 @@ bool plain_run(const Program& p) {
          e.RESUME_STATE == RESUME_NEW_RUN;
 }
 
-// The transverse slice of a solenoid or Wien filter family at strength K.
+// The slice of a solenoid or Wien filter family at strength K (a Wien filter's R(5,6) per unit 1/γ²).
 Matrix6 family_matrix(const MatrixFamily& f, double K) {
   Matrix6 R = Matrix6::identity();
-  if (f.code == 23)
+  if (f.code == 23) {
     solenoid_slice(R, K, f.l);
-  else
+  } else {
     wien_filter_slice(R, K, f.l, f.gamma);
+    R(5, 6) = wien_filter_path(K, f.l);
+  }
   return R;
 }
 

@@ -311,12 +311,16 @@ void form_families(Block& b, const Plan& plan) {
     for (int j = 0; j < b.n; ++j) {
       const std::size_t count = f.entries.size();
       const auto at = static_cast<std::size_t>(j);
-      if (j > 0 && same_bits(b.q[j], b.q[j - 1])) {
+      if (j > 0 && same_bits(b.q[j], b.q[j - 1]) && same_bits(b.g[j], b.g[j - 1])) {
         for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + at] = d[m * BLOCK + at - 1];
         continue;
       }
       const Matrix6 R = family_matrix(f, b.q[j] * f.K * b.q[j]);
-      for (std::size_t m = 0; m < count; ++m) d[m * BLOCK + at] = R(f.entries[m].first, f.entries[m].second);
+      for (std::size_t m = 0; m < count; ++m) {
+        const auto [k, i] = f.entries[m];
+        // A Wien filter's R(5,6) is the particle's 1/γ² times the family's path term.
+        d[m * BLOCK + at] = k == 5 && i == 6 ? b.g[j] * R(5, 6) : R(k, i);
+      }
     }
   }
 }

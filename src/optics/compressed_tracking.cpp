@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "interp/file_slots.h"
+#include "interp/output_path.h"
 #include "model/apertures.h"
 #include "model/element_queries.h"
 #include "model/engine_messages.h"
+#include "optics/elements/element_handlers.h"
 #include "optics/generator_values.h"
 #include "optics/transport_maps.h"
 #include "program/program.h"
@@ -19,6 +20,8 @@
 namespace tarvo {
 
 namespace {
+
+constexpr int TEXT_CANNOT_APPLY = 1140;  // an element the tracking through a compressed line cannot apply
 
 // The least maximum multipole order at which a multipole of order n = 0..9 acts.
 constexpr int ORDER_NEEDED[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 4};
@@ -88,7 +91,7 @@ struct Tracker {
     const int generator = p.ELEMENT_AUX.GENERATOR_INDEX[static_cast<std::size_t>(i)];
     if (generator > 0) V *= TFUN(p, generator, b.flight_time);
     const double z = X[4];
-    const double g = -(2.0 - beta * beta * 0.0001) * (V * 0.25) * std::cos(kr * z);
+    const double g = buncher_kick(V * std::cos(kr * z), beta);
     X[1] += g * X[0];
     X[3] += g * X[2];
     // Without a wave number the gain tends to V·z, as in the matrix engine.
@@ -185,9 +188,7 @@ struct Tracker {
       case 32: return transport_matrix(i);
       default: break;
     }
-    if (!p.earlier_build())
-      p.units.write(COMMAND_WINDOW_UNIT, "(A,I6,A,I6)",
-                    {std::string_view(" ++++ Fehler in matrik: Element"), i - 1, std::string_view(" ist vom Typ"), type});
+    if (!p.earlier_build()) show_message(p, TEXT_CANNOT_APPLY, {used_part(p.ELEMENT_TABLE.label(i).view()), i - 1, type}, 1);
     stop = i;
     return TRACK_UNSUPPORTED;
   }

@@ -50,6 +50,8 @@ struct CloudCounts {
   std::array<double, 6> MIN{};  // smallest coordinates over the particles of the last transport
   std::int32_t current_cloud = 1;   // cloud selected last by the centroid routine or the cloud plots
   std::int32_t selected_count = 0;  // particles the last centroid averaged
+  bool not_transported = false;     // the last transport stopped (an element it cannot apply, a line it
+                                    // cannot compress): cloud 2 is the start cloud, no transported one
 };
 
 }  // namespace tarvo

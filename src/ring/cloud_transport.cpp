@@ -54,6 +54,16 @@ double take_species(Program& p, const CloudParticle& s) {
   return sep.velocity;
 }
 
+// A compressed list holds the strippers of its turn in its matrices only: a particle tracked through
+// it leaves with the change of charge state, mass and energy that the reference particle had over
+// the turn.
+void take_compressed_change(const CompressionStore& s, CloudParticle& q) {
+  if (!s.valid || !s.particle_changed) return;
+  if (s.charge_after != s.charge_before) q.charge_state = s.charge_after;
+  if (s.mass_after != s.mass_before) q.mass_number = s.mass_after;
+  q.energy += s.energy_change;
+}
+
 // Tracks the start ray of one particle. Returns the element that stopped it (0 when it passed),
 // or −1 when the transport cannot go on (an unsupported element, a refused run).
 int track_particle(Program& p, int mode, double velocity) {
@@ -142,6 +152,7 @@ void particle_loop(Program& p, int mode) {
       if (lost < 0) {
         // The line cannot be tracked (the error line has been written): no cloud is transported.
         s.clouds[1] = s.clouds[0];
+        p.CLOUD_COUNTS.not_transported = true;
         break;
       }
       if (i > 0 && lost > 0 && lost != c.LOSS_ELEMENT) p.ELEMENT_AUX.LOSS_COUNT[static_cast<std::size_t>(lost)] += 1;
@@ -164,6 +175,7 @@ void particle_loop(Program& p, int mode) {
     dst.charge_state = r[PR_CHARGE];
     dst.mass_number = r[PR_MASS_NUMBER];
     dst.energy = r[PR_ENERGY];
+    if (c.COMPRESSION_STATE == 1) take_compressed_change(p.COMPRESSION_STORE, dst);
   }
   b.beam_particle_record = kept_record;
   if (offsets) {
@@ -182,6 +194,7 @@ void MATRIX_W(Program& p, int mode) {
   BeamState& b = p.BEAM_STATE;
   const bool cloud = s.holds_cloud();
   if (cloud && s.at(1, 0).mark == 1) return;  // the store holds the alignment polygon's rays, no beam
+  cc.not_transported = false;
   if (mode == 0) {
     cc.end_time = cc.start_time;
     b.running_trajectory = b.start_trajectory;
@@ -210,7 +223,10 @@ void MATRIX_W(Program& p, int mode) {
     STRI_POS(p, stripper);
   } else if (mode > 0 && c.COMPRESSION_STATE == 0 && c.CALCULATION_MODE == 2) {
     int result = 0;
-    if (KOMP(p, mode, result) != 0) return;  // the line cannot be compressed: nothing is transported
+    if (KOMP(p, mode, result) != 0) {  // the line cannot be compressed: nothing is transported
+      cc.not_transported = true;
+      return;
+    }
     kept.expand = true;
   }
   if (c.CALCULATION_MODE == 0 || c.CALCULATION_MODE == 1) {

@@ -261,6 +261,14 @@ int compress(Program& p, int turns) {
     s.valid = false;
     return status;
   }
+  const ParticleRecord& before = p.BEAM_STATE.reference_record;
+  const ParticleRecord& after = p.BEAM_STATE.changed_reference_record;
+  s.charge_before = before[PR_CHARGE];
+  s.charge_after = after[PR_CHARGE];
+  s.mass_before = before[PR_MASS_NUMBER];
+  s.mass_after = after[PR_MASS_NUMBER];
+  s.energy_change = after[PR_ENERGY] - before[PR_ENERGY];
+  s.particle_changed = s.charge_after != s.charge_before || s.mass_after != s.mass_before || s.energy_change != 0.0;
   const int N = s.count_before;
   UNDO_REDO(p);
   t.count = N + k.rows;

@@ -151,12 +151,15 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
       {"multipole without emergency stop", line + "'M',0,21,1,0,20\n'D',0,2,1,100,0\n*\nMATR\n",
        " --- Notbremse in matrix bei:M                (    1)",
        "\n              0.1000E+01   0.1000E+03   0.0000E+00   0.0000E+00   0.0000E+00  -0.2000E+04\n", "Notbremse"},
-      {"electric deflector with its matrix", line + "'D',0,2,1,1000,0\n'E',0,25,1,30,1000\n*\nMATR\n",
-       "\n              0.1000E+01   0.1000E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.0000E+00\n",
-       "\n              0.7482E+00   0.1227E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.1312E+03\n", "0.1000E+04"},
+      // The electric deflector is the same electrostatic bend in both builds (its dispersion is 2 − β²
+      // times that of a magnetic bend of its focusing, 0.1312E+03 here).
+      {"electric deflector with its matrix in both builds", line + "'D',0,2,1,1000,0\n'E',0,25,1,30,1000\n*\nMATR\n",
+       "\n              0.7482E+00   0.1227E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.2518E+03\n",
+       "\n              0.7482E+00   0.1227E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.2518E+03\n", "0.1312E+03",
+       "", "0.1312E+03"},
       {"degrader that leaves the matrix's slopes", line + "'D',0,2,1,100,0\n'DG',0,35,1,-10,0.001\n*\nMATR\n",
-       "\n              0.1000E-02   0.1000E+00   0.0000E+00   0.0000E+00   0.0000E+00   0.1158E+01\n",
-       "\n              0.1000E-02   0.1000E+00   0.0000E+00   0.0000E+00   0.0000E+00   0.1000E+01\n", "0.1158E+01"},
+       "\n              0.1000E-02   0.1000E+00   0.0000E+00   0.0000E+00   0.0000E+00   0.1327E+01\n",
+       "\n              0.1000E-02   0.1000E+00   0.0000E+00   0.0000E+00   0.0000E+00   0.1000E+01\n", "0.1327E+01"},
       {"quadrupole lengthening not bounded by the aperture",
        line + "'S',0,16,-14,0,0,2\n'Q',0,3,1,100,-0.01,0,0\n'D',0,2,1,100,0\n*\nMATR\nAUSG\n",
        " Sollb:      4.823 0.0188601        0.000 0.0000000       -0.018 0.0000000\n",
@@ -175,7 +178,9 @@ TEST_F(EarlierBuild, ChecklistRowsDifferAsDocumented) {
        " +++ Fehler: REPORT: Enveloppen-", "", "", "Enveloppen-"},
       // Compressed cloud tracking meets an element it cannot apply: only the later build names it.
       {"compressed tracking stops without a word", doublet + "INPU,'K',0,35,0,100\n*\nPUMA,1\nAUSG\n",
-       " ++++ Fehler in matrik: Element     2 ist vom Typ    35", "AUSG\n (  10)     1 Teilchen", "Fehler in matrik"},
+       " +++ Fehler: die Verfolgung im komprimierten System kann K (    2) vom Typ 35 nicht anwenden\n"
+       " +++ Fehler: die Wolke wurde nicht transportiert (siehe oben) - es gibt keine Endwolke",
+       "AUSG\n (  10)     1 Teilchen", "komprimierten System"},
       // The earlier build computes no phase advances: its twiss table has no MUX and MUY columns.
       {"twiss table without phase advances", doublet + "EXPORT,'t.tfs','X'\n",
        "ALFY                     MUX                      MUY                      DPX",

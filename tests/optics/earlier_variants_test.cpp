@@ -162,12 +162,12 @@ TEST(EarlierEngine, MultipoleTestsATrackedParticleAtTheKickAndNeverStopsARun) {
   }
 }
 
-// The earlier build's electric deflector focuses over its arc L: the bending plane p with
+// The electric deflector focuses over its arc L in both builds: the bending plane p with
 // Kp = (3 − n − β²)/ρ², the other plane with (n − 1)/ρ², n = 1 or parameter 6 in field-index mode;
-// in six dimensions plane p has the dispersion D = (1 − cos(√Kp·L))/(ρ·Kp), D' = sin(√Kp·L)/(ρ·√Kp)
-// and the path-length row −D', −D, L/γ² − (L − sin(√Kp·L)/√Kp)/(ρ²·Kp). The later build gives it
-// the identity. Three slices make up the same arc.
-TEST(EarlierEngine, ElectricDeflectorFocusesOverItsArc) {
+// in six dimensions plane p has Kc = 2 − β² times the dispersion D = (1 − cos(√Kp·L))/(ρ·Kp),
+// D' = sin(√Kp·L)/(ρ·√Kp) of a magnetic bend of that focusing, the path-length row −Kc·D', −Kc·D
+// and R56 = L/γ² − Kc²·(L − sin(√Kp·L)/√Kp)/(ρ²·Kp). Three slices make up the same arc.
+TEST(EarlierEngine, ElectricDeflectorFocusesOverItsArcInBothBuilds) {
   struct Case {
     int type;
     double index;  // 0: no field-index mode (n = 1)
@@ -187,21 +187,20 @@ TEST(EarlierEngine, ElectricDeflectorFocusesOverItsArc) {
       ASSERT_EQ(line.run(), ENGINE_DONE);
       EXPECT_NEAR(line.b.path_position, L, 1e-9);
       Matrix6 M = Matrix6::identity();
-      if (v == BuildVariant::Earlier) {
-        const int P = k.type == 25 ? 1 : 3, Q = 4 - P;
-        const double n = k.index != 0.0 ? k.index : 1.0;
-        const double Kp = (3.0 - n - beta * beta) / (rho * rho), Kq = (n - 1.0) / (rho * rho);
-        textbook_block(M, P, Kp, L);
-        textbook_block(M, Q, Kq, L);
-        if (k.dimension == 6) {
-          const double w = std::sqrt(Kp);
-          const double D = (1.0 - std::cos(w * L)) / (rho * Kp), Dp = std::sin(w * L) / (rho * w);
-          M(P, 6) = D;
-          M(P + 1, 6) = Dp;
-          M(5, P) = -Dp;
-          M(5, P + 1) = -D;
-          M(5, 6) = line.inv_gamma_sq() * L - (L - std::sin(w * L) / w) / (rho * rho * Kp);
-        }
+      const int P = k.type == 25 ? 1 : 3, Q = 4 - P;
+      const double n = k.index != 0.0 ? k.index : 1.0;
+      const double Kp = (3.0 - n - beta * beta) / (rho * rho), Kq = (n - 1.0) / (rho * rho);
+      const double Kc = 2.0 - beta * beta;
+      textbook_block(M, P, Kp, L);
+      textbook_block(M, Q, Kq, L);
+      if (k.dimension == 6) {
+        const double w = std::sqrt(Kp);
+        const double D = (1.0 - std::cos(w * L)) / (rho * Kp), Dp = std::sin(w * L) / (rho * w);
+        M(P, 6) = Kc * D;
+        M(P + 1, 6) = Kc * Dp;
+        M(5, P) = -Kc * Dp;
+        M(5, P + 1) = -Kc * D;
+        M(5, 6) = line.inv_gamma_sq() * L - Kc * Kc * (L - std::sin(w * L) / w) / (rho * rho * Kp);
       }
       for (int i = 1; i <= k.dimension; ++i)
         for (int j = 1; j <= k.dimension; ++j)
@@ -213,7 +212,8 @@ TEST(EarlierEngine, ElectricDeflectorFocusesOverItsArc) {
 // The earlier build's degrader changes no particle: the ratio r that the preparation pass found
 // (momentum before over after) scales x' and y' of the trajectory and the slopes of the beam, not
 // the cumulative matrix; in six dimensions the wedge adds parameter 5 times x to dp/p and row 1 to
-// row 6 of the matrix. A bare run forms its beam here, whatever parameters 6 and 7 are.
+// row 6 of the matrix. A bare run forms its beam here, whatever parameters 6 and 7 are. The later
+// build keeps the slopes.
 TEST(EarlierEngine, DegraderScalesTheSlopesButNotTheMatrix) {
   const double u = 931.494043, m = 12.0 - 6.0 * ELECTRON_MASS_U;
   const double E0 = (1.0 / std::sqrt(1.0 - 0.09) - 1.0) * u;
@@ -237,10 +237,12 @@ TEST(EarlierEngine, DegraderScalesTheSlopesButNotTheMatrix) {
       EXPECT_NEAR(line.table.param(d, 8), r, 1e-9);
       const auto& X = line.b.running_trajectory;
       const Matrix6& C = line.R();
-      EXPECT_NEAR(X[1], r * 0.001, 1e-12);
-      EXPECT_NEAR(X[3], r * -0.002, 1e-12);
+      const double slope_factor = v == BuildVariant::Earlier ? r : 1.0;
+      EXPECT_NEAR(X[1], slope_factor * 0.001, 1e-12);
+      EXPECT_NEAR(X[3], slope_factor * -0.002, 1e-12);
       if (v == BuildVariant::Later) {
-        EXPECT_NEAR(C(2, 2), r, 1e-9);
+        EXPECT_EQ(C(2, 2), 1.0);
+        EXPECT_EQ(C(4, 4), 1.0);
         EXPECT_EQ(line.c.BARE_RUN, k.request == 0);  // parameters 6 and 7 are 0
         continue;
       }
@@ -341,7 +343,7 @@ TEST(EarlierEngine, CompressedTrackingStopsSilentlyInTheEarlierBuild) {
     line.add(23, 100.0, 0.5, 1);  // a solenoid
     MATRIK(line.p, status);
     EXPECT_EQ(status, TRACK_UNSUPPORTED);
-    const bool named = line.output().find(" ++++ Fehler in matrik: Element") != std::string::npos;
+    const bool named = line.output().find("die Verfolgung im komprimierten System kann") != std::string::npos;
     EXPECT_EQ(named, v == BuildVariant::Later) << line.output();
   }
 }

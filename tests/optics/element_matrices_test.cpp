@@ -1,6 +1,7 @@
 // The first-order matrix of each element kind against the textbook matrix written here from the
 // physics (or integrated numerically from its equation of motion), and the symplecticity of the
 // magnets.
+#include <array>
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
@@ -11,6 +12,12 @@ namespace tarvo::testing {
 namespace {
 
 using ElementMatrix = OpticsLine;
+
+// A line of either build inside a test.
+struct Line : OpticsLine {
+  using OpticsLine::OpticsLine;
+  void TestBody() override {}
+};
 
 void expect_matrix(const Matrix6& actual, const Matrix6& expected, double tolerance, int n = 6) {
   for (int i = 1; i <= n; ++i)
@@ -49,6 +56,158 @@ Matrix6 sector_dipole(double rho, double theta, double n, double g) {
   R(5, 2) = -R(1, 6);
   R(5, 6) = g * L - integral;
   return R;
+}
+
+// Exact trackers of one ray through an electric field, in units where c = 1 and the particle's
+// mass is 1 (momenta are βγ, lengths mm); a ray is (x, x', l, δ): mm, rad, mm ahead of the
+// reference (l = −β·c·Δt), and dp/p outside the field. The potential energy is 0 on the reference
+// trajectory and outside the field, so a ray's energy inside is its energy outside minus it.
+using Ray = std::array<double, 4>;
+
+// Fourth-order Runge-Kutta over n steps of h for a state of three values.
+template <typename F>
+std::array<double, 3> runge_kutta(F f, std::array<double, 3> y, double h, int n) {
+  auto add = [](const std::array<double, 3>& a, const std::array<double, 3>& d, double c) {
+    return std::array<double, 3>{a[0] + c * d[0], a[1] + c * d[1], a[2] + c * d[2]};
+  };
+  for (int i = 0; i < n; ++i) {
+    const auto k1 = f(y), k2 = f(add(y, k1, h / 2)), k3 = f(add(y, k2, h / 2)), k4 = f(add(y, k3, h));
+    for (int j = 0; j < 3; ++j) y[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+  }
+  return y;
+}
+
+// A cylindrical electric deflector bending by Theta (rad) on the radius rho (mm): the radial force
+// −k/r with k = p0·v0 holds the reference on r = rho. Integrated over the bend angle θ in polar
+// coordinates: dr/dθ = r·p_r/p_θ, dp_r/dθ = p_θ − k/v_θ, dt/dθ = r/v_θ, with p_θ = L/r from the
+// angular momentum L and the energy W − k·ln(r/rho).
+Ray deflector_ray(double beta, double rho, double Theta, const Ray& in) {
+  const double gamma = 1.0 / std::sqrt(1.0 - beta * beta), p0 = beta * gamma, k = p0 * beta;
+  const double p_out = p0 * (1.0 + in[3]);
+  const double W = std::sqrt(p_out * p_out + 1.0);
+  auto energy = [&](double r) { return W - k * std::log(r / rho); };
+  const double r0 = rho + in[0];
+  const double E0 = energy(r0), p = std::sqrt(E0 * E0 - 1.0), alpha = std::atan(in[1]);
+  const double L = r0 * p * std::cos(alpha);
+  auto f = [&](const std::array<double, 3>& y) {
+    const double r = y[0], p_theta = L / r, v_theta = p_theta / energy(r);
+    return std::array<double, 3>{r * y[1] / p_theta, p_theta - k / v_theta, r / v_theta};
+  };
+  const int n = 20000;
+  const auto y = runge_kutta(f, {r0, p * std::sin(alpha), 0.0}, Theta / n, n);
+  return {y[0] - rho, y[1] / (L / y[0]), Theta * rho - beta * y[2], in[3]};
+}
+
+// A Wien filter of strength K (1/mm) and length L (mm): the magnetic field qB = K·γ·p0 across the
+// electric field qE = v0·qB along x, integrated over the axis s: dx/ds = p_x/p_s,
+// dp_x/ds = (qE − v_s·qB)/v_s, dt/ds = 1/v_s, with the energy W + qE·x.
+Ray wien_ray(double beta, double K, double L, const Ray& in) {
+  const double gamma = 1.0 / std::sqrt(1.0 - beta * beta), p0 = beta * gamma;
+  const double qB = K * gamma * p0, qE = beta * qB;
+  const double p_out = p0 * (1.0 + in[3]);
+  const double W = std::sqrt(p_out * p_out + 1.0);
+  auto energy = [&](double x) { return W + qE * x; };
+  const double E0 = energy(in[0]), p = std::sqrt(E0 * E0 - 1.0), alpha = std::atan(in[1]);
+  auto p_s = [&](const std::array<double, 3>& y) {
+    const double E = energy(y[0]);
+    return std::sqrt(E * E - 1.0 - y[1] * y[1]);
+  };
+  auto f = [&](const std::array<double, 3>& y) {
+    const double ps = p_s(y), v_s = ps / energy(y[0]);
+    return std::array<double, 3>{y[1] / ps, (qE - v_s * qB) / v_s, 1.0 / v_s};
+  };
+  const int n = 20000;
+  const auto y = runge_kutta(f, {in[0], p * std::sin(alpha), 0.0}, L / n, n);
+  return {y[0], y[1] / p_s(y), L - beta * y[2], in[3]};
+}
+
+// The linear map of a tracker about the reference ray by central differences: J[i][j] = ∂ray_i/∂in_j
+// over (x, x', l, δ), the l column being the identity's.
+template <typename Track>
+std::array<Ray, 4> linear_map(Track track) {
+  const Ray steps{1e-3, 1e-6, 1.0, 1e-6};
+  std::array<Ray, 4> J{};
+  for (int j : {0, 1, 3}) {
+    Ray plus{}, minus{};
+    plus[static_cast<std::size_t>(j)] = steps[static_cast<std::size_t>(j)];
+    minus[static_cast<std::size_t>(j)] = -steps[static_cast<std::size_t>(j)];
+    const Ray a = track(plus), b = track(minus);
+    for (int i = 0; i < 4; ++i)
+      J[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+          (a[static_cast<std::size_t>(i)] - b[static_cast<std::size_t>(i)]) / (2.0 * steps[static_cast<std::size_t>(j)]);
+  }
+  J[2][2] = 1.0;
+  return J;
+}
+
+// The program's entries of the bending plane against the tracked map: (x, x', l, δ) are rows and
+// columns 1, 2, 5, 6.
+void expect_tracked_map(const Matrix6& R, const std::array<Ray, 4>& J, double tolerance) {
+  const int index[4] = {1, 2, 5, 6};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const double expected = J[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      EXPECT_NEAR(R(index[i], index[j]), expected, tolerance * (1.0 + std::fabs(expected)))
+          << "R(" << index[i] << "," << index[j] << ")";
+    }
+}
+
+// β of carbon 12 at 5 MeV/u, in % of c.
+double velocity_at_5_MeV_per_u() {
+  const double gamma = 1.0 + 5.0 / 931.494043;
+  return 100.0 * std::sqrt(1.0 - 1.0 / (gamma * gamma));
+}
+
+// The cylindrical electric deflector (90 degrees on 1 m) against the field integration, in both
+// builds: it focuses with (2 − β²)/ρ², disperses and lengthens by (2 − β²) times what a magnetic
+// bend of that focusing would, and is a drift of its arc across. Bending the other way (a negative
+// angle) mirrors the bending plane, over the same arc.
+TEST(ElectricDeflector, IsTheCylindricalDeflectorOfTheFieldIntegration) {
+  for (const BuildVariant v : {BuildVariant::Later, BuildVariant::Earlier}) {
+    SCOPED_TRACE(v == BuildVariant::Later ? "later build" : "earlier build");
+    Line line(v);
+    line.b.velocity = velocity_at_5_MeV_per_u();
+    const double beta = line.b.velocity / 100.0, rho = 1000.0, Theta = M_PI / 2;
+    const int e = line.add(25, 90.0, rho);
+    ASSERT_EQ(line.run(), ENGINE_DONE);
+    const Matrix6 R = line.R();
+    expect_tracked_map(R, linear_map([&](const Ray& in) { return deflector_ray(beta, rho, Theta, in); }), 1e-6);
+    EXPECT_NEAR(R(1, 1), -0.601, 5e-4);
+    EXPECT_NEAR(R(1, 2), 566.7, 0.05);
+    EXPECT_NEAR(R(2, 1), -1.127e-3, 5e-7);
+    EXPECT_NEAR(R(3, 4), 1570.8, 0.05);
+    EXPECT_EQ(R(3, 3), 1.0);
+    EXPECT_EQ(R(4, 4), 1.0);
+    EXPECT_NEAR(line.b.path_position, rho * Theta, 1e-9);
+
+    line.table.param(e, 4) = -90.0;
+    ASSERT_EQ(line.run(), ENGINE_DONE);
+    EXPECT_NEAR(line.b.path_position, rho * Theta, 1e-9);
+    // The mirror S·R·S, S = diag(−1, −1, 1, 1, 1, 1): the entries between x, x' and the rest change sign.
+    for (int i = 1; i <= 6; ++i)
+      for (int j = 1; j <= 6; ++j) {
+        const double sign = (i <= 2) != (j <= 2) ? -1.0 : 1.0;
+        EXPECT_NEAR(line.R()(i, j), sign * R(i, j), 1e-9 * (1.0 + std::fabs(R(i, j)))) << "R(" << i << "," << j << ")";
+      }
+  }
+}
+
+// The Wien filter against the field integration: a particle displaced in x meets another
+// potential and so runs with another speed, which gives its R51, R52 and an R56 below L/γ²; the
+// map is symplectic (C-12 at 5 MeV/u, K = 0.001/mm, L = 1000 mm).
+TEST_F(ElementMatrix, WienFilterIsTheCrossedFieldsOfTheFieldIntegration) {
+  b.velocity = velocity_at_5_MeV_per_u();
+  const double beta = b.velocity / 100.0, K = 0.001, L = 1000.0;
+  add(24, L, K, 4);  // four slices
+  ASSERT_EQ(run(), 0);
+  expect_tracked_map(R(), linear_map([&](const Ray& in) { return wien_ray(beta, K, L, in); }), 1e-6);
+  EXPECT_NEAR(R()(5, 1), 0.837, 5e-4);
+  EXPECT_NEAR(R()(5, 2), 457.2, 0.05);
+  EXPECT_NEAR(R()(5, 6), 832.5, 0.05);
+  EXPECT_NEAR(R()(3, 4), L, 1e-9);
+  // R51 = R21·R16 − R11·R26 and R52 = R22·R16 − R12·R26: the symplectic relations.
+  EXPECT_NEAR(R()(5, 1), R()(2, 1) * R()(1, 6) - R()(1, 1) * R()(2, 6), 1e-12);
+  EXPECT_NEAR(R()(5, 2), R()(2, 2) * R()(1, 6) - R()(1, 2) * R()(2, 6), 1e-9);
 }
 
 TEST_F(ElementMatrix, DriftIsTheFreePathWithTheVelocityTermInR56) {
@@ -263,15 +422,36 @@ TEST_F(ElementMatrix, SextupoleAndSixteenPoleKickTheTrajectoryByTheirPowerOfPosi
   EXPECT_NEAR(b.running_trajectory[3], 0.008, 1e-15);
 }
 
-TEST_F(ElementMatrix, BuncherOnPhaseKicksLinearlyAndLeavesDpAlone) {
-  const int g = add(15, 0.0, 0.002);
-  table.param(g, 7) = 108.48;  // MHz
-  ASSERT_EQ(run(), 0);
-  const double beta = 0.3;
-  EXPECT_EQ(R()(6, 5), 0.002);
-  EXPECT_NEAR(R()(2, 1), -(2.0 - beta * beta) / 4.0 * 0.002, 1e-15);
-  EXPECT_EQ(R()(4, 3), R()(2, 1));
+// The transverse kick of an RF gap from its paraxial fields, E_r = −(r/2)·∂E_z/∂z and
+// B_θ = (r/2c²)·∂E_z/∂t: Δx' = −R65·x/(2γ²), which vanishes as β → 1 (1 GeV protons: R65 = 1e-4/mm
+// gives R21 = −1.163e-5/mm).
+TEST_F(ElementMatrix, BuncherKicksWithTheParaxialFieldsOfTheGap) {
+  struct Case {
+    double mass, charge, energy;  // u, e, MeV/u
+    double s;                     // R65 on phase (1/mm)
+  };
+  for (const Case& k : {Case{12.0, 6.0, 40.0, 0.002}, Case{238.0, 28.0, 11.4, 0.01}, Case{1.0, 1.0, 1000.0, 1e-4}}) {
+    table.count = 1;
+    b.mass_number = k.mass;
+    b.charge_state = k.charge;
+    const double gamma = 1.0 + k.energy / 931.494043;
+    b.velocity = 100.0 * std::sqrt(1.0 - 1.0 / (gamma * gamma));
+    const int g = add(15, 0.0, k.s);
+    table.param(g, 7) = 108.48;  // MHz
+    ASSERT_EQ(run(), 0);
+    SCOPED_TRACE(k.energy);
+    EXPECT_EQ(R()(6, 5), k.s);
+    EXPECT_NEAR(R()(2, 1), -k.s / (2.0 * gamma * gamma), 1e-15);
+    EXPECT_EQ(R()(4, 3), R()(2, 1));
+  }
+  EXPECT_NEAR(R()(2, 1), -1.163e-5, 5e-9) << "1 GeV protons, the last case";
   // Off phase the trajectory's dp/p changes by s·sin(kz)/k exactly.
+  table.count = 1;
+  b.mass_number = 12.0;
+  b.charge_state = 6.0;
+  b.velocity = 30.0;
+  add(15, 0.0, 0.002);
+  table.param(2, 7) = 108.48;
   b.start_trajectory = {0.0, 0.0, 0.0, 0.0, 5.0, 0.0};
   run();
   const double k = -108.48 * 0.0020958450219584913 / 30.0;

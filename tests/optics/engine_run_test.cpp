@@ -555,32 +555,85 @@ TEST_F(EngineRun, StrippersScaleTheRunsCurrentNotTheEnteredOne) {
               (10.0 / 28.0) * (40.0 - 28.0 * me) / (40.0 - 10.0 * me), 1e-12);
 }
 
-TEST_F(EngineRun, DegraderScalesSlopesByTheMomentumRatio) {
+// Textbook kinematics per u of ion mass (u = 931.494043 MeV): momentum p(T) = √(T·(T + 2u)) (MeV/c,
+// a common factor of the ion's momentum per charge), T(p) = √(p² + u²) − u and β(T) = p(T)/(T + u).
+struct PerU {
+  static constexpr double u = 931.494043;
+  static double p(double T) { return std::sqrt(T * (T + 2.0 * u)); }
+  static double T(double p) { return std::sqrt(p * p + u * u) - u; }
+  static double beta(double T) { return p(T) / (T + u); }
+};
+
+// In matter the stopping force is antiparallel to the velocity: the slopes stay, and every particle
+// loses the energy per u that the beam particle loses, so its dp/p behind the absorber follows from
+// its own momentum after that loss (C-12 at 100 MeV/u).
+TEST_F(EngineRun, DegraderKeepsTheSlopesAndGivesEachParticleItsMomentumAfterItsLoss) {
   c.CALCULATION_MODE = 1;
-  b.velocity = 40.0;
+  c.CALC_DIMENSION = 6;
+  b.velocity = 100.0 * PerU::beta(100.0);
   add(35, -10.0, 0.0, 1);
+  // Subtype 1: the reference goes to 90 MeV/u with the ray, whose momentum is 0.1 % above it.
+  const double delta = 0.001;
+  b.start_trajectory = {2.0, 0.001, -1.0, 0.003, 0.0, delta};
   ASSERT_EQ(run(), 0);
-  const double r = b.reference_record[PR_MOMENTUM] / b.changed_reference_record[PR_MOMENTUM];
-  EXPECT_GT(r, 1.0);
-  EXPECT_NEAR(R()(2, 2), r, 1e-12);
-  EXPECT_NEAR(b.changed_reference_record[PR_ENERGY], b.reference_record[PR_ENERGY] - 10e6, 1e-3);
-  // Degraders of subtype 2 make only the beam particle slower: dp/p takes each change of its
-  // deviation once, and the slopes and dp/p scale by the beam particle's momentum ratio.
-  table.subtype(2) = 2;
-  table.param(2, 4) = -5.0;
-  add(35, -5.0, 0.0, 2);
+  const double T_in = PerU::T(PerU::p(100.0) * (1.0 + delta));
+  EXPECT_NEAR(b.running_trajectory[5], PerU::p(T_in - 10.0) / PerU::p(90.0) - 1.0, 1e-12);
+  EXPECT_EQ(b.running_trajectory[1], 0.001);
+  EXPECT_EQ(b.running_trajectory[3], 0.003);
+  EXPECT_EQ(R()(2, 2), 1.0);
+  EXPECT_EQ(R()(4, 4), 1.0);
+  // dT = v·dp on both sides: R66 = p(100)/p(90)·β(100)/β(90) about the reference.
   b.start_trajectory = {};
   ASSERT_EQ(run(), 0);
-  const double u = 931.494043, m = 12.0 - 6.0 * ELECTRON_MASS_U;
-  const double E0 = (1.0 / std::sqrt(1.0 - 0.16) - 1.0) * u;
-  auto pq = [&](double E) { return std::sqrt((E + 2.0 * u) * E) * m * 0.001 / 6.0; };
-  const double d1 = pq(E0 - 5.0) / pq(E0) - 1.0, d2 = pq(E0 - 10.0) / pq(E0) - 1.0;
-  const double r1 = pq(E0) / pq(E0 - 5.0), r2 = pq(E0 - 5.0) / pq(E0 - 10.0);
-  EXPECT_NEAR(b.running_trajectory[5], r2 * (r1 * d1 + (d2 - d1)), 1e-12);
+  EXPECT_NEAR(R()(6, 6), PerU::p(100.0) / PerU::p(90.0) * PerU::beta(100.0) / PerU::beta(90.0), 1e-12);
+  EXPECT_EQ(b.running_trajectory[5], 0.0);
+  EXPECT_NEAR(b.changed_reference_record[PR_ENERGY], b.reference_record[PR_ENERGY] - 10e6, 1e-3);
+
+  // Subtype 2: only the beam particle slows down, to 95 MeV/u against the reference's 100; a second
+  // one takes it to 90, adding only its own share. In four dimensions the ray's dp/p follows as well.
+  struct Case {
+    int dimension, degraders;
+    double expected;
+  };
+  for (const Case& k : {Case{6, 1, -0.0265627}, Case{4, 1, -0.0265627}, Case{6, 2, PerU::p(90.0) / PerU::p(100.0) - 1.0}}) {
+    SCOPED_TRACE(::testing::Message() << "dimension " << k.dimension << ", " << k.degraders << " degraders");
+    table.count = 1;
+    for (int n = 0; n < k.degraders; ++n) add(35, -5.0, 0.0, 2);
+    c.CALC_DIMENSION = static_cast<std::int16_t>(k.dimension);
+    ASSERT_EQ(run(), 0);
+    EXPECT_NEAR(b.running_trajectory[5], PerU::p(100.0 - 5.0 * k.degraders) / PerU::p(100.0) - 1.0, 1e-12);
+    EXPECT_NEAR(b.running_trajectory[5], k.expected, 5e-8);
+    EXPECT_EQ(R()(2, 2), 1.0);
+  }
   // More energy than the particle has is refused.
-  table.param(3, 4) = -1e6;
+  table.count = 1;
+  add(35, -1e6, 0.0, 1);
   EXPECT_EQ(run(), ENGINE_REFUSED);
   EXPECT_THAT(output(), HasSubstr("Energie unter 0"));
+}
+
+// The envelope behind a degrader is that of the drifts alone: C-12 at 100 MeV/u, drift 1000 mm,
+// 10 MeV/u less, drift 1000 mm, from a beam of 1.414 mm and emittance 10 mm·mrad: 14.213 mm at the end.
+TEST_F(EngineRun, BeamBehindADegraderWidensAsOverTheDriftsAlone) {
+  b.velocity = 100.0 * PerU::beta(100.0);
+  start_beam(10.0, 10.0, std::sqrt(2.0), std::sqrt(2.0));
+  // σ11 = 2 mm², σ22 = (0.01 mm·rad)²/σ11, upright, in both planes.
+  Matrix6& S0 = p.TRANSFER_MATRICES.START_BEAM;
+  for (const int k : {1, 3}) {
+    S0(k, k) = 2.0;
+    S0(k + 1, k + 1) = 1e-4 / 2.0;
+    S0(k, k + 1) = S0(k + 1, k) = 0.0;
+  }
+  drift(1000.0);
+  add(35, -10.0, 0.0, 1);
+  drift(1000.0);
+  c.REQUEST_MODE = 5;  // a run that carries the beam through every element
+  ASSERT_EQ(run(), 0);
+  c.REQUEST_MODE = 0;
+  const double L = 2000.0;
+  const double x = std::sqrt(S0(1, 1) + 2.0 * L * S0(1, 2) + L * L * S0(2, 2));
+  EXPECT_NEAR(std::sqrt(p.TRANSFER_MATRICES.CURRENT_BEAM(1, 1)), x, 1e-9);
+  EXPECT_NEAR(x, 14.213, 5e-4);
 }
 
 TEST_F(EngineRun, FrozenStartStateStartsLaterRunsFromTheFreezePoint) {

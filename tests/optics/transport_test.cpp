@@ -79,6 +79,21 @@ TEST_F(Transport, CompressedTrackingAppliesMatricesKicksAndSlitsTurnByTurn) {
   EXPECT_EQ(X, b.start_trajectory);
 }
 
+// The RF gap kicks a tracked particle as the engine does: Δx' = −R65·x/(2γ²) at its phase.
+TEST_F(Transport, CompressedTrackingKicksAtTheBuncherWithTheParaxialFieldsOfTheGap) {
+  const int g = add(15, 0.0, 0.002);
+  table.param(g, 7) = 108.48;  // MHz
+  b.start_trajectory = {2.0, 0.0, -1.0, 0.0, 5.0, 0.0};
+  int status = -1;
+  const auto X = track(status);
+  ASSERT_EQ(status, TRACK_DONE);
+  const double k = -108.48 * 0.0020958450219584913 / 30.0, beta = 0.3;
+  const double R65 = 0.002 * std::cos(k * 5.0);
+  EXPECT_NEAR(X[1], -R65 * (1.0 - beta * beta) / 2.0 * 2.0, 1e-15);
+  EXPECT_NEAR(X[3], -R65 * (1.0 - beta * beta) / 2.0 * -1.0, 1e-15);
+  EXPECT_NEAR(X[5], 0.002 * std::sin(k * 5.0) / k, 1e-15);
+}
+
 TEST_F(Transport, CompressedTrackingLosesParticlesAtSlitsAndAmplitudesAndRefusesOtherTypes) {
   drift(10.0);  // not a type the tracker applies before the slit test is reached
   table.type(2) = 1;
@@ -113,7 +128,7 @@ TEST_F(Transport, CompressedTrackingLosesParticlesAtSlitsAndAmplitudesAndRefuses
   c.CALC_ORDER = 4;
   track(status, &stop);
   EXPECT_EQ(status, TRACK_UNSUPPORTED);
-  EXPECT_THAT(output(), HasSubstr(" ++++ Fehler in matrik: Element     5 ist vom Typ    23"));
+  EXPECT_THAT(output(), HasSubstr(" +++ Fehler: die Verfolgung im komprimierten System kann  (    5) vom Typ 23 nicht anwenden"));
 }
 
 TEST_F(Transport, ExternalMatrixNumberAboveTheStoreIsRefusedNotWrapped) {
@@ -285,9 +300,11 @@ TEST_F(Cloud, CompressedLineWithAnElementTheTrackerCannotApplyStopsAfterOneMessa
   MATRIX_W(p, 1);
   std::string out = output();
   std::size_t count = 0;
-  for (std::size_t at = out.find("Fehler in matrik"); at != std::string::npos; at = out.find("Fehler in matrik", at + 1)) ++count;
+  const std::string named = "die Verfolgung im komprimierten System kann";
+  for (std::size_t at = out.find(named); at != std::string::npos; at = out.find(named, at + 1)) ++count;
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(p.CLOUD_STORE.at(2, 7).x, p.CLOUD_STORE.at(1, 7).x) << "no cloud was transported";
+  EXPECT_TRUE(p.CLOUD_COUNTS.not_transported);
   EXPECT_EQ(output().find("verloren"), std::string::npos);
 }
 

@@ -1,7 +1,9 @@
 // Buncher (type 15): a thin RF gap. Linear map around the trajectory's phase φ = k·z:
-// dp/p += s·cos φ·z, and the transverse kick −(2 − β²)/4 times that in both planes; the
-// trajectory's dp/p behind the gap is exact, s·sin(k·z)/k. f = parameter 7 > 0 is the frequency
-// in MHz; f ≤ 0 gives −f RF periods over the line length.
+// dp/p += R65·z with R65 = s·cos φ, and the transverse kick that goes with it in both planes,
+// x' += −R65/(2γ²)·x: the paraxial fields of the gap (E_r = −r/2·∂E_z/∂z, B_θ = r/(2c²)·∂E_z/∂t)
+// give the impulse Δp_r = −r·p·R65/(2γ²), which vanishes for β → 1. The trajectory's dp/p behind
+// the gap is exact, s·sin(k·z)/k. f = parameter 7 > 0 is the frequency in MHz; f ≤ 0 gives −f RF
+// periods over the line length.
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
@@ -44,7 +46,7 @@ HandlerExit buncher_handler(Program& p) {
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
   const double R65 = s_eff * std::cos(phi);
   R(6, 5) = R65;
-  const double kick = -(2.0 - beta_t * beta_t * 0.0001) * (R65 * 0.25);
+  const double kick = buncher_kick(R65, beta_t);
   R(2, 1) = kick;
   R(4, 3) = kick;
   c.UNCOUPLED = false;
@@ -53,6 +55,11 @@ HandlerExit buncher_handler(Program& p) {
   // For k = 0 the exact change tends to s·z, the linear entry.
   e.exact_end_ray[5] = (k != 0.0 ? s_eff * std::sin(phi) / k : s_eff * z) + X[5];
   return HandlerExit::CommonZeroSlices;
+}
+
+double buncher_kick(double R65, double beta) {
+  const double inv_gamma_sq = 1.0 - beta * beta * 0.0001;  // β in % of c
+  return -(R65 * 0.5) * inv_gamma_sq;
 }
 
 }  // namespace tarvo

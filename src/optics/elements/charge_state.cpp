@@ -93,7 +93,14 @@ HandlerExit stripper_handler(Program& p) {
   const int s = t.subtype(i);
   if (s == 1) {
     const double q_before = e.reference_species.charge_state;
+    const bool follows = e.beam_follows_reference;
     if (!NEUMALADEN_D(p, t.param(i, 6), t.param(i, 7), t.param(i, 5))) {
+      e.status = ENGINE_REFUSED;
+      return HandlerExit::Abort;
+    }
+    // The stripper of the design line strips a cloud's particles too: each one, tracked as the
+    // beam particle, takes the new charge state, mass and energy.
+    if (!follows && p.CALC_CONTROL.CALCULATION_MODE == 2 && !NEUMALADEN_S(p, t.param(i, 6), t.param(i, 7), t.param(i, 5))) {
       e.status = ENGINE_REFUSED;
       return HandlerExit::Abort;
     }

@@ -1,9 +1,11 @@
 // Degraders (types 35 horizontal, 36 vertical): a thin absorber. Subtype 1 takes energy from the
 // reference and the beam particle alike, subtype 2 from the beam particle only (the trajectory then
-// becomes off-momentum); parameter 4 is the new energy (> 0) or the change (≤ 0) in MeV/u. The
-// slopes and dp/p scale with the momentum ratio, parameter 5 adds a wedge dp/p per mm of the
-// plane's position, and EMMANDA widens the beam by parameters 6 (angles) and 7 (momentum). The
-// earlier build's degrader scales by the ratio the preparation pass found and changes no particle.
+// becomes off-momentum); parameter 4 is the new energy (> 0) or the change (≤ 0) in MeV/u. In matter
+// the stopping force is antiparallel to the velocity: the slopes stay, and each particle loses the
+// energy per u that the beam particle loses, so dp/p behind it follows from the particle's own
+// momentum after that loss. Parameter 5 adds a wedge dp/p per mm of the plane's position, and
+// EMMANDA widens the beam by parameters 6 (angles) and 7 (momentum). The earlier build's degrader
+// scales the slopes by the ratio the preparation pass found and changes no particle.
 #include <cmath>
 #include <string_view>
 
@@ -22,6 +24,19 @@ namespace {
 
 constexpr double SPACE_CHARGE_CONSTANT = 6.46027e-14;
 constexpr double u_GeV = 0.931494043;
+constexpr double u_MeV = 931.494043;
+
+// The kinematics of one ion of ion mass m (u) and charge state Q, as the particle records keep it:
+// kinetic energy T per u of ion mass (MeV), momentum per charge P (GeV/c), velocity β.
+double energy_of_momentum(double P, double m, double Q) {
+  const double bg = P * Q / (u_GeV * m);  // βγ
+  return (std::sqrt(bg * bg + 1.0) - 1.0) * u_MeV;
+}
+double momentum_of_energy(double T, double m, double Q) { return std::sqrt((T + 2.0 * u_MeV) * T) * m * 0.001 / Q; }
+double beta_of_energy(double T) {
+  const double gamma = 1.0 + T / u_MeV;
+  return std::sqrt(1.0 - 1.0 / (gamma * gamma));
+}
 
 void marker(Program& p, int k) {
   if (p.RUN_FLAGS.trace_level != 1) return;
@@ -107,6 +122,36 @@ HandlerExit earlier_degrader(Program& p) {
   return HandlerExit::LoopHead;
 }
 
+// The trajectory's dp/p behind a degrader and its derivative by the dp/p in front (R66). The
+// trajectory's particle has the beam particle's species and the momentum per charge P·(1 + δ)
+// against the reference's P in front; its energy per u stands by the same excess above the beam
+// particle's in front (`beam_in`) and behind (`beam_out`), as both lose the same energy per u. Its
+// dp/p behind is taken against the reference behind (`ref_out`): on the beam particle's own
+// momentum it is the beam particle's deviation, to the last bit.
+struct DegradedMomentum {
+  bool stopped = false;  // the particle has no energy left behind the absorber
+  double dp = 0.0, R66 = 1.0;
+};
+DegradedMomentum degraded_momentum(const ParticleRecord& ref_in, const ParticleRecord& ref_out,
+                                   const ParticleRecord& beam_in, const ParticleRecord& beam_out, double delta) {
+  const double m = beam_in[PR_ION_MASS], Q = beam_in[PR_CHARGE];
+  const double P = ref_in[PR_MOMENTUM] * (1.0 + delta);
+  const double excess = energy_of_momentum(P, m, Q) - energy_of_momentum(beam_in[PR_MOMENTUM], m, Q);  // MeV/u
+  const double T_in = beam_in[PR_ENERGY] * 1e-6 + excess;
+  const double T_beam_out = beam_out[PR_ENERGY] * 1e-6;
+  const double T_out = T_beam_out + excess;
+  DegradedMomentum d;
+  if (!(T_out > 0.0) || !(T_in > 0.0)) {
+    d.stopped = true;
+    return d;
+  }
+  const double ratio = momentum_of_energy(T_out, m, Q) / momentum_of_energy(T_beam_out, m, Q);
+  d.dp = (1.0 + beam_out[PR_REL_MOMENTUM]) * ratio - 1.0;
+  // dT = v·dp at both sides: dP_out/dP_in = β_in/β_out.
+  d.R66 = ref_in[PR_MOMENTUM] / ref_out[PR_MOMENTUM] * (beta_of_energy(T_in) / beta_of_energy(T_out));
+  return d;
+}
+
 }  // namespace
 
 HandlerExit degrader_handler(Program& p) {
@@ -116,11 +161,16 @@ HandlerExit degrader_handler(Program& p) {
   BeamState& b = p.BEAM_STATE;
   const ElementTable& t = p.ELEMENT_TABLE;
   const int i = e.current_element;
+  auto& X = b.running_trajectory;
   trace_line(p);
   e.slice_count = 1;
   const int subtype = t.subtype(i);
   const double E = t.param(i, 4);
-  double r = 1.0;  // a degrader of another subtype recalculates nothing and scales nothing
+  // A degrader of another subtype recalculates nothing, and the particles keep their momenta.
+  const bool changes = subtype == 1 || subtype == 2;
+  const double dp_in = X[5];
+  const ParticleRecord ref_in = b.changed_reference_record;
+  const ParticleRecord beam_in = b.changed_beam_particle_record;
   if (subtype == 1) {
     marker(p, 1);
     const bool follows = e.beam_follows_reference;
@@ -139,32 +189,50 @@ HandlerExit degrader_handler(Program& p) {
     const double mq = rec[PR_ION_MASS] / rec[PR_CHARGE];
     const double up = u_GeV / rec[PR_MOMENTUM];
     b.space_charge_factor = SPACE_CHARGE_CONSTANT * mq * mq * up * up * up;
-    r = e.momentum_ratio;
   } else if (subtype == 2) {
     if (!NEUMALADEN_S(p, 0.0, 0.0, E)) {
       e.status = ENGINE_REFUSED;
       return HandlerExit::Abort;
     }
-    r = e.momentum_ratio;
+  }
+  if (changes) {
+    // The degrader gives the trajectory its dp/p itself (below): what the recalculation added is
+    // taken back, and the beam particle's deviation counts as given to the trajectory.
+    X[5] = dp_in;
+    e.deviation_applied = b.changed_beam_particle_record[PR_REL_MOMENTUM];
+    e.deviation_change = 0.0;
   }
   marker(p, 4);
   ENDLNUL(p);
   marker(p, 5);
-  EMMANDA(p);
+  EMMANDA(p);  // at the momentum in front of the absorber
   marker(p, 6);
-  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
-  R(2, 2) = r;
-  R(4, 4) = r;
-  if (c.CALC_DIMENSION != 4) {
-    R(6, 6) = r;
-    R(6, e.first_plane) = t.param(i, 5);
-    if (c.CALCULATION_MODE == 2 && (subtype == 1 || subtype == 2)) {
-      // Cloud mode: the change of the beam particle's deviation arrives through the offset.
-      b.offset_vector[5] = e.deviation_change;
-      e.deviation_applied += e.deviation_change;
-      e.deviation_change = 0.0;
+  DegradedMomentum d{false, X[5], 1.0};
+  if (changes) {
+    d = degraded_momentum(ref_in, b.changed_reference_record, beam_in, b.changed_beam_particle_record, X[5]);
+    if (d.stopped) {
+      if (e.tracking) {
+        if (e.tracking_status != nullptr) *e.tracking_status = 1;
+        e.status = ENGINE_PARTICLE_LOST;
+        return HandlerExit::Abort;
+      }
+      return refuse_element(p, EngineText::EnergyBelowZero, i);
     }
   }
+  Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
+  double dp_out = d.dp;
+  if (c.CALC_DIMENSION != 4) {
+    const int k = e.first_plane;
+    const double w = t.param(i, 5);
+    R(6, 6) = d.R66;
+    R(6, k) = w;
+    dp_out += w * X[static_cast<std::size_t>(k - 1)];
+    e.exact_end_ray[5] = dp_out;
+    e.exact_mask[5] = true;
+  } else {
+    X[5] = dp_out;  // the element step carries only x, x', y and y' in four dimensions
+  }
+  if (changes) e.chromatic_factor = std::sqrt(1.0 / (1.0 + dp_out));
   marker(p, 7);
   return HandlerExit::CommonZeroLength;
 }

@@ -122,12 +122,24 @@ double dipole_slice(Matrix6& R, int bp, int q, double n, double rho, double thet
 // bending plane's own focusing.
 double bend_slice(Matrix6& R, int bp, int q, double Kp, double Kq, double rho, double theta, double L, double g,
                   bool six);
+// The first-order slice of an electrostatic bend of field index n (1 cylindrical) into R (which
+// holds the identity): bending plane bp, other plane q, β of the reference particle, radius rho
+// (mm), slice bend theta, slice length L (mm), 1/γ² = g. In six dimensions R(5,6) = g·L − the
+// returned term (0 in four dimensions).
+double electric_bend_slice(Matrix6& R, int bp, int q, double n, double beta, double rho, double theta, double L,
+                           double g, bool six);
 // The first-order slice of a solenoid of strength K (1/mm, K ≠ 0) over the slice length l into the
 // transverse block of R (which holds the identity).
 void solenoid_slice(Matrix6& R, double K, double l);
 // The first-order slice of a Wien filter of strength K (1/mm, K ≠ 0) over l with the Lorentz factor
-// gamma into R (which holds the identity), without the path-length row.
+// gamma into R (which holds the identity): the transverse block, the dispersion and R(5,1),
+// R(5,2); R(5,6) is g·wien_filter_path(K, l) with g = 1/γ² of the particle.
 void wien_filter_slice(Matrix6& R, double K, double l, double gamma);
+// The transverse kick R21 = R43 of an RF gap whose R65 is given (1/mm), for a particle of velocity
+// beta (% of c): −R65/(2γ²).
+double buncher_kick(double R65, double beta);
+// sin(K·l)/K: the path term of a Wien filter's R(5,6) per unit 1/γ².
+double wien_filter_path(double K, double l);
 // The non-zero entries of a bend's first-order slice (bend_slice): the 2x2 blocks of the bending
 // plane p and the other plane q, the dispersion column (R(p,6), R(p+1,6)) and the path-length row
 // (R(5,p), R(5,p+1), R(5,6)). A plane of K = 0 has the drift block with its 0 in b21.

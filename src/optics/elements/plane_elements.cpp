@@ -1,29 +1,31 @@
 // The small elements of one plane: the plane matrix (types 9, 10) applies the 2x2 block of
 // parameters 4 to 7 once; the monitor (types 29, 30) writes the trajectory's position into its
-// parameter 4; the electric deflecting field (types 25, 26) adds only the length and flight time
-// of its arc (the earlier build also gives it the first-order matrix of the arc).
+// parameter 4; the electric deflecting field (types 25, 26) is an electrostatic bend over its arc.
 #include "optics/elements/element_handlers.h"
 #include "program/program.h"
 
 namespace tarvo {
 
-namespace {
-
-// The earlier build's electric deflecting field focuses over its arc: with the field index n (1,
-// or parameter 6 in field-index mode), radius ρ and β of the reference particle, the bending
-// plane with (3 − n − β²)/ρ² and the other plane with (n − 1)/ρ²; in six dimensions the bending
-// plane also takes the dispersion and path-length terms of a bend of that focusing.
-void earlier_deflector_slice(Program& p, double angle) {
-  const EngineRunState& e = p.ENGINE_RUN_STATE;
-  const BeamState& b = p.BEAM_STATE;
-  const double n = p.CALC_CONTROL.FIELD_INDEX_MODE ? p.ELEMENT_TABLE.param(e.current_element, 6) : 1.0;
-  const double beta = b.velocity / 100.0;
-  const double rho = e.strength;
-  bend_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, 3.0 - n - beta * beta, n - 1.0, rho,
-             angle, b.slice_length, e.inv_gamma_sq, p.CALC_CONTROL.CALC_DIMENSION != 4);
+double electric_bend_slice(Matrix6& R, int bp, int q, double n, double beta, double rho, double theta, double L,
+                           double g, bool six) {
+  // Focusing: x'' + (3 − n − β²)/ρ²·x = (2 − β²)·δ/ρ in the bending plane, y'' + (n − 1)/ρ²·y = 0.
+  const double Kp = 3.0 - n - beta * beta, Kq = n - 1.0;
+  const double path = bend_slice(R, bp, q, Kp, Kq, rho, theta, L, g, six);
+  if (!six) return 0.0;
+  // A particle at x meets the potential energy p0·v0·x/ρ: its momentum there is p0·(1 + δ − x/ρ),
+  // and its electric rigidity p·v changes by Kc = 2 − β² times that. So the field drives the
+  // bending plane by Kc·δ/ρ (bend_slice solved x'' + Kp/ρ²·x = δ/ρ), and the particle, slower
+  // outside, falls behind by Kc·x/ρ per unit length (bend_slice: x/ρ): the dispersion and the
+  // path row scale by Kc, the path term by Kc².
+  const double Kc = 2.0 - beta * beta;
+  R(bp, 6) *= Kc;
+  R(bp + 1, 6) *= Kc;
+  R(5, bp) *= Kc;
+  R(5, bp + 1) *= Kc;
+  const double sub = Kc * Kc * path;
+  R(5, 6) = g * L - sub;
+  return sub;
 }
-
-}  // namespace
 
 HandlerExit plane_matrix_handler(Program& p) {
   const EngineRunState& e = p.ENGINE_RUN_STATE;
@@ -48,10 +50,17 @@ HandlerExit monitor_handler(Program& p) {
 HandlerExit electric_deflector_handler(Program& p) {
   const EngineRunState& e = p.ENGINE_RUN_STATE;
   BeamState& b = p.BEAM_STATE;
-  const double angle = p.ELEMENT_TABLE.param(e.current_element, 4) * b.degree_factor / e.slice_count;
-  b.slice_length = angle * e.strength;
+  const int i = e.current_element;
+  const double angle = p.ELEMENT_TABLE.param(i, 4) * b.degree_factor / e.slice_count;
+  const double rho = e.strength;
+  if (angle != 0.0 && rho == 0.0) return refuse_element(p, EngineText::ZeroRadius, i);
+  b.slice_length = angle * rho;
   b.slice_flight_time = slice_time(p, b.slice_length);
-  if (p.earlier_build() && b.slice_length != 0.0) earlier_deflector_slice(p, angle);
+  if (angle == 0.0) return HandlerExit::Common;
+  // The field index n: 1 (cylindrical), or parameter 6 while the field-index mode is on.
+  const double n = p.CALC_CONTROL.FIELD_INDEX_MODE ? p.ELEMENT_TABLE.param(i, 6) : 1.0;
+  electric_bend_slice(p.TRANSFER_MATRICES.SLICE_MATRIX, e.first_plane, e.second_plane, n, b.velocity / 100.0, rho,
+                      angle, b.slice_length, e.inv_gamma_sq, p.CALC_CONTROL.CALC_DIMENSION != 4);
   return HandlerExit::Common;
 }
 

@@ -1,8 +1,11 @@
 // Wien filter (type 24): crossed electric and magnetic fields that let the reference particle pass.
-// In x it focuses with wave number K and disperses by velocity: x'' + K²x = −(K/γ)·Δv/v·γ², that is
-// R16 = −(1 − cos Kl)/(γK), R26 = −sin(Kl)/γ per unit dp/p; in y it is a drift. A beam particle of
-// another charge state or mass changes its velocity deviation by (its charge change − its mass
-// change), which enters as an offset. Strength 0 is a drift.
+// A particle at x meets another electric potential and so runs with another speed: its momentum
+// there is p0·(1 + δ + γK·x), its speed v0·(1 + (δ + γK·x)/γ²), and the magnetic force that no
+// longer balances the electric one gives x'' + K²·x = −(K/γ)·δ, while it gains on the reference
+// l' = (δ + γK·x)/γ². So R16 = −(1 − cos Kl)/(γK), R26 = −sin(Kl)/γ, R51 = sin(Kl)/γ,
+// R52 = (1 − cos Kl)/(γK), R56 = sin(Kl)/(K·γ²): the map is symplectic. In y it is a drift. A beam
+// particle of another charge state or mass changes its velocity deviation by (its charge change −
+// its mass change), which enters as an offset. Strength 0 is a drift.
 #include <cmath>
 
 #include "optics/elements/element_handlers.h"
@@ -26,7 +29,7 @@ HandlerExit wien_filter_handler(Program& p) {
   Matrix6& R = p.TRANSFER_MATRICES.SLICE_MATRIX;
   wien_filter_slice(R, K, l, gamma);
   if (c.CALC_DIMENSION != 4) {
-    R(5, 6) = e.inv_gamma_sq * l;
+    R(5, 6) = e.inv_gamma_sq * wien_filter_path(K, l);
     if (c.SEPARATE_PARTICLE) {
       const ParticleRecord& r = b.changed_beam_particle_record;
       const double extra = r[PR_REL_CHARGE] - r[PR_REL_MASS];
@@ -47,6 +50,10 @@ void wien_filter_slice(Matrix6& R, double K, double l, double gamma) {
   R(3, 4) = l;
   R(1, 6) = -(1.0 - C) / (gamma * K);
   R(2, 6) = -S / gamma;
+  R(5, 1) = S / gamma;
+  R(5, 2) = (1.0 - C) / (gamma * K);
 }
+
+double wien_filter_path(double K, double l) { return std::sin(K * l) / K; }
 
 }  // namespace tarvo

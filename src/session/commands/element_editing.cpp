@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 #include "interp/output_path.h"
 #include "interp/protocol_file.h"
+#include "listing/element_list.h"
 #include "model/constants.h"
 #include "model/element_answer.h"
 #include "model/element_commands.h"
@@ -26,6 +27,16 @@ namespace tarvo::commands {
 namespace {
 
 constexpr int TEXT_ELEMENTS_DELETED = 2907;
+constexpr int TEXT_MULTIPOLE_OFF = 1142;  // a multipole typed that the highest multipole order leaves off
+
+// A multipole just typed that the highest multipole order leaves off is named at once.
+void name_multipole_off(Program& p, int row) {
+  int needed = 0;
+  const int order = multipole_order_off(p, row, needed);
+  if (order == 0) return;
+  show_message(p, TEXT_MULTIPOLE_OFF, {used_part(p.ELEMENT_TABLE.label(row).view()), order, needed,
+                                        static_cast<int>(p.CALC_CONTROL.CALC_ORDER)}, 1);
+}
 
 }  // namespace
 
@@ -136,6 +147,8 @@ int INPU(Program& p) {
   ArgRecord& a = p.ARG_RECORD;
   SessionLoopState& s = p.SESSION_LOOP_STATE;
   auto& T = s.ELEMENT_INPUT_TEMPLATE;
+  // The last row before this line: the batch's, or the table's when this line opens the batch.
+  const int row_before = p.MODEL_STATE.batch_last_row > 0 ? p.MODEL_STATE.batch_last_row : p.ELEMENT_TABLE.count;
   int count = a.ARG_GIVEN_COUNT;
   if (count > 0) {
     // A line that begins with a number has no label; its first number is the coupling code.
@@ -153,6 +166,8 @@ int INPU(Program& p) {
   } else {
     INPELE(p, count, s.INPUT_LABEL.view(), NewElement{T[1], T[2], T[3], T[4], T[5], T[6], T[7], T[8]});
   }
+  const int row = p.MODEL_STATE.batch_last_row;
+  if (row > row_before) name_multipole_off(p, row);
   const NewElement values{T[1], T[2], T[3], T[4], T[5], T[6], T[7], T[8]};
   if (count != 0)
     protocol_formatted(p, "(16X,A,A16,A,3F7.0,5F14.6,I3)",

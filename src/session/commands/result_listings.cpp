@@ -29,6 +29,7 @@ namespace tarvo::commands {
 
 namespace {
 
+constexpr int TEXT_NOT_TRANSPORTED = 1141;  // the cloud was not transported: there is no end cloud
 constexpr std::string_view RESULT_LINE_A = "(' (',I4,') ',2(F10.3,F10.7,3X),F10.3,F10.7)";
 constexpr std::string_view RESULT_LINE_B = "(' (',I4,') ',2(F10.3,F10.7,3X),1P,E12.4,0P,F10.7)";
 constexpr std::string_view MATRIX_LINE = "(11X,6(1X,E12.4))";
@@ -79,6 +80,11 @@ void cloud_result(Program& p) {
   if (c.CLOUD_STALE) MATRIX_W(p, c.CLOUD_CHOICE);
   const CloudStore& store = p.CLOUD_STORE;
   const CloudCounts& counts = p.CLOUD_COUNTS;
+  // A transport that stopped leaves the start cloud in the place of the end cloud: nothing to list.
+  if (counts.not_transported) {
+    show_message(p, TEXT_NOT_TRANSPORTED, {}, 1);
+    return;
+  }
   const int n = store.count;
   std::vector<fio::OutItem> items{end_number(p), n, counts.start_time, turn_of(p, counts.start_time), counts.end_time,
                                   turn_of(p, counts.end_time)};
