@@ -33,6 +33,8 @@ void farewell(Program& p) {
 
 // Stores the directory; a failed write is reported, so that nobody takes the library for saved.
 void store_library_directory(Program& p) {
+  // A library that another program writes keeps that program's directory.
+  if (library_used_elsewhere(p)) return;
   const auto record = directory_words(p);
   int status = 0;
   RAMDAT_PUT(p, DIRECTORY_SET, record, DIRECTORY_WORDS, status);
@@ -58,10 +60,7 @@ void library_report(Program& p) {
 
 void NULBOK(Program& p, int mode) {
   if (mode == 1) farewell(p);
-  std::string library;
-  int unit = 0;
-  INIT_GETNAME(p, SLOT_LIBRARY, library, unit);
-  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library;
+  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library_file_name(p);
   store_library_directory(p);
   library_report(p);
   HPMONF(0);

@@ -33,7 +33,9 @@ TEST(LibraryFile, NewLibraryPlacesSetsBehindTheIndexInRecordsOf4096Bytes) {
   LibraryProgram l;
   ASSERT_EQ(l.open(), 0);
   const std::string file = l.t.dir.file("rivad");
-  EXPECT_EQ(std::filesystem::file_size(file), 200u * 4096u);
+  // A new library is built beside its name and takes it once its directory (set 101) is stored.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file + ".~new"), 4096u) << "the fresh index's first record";
   EXPECT_EQ(l.flush(), 16);
 
   ASSERT_EQ(l.put(101, counting(102)), LIB_DONE);
@@ -204,6 +206,7 @@ TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
     c.damage(file);
     const std::string damaged = file_bytes(file);
 
+    l.end();
     LibraryProgram again(l.t.dir.path.string());
     select_language(again.p, 'D');
     EXPECT_EQ(again.open(), 0);

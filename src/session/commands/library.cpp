@@ -86,7 +86,7 @@ bool open_library_pass(Program& p, std::string_view previous) {
     INIT_SETNAME(p, SLOT_LIBRARY, previous, unit);
     return false;
   }
-  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = slot_name(p);
+  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library_file_name(p);
   report_library_name(p);
   return true;
 }
