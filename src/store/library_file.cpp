@@ -42,6 +42,7 @@ constexpr int TEXT_LIBRARY_BEING_MADE = 1052;
 constexpr std::string_view NEW_LIBRARY_ENDING = ".~new";  // a new library while it is built
 constexpr auto CREATION_WAIT = std::chrono::seconds(5);  // how long a start waits for another's new library
 constexpr long long LIBRARY_RECORD_BYTES = 4096;  // of which the first 4 × LIBRARY_RECORD_WORDS carry data
+constexpr off_t NEW_LIBRARY_BYTES = 200 * LIBRARY_RECORD_BYTES;  // the zero records a new library begins with
 constexpr int FULL_INDEX_RECORDS = LIBRARY_INDEX_WORDS / LIBRARY_RECORD_WORDS;  // 15
 constexpr int FIRST_DATA_WORD = LIBRARY_INDEX_WORDS + 1;                         // 4005
 constexpr std::int32_t REBUILD_MARK = -FIRST_DATA_WORD;  // record 1's next free word while a compress rebuilds
@@ -312,8 +313,9 @@ Claim claim_new_library(SystemLibraryIndex& x, const std::string& file) {
         ::close(fd);
         continue;
       }
-      // A file left by a first start that was stopped is begun again.
-      if (::ftruncate(fd, 0) != 0) {
+      // A file left by a first start that was stopped is begun again, as a new library file is
+      // made: its first records all zero.
+      if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, NEW_LIBRARY_BYTES) != 0) {
         ::close(fd);
         return Claim::Held;
       }
@@ -405,7 +407,7 @@ void open_library(Program& p, int mode, int& status) {
     return;
   }
   finish_journal(p);
-  bool fresh = st == SLOT_CREATED || mode < 0;
+  bool fresh = st == SLOT_CREATED || mode < 0 || !x.creating.empty();
   if (!fresh) {
     read_index(p);
     const std::string file(used_part(name));

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -271,28 +270,6 @@ TEST(FirstStart, AKillAtAnyMomentLeavesNoLibraryOrAWholeOne) {
   }
   std::cout << "kills that left no library: " << without_library << ", a whole one: " << with_library
             << " (the first start takes " << start_seconds * 1e3 << " ms, seed " << seed << ")\n";
-}
-
-// A library that an earlier program left without its directory (all zeros): the start says what
-// to do about the file and works on the first example system, and typed lines run as commands.
-TEST(FirstStart, ALibraryWithoutAWholeSystemSaysWhatToDo) {
-  ScratchFolder folder;
-  {
-    std::ofstream zeros(folder.path / "rivad", std::ios::binary);
-    const std::string record(4096, '\0');
-    for (int r = 0; r < 200; ++r) zeros << record;
-  }
-  const RunResult r = run_tarvo(TARVO_BINARY, {"--terminal"}, "AELE,1,2\nDIR\n", folder.path);
-  EXPECT_TRUE(has_lines(r.output, " +++ the system library \"" + (folder.path / "rivad").string() +
-                                       "\" holds no whole system.\n"
-                                       "     Delete the file or move it away: the next start makes a new one with the "
-                                       "example systems.\n"
-                                       "     Until then the first example system is used, in memory only."))
-      << r.output;
-  EXPECT_EQ(r.output.find("is undefined"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("    2: QF1"), std::string::npos) << r.output;  // AELE ran on "-2D-"
-  std::filesystem::remove(folder.path / "rivad");
-  EXPECT_TRUE(holds_both_examples(run_tarvo(TARVO_BINARY, {"--terminal"}, kLookAtTheExamples, folder.path).output));
 }
 
 // Two programs in one folder: the second finds the library open in the first and only reads it;

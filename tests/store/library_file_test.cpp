@@ -35,7 +35,7 @@ TEST(LibraryFile, NewLibraryPlacesSetsBehindTheIndexInRecordsOf4096Bytes) {
   const std::string file = l.t.dir.file("rivad");
   // A new library is built beside its name and takes it once its directory (set 101) is stored.
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(std::filesystem::file_size(file + ".~new"), 4096u) << "the fresh index's first record";
+  EXPECT_EQ(std::filesystem::file_size(file + ".~new"), 200u * 4096u);
   EXPECT_EQ(l.flush(), 16);
 
   ASSERT_EQ(l.put(101, counting(102)), LIB_DONE);
