@@ -45,6 +45,8 @@ void library_report(Program& p) {
   int used = 0;
   int capacity = 0;
   RAMDAT_CLOSE(p, used, capacity);
+  // A library that was only read (another program's, or damaged) has no count of its own to give.
+  if (used < 0 && library_state(p) == LIBRARY_READ_ONLY) return;
   const std::string name = p.PATH_NAMES.slot[PATH_LIBRARY_FILE].trimmed();
   fio::InternalFile line1{p.LINE_BUFFER.line_data(1), LINE_BUFFER_WIDTH, 1};
   p.OUTPUT_PATH.IO_STATUS = fio::write_internal(line1, message_text(p, 159), {std::string_view(name), used, capacity},

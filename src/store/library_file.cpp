@@ -39,6 +39,7 @@ namespace {
 constexpr int TEXT_LIBRARY_DAMAGED = 1043;
 constexpr int TEXT_LIBRARY_IN_USE = 1049;
 constexpr int TEXT_LIBRARY_BEING_MADE = 1052;
+constexpr int TEXT_LIBRARY_OF_ANOTHER_PROGRAM = 1050;
 constexpr std::string_view NEW_LIBRARY_ENDING = ".~new";  // a new library while it is built
 constexpr auto CREATION_WAIT = std::chrono::seconds(5);  // how long a start waits for another's new library
 constexpr long long LIBRARY_RECORD_BYTES = 4096;  // of which the first 4 × LIBRARY_RECORD_WORDS carry data
@@ -676,6 +677,7 @@ int flush_library(Program& p, std::string_view who) {
   RAMDAT(p, 0, records, total);
   if (records >= 0) return LIB_DONE;
   if (library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {who, LIB_NOT_OPEN}, 0);
+  if (library_used_elsewhere(p)) show_message(p, TEXT_LIBRARY_OF_ANOTHER_PROGRAM, {}, 0);
   return LIB_NOT_OPEN;
 }
 
@@ -685,6 +687,7 @@ int store_directory(Program& p, std::string_view who) {
   RAMDAT_PUT(p, DIRECTORY_SET, words, DIRECTORY_WORDS, status);
   if (status != LIB_DONE) {
     if (library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {who, status}, 0);
+    if (library_used_elsewhere(p)) show_message(p, TEXT_LIBRARY_OF_ANOTHER_PROGRAM, {}, 0);
     return status;
   }
   return flush_library(p, who);
