@@ -208,9 +208,9 @@ TEST_F(Library, ALibraryWithoutAWholeSystemSaysWhatToDoAndTypedLinesRunAsCommand
   }
 }
 
-// SAVE keeps the whole labels (two that share their first eight characters stay two), the extended
-// labels and the exact dipoles; loading another system clears the extended labels it does not
-// carry and says when it changes the dipole model.
+// SAVE keeps the whole labels (two that share their first eight characters stay two, and so do two
+// block names), the extended labels and the exact dipoles; loading another system clears the
+// extended labels it does not carry and says when it changes the dipole model.
 TEST_F(Library, SaveKeepsWholeLabelsExtendedLabelsAndTheDipoleModel) {
   run("LANG,'E'\nSKIP,'-2D-'\nKELE,2,0,'QUADF001A'\n*\nKELE,4,0,'QUADF001B'\n*\nXLABEL,2,2,'hall three'\n\n"
       "MORD,4,1\nNJOB,'LONG'\nlong labels\nSAVE\nEXIT\n");
@@ -219,6 +219,17 @@ TEST_F(Library, SaveKeepsWholeLabelsExtendedLabelsAndTheDipoleModel) {
   EXPECT_TRUE(has_lines(r.output, " --- system \"LONG\" was saved with exact dipoles: they are on again\n")) << r.output;
   EXPECT_TRUE(has_lines(r.output, " Label: \"QUADF001A       \"\n  ..xl: \"hall three\"\n")) << r.output;
   EXPECT_TRUE(has_lines(r.output, " Label: \"QUADF001B       \"\n  ..xl: \" \"\n")) << r.output;
+
+  // Two blocks whose names share eight characters in a tool box, and a reference to the second:
+  // after the reload the line is still the second block's drift of L = 1200 mm, whose matrix has
+  // R11 = 1 and R12 = L (not the first block's 1000 mm).
+  run("LANG,'E'\nNJOB,'BLKS'\nblocks\nDELE,1,1000\nINPU,'TB',0,31,1,0,0\n'BLOCKLONG1',0,13,1,0,0\n"
+      "'D1',0,2,1,1000,0\n' ',0,13,0,0,0\n'BLOCKLONG2',0,13,1,0,0\n'D2',0,2,1,1200,0\n' ',0,13,0,0,0\n"
+      "' ',0,31,0,0,0\n'CALL',0,14,'BLOCKLONG2',0,0\n\nSAVE\nEXIT\n");
+  const RunResult blocks = run("LANG,'E'\nSKIP,'-2D-'\nSKIP,'BLKS'\nAELE,1,20\nMATR\n");
+  EXPECT_TRUE(has_lines(blocks.output, " The length of this segment is     1200.000 mm\n")) << blocks.output;
+  EXPECT_TRUE(has_lines(blocks.output, "              0.1000E+01   0.1200E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.0000E+00\n"))
+      << blocks.output;
 }
 
 TEST_F(Library, ABlankNameIsRefusedAndTheSystemKeepsItsName) {
