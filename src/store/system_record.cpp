@@ -148,9 +148,7 @@ void pack_elements(const Program& p, Words& w) {
 // with word 36 taken as 0. Records written before the check have no mark there and are read on
 // the consistency of their counts and lengths alone.
 
-constexpr std::uint32_t CHECK_MARK = 0x4B434843u;  // "CHCK" in the file's byte order
-constexpr int CHECK_MARK_HEADER_WORD = 35;
-constexpr int CHECK_SUM_HEADER_WORD = 36;
+constexpr std::uint32_t CHECK_MARK = RECORD_CHECK_MARK;
 
 std::uint32_t crc32_of_words(const Words& w, int length, int skipped) {
   std::uint32_t crc = CRC32_START;

@@ -15,6 +15,7 @@
 #include "model/particle_kinematics.h"
 #include "model/phase_display.h"
 #include "store/library_fixture.h"
+#include "store/linking.h"
 #include "store/system_selection.h"
 #include "store/library_file.h"
 
@@ -322,6 +323,17 @@ TEST_F(StoredSystem, LongLabelsExtendedLabelsAndTheDipoleModelComeBackAsSaved) {
   EXPECT_EQ(u.ELEMENT_TEXT[2].xl.view().substr(0, static_cast<std::size_t>(u.ELEMENT_TEXT[2].xl_length)), "magnet QF1, hall 3");
   EXPECT_TRUE(u.ELEMENT_TEXT[3].xl.is_blank());
   EXPECT_TRUE(q.RUN_FLAGS.EXACT_DIPOLE);
+
+  // LINK finds a stored element by its whole label and copies the whole texts.
+  LinkArguments link;
+  link.is_text = {true, true, true};
+  link.text = {FixedText<16>("ABCD"), FixedText<16>("QUADF001B"), FixedText<16>("CALL2")};
+  q.CALC_CONTROL.END_ELEMENT = 4;
+  ASSERT_EQ(LINK(q, link), 0);
+  EXPECT_EQ(u.count, 6);
+  EXPECT_EQ(u.label(5).trimmed(), "QUADF001B");
+  EXPECT_EQ(u.label(6).trimmed(), "CALL2");
+  EXPECT_EQ(u.second_text(6).trimmed(), "BLOCKLONG2");
 
   RAMDAT_PUT(q, system_set(3) + 1, {}, 0, status);  // as a program that keeps only the record
   stale();
