@@ -341,8 +341,8 @@ Claim claim_library(Program& p, const std::string& file) {
   if (!lock_file(x, file)) return Claim::Elsewhere;
   // An empty file is a new library too: it is built beside it and replaces it.
   if (file_bytes(file) == 0) {
+    sys::remove_file(file);  // under the lock: a program that opened it meanwhile finds it taken
     x.lock.release();
-    sys::remove_file(file);
     return claim_new_library(x, file);
   }
   return Claim::Held;
