@@ -141,7 +141,7 @@ std::optional<StoredTexts> stored_texts(Program& p, int slot, std::uint32_t reco
     if (e.element < 1 || e.element > count) return std::nullopt;
     if (what & HAS_LABEL) e.label = r.text(LABEL_WORDS);
     if (what & HAS_SECOND) e.second_text = r.text(LABEL_WORDS);
-    for (const auto [bit, x] : {std::pair{HAS_XL, &e.xl}, std::pair{HAS_XXL, &e.xxl}}) {
+    for (const auto& [bit, x] : {std::pair{HAS_XL, &e.xl}, std::pair{HAS_XXL, &e.xxl}}) {
       if ((what & bit) == 0) continue;
       const std::uint32_t used = r.word();
       const std::string text = r.text(EXTENDED_WORDS);
