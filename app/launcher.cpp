@@ -92,6 +92,7 @@ int launch(int argc, char** argv, BuildVariant variant) {
   TerminalFrame frame(std::cin, std::cout);
   // Lines that come from a pipe or a file are shown behind their prompts, as typed lines are.
   frame.set_echo_input(isatty(STDIN_FILENO) == 0);
+  frame.set_input_typed(isatty(STDIN_FILENO) != 0);
   if (!pictures.empty()) frame.write_pictures(pictures, png_picture_writer(argc, argv));
   const int result = run_program(frame, variant);
   frame.write_remaining_pictures();

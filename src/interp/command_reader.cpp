@@ -10,6 +10,7 @@
 #include "interp/output_path.h"
 #include "interp/reader_internal.h"
 #include "platform/fio/internal_file.h"
+#include "platform/text/fixed_text.h"
 #include "program/program.h"
 
 namespace tarvo {
@@ -17,6 +18,9 @@ namespace tarvo {
 namespace {
 
 constexpr int TEXT_HOW_TO_ASK_FOR_HELP = 2908;
+constexpr int TEXT_YES_NO_WORDS = 2903;      // the words for 1 and 0 of a yes/no answer
+constexpr int TEXT_NOT_CARRIED_OUT = 1045;   // the word asked about, after a line that is no answer
+constexpr int TEXT_NO_COMMAND_MEANT = 1046;  // a word refused with the keyword it may mean
 
 std::string_view message(Program& p, int k) { return message_text(p, k); }
 
@@ -92,33 +96,65 @@ void react_to_match(Program& p, int code, std::string_view word) {
   }
 }
 
-// Reads the answer to the keyword question and reacts to it (resume 1).
+enum class Answer { Yes, No, Other };
+
+// What a line typed after the keyword question says: 1 or the word yes of the dialog language
+// (text 2903) confirms, 0, the word no or an empty line declines; anything else is no answer.
+Answer answer_of(Program& p, std::string_view line) {
+  std::string typed(used_part(line));
+  typed.erase(0, std::min(typed.size(), typed.find_first_not_of(' ')));
+  for (char& c : typed) c = upper_ascii(c);
+  const std::string words = fio::format_record(message(p, TEXT_YES_NO_WORDS), {});
+  const std::size_t gap = words.find(' ');
+  const std::string yes = words.substr(0, gap);
+  const std::string no = gap == std::string::npos ? std::string() : std::string(used_part(words.substr(gap + 1)));
+  if (typed == "1" || typed == yes) return Answer::Yes;
+  if (typed.empty() || typed == "0" || typed == no) return Answer::No;
+  return Answer::Other;
+}
+
+// Reads the answer to the keyword question and reacts to it (resume 1). A line that is no answer
+// is not swallowed: the word asked about is not carried out, and the line is the next command line.
 void answer_question(Program& p) {
   ReaderState& s = p.READER_STATE;
   HPTINFC(p, s.answer.data(), static_cast<int>(s.answer.size()), 0);
   s.at_keyboard = s.level == 1;
-  record_dialogue(p, s.answer.view().substr(0, 1), 1);
-  const bool confirmed = s.answer[0] == '1';
-  if (!confirmed) s.item.ITEM_KIND = KIND_EMPTY;
+  const std::string typed(used_part(p.INPUT_LINE.view()));
+  const Answer answer = answer_of(p, typed);
+  if (answer != Answer::Other) record_dialogue(p, s.answer.view().substr(0, 1), 1);
   clear_prompt_pending(p);
-  if (confirmed) react_to_match(p, 3, {});
+  if (answer == Answer::Yes) {
+    react_to_match(p, 3, {});
+    return;
+  }
+  s.item.ITEM_KIND = KIND_EMPTY;
+  if (answer == Answer::No) return;
+  show_message(p, TEXT_NOT_CARRIED_OUT, {std::string_view(s.questioned_word)}, 0);
+  s.pending_line = typed.empty() ? std::string(" ") : typed;
 }
 
-// Asks whether the word means keyword `current command`. Returns 1 at the keyboard; from a macro
-// file the next line is the answer.
+// Asks whether the word means keyword `current command`. Returns 1 when the question waits for the
+// person at the keyboard. Lines from a macro file, a pipe or program code have nobody to answer:
+// the word is refused with the keyword it may mean, and the reader goes on with the next statement.
 int ask_keyword_question(Program& p, std::string_view word) {
   ReaderState& s = p.READER_STATE;
   const Keyword& keyword = current_command_record(p).CMD_KEYWORDS[s.current_command];
   const int kw_length = keyword_length(keyword);
+  const std::string_view meant = keyword.view().substr(0, static_cast<std::size_t>(kw_length));
+  if (!s.at_keyboard || s.code_fed || !p.frame.input_typed()) {
+    clear_prompt_pending(p);
+    show_message(p, TEXT_NO_COMMAND_MEANT, {word, meant}, 0);
+    s.item.ITEM_KIND = KIND_EMPTY;
+    return READER_DONE;
+  }
+  s.questioned_word = std::string(word);
   bool cut = false;
   const std::string shown = fitted_word(word, QUESTION_WIDTH - s.question_literal_length - kw_length, cut);
   compose(p, s.answer, 16, {std::string_view(shown), keyword.view().substr(0, static_cast<std::size_t>(kw_length))});
   const int length =
       cut ? QUESTION_WIDTH : static_cast<int>(word.size()) + kw_length + s.question_literal_length;
   show_prompt(p, s.answer.view(), std::min(length, 80));
-  if (s.at_keyboard) return READER_QUESTION;
-  answer_question(p);
-  return READER_DONE;
+  return READER_QUESTION;
 }
 
 // Keyword match of the item just scanned. Returns 1 when the keyword question waits at the keyboard.
@@ -141,7 +177,8 @@ int statement_fetch(Program& p, bool prompt) {
     s.at_keyboard = s.level == 1;  // a macro call may have raised the level
     ReaderLine& line = s.lines[s.level];
     if (line.used_up()) {
-      if (s.at_keyboard && !s.code_fed) {
+      // The line typed as the keyword question's answer comes without a prompt of its own.
+      if (s.at_keyboard && !s.code_fed && s.pending_line.empty()) {
         refresh_status_line(p);
         const std::string_view text15 = message(p, 15);
         if (prompt) {

@@ -114,6 +114,10 @@ struct ReaderState {
 
   // --- buffers ---
   FixedText<80> answer;                       // keyword question and its answer
+  std::string questioned_word;                // the word the keyword question asks about
+  // A line typed as the answer to the keyword question that is no answer: it is read as the next
+  // command line, before the keyboard is asked for another.
+  std::string pending_line;
   std::string raw_prompt;                     // prompt of the raw-line request
   FixedText<READER_LINE_LENGTH> raw_line;     // the raw line read
   std::int32_t raw_line_length = 0;           // characters of the raw line for the input protocol

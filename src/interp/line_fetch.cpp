@@ -70,6 +70,15 @@ void fold_statement_line(char* buf, int n) {
 void HPTINFC(Program& p, char* buf, int n, int mode) {
   ReaderState& s = p.READER_STATE;
   s.skip_switch = false;
+  if (s.input_unit == KEYBOARD_UNIT && !s.pending_line.empty()) {
+    // The line typed as the keyword question's answer: the replay log has it already.
+    assign_text(buf, static_cast<std::size_t>(n), s.pending_line);
+    s.pending_line.clear();
+    if (mode != 1) return;
+    s.unfolded = std::string_view(buf, static_cast<std::size_t>(n));
+    fold_statement_line(buf, n);
+    return;
+  }
   if (s.input_unit == KEYBOARD_UNIT) {
     assign_text(buf, static_cast<std::size_t>(n), p.INPUT_LINE.view());
     // A line typed at the keyboard starts a new count of macro calls; lines that program code
@@ -133,7 +142,7 @@ int INSTR(Program& p, int k, bool& parked) {
   ReaderLine* line = &line_in_use(p);
   if (k > 0) {
     line->text.clear();
-    if (s.at_keyboard) {
+    if (s.at_keyboard && s.pending_line.empty()) {
       s.resume_token = k;
       parked = true;
       return 0;

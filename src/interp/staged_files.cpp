@@ -1,6 +1,7 @@
 // Files written whole or not at all, through temporary files and a journal (see staged_files.h).
 #include "interp/staged_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 constexpr int TEXT_WRITE_FAILED = 1903;
 constexpr int TEXT_BACKUP_NOT_MADE = 1905;
 constexpr int TEXT_FILE_NOT_WRITTEN = 2780;
+constexpr int TEXT_EXPORT_COMPLETED = 1047;
+constexpr int TEXT_JOURNAL_ENTRY_LEFT = 1048;
 constexpr std::string_view TEMPORARY_ENDING = ".~tmp";
 
 // The journal: its mark, the number of files, each file's temporary and final name (a length and
@@ -50,16 +53,40 @@ void put_text(std::string& out, std::string_view text) {
   out.append(text);
 }
 
-bool write_journal(const Program& p, const std::vector<StagedFile>& files) {
-  std::string bytes(JOURNAL_MARK, 4);
-  const auto count = static_cast<std::uint32_t>(files.size());
-  bytes.append(reinterpret_cast<const char*>(&count), 4);
+// The folder a file lies in, with every link resolved (empty when it cannot be told).
+fs::path real_folder(const std::string& name) {
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(sys::host_path(name), error).parent_path(), error);
+  return error ? fs::path() : folder;
+}
+
+fs::path program_folder_path(const Program& p) {
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(p.program_folder.empty() ? fs::path(".") : fs::path(p.program_folder), error), error);
+  return error ? fs::path() : folder;
+}
+
+bool inside(const fs::path& folder, const fs::path& top) {
+  if (folder.empty() || top.empty()) return false;
+  const auto [t, f] = std::mismatch(top.begin(), top.end(), folder.begin(), folder.end());
+  return t == top.end();
+}
+
+// The folders outside the program folder that the files of a commit lie in: each gets a copy of
+// the journal, which shows the next start that the journal was written for that folder.
+std::vector<fs::path> export_folders(const Program& p, const std::vector<StagedFile>& files) {
+  const fs::path home = program_folder_path(p);
+  std::vector<fs::path> folders;
   for (const StagedFile& f : files) {
-    put_text(bytes, full_host_name(f.temp));
-    put_text(bytes, full_host_name(f.name));
+    const fs::path folder = real_folder(f.name);
+    if (folder.empty() || inside(folder, home) || std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
   }
-  bytes.append(JOURNAL_MARK, 4);
-  const std::string journal = journal_path(p);
+  return folders;
+}
+
+// Writes `bytes` as the journal `journal`: it takes its name only once it is whole.
+bool put_journal(const std::string& journal, const std::string& bytes) {
   const std::string whole = journal + "~";
   {
     std::ofstream out(whole, std::ios::binary | std::ios::trunc);
@@ -74,6 +101,39 @@ bool write_journal(const Program& p, const std::vector<StagedFile>& files) {
   if (sys::rename_file(whole, journal).empty()) return true;
   sys::remove_file(whole);
   return false;
+}
+
+std::string journal_bytes(const std::vector<StagedFile>& files) {
+  std::string bytes(JOURNAL_MARK, 4);
+  const auto count = static_cast<std::uint32_t>(files.size());
+  bytes.append(reinterpret_cast<const char*>(&count), 4);
+  for (const StagedFile& f : files) {
+    put_text(bytes, full_host_name(f.temp));
+    put_text(bytes, full_host_name(f.name));
+  }
+  bytes.append(JOURNAL_MARK, 4);
+  return bytes;
+}
+
+// The copies in the export folders go first, the journal in the program folder last: its name
+// marks the commit. The copies that could not be written are left out; the next start leaves the
+// files of such a folder alone.
+bool write_journal(const Program& p, const std::vector<StagedFile>& files, std::vector<std::string>& copies) {
+  const std::string bytes = journal_bytes(files);
+  copies.clear();
+  for (const fs::path& folder : export_folders(p, files)) {
+    const std::string copy = (folder / COMMIT_JOURNAL).string();
+    if (put_journal(copy, bytes)) copies.push_back(copy);
+  }
+  if (put_journal(journal_path(p), bytes)) return true;
+  for (const std::string& copy : copies) sys::remove_file(copy);
+  copies.clear();
+  return false;
+}
+
+void remove_journal(const Program& p, const std::vector<std::string>& copies) {
+  for (const std::string& copy : copies) sys::remove_file(copy);
+  sys::remove_file(journal_path(p));
 }
 
 // The entries of a journal file as far as they read; `whole` when it ends with its mark after the
@@ -107,10 +167,44 @@ std::vector<JournalEntry> read_journal(const std::string& path, bool& whole) {
 
 bool ends_as_temporary(std::string_view name) { return name.ends_with(TEMPORARY_ENDING); }
 
-// Removes the temporary files a journal names (only names the program gives its temporaries).
-void remove_named_temporaries(const std::vector<JournalEntry>& entries) {
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether the start may rename or remove the pair of an entry: the program's own temporary file of
+// that very name (name + ".~tmp", a plain file), in the program folder or in a folder that holds a
+// copy of the same journal, which the commit wrote there for the files it exported there. Any other
+// entry (a file of the user's, a folder that the journal was not written for, a link out of the
+// folder) is left alone.
+bool pair_of_this_program(const Program& p, const JournalEntry& e, const std::string& journal) {
+  if (e.temp != e.name + std::string(TEMPORARY_ENDING) || e.name.empty()) return false;
+  const fs::path folder = real_folder(e.name);
+  if (folder.empty() || folder != real_folder(e.temp)) return false;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(sys::host_path(e.temp), error);
+  if (!error && fs::exists(status) && !fs::is_regular_file(status)) return false;
+  if (inside(folder, program_folder_path(p))) return true;
+  const fs::path copy = folder / COMMIT_JOURNAL;
+  return fs::is_regular_file(copy, error) && file_bytes(copy) == journal;
+}
+
+// Removes the temporary files of a journal that never took effect (only the program's own).
+void remove_named_temporaries(const Program& p, const std::vector<JournalEntry>& entries, const std::string& journal) {
   for (const JournalEntry& e : entries)
-    if (ends_as_temporary(e.temp)) sys::remove_file(e.temp);
+    if (pair_of_this_program(p, e, journal)) sys::remove_file(e.temp);
+}
+
+// The copies of a journal in the export folders its entries name.
+void remove_journal_copies(const std::vector<JournalEntry>& entries, const std::string& journal) {
+  std::set<fs::path> folders;
+  for (const JournalEntry& e : entries) folders.insert(real_folder(e.name));
+  for (const fs::path& folder : folders) {
+    if (folder.empty()) continue;
+    const fs::path copy = folder / COMMIT_JOURNAL;
+    std::error_code error;
+    if (fs::is_regular_file(copy, error) && file_bytes(copy) == journal) fs::remove(copy, error);
+  }
 }
 
 void step(Program& p, CommitStep s, int renamed) {
@@ -259,7 +353,8 @@ bool StagedFiles::rename_into_place() {
   // One file takes its place in one step; several need the journal, so that a program stopped
   // among the renames is finished at the next start. Without a journal (the program folder cannot
   // be written) the renames go on as they would for one file.
-  const bool journal = files_.size() > 1 && write_journal(p_, files_);
+  std::vector<std::string> copies;
+  const bool journal = files_.size() > 1 && write_journal(p_, files_, copies);
   if (journal) step(p_, CommitStep::Journal, 0);
   int renamed = 0;
   for (std::size_t k = 0; k < files_.size(); ++k) {
@@ -271,13 +366,13 @@ bool StagedFiles::rename_into_place() {
     show_message(p_, failure_text_, {std::string_view(f.name)}, 1);
     files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(k));
     discard();
-    if (journal) sys::remove_file(journal_path(p_));
+    if (journal) remove_journal(p_, copies);
     return false;
   }
   files_.clear();
   for (const std::string& name : removals_) sys::remove_file(name);
   removals_.clear();
-  if (journal) sys::remove_file(journal_path(p_));
+  if (journal) remove_journal(p_, copies);
   return true;
 }
 
@@ -320,27 +415,51 @@ bool finish_staged_file(Program& p, StagedFile& f) {
   return false;
 }
 
-void finish_interrupted_commit(Program& p) {
+std::vector<CommitReport> finish_interrupted_commit(Program& p) {
+  std::vector<CommitReport> reports;
   const std::string journal = journal_path(p);
   bool whole = false;
   // A journal cut short: the commit had renamed nothing yet, so its temporary files are dropped.
   if (sys::file_exists(journal + "~")) {
-    remove_named_temporaries(read_journal(journal + "~", whole));
+    const std::string bytes = file_bytes(journal + "~");
+    remove_named_temporaries(p, read_journal(journal + "~", whole), bytes);
     sys::remove_file(journal + "~");
   }
-  if (!sys::file_exists(journal)) return;
+  if (!sys::file_exists(journal)) return reports;
+  const std::string bytes = file_bytes(journal);
   const std::vector<JournalEntry> entries = read_journal(journal, whole);
   if (!whole) {
-    remove_named_temporaries(entries);
+    remove_named_temporaries(p, entries, bytes);
     sys::remove_file(journal);
-    return;
+    return reports;
   }
   bool finished = true;
   for (const JournalEntry& e : entries) {
+    if (!pair_of_this_program(p, e, bytes)) {
+      reports.push_back({CommitReport::LeftAlone, e.temp, e.name});
+      continue;
+    }
     if (!sys::file_exists(e.temp)) continue;  // renamed before the stop
-    if (!sys::rename_file(e.temp, e.name).empty()) finished = false;
+    if (sys::rename_file(e.temp, e.name).empty()) {
+      reports.push_back({CommitReport::Completed, e.temp, e.name});
+    } else {
+      finished = false;
+    }
   }
-  if (finished) sys::remove_file(journal);
+  if (!finished) return reports;
+  remove_journal_copies(entries, bytes);
+  sys::remove_file(journal);
+  return reports;
+}
+
+void show_commit_reports(Program& p, const std::vector<CommitReport>& reports) {
+  for (const CommitReport& r : reports) {
+    if (r.what == CommitReport::Completed) {
+      show_message(p, TEXT_EXPORT_COMPLETED, {std::string_view(r.name)}, 0);
+    } else {
+      show_message(p, TEXT_JOURNAL_ENTRY_LEFT, {std::string_view(COMMIT_JOURNAL), std::string_view(r.temp), std::string_view(r.name)}, 0);
+    }
+  }
 }
 
 void remove_stale_temporaries(Program& p) {

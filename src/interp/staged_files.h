@@ -101,10 +101,22 @@ bool finish_staged_file(Program& p, StagedFile& f);
 // when the set fails); without an open set at once.
 void remove_with_open_set(Program& p, const std::string& name);
 
-// At the start: a journal left by a program stopped among the renames of a commit is finished (each
-// temporary file it names that is still there takes its place); a journal cut short is dropped with
-// the temporary files it names. A journal whose renames fail is kept for the next start.
-void finish_interrupted_commit(Program& p);
+// What the start did with one entry of a journal left by a stopped program.
+struct CommitReport {
+  enum What { Completed, LeftAlone } what;
+  std::string temp, name;
+};
+
+// At the start: a journal left by a program stopped among the renames of a commit is finished: each
+// temporary file it names that is still there takes its place. Only the program's own pairs are
+// touched, "name.~tmp" to "name", in the program folder or in an export folder that holds a copy of
+// the same journal (the commit writes one into every other folder it exports to); every other
+// entry is left alone and reported. A journal cut short is dropped with the temporary files of
+// such pairs. A journal whose renames fail is kept for the next start. Returns what was done, for
+// show_commit_reports once the command window is there.
+std::vector<CommitReport> finish_interrupted_commit(Program& p);
+// Names each file completed (text 1047) and each entry left alone (text 1048).
+void show_commit_reports(Program& p, const std::vector<CommitReport>& reports);
 // At the start, after finish_interrupted_commit: removes the temporary files that stopped programs
 // left in the program folder (names ending in ".~tmp"), but those a kept journal still names.
 void remove_stale_temporaries(Program& p);

@@ -33,6 +33,8 @@ void farewell(Program& p) {
 
 // Stores the directory; a failed write is reported, so that nobody takes the library for saved.
 void store_library_directory(Program& p) {
+  // A library that another program writes keeps that program's directory.
+  if (library_used_elsewhere(p)) return;
   const auto record = directory_words(p);
   int status = 0;
   RAMDAT_PUT(p, DIRECTORY_SET, record, DIRECTORY_WORDS, status);
@@ -43,6 +45,8 @@ void library_report(Program& p) {
   int used = 0;
   int capacity = 0;
   RAMDAT_CLOSE(p, used, capacity);
+  // A library that was only read (another program's, or damaged) has no count of its own to give.
+  if (used < 0 && library_state(p) == LIBRARY_READ_ONLY) return;
   const std::string name = p.PATH_NAMES.slot[PATH_LIBRARY_FILE].trimmed();
   fio::InternalFile line1{p.LINE_BUFFER.line_data(1), LINE_BUFFER_WIDTH, 1};
   p.OUTPUT_PATH.IO_STATUS = fio::write_internal(line1, message_text(p, 159), {std::string_view(name), used, capacity},
@@ -58,10 +62,7 @@ void library_report(Program& p) {
 
 void NULBOK(Program& p, int mode) {
   if (mode == 1) farewell(p);
-  std::string library;
-  int unit = 0;
-  INIT_GETNAME(p, SLOT_LIBRARY, library, unit);
-  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library;
+  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library_file_name(p);
   store_library_directory(p);
   library_report(p);
   HPMONF(0);

@@ -40,6 +40,7 @@ namespace tarvo {
 namespace {
 
 constexpr int FIRST_PROCEDURE_KEYWORD = 180;
+constexpr int TEXT_LIBRARY_OF_ANOTHER_PROGRAM = 1050;
 
 
 bool procedure_running(const Program& p) { return p.RUN_FLAGS.procedure_running; }
@@ -315,6 +316,7 @@ int END_LIBRARY_ERROR(Program& p, int status) {
   const std::string keyword(used_part(p.SESSION_LOOP_STATE.CUR_KEYWORD.view()));
   show_message(p, 160, {std::string_view(keyword), status}, 0);
   if (status == 3) show_message(p, 161, {}, 0);
+  if (status == 1 && library_used_elsewhere(p)) show_message(p, TEXT_LIBRARY_OF_ANOTHER_PROGRAM, {}, 0);
   if (status < 6) return END_COMMAND(p);
   // Statuses 6 and 7: the data set fits once the library is compressed; then the command runs again.
   std::string name;

@@ -88,9 +88,7 @@ int substitute_system(Program& p) {
 
 // The name of the opened library file, shortened at its front beyond 65 characters.
 void report_library_name(Program& p) {
-  std::string name;
-  int unit = 0;
-  INIT_GETNAME(p, 1, name, unit);
+  const std::string name = library_file_name(p);
   const std::string used(used_part(name));
   const int length = name.find_first_not_of(' ') == std::string::npos ? 0 : static_cast<int>(used.size());
   const std::string shown =

@@ -212,7 +212,7 @@ void start_up(Program& p) {
   MainProgramState& s = p.MAIN_PROGRAM;
   // Files that a program stopped while writing them left in the program folder: the renames of
   // an interrupted commit are finished, and temporary files are removed.
-  finish_interrupted_commit(p);
+  const std::vector<CommitReport> completed = finish_interrupted_commit(p);
   remove_stale_temporaries(p);
   install_shell(p);
   BLOCK_DATA(p);
@@ -232,6 +232,7 @@ void start_up(Program& p) {
   configure_info_window(p, config);
   start_envelope_mode(p);
   if (!p.earlier_build()) open_run_log(p);
+  show_commit_reports(p, completed);
   hand_over_start_macro(p);
   if (!p.earlier_build()) SET_LANG(p, std::string_view(&p.MESSAGE_TABLE.letter, 1), 1);
   if (p.earlier_build()) {

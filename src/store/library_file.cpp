@@ -3,7 +3,14 @@
 // pushes its records out of the run-time buffer before it returns.
 #include "store/library_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,11 +21,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "common/crc32.h"
 #include "interp/file_slots.h"
 #include "interp/output_path.h"
 #include "platform/fio/iostat.h"
+#include "platform/system/files.h"
 #include "platform/text/fixed_text.h"
 #include "program/program.h"
 #include "store/library_compress.h"
@@ -28,7 +37,13 @@ namespace tarvo {
 namespace {
 
 constexpr int TEXT_LIBRARY_DAMAGED = 1043;
+constexpr int TEXT_LIBRARY_IN_USE = 1049;
+constexpr int TEXT_LIBRARY_BEING_MADE = 1052;
+constexpr int TEXT_LIBRARY_OF_ANOTHER_PROGRAM = 1050;
+constexpr std::string_view NEW_LIBRARY_ENDING = ".~new";  // a new library while it is built
+constexpr auto CREATION_WAIT = std::chrono::seconds(5);  // how long a start waits for another's new library
 constexpr long long LIBRARY_RECORD_BYTES = 4096;  // of which the first 4 × LIBRARY_RECORD_WORDS carry data
+constexpr off_t NEW_LIBRARY_BYTES = 200 * LIBRARY_RECORD_BYTES;  // the zero records a new library begins with
 constexpr int FULL_INDEX_RECORDS = LIBRARY_INDEX_WORDS / LIBRARY_RECORD_WORDS;  // 15
 constexpr int FIRST_DATA_WORD = LIBRARY_INDEX_WORDS + 1;                         // 4005
 constexpr std::int32_t REBUILD_MARK = -FIRST_DATA_WORD;  // record 1's next free word while a compress rebuilds
@@ -241,25 +256,159 @@ bool index_fits_file(Program& p, long long bytes) {
   return true;
 }
 
+// --- the lock of the library file ---
+
+// Whether a file of that name is there, of whatever kind (a device counts: it is no new library).
+bool present(const std::string& file) {
+  std::error_code error;
+  return std::filesystem::exists(sys::host_path(file), error);
+}
+
+bool same_file(int fd, const std::string& file) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::stat(sys::host_path(file).c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Takes the lock on `file` (already open or not). Returns false when another program holds it;
+// true when this program holds it now, and also where the file system offers no locks (then
+// nothing is held) or the file cannot be opened (its open fails later, with its own message).
+bool lock_file(SystemLibraryIndex& x, const std::string& file) {
+  if (x.lock.fd >= 0 && x.lock.file == file) return true;
+  x.lock.release();
+  // The file may be replaced by a new library between the open and the lock: the lock then sits
+  // on a file that no longer has the name, and is taken again on the one that has.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int fd = ::open(sys::host_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool taken = errno == EWOULDBLOCK;
+      ::close(fd);
+      return !taken;
+    }
+    if (same_file(fd, file)) {
+      x.lock.fd = fd;
+      x.lock.file = file;
+      return true;
+    }
+    ::close(fd);
+  }
+  return true;
+}
+
+enum class Claim { Held, Elsewhere, Creating, Busy };
+
+// A new library is built under its name with ".~new", locked while it is built, and takes its name
+// once it is whole. A start that finds that file locked waits a little for the library to appear.
+Claim claim_new_library(SystemLibraryIndex& x, const std::string& file) {
+  const std::string temp = file + std::string(NEW_LIBRARY_ENDING);
+  const auto deadline = std::chrono::steady_clock::now() + CREATION_WAIT;
+  for (;;) {
+    if (present(file)) return lock_file(x, file) ? Claim::Held : Claim::Elsewhere;
+    const int fd = ::open(sys::host_path(temp).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Claim::Held;  // the open of the library fails and says so
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (present(file) || !same_file(fd, temp)) {
+        // Another program made the library meanwhile: what this one holds is a leftover.
+        if (same_file(fd, temp)) sys::remove_file(temp);
+        ::close(fd);
+        continue;
+      }
+      // A file left by a first start that was stopped is begun again, as a new library file is
+      // made: its first records all zero.
+      if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, NEW_LIBRARY_BYTES) != 0) {
+        ::close(fd);
+        return Claim::Held;
+      }
+      x.lock.release();
+      x.lock.fd = fd;
+      x.lock.file = file;
+      x.creating = file;
+      return Claim::Creating;
+    }
+    ::close(fd);
+    if (std::chrono::steady_clock::now() >= deadline) return Claim::Busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The library of file slot 1 for this program: held (the lock is this program's), used elsewhere
+// (another program holds it), being created here, or busy (another program is creating it).
+Claim claim_library(Program& p, const std::string& file) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  x.creating.clear();
+  if (!present(file)) return claim_new_library(x, file);
+  if (!lock_file(x, file)) return Claim::Elsewhere;
+  // An empty file is a new library too: it is built beside it and replaces it.
+  if (file_bytes(file) == 0) {
+    sys::remove_file(file);  // under the lock: a program that opened it meanwhile finds it taken
+    x.lock.release();
+    return claim_new_library(x, file);
+  }
+  return Claim::Held;
+}
+
+// A new library has stored its directory: it takes its name, and the unit goes on with that name.
+void finish_creation(Program& p) {
+  SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  const std::string temp = x.creating + std::string(NEW_LIBRARY_ENDING);
+  if (!sys::rename_file(temp, x.creating).empty()) return;  // tried again at the next flush
+  int unit = 0;
+  INIT_SETNAME(p, SLOT_LIBRARY, x.creating, unit);
+  int st = 0;
+  INIT(p, SLOT_LIBRARY, 3, st);
+  if (st == 0) x.state = LIBRARY_READ_ONLY;
+  x.journal = x.creating + ".~jnl";
+  x.creating.clear();
+  x.cached_record = 0;
+}
+
 void open_library(Program& p, int mode, int& status) {
   SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
   x.cached_record = 0;
+  std::string name;
+  INIT_GETNAME(p, SLOT_LIBRARY, name, x.unit);
+  const std::string library(used_part(name));
+  // A compress opens the library it holds again (mode −1): the lock stays as it is.
+  if (mode > 0) {
+    x.used_elsewhere = false;
+    const Claim claim = library.empty() ? Claim::Held : claim_library(p, library);
+    if (claim == Claim::Busy) {
+      show_message(p, TEXT_LIBRARY_BEING_MADE, {std::string_view(library)}, 0);
+      status = -1;
+      x.state = LIBRARY_CLOSED;
+      return;
+    }
+    x.used_elsewhere = claim == Claim::Elsewhere;
+    if (claim == Claim::Creating) INIT_SETNAME(p, SLOT_LIBRARY, library + std::string(NEW_LIBRARY_ENDING), x.unit);
+  }
   int st = 0;
   INIT(p, SLOT_LIBRARY, 3, st);
-  if (st == 0) INIT(p, SLOT_LIBRARY, 2, st);
+  if (st == 0 && !x.used_elsewhere) INIT(p, SLOT_LIBRARY, 2, st);
   if (st == 0) {
     status = -1;
     x.state = LIBRARY_CLOSED;
+    if (!x.creating.empty()) INIT_SETNAME(p, SLOT_LIBRARY, x.creating, x.unit);
+    x.creating.clear();
     return;
   }
-  std::string name;
   INIT_GETNAME(p, SLOT_LIBRARY, name, x.unit);
   x.state = LIBRARY_WRITABLE;
   x.pending.clear();
   x.journal = std::string(used_part(name)) + ".~jnl";
-  finish_journal(p);
   status = 0;
-  bool fresh = st == SLOT_CREATED || mode < 0;
+  if (x.used_elsewhere) {
+    // Another program writes this library: its journal and its index are that program's business.
+    // This one reads the index as it stands and never writes.
+    read_index(p);
+    if (x.words[1] <= 0 || !index_fits_file(p, file_bytes(library))) fresh_index(x);
+    x.state = LIBRARY_READ_ONLY;
+    x.cached_record = 0;
+    show_message(p, TEXT_LIBRARY_IN_USE, {std::string_view(library)}, 0);
+    return;
+  }
+  finish_journal(p);
+  bool fresh = st == SLOT_CREATED || mode < 0 || !x.creating.empty();
   if (!fresh) {
     read_index(p);
     const std::string file(used_part(name));
@@ -335,6 +484,8 @@ void flush_index(Program& p, int& records, int& status) {
   }
   records = (x.words[1] - 2) / LIBRARY_RECORD_WORDS + 1;
   x.cached_record = 0;
+  // A new library is whole once its directory is on disk.
+  if (!x.creating.empty() && x.start(DIRECTORY_SET - 100) > 0) finish_creation(p);
 }
 
 bool valid_set(int m) { return m >= FIRST_DATA_SET && m <= LAST_DATA_SET; }
@@ -478,6 +629,14 @@ void RAMDAT_PUT(Program& p, int n, std::span<const unsigned char> buffer, int le
 
 int library_state(const Program& p) { return p.SYSTEM_LIBRARY_INDEX.state; }
 
+bool library_used_elsewhere(const Program& p) { return p.SYSTEM_LIBRARY_INDEX.used_elsewhere; }
+
+std::string library_file_name(const Program& p) {
+  const SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
+  if (!x.creating.empty()) return x.creating;
+  return p.FILE_SLOT_TABLE.slot[SLOT_LIBRARY].name.trimmed();
+}
+
 void library_keep_file(Program& p) {
   SystemLibraryIndex& x = p.SYSTEM_LIBRARY_INDEX;
   x.pending.clear();
@@ -518,6 +677,7 @@ int flush_library(Program& p, std::string_view who) {
   RAMDAT(p, 0, records, total);
   if (records >= 0) return LIB_DONE;
   if (library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {who, LIB_NOT_OPEN}, 0);
+  if (library_used_elsewhere(p)) show_message(p, TEXT_LIBRARY_OF_ANOTHER_PROGRAM, {}, 0);
   return LIB_NOT_OPEN;
 }
 
@@ -527,6 +687,7 @@ int store_directory(Program& p, std::string_view who) {
   RAMDAT_PUT(p, DIRECTORY_SET, words, DIRECTORY_WORDS, status);
   if (status != LIB_DONE) {
     if (library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {who, status}, 0);
+    if (library_used_elsewhere(p)) show_message(p, TEXT_LIBRARY_OF_ANOTHER_PROGRAM, {}, 0);
     return status;
   }
   return flush_library(p, who);

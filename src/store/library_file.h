@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/one_based.h"
@@ -22,7 +23,11 @@ namespace tarvo {
 
 class Program;
 
-// mode 1 (any positive): opens file slot 1 (created when missing) and reads its index; mode −1 (any
+// mode 1 (any positive): opens file slot 1 and reads its index. The program takes the library's lock
+// for as long as it has it open; when another program holds it, the library is opened for reading
+// only (message 1049) and nothing of it is written. A missing library is built under its name with
+// ".~new" and takes its name at the first flush after its directory was stored, so that a program
+// stopped before leaves no library that later starts would take for damaged. mode −1 (any
 // negative): opens it with a fresh, empty index marked as being rebuilt. status: 0 opened, 1 the
 // stored index carried the rebuild mark of the compress whose backup lies in file slot 14 and has
 // been emptied (the caller finishes the compress from that backup), −1 the file can be neither
@@ -61,6 +66,14 @@ void RAMDAT_PUT(Program& p, int n, std::span<const unsigned char> buffer, int le
 
 // The state of the record layer: LibraryState.
 int library_state(const Program& p);
+
+// Whether the library is open for reading only because another program holds its lock (it has it
+// open for writing): this program stores nothing in it.
+bool library_used_elsewhere(const Program& p);
+
+// The name of the library file (file slot 1); while a new library is built under a temporary name,
+// the name it will take.
+std::string library_file_name(const Program& p);
 
 // Drops what was stored since the last flush and leaves the library open for reading only, so that
 // the file stays as it is (a compress whose reload failed keeps its rebuild mark for the next open).

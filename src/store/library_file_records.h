@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "common/one_based.h"
 
 namespace tarvo {
@@ -42,6 +44,24 @@ enum LibraryStatus : int {
   LIB_COMPRESS_TIGHT = 7,  // no room unless a compress also shrinks the reservations
 };
 
+// The lock a program holds on its library file for as long as it has it open for writing: an open
+// file with an exclusive lock on it (flock), which the system drops when the program ends, however
+// it ends. A second program finds the lock taken and reads the library only.
+struct LibraryLock {
+  int fd = -1;       // the open file that carries the lock; −1 none
+  std::string file;  // the library's name as the lock was taken
+
+  LibraryLock() = default;
+  LibraryLock(const LibraryLock&) = delete;
+  LibraryLock& operator=(const LibraryLock&) = delete;
+  ~LibraryLock() { release(); }
+  void release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    file.clear();
+  }
+};
+
 // SYSTEM_LIBRARY_INDEX and the rest of the record layer's saved state.
 struct SystemLibraryIndex {
   std::int32_t state = LIBRARY_CLOSED;  // LibraryState
@@ -55,6 +75,11 @@ struct SystemLibraryIndex {
   // the journal beside it, at the end of a store (library_file.cpp).
   std::map<std::int32_t, std::array<unsigned char, 4 * LIBRARY_RECORD_WORDS>> pending;
   std::string journal;  // the journal's file name: the library's name with ".~jnl"
+  LibraryLock lock;     // this program's lock on the library file
+  bool used_elsewhere = false;  // another program holds the lock: the library is only read here
+  // The name of a new library while it is built under that name with ".~new": it takes its name
+  // at the first flush that has stored its directory, so that it is never seen half made.
+  std::string creating;
 
   std::int32_t& next_free() { return words[1]; }
   std::int32_t& start(int k) { return words[static_cast<std::size_t>(2 + k)]; }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/numbers.h"
 #include "interp/output_path.h"
@@ -15,6 +17,8 @@
 #include "program/program.h"
 #include "store/card_file.h"
 #include "store/library_file.h"
+#include "store/stored_texts.h"
+#include "store/system_record.h"
 
 namespace tarvo {
 
@@ -73,14 +77,34 @@ bool load_library_system(Program& p, int k) {
   return true;
 }
 
-// Stored element number of argument n (0-based): a number is a user number, a text a stored label.
-int stored_element(const Program& p, const LinkArguments& a, int n) {
+// The whole labels and second texts stored beside library system k, whose record the buffer holds.
+std::optional<StoredTexts> texts_of_linked_system(Program& p, int k) {
+  const ResultBuffer& r = p.RESULT_BUFFER;
+  const int m = p.MODEL_STATE.link_entry_count;
+  const int header = 85 + 8 * m + 62;
+  if (header + CHECK_SUM_HEADER_WORD > library_room || r.word_bits(header + CHECK_MARK_HEADER_WORD) != RECORD_CHECK_MARK)
+    return std::nullopt;
+  return stored_texts(p, k, r.word_bits(header + CHECK_SUM_HEADER_WORD), m);
+}
+
+bool whole_label_stored(const std::optional<StoredTexts>& texts, int element) {
+  return texts && std::any_of(texts->entries.begin(), texts->entries.end(),
+                              [element](const StoredTextEntry& e) { return e.element == element && e.label; });
+}
+
+// Stored element number of argument n (0-based): a number is a user number, a text a stored label
+// (a whole label stored beside the record first, then the record's eight characters of the others).
+int stored_element(const Program& p, const LinkArguments& a, int n, const std::optional<StoredTexts>& texts) {
   if (!a.is_text[n]) return trunc_to_int(std::trunc(a.value[n]) + 1.0).value_or(0);
   const ResultBuffer& r = p.RESULT_BUFFER;
+  if (texts) {
+    for (const StoredTextEntry& e : texts->entries)
+      if (e.label && std::string_view(*e.label) == a.text[n].view()) return e.element;
+  }
   const std::string wanted(a.text[n].view().substr(0, 8));
   for (int j = 0; j < p.MODEL_STATE.link_label_count; ++j) {
     const int w = p.MODEL_STATE.link_label_word + 3 * j;
-    if (word_text(r, w + 1) + word_text(r, w + 2) == wanted) return r.word_int(w);
+    if (word_text(r, w + 1) + word_text(r, w + 2) == wanted && !whole_label_stored(texts, r.word_int(w))) return r.word_int(w);
   }
   return 0;
 }
@@ -140,8 +164,9 @@ int link_library(Program& p, const LinkArguments& args) {
   if (k == 0 || !load_library_system(p, k)) return 1;
   ElementTable& t = p.ELEMENT_TABLE;
   const int E = p.CALC_CONTROL.END_ELEMENT;
-  const int first = std::max(stored_element(p, args, 1), 2);
-  int last = stored_element(p, args, 2);
+  const std::optional<StoredTexts> texts = texts_of_linked_system(p, k);
+  const int first = std::max(stored_element(p, args, 1, texts), 2);
+  int last = stored_element(p, args, 2, texts);
   if (first > last) return 2;
   last = std::min({last, first - E + MAX_ELEMENTS - 1, p.MODEL_STATE.link_entry_count});
   if (first > last) return 2;  // no room left behind the end element
@@ -153,6 +178,23 @@ int link_library(Program& p, const LinkArguments& args) {
     const int w = p.MODEL_STATE.link_label_word + 3 * j;
     const int number = b.word_int(w);
     if (number >= first && number <= last) t.label(E + number - first + 1) = word_text(b, w + 1) + word_text(b, w + 2);
+  }
+  // What the record cuts: whole labels and second texts (block names), and the extended labels.
+  if (texts) {
+    for (const StoredTextEntry& e : texts->entries) {
+      if (e.element < first || e.element > last) continue;
+      ElementText& x = t.ELEMENT_TEXT[static_cast<std::size_t>(E + e.element - first + 1)];
+      if (e.label) x.label = *e.label;
+      if (e.second_text) x.second_text = *e.second_text;
+      if (e.xl) {
+        x.xl = *e.xl;
+        x.xl_length = static_cast<std::int32_t>(e.xl->size());
+      }
+      if (e.xxl) {
+        x.xxl = *e.xxl;
+        x.xxl_length = static_cast<std::int32_t>(e.xxl->size());
+      }
+    }
   }
   appended(p, E + n);
   return 0;

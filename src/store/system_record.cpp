@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/crc32.h"
@@ -21,6 +22,7 @@
 #include "plots/plot_settings.h"
 #include "program/program.h"
 #include "store/library_file.h"
+#include "store/stored_texts.h"
 
 namespace tarvo {
 
@@ -146,9 +148,7 @@ void pack_elements(const Program& p, Words& w) {
 // with word 36 taken as 0. Records written before the check have no mark there and are read on
 // the consistency of their counts and lengths alone.
 
-constexpr std::uint32_t CHECK_MARK = 0x4B434843u;  // "CHCK" in the file's byte order
-constexpr int CHECK_MARK_HEADER_WORD = 35;
-constexpr int CHECK_SUM_HEADER_WORD = 36;
+constexpr std::uint32_t CHECK_MARK = RECORD_CHECK_MARK;
 
 std::uint32_t crc32_of_words(const Words& w, int length, int skipped) {
   std::uint32_t crc = CRC32_START;
@@ -160,6 +160,13 @@ void write_check(Words& w, int E, int length) {
   const int mark = E + 62 + CHECK_MARK_HEADER_WORD, sum = E + 62 + CHECK_SUM_HEADER_WORD;
   w.set(mark, CHECK_MARK);
   w.set(sum, crc32_of_words(w, length, sum));
+}
+
+// The check a record carries, if it carries one.
+std::optional<std::uint32_t> record_check(const Words& w, int E, int length) {
+  const int mark = E + 62 + CHECK_MARK_HEADER_WORD, sum = E + 62 + CHECK_SUM_HEADER_WORD;
+  if (length < sum || w.u(mark) != CHECK_MARK) return std::nullopt;
+  return w.u(sum);
 }
 
 // False when the record carries the check and its words do not match it.
@@ -492,7 +499,14 @@ void ORKOUT(Program& p, int& status) {
   }
   for (int k = 1; k <= 6; ++k) w.set(next++, std::bit_cast<std::uint32_t>(s.RESONANCE_CHART.value(k)));
   write_check(w, E, next - 1);
-  RAMDAT_PUT(p, p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET, w.data(), next - 1, status);
+  // The texts the record cuts go first: a record stored without them would be read with cut labels.
+  const int set = p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SET;
+  const int slot = (set - 82) / 20;
+  if (set == system_set(slot) && slot >= 1 && slot <= LIBRARY_SLOTS) {
+    status = store_texts(p, slot, texts_to_store(p, *record_check(w, E, next - 1)));
+    if (status != LIB_DONE) return;
+  }
+  RAMDAT_PUT(p, set, w.data(), next - 1, status);
 }
 
 void ORKIN(Program& p, std::string_view name, int& status) {
@@ -534,6 +548,12 @@ void ORKIN(Program& p, std::string_view name, int& status) {
   GETANW_SEEK(p, 68);
   d.stored_header[9] = 0;
   status = length == E + 60 ? 0 : unpack_tail(p, w, E, N, V);
+  // The whole labels, second texts and extended labels, and the dipole model, where they were
+  // stored beside this very record; the extended labels of the system shown before go in any case.
+  const std::optional<std::uint32_t> check = record_check(w, E, length);
+  std::optional<StoredTexts> texts;
+  if (status == 0 && check) texts = stored_texts(p, k, *check, N);
+  apply_texts(p, texts, N);
   fill_beam_particle(p);
 }
 
@@ -561,9 +581,25 @@ int GETELE(Program& p, std::string_view name, int n, FixedText<16>& label, std::
     const int L = w.i(count_word);
     const std::string key = label.str();
     element = 0;
+    // The whole labels stored beside the record come first; the record's eight characters count
+    // for the elements whose label they hold whole.
+    std::optional<StoredTexts> texts;
+    if (const std::optional<std::uint32_t> check = record_check(w, 85 + 8 * M, length)) texts = stored_texts(p, k, *check, M);
+    const auto whole_label_stored = [&](int i) {
+      return texts && std::any_of(texts->entries.begin(), texts->entries.end(),
+                                  [i](const StoredTextEntry& e) { return e.element == i && e.label; });
+    };
+    if (texts) {
+      for (const StoredTextEntry& e : texts->entries) {
+        if (e.label && *e.label == key) {
+          element = e.element;
+          break;
+        }
+      }
+    }
     for (int e = 0; e < L && count_word + 3 * (e + 1) <= length && element == 0; ++e) {
       const int at = count_word + 1 + 3 * e;
-      if (std::string(w.t(at + 1)) + std::string(w.t(at + 2)) + "        " == key) element = w.i(at);
+      if (std::string(w.t(at + 1)) + std::string(w.t(at + 2)) + "        " == key && !whole_label_stored(w.i(at))) element = w.i(at);
     }
     if (element == 0) return 2;
   }

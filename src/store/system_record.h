@@ -31,6 +31,12 @@ inline constexpr int RECORD_ROOM = 220190;  // data words of the record buffer
 inline constexpr int RECORD_DAMAGED = 98;   // ORKIN: the record does not hold what it announces
 inline constexpr int LABELS_BEYOND_COUNT = 99;
 
+// A record's check: header word 35 holds the mark, header word 36 the CRC-32 of the record's words
+// (with word 36 taken as 0). Records written before the check have no mark there.
+inline constexpr std::uint32_t RECORD_CHECK_MARK = 0x4B434843u;  // "CHCK" in the file's byte order
+inline constexpr int CHECK_MARK_HEADER_WORD = 35;
+inline constexpr int CHECK_SUM_HEADER_WORD = 36;
+
 // Version word of the records this program writes: program version − 60000 (10707).
 int record_version_word(const Program& p);
 // Date word of a save on day dd of month mm of year yyyy.

@@ -29,6 +29,9 @@ namespace {
 
 constexpr int SKIP_COMMAND = 53;
 constexpr int TEXT_SYSTEM_DAMAGED = 1044;
+constexpr int TEXT_NO_WHOLE_SYSTEM = 1051;
+constexpr int TEXT_EXACT_DIPOLES_ON = 1053;
+constexpr int TEXT_EXACT_DIPOLES_OFF = 1054;
 constexpr int TEXT_NAME_CUT = 2904;
 
 int slot_of(const SystemLibraryDirectory& d, const FixedText<4>& name) {
@@ -106,6 +109,15 @@ int after_load(Program& p, int slot) {
   return finish(p, 1);
 }
 
+// A system loaded with another dipole model than the one in force before says so: its results
+// (chromaticities above all) depend on it.
+int say_dipole_model(Program& p, bool exact_before, int outcome) {
+  const bool exact = p.RUN_FLAGS.EXACT_DIPOLE;
+  if (exact != exact_before)
+    show_message(p, exact ? TEXT_EXACT_DIPOLES_ON : TEXT_EXACT_DIPOLES_OFF, {p.SYSTEM_LIBRARY_DIRECTORY.CURRENT_SYSTEM.view()}, 0);
+  return outcome;
+}
+
 // G: no slot for a new system.
 int directory_full(Program& p) {
   show_message(p, 66, {p.SYSTEM_LIBRARY_DIRECTORY.SLOT_COUNT}, 0);
@@ -162,6 +174,47 @@ int unlisted(Program& p) {
   return SELECTION_ASKS_TITLE;
 }
 
+// A library that this program cannot write and that holds no system it can load (a library
+// damaged before it held its first system, or whose every system is damaged): the first example
+// system, in memory only, as without a library, and what to do about the file. Asking for a new
+// system there would take the next typed lines as its name and title, for a system that cannot
+// be stored.
+int without_whole_system(Program& p) {
+  SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
+  if (!library_used_elsewhere(p)) show_message(p, TEXT_NO_WHOLE_SYSTEM, {std::string_view(library_file_name(p))}, 0);
+  ORKUSINIT(p, 2);
+  d.STORED_NAME = d.CURRENT_SYSTEM;
+  VARUS(p);
+  MATRIX(p);
+  STATZ(p, 6);
+  return finish(p, 1);
+}
+
+bool starting_read_only(const Program& p) {
+  return p.SELECTION_STATE.ENTRY_TAG == "SMAL" && library_state(p) != LIBRARY_WRITABLE;
+}
+
+// At the start in a library this program cannot write: the first listed system that loads.
+int first_whole_system(Program& p, int tried) {
+  SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
+  for (int k = 1; k <= std::min(d.SLOT_COUNT, LIBRARY_SLOTS); ++k) {
+    const FixedText<4> name = d.SYSTEM_NAMES[static_cast<std::size_t>(k)];
+    if (k == tried || name == FREE_SLOT || name.is_blank()) continue;
+    int status = 0;
+    const bool exact_before = p.RUN_FLAGS.EXACT_DIPOLE;
+    ORKIN(p, name.view(), status);
+    if (status == 0) {
+      d.STORED_NAME = name;
+      d.JOB_NAME = name;
+      d.CURRENT_SLOT = k;
+      d.CURRENT_SET = system_set(k);
+      return say_dipole_model(p, exact_before, after_load(p, k));
+    }
+    if (status == RECORD_DAMAGED) show_message(p, TEXT_SYSTEM_DAMAGED, {name.view()}, 0);
+  }
+  return without_whole_system(p);
+}
+
 // C: the selection of JOB_NAME.
 int select_job(Program& p) {
   SystemLibraryDirectory& d = p.SYSTEM_LIBRARY_DIRECTORY;
@@ -171,17 +224,20 @@ int select_job(Program& p) {
   if (k > 0) {
     const int previous_set = d.CURRENT_SET;
     int status = 0;
+    const bool exact_before = p.RUN_FLAGS.EXACT_DIPOLE;
     ORKIN(p, d.STORED_NAME.view(), status);
     if (status == 0) {
       d.CURRENT_SLOT = k;
       d.CURRENT_SET = system_set(k);
-      return after_load(p, k);
+      return say_dipole_model(p, exact_before, after_load(p, k));
     }
     d.CURRENT_SET = previous_set;
     if (status == RECORD_DAMAGED) show_message(p, TEXT_SYSTEM_DAMAGED, {d.STORED_NAME.view()}, 0);
+    if (starting_read_only(p)) return first_whole_system(p, k);
     return unlisted(p);
   }
   if (p.RUN_FLAGS.procedure_running) return finish(p, 1);
+  if (starting_read_only(p)) return first_whole_system(p, 0);
   return unlisted(p);
 }
 
@@ -192,6 +248,12 @@ int startup_selection(Program& p) {
     d.DIRECTORY_UNREAD = false;
     int status = 0;
     ORKIN(p, "    ", status);
+    if (status == LIB_MISSING && library_state(p) != LIBRARY_WRITABLE) {
+      // No directory, and none can be written: nothing to select.
+      p.SELECTION_STATE.LAST_ASKED.clear();
+      GETANW_SEEK(p, SKIP_COMMAND);
+      return without_whole_system(p);
+    }
     if (status == LIB_MISSING) {
       ORKUSINIT(p, 1);
       d.STORED_NAME = d.CURRENT_SYSTEM;

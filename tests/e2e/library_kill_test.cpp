@@ -1,6 +1,8 @@
-// The system library under a kill: the program is killed (SIGKILL) at random moments while SAVE
-// writes a changed system to the library, a hundred times; after each kill the library opens and
-// holds the old system or the new one, and the other systems as they were.
+// The system library under a kill and with two programs in one folder: the program is killed
+// (SIGKILL) at random moments while SAVE writes a changed system to the library, a hundred times,
+// and while its very first start makes the library; after each kill the library opens and holds
+// the old system or the new one (or, after a first start, no library or a whole one). A second
+// program in the folder of a running one reads the library only, and no SAVE of the first is lost.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -36,10 +39,10 @@ const std::string kPrompt = " enter command: ";
 // it comes, so that a kill can be timed from the moment it takes a line.
 class LiveRun {
 public:
-  explicit LiveRun(const std::filesystem::path& folder) {
+  explicit LiveRun(const std::filesystem::path& folder, const char* binary = TARVO_BINARY) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args{TARVO_BINARY, "--terminal"};
+    std::vector<std::string> args{binary, "--terminal"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -51,7 +54,7 @@ public:
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int rc = posix_spawn(&pid_, TARVO_BINARY, &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid_, binary, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -61,7 +64,7 @@ public:
   }
   ~LiveRun() {
     kill_now();
-    close(to_);
+    close_input();
     close(from_);
   }
   LiveRun(const LiveRun&) = delete;
@@ -84,6 +87,11 @@ public:
       output_.append(buffer, static_cast<std::size_t>(n));
     }
     return true;
+  }
+  // Ends the program's input, as a user closing the window does: the program closes down.
+  void close_input() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
   }
   void kill_now() {
     if (pid_ <= 0) return;
@@ -206,5 +214,97 @@ TEST_F(LibraryUnderKill, AKilledSaveLeavesTheOldOrTheNewSystem) {
             << save_seconds * 1e3 << " ms, seed " << seed << ")\n";
 }
 
+
+// What a run that starts after the kills finds: the directory and the first elements of both
+// example systems, in English.
+const char* const kLookAtTheExamples = "LANG,'E'\nDIR\nSKIP,'-2D-'\nAELE,1,2\nSKIP,'-BB-'\nAELE,1,2\n";
+
+bool holds_both_examples(const std::string& output) {
+  return output.find("+++") == std::string::npos && output.find(" -2D-:  Zwei Dupletts") != std::string::npos &&
+         output.find(" -BB-:  Zwei Biegemagnete") != std::string::npos &&
+         occurrences(output, "    1: ") == 2;  // the first element listed of each system
+}
+
+// A kill at any moment of the very first start in a folder leaves no library or a whole one: the
+// next start there holds both example systems and reports nothing damaged.
+TEST(FirstStart, AKillAtAnyMomentLeavesNoLibraryOrAWholeOne) {
+  ScratchFolder folder;
+  const auto clear = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(folder.path)) std::filesystem::remove_all(e.path());
+  };
+  double start_seconds = 0;
+  {
+    const auto start = Clock::now();
+    LiveRun run(folder.path);
+    ASSERT_TRUE(run.wait_for(kPrompt, 1)) << run.output();
+    start_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  ASSERT_TRUE(holds_both_examples(run_tarvo(TARVO_BINARY, {"--terminal"}, kLookAtTheExamples, folder.path).output));
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  // Half the kills at a moment of the whole start, the others soon after the library file (or the
+  // file it is built in) appears, where the first writes come.
+  std::uniform_real_distribution<double> exponent(std::log(20e-6), std::log(std::max(start_seconds, 1e-3)));
+  int without_library = 0, with_library = 0;
+  for (int round = 1; round <= 40; ++round) {
+    clear();
+    const double delay = std::exp(exponent(random));
+    {
+      LiveRun run(folder.path);
+      if (round % 2 == 0) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(folder.path / "rivad") && !std::filesystem::exists(folder.path / "rivad.~new") &&
+               Clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      run.kill_now();
+    }
+    (std::filesystem::exists(folder.path / "rivad") ? with_library : without_library)++;
+    const RunResult next = run_tarvo(TARVO_BINARY, {"--terminal"}, kLookAtTheExamples, folder.path);
+    ASSERT_TRUE(holds_both_examples(next.output))
+        << "round " << round << ", kill " << delay * 1e3 << " ms into the first start (seed " << seed << "):\n"
+        << next.output;
+    ASSERT_FALSE(std::filesystem::exists(folder.path / "rivad.~new")) << "round " << round;
+  }
+  std::cout << "kills that left no library: " << without_library << ", a whole one: " << with_library
+            << " (the first start takes " << start_seconds * 1e3 << " ms, seed " << seed << ")\n";
+}
+
+// Two programs in one folder: the second finds the library open in the first and only reads it;
+// its SAVE is refused with a line that says why, and the first program's SAVE is kept when both
+// have ended, whichever ends last.
+TEST(TwoPrograms, TheSecondReadsTheLibraryOnlyAndNoSaveOfTheFirstIsLost) {
+  ScratchFolder folder;
+  ASSERT_EQ(run_tarvo(TARVO_BINARY, {"--terminal"}, "EXIT\n", folder.path).exit_code, 0);
+  for (const char* binary : {TARVO_BINARY, TARVO_2011_BINARY}) {
+    SCOPED_TRACE(binary);
+    LiveRun first(folder.path);
+    first.send("LANG,'E'\n");
+    ASSERT_TRUE(first.wait_for(kPrompt, 2)) << first.output();
+    LiveRun second(folder.path, binary);
+    second.send("LANG,'E'\nNJOB,'BBBB'\nfrom the second program\nKELE,1,4,777\n*\nSAVE\n");
+    ASSERT_TRUE(second.wait_for(kPrompt, 5)) << second.output();
+    first.send("NJOB,'AAAA'\nfrom the first program\nKELE,1,4,1234\n*\nSAVE\n");
+    ASSERT_TRUE(first.wait_for(kPrompt, 5)) << first.output();
+    EXPECT_NE(first.output().find(" --- system \"AAAA\" saved in the library"), std::string::npos) << first.output();
+    first.send("EXIT\n");
+    ASSERT_TRUE(first.wait_for("end TARVO", 1)) << first.output();
+    second.close_input();  // the earlier build has no EXIT
+    ASSERT_TRUE(second.wait_for("have a nice day", 1)) << second.output();
+    EXPECT_TRUE(has_lines(second.output(), " --- the system library is open in another program; here it is only read:\n"
+                                           "     \"" + (folder.path / "rivad").string() + "\""))
+        << second.output();
+    EXPECT_NE(second.output().find(" +++ not stored: the system library belongs to another program that has it open"),
+              std::string::npos)
+        << second.output();
+    const RunResult after = run_tarvo(TARVO_BINARY, {"--terminal"}, "LANG,'E'\nDIR\nSKIP,'AAAA'\nAELE,1,1\n", folder.path);
+    EXPECT_NE(after.output.find(" AAAA:  from the first program"), std::string::npos) << after.output;
+    EXPECT_EQ(after.output.find("BBBB"), std::string::npos) << after.output;
+    EXPECT_NE(after.output.find("1234.0000"), std::string::npos) << after.output;
+    ASSERT_EQ(run_tarvo(TARVO_BINARY, {"--terminal"}, "SCRA,'AAAA'\n", folder.path).exit_code, 0);
+  }
+}
 }  // namespace
 }  // namespace tarvo::e2e

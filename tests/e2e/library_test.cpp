@@ -167,25 +167,69 @@ TEST_F(Library, AnEmptyAnswerToTheUndefinedSystemQuestionMakesItNew) {
   EXPECT_TRUE(has_lines(r.output, " NEU :  My new line\n")) << r.output;
 }
 
-// A library cut short is damaged: it is said so, the dialogue still asks about the system, and
-// nothing is written into the file.
-TEST_F(Library, ATruncatedLibraryAsksAboutTheSystemInsteadOfTakingACommandAsItsTitle) {
-  run("EXIT\n");
-  std::filesystem::resize_file(library(), 4096);
-  const RunResult r = run("'neu'\n\nMy line\n" + kNewSystemAnswers + "SAVE\nDIR\n");
-  EXPECT_TRUE(has_lines(r.output,
-                        " +++ error: system library damaged - it is only read, never written:\n"
-                        "     \"" + library() + "\"\n"
-                        " The RIVAD file \"" + library() +
-                            "\" was opened.\n"
-                            " system \"    \" is undefined, enter \"return\" to input data\n"
-                            " Name of optical system (quotes!): 'neu'\n"
-                            " system \"NEU \" is undefined, enter \"return\" to input data\n"
-                            " Name of optical system (quotes!): \n"))
-      << r.output;
-  EXPECT_TRUE(has_lines(r.output, " TEXT: My line\n")) << r.output;
-  EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n +++ error: SAVE ended with rc=1 from \"ramdat\"\n")) << r.output;
-  EXPECT_EQ(std::filesystem::file_size(library()), 4096u);
+// A library without a whole system (cut short, or all zeros as a program stopped while it made the
+// file left it in earlier versions): the start says it is damaged and what to do about the file,
+// works on the first example system in memory, and typed lines run as commands; nothing is written
+// into the file. Once the file is gone the next start makes a new library.
+TEST_F(Library, ALibraryWithoutAWholeSystemSaysWhatToDoAndTypedLinesRunAsCommands) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& file);
+  };
+  const Case cases[] = {
+      {"cut to its first record", [](const std::string& f) { std::filesystem::resize_file(f, 4096); }},
+      {"all zeros", [](const std::string& f) { std::ofstream(f, std::ios::binary) << std::string(200 * 4096, '\0'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("EXIT\n");
+    c.damage(library());
+    const auto size = std::filesystem::file_size(library());
+    const RunResult r = run("AELE,1,2\nSAVE\nDIR\n");
+    EXPECT_TRUE(has_lines(r.output,
+                          " +++ error: system library damaged - it is only read, never written:\n"
+                          "     \"" + library() + "\"\n"
+                          " The RIVAD file \"" + library() + "\" was opened.\n"
+                          " +++ the system library \"" + library() + "\" holds no whole system.\n"
+                          "     Delete the file or move it away: the next start makes a new one with the example systems.\n"
+                          "     Until then the first example system is used, in memory only.\n"))
+        << r.output;
+    EXPECT_EQ(r.output.find("is undefined"), std::string::npos) << r.output;
+    EXPECT_TRUE(has_lines(r.output, " enter command: AELE,1,2\n")) << r.output;
+    EXPECT_NE(r.output.find("    2: QF1"), std::string::npos) << "AELE lists \"-2D-\"\n" << r.output;
+    EXPECT_TRUE(has_lines(r.output, " enter command: SAVE\n +++ error: SAVE ended with rc=1 from \"ramdat\"\n")) << r.output;
+    EXPECT_EQ(std::filesystem::file_size(library()), size);
+    std::filesystem::remove(library());
+    const RunResult fresh = run("DIR\n");
+    EXPECT_TRUE(has_lines(fresh.output,
+                          " -2D-:  Zwei Dupletts bildend eine ganz simple Strahlführung\n"
+                          " -BB-:  Zwei Biegemagnete samt Quadrupole (achromatisch)\n"))
+        << fresh.output;
+  }
+}
+
+// SAVE keeps the whole labels (two that share their first eight characters stay two, and so do two
+// block names), the extended labels and the exact dipoles; loading another system clears the
+// extended labels it does not carry and says when it changes the dipole model.
+TEST_F(Library, SaveKeepsWholeLabelsExtendedLabelsAndTheDipoleModel) {
+  run("LANG,'E'\nSKIP,'-2D-'\nKELE,2,0,'QUADF001A'\n*\nKELE,4,0,'QUADF001B'\n*\nXLABEL,2,2,'hall three'\n\n"
+      "MORD,4,1\nNJOB,'LONG'\nlong labels\nSAVE\nEXIT\n");
+  const RunResult r = run("LANG,'E'\nSKIP,'-BB-'\nXLABEL,4,2,'stale'\n\nSKIP,'LONG'\nXLABEL,2,0\n\nXLABEL,4,0\n\n");
+  EXPECT_TRUE(has_lines(r.output, " --- system \"-BB-\" was saved with linear dipoles: exact dipoles are off now\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " --- system \"LONG\" was saved with exact dipoles: they are on again\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " Label: \"QUADF001A       \"\n  ..xl: \"hall three\"\n")) << r.output;
+  EXPECT_TRUE(has_lines(r.output, " Label: \"QUADF001B       \"\n  ..xl: \" \"\n")) << r.output;
+
+  // Two blocks whose names share eight characters in a tool box, and a reference to the second:
+  // after the reload the line is still the second block's drift of L = 1200 mm, whose matrix has
+  // R11 = 1 and R12 = L (not the first block's 1000 mm).
+  run("LANG,'E'\nNJOB,'BLKS'\nblocks\nDELE,1,1000\nINPU,'TB',0,31,1,0,0\n'BLOCKLONG1',0,13,1,0,0\n"
+      "'D1',0,2,1,1000,0\n' ',0,13,0,0,0\n'BLOCKLONG2',0,13,1,0,0\n'D2',0,2,1,1200,0\n' ',0,13,0,0,0\n"
+      "' ',0,31,0,0,0\n'CALL',0,14,'BLOCKLONG2',0,0\n\nSAVE\nEXIT\n");
+  const RunResult blocks = run("LANG,'E'\nSKIP,'-2D-'\nSKIP,'BLKS'\nAELE,1,20\nMATR\n");
+  EXPECT_TRUE(has_lines(blocks.output, " The length of this segment is     1200.000 mm\n")) << blocks.output;
+  EXPECT_TRUE(has_lines(blocks.output, "              0.1000E+01   0.1200E+04   0.0000E+00   0.0000E+00   0.0000E+00   0.0000E+00\n"))
+      << blocks.output;
 }
 
 TEST_F(Library, ABlankNameIsRefusedAndTheSystemKeepsItsName) {

@@ -115,6 +115,40 @@ TEST(Statements, GuessedKeywordIsAskedForAndRunsOnlyWhenConfirmed) {
   EXPECT_EQ(english.count("does \"KELEX\" mean: \"KELE\"? - then enter \"1\": "), 1) << english.output();
 }
 
+// The keyword question takes only an answer. At the keyboard a line that is none is not swallowed:
+// the guessed word is not carried out and the line runs as the next command. From a pipe or a macro
+// file nobody sees the question: it is not asked, the word is refused with its suggestion and the
+// next line runs as typed (in a macro file: Macros.AWordGuessedInAMacroIsRefusedAndItsNextLineRuns).
+TEST(Statements, TheKeywordQuestionNeverSwallowsALineThatIsNoAnswer) {
+  ReaderDriver typed("SAVEE\nDIR\n", 'E');
+  EXPECT_EQ(typed.keyword(typed.next_command()), "DIR");
+  EXPECT_EQ(typed.count("does \"SAVEE\" mean: \"SAVE\"? - then enter \"1\": "), 1) << typed.output();
+  EXPECT_EQ(typed.count(" --- \"SAVEE\" not carried out\n"), 1) << typed.output();
+  // The line that was no answer comes without a second prompt.
+  EXPECT_EQ(typed.count("enter command:"), 1) << typed.output();
+
+  struct Case {
+    char language;
+    const char* answer;
+    const char* runs;  // the command that runs next
+  };
+  const Case answers[] = {{'D', "ja", "SAVE"}, {'E', " yes ", "SAVE"}, {'E', "1", "SAVE"},
+                          {'E', "no", "AELE"}, {'D', "0", "AELE"},     {'E', "", "AELE"}};
+  for (const Case& c : answers) {
+    ReaderDriver d(std::string("SAVEE\n") + c.answer + "\nAELE\n", c.language);
+    EXPECT_EQ(d.keyword(d.next_command()), c.runs) << c.answer;
+    EXPECT_EQ(d.count("carried out"), 0) << d.output();
+  }
+
+  ReaderDriver piped("QUIT\n1\nAELE\n", 'E');
+  piped.t.frame.set_input_typed(false);
+  EXPECT_EQ(piped.keyword(piped.next_command()), "AELE");
+  EXPECT_EQ(piped.count("then enter"), 0) << piped.output();
+  EXPECT_EQ(piped.count(" +++ \"QUIT\" is no command (does it mean \"QURF\"?); not carried out\n"), 1)
+      << piped.output();
+
+}
+
 // --- arguments ---
 
 TEST(Arguments, KeywordAloneAsksWithTheCommandsPrompt) {

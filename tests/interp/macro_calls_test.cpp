@@ -162,9 +162,23 @@ TEST_F(Macros, FileChosenInTheDialogRunsWithTheFoldersSwitched) {
   EXPECT_EQ(d->p.PATH_NAMES.slot[PATH_EXPORT_FOLDER].trimmed(), "exports/");
 }
 
-TEST_F(Macros, QuestionsAndLinesAskedInAMacroTakeItsNextLines) {
+// Nobody answers a question from a macro file: a mistyped keyword is refused with the keyword it
+// may mean, and the file's next line runs as written (the SAVE after a SAVEE is not lost).
+TEST_F(Macros, AWordGuessedInAMacroIsRefusedAndItsNextLineRuns) {
+  start("@%/typo.mak\n");
+  file("typo.mak", "SAVEE\nSAVE\nksxx,4,5,6\n1\nakop\n");
+  EXPECT_EQ(d->keyword(next()), "SAVE");
+  EXPECT_EQ(next(), AKOP);
+  EXPECT_EQ(d->count(" +++ \"SAVEE\" ist keine Anweisung (etwa \"SAVE\" gemeint?); nicht ausgeführt\n"), 1)
+      << d->output();
+  EXPECT_EQ(d->count(" +++ \"KSXX\" ist keine Anweisung (etwa \"KSOL\" gemeint?); nicht ausgeführt\n"), 1)
+      << d->output();
+  EXPECT_EQ(d->count("gemeint? - dann"), 0) << d->output();
+}
+
+TEST_F(Macros, LinesAskedInAMacroTakeItsNextLines) {
   start("@%/q.mak\n1,2,3\n");
-  file("q.mak", "ksxx,4,5,6\n1\nakop\nMy Title\nkele\n7,8,9\nkele\n");
+  file("q.mak", "ksol,4,5,6\nakop\nMy Title\nkele\n7,8,9\nkele\n");
   EXPECT_EQ(d->next_command_with_arguments(), KSOL);
   EXPECT_EQ(d->value(1), 4);
   EXPECT_EQ(next(), AKOP);

@@ -166,6 +166,78 @@ TEST_F(Staged, SetsAndFilesBegunInsideAnExportJoinIt) {
   own.discard();
 }
 
+// A journal that someone else put into the program folder: the start renames only the program's
+// own temporary files of its folder ("name.~tmp" over "name") and says what it completed; a user's
+// files, a shipped file over a login script and pairs in a folder the journal was not written for
+// stay as they were, each named.
+TEST_F(Staged, APlantedJournalRenamesOnlyTheProgramsOwnTemporariesInItsFolder) {
+  ScratchDir victim;
+  victim.write("thesis.txt", "thesis\n");
+  victim.write("notes.txt", "notes\n");
+  victim.write(".profile", "login script\n");
+  victim.write("b.txt.~tmp", "planted b\n");
+  t.dir.write("payload.sh", "payload\n");
+  t.dir.write("a.txt.~tmp", "new a.txt\n");
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {victim.file("notes.txt"), victim.file("thesis.txt")},
+      {t.dir.file("payload.sh"), victim.file(".profile")},
+      {victim.file("b.txt.~tmp"), victim.file("b.txt")},
+      {t.dir.file("a.txt.~tmp"), t.dir.file("a.txt")}};
+  const auto text = [](const std::string& x) {
+    const auto n = static_cast<std::uint32_t>(x.size());
+    return std::string(reinterpret_cast<const char*>(&n), 4) + x;
+  };
+  const auto count = static_cast<std::uint32_t>(pairs.size());
+  std::string journal = "TFJN" + std::string(reinterpret_cast<const char*>(&count), 4);
+  for (const auto& [temp, name] : pairs) journal += text(temp) + text(name);
+  t.dir.write("Tarvo-files.~jnl", journal + "TFJN");
+
+  show_commit_reports(p, finish_interrupted_commit(p));
+  EXPECT_EQ(victim.read("thesis.txt"), "thesis\n");
+  EXPECT_EQ(victim.read("notes.txt"), "notes\n");
+  EXPECT_EQ(victim.read(".profile"), "login script\n");
+  EXPECT_EQ(victim.read("b.txt.~tmp"), "planted b\n");
+  EXPECT_FALSE(fs::exists(victim.path / "b.txt"));
+  EXPECT_EQ(t.dir.read("payload.sh"), "payload\n");
+  EXPECT_EQ(t.dir.read("a.txt"), "new a.txt\n");
+  EXPECT_FALSE(exists("Tarvo-files.~jnl"));
+  const std::string out = t.output();
+  EXPECT_NE(out.find(" --- export of a stopped run completed: \"" + t.dir.file("a.txt") + "\""), std::string::npos) << out;
+  for (const auto& [temp, name] : pairs) {
+    const std::string left = "left alone:\n     \"" + temp + "\"\n  -> \"" + name + "\"\n";
+    EXPECT_EQ(out.find(left) != std::string::npos, temp != t.dir.file("a.txt.~tmp")) << out;
+  }
+
+  // A journal cut short removes no file outside the folder either.
+  t.dir.write("Tarvo-files.~jnl~", journal);
+  finish_interrupted_commit(p);
+  EXPECT_EQ(victim.read("b.txt.~tmp"), "planted b\n");
+  EXPECT_EQ(victim.read("notes.txt"), "notes\n");
+  EXPECT_EQ(t.dir.read("payload.sh"), "payload\n");
+}
+
+// An export into another folder leaves a copy of its journal there: a kill among its renames is
+// completed at the next start in that folder too, and both journals go.
+TEST_F(Staged, AKilledExportIntoAnotherFolderIsCompletedThere) {
+  ScratchDir other;
+  for (const std::string& n : names) other.write(n, "old " + n + "\n");
+  ASSERT_TRUE(killed_in_child([&] {
+    kill_at(p, CommitStep::Renamed, 1);
+    StagedFiles files(p);
+    int unit = 40;
+    for (const std::string& n : names) {
+      ASSERT_EQ(files.open(unit, other.file(n)), 0);
+      p.units.write_record(unit++, "new " + n);
+    }
+    files.commit();
+  }));
+  EXPECT_TRUE(fs::exists(other.path / "Tarvo-files.~jnl"));
+  finish_interrupted_commit(p);
+  for (const std::string& n : names) EXPECT_EQ(other.read(n), "new " + n + "\n") << n;
+  EXPECT_FALSE(fs::exists(other.path / "Tarvo-files.~jnl"));
+  EXPECT_FALSE(exists("Tarvo-files.~jnl"));
+}
+
 // The start removes the program's own temporary files in the program folder and nothing else.
 TEST_F(Staged, TheStartRemovesOnlyTheProgramsOwnTemporariesInItsFolder) {
   for (const char* name : {"g.txt.~tmp", "u.jix.~tmp", "line.igs.txt.ps.~tmp", "keep.tmp~", "notes.~tmpx", "a.txt"})

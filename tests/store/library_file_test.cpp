@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "interp/language.h"
 #include "store/library_fixture.h"
@@ -33,7 +35,9 @@ TEST(LibraryFile, NewLibraryPlacesSetsBehindTheIndexInRecordsOf4096Bytes) {
   LibraryProgram l;
   ASSERT_EQ(l.open(), 0);
   const std::string file = l.t.dir.file("rivad");
-  EXPECT_EQ(std::filesystem::file_size(file), 200u * 4096u);
+  // A new library is built beside its name and takes it once its directory (set 101) is stored.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file + ".~new"), 200u * 4096u);
   EXPECT_EQ(l.flush(), 16);
 
   ASSERT_EQ(l.put(101, counting(102)), LIB_DONE);
@@ -204,6 +208,7 @@ TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
     c.damage(file);
     const std::string damaged = file_bytes(file);
 
+    l.end();
     LibraryProgram again(l.t.dir.path.string());
     select_language(again.p, 'D');
     EXPECT_EQ(again.open(), 0);
@@ -219,6 +224,35 @@ TEST(LibraryFile, ADamagedLibraryIsReadButNeverWritten) {
     EXPECT_EQ(again.flush(), -1);
     EXPECT_EQ(file_bytes(file), damaged) << "nothing written";
   }
+}
+
+// A second program that starts while the first is making a new library waits for it, then finds
+// the library open in the first and only reads it; once the first ends, a program writes it again.
+TEST(LibraryFile, ASecondProgramWaitsForTheNewLibraryAndOnlyReadsIt) {
+  LibraryProgram a;
+  ASSERT_EQ(a.open(), 0);  // the new library is not whole yet: it has no directory
+  LibraryProgram b(a.t.dir.path.string());
+  select_language(b.p, 'E');
+  std::thread first([&a] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    a.put(101, counting(102));
+    a.flush();
+  });
+  EXPECT_EQ(b.open(), 0);
+  first.join();
+  EXPECT_TRUE(library_used_elsewhere(b.p));
+  EXPECT_EQ(library_state(b.p), LIBRARY_READ_ONLY);
+  EXPECT_NE(b.t.output().find(" --- the system library is open in another program; here it is only read:"), std::string::npos)
+      << b.t.output();
+  int status = 0;
+  EXPECT_EQ(b.get(101, 102, status), counting(102));
+  EXPECT_EQ(b.put(102, counting(3)), LIB_NOT_OPEN);
+
+  a.end();
+  LibraryProgram c(a.t.dir.path.string());
+  EXPECT_EQ(c.open(), 0);
+  EXPECT_EQ(library_state(c.p), LIBRARY_WRITABLE);
+  EXPECT_EQ(c.put(102, counting(3)), LIB_DONE);
 }
 
 TEST(LibraryFile, ADeviceWithoutAnIndexIsNoNewLibrary) {

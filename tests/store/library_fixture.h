@@ -28,6 +28,9 @@ struct LibraryProgram {
     int unit = 0;
     INIT_SETNAME(p, SLOT_LIBRARY, name, unit);
   }
+  // Gives up this program's lock on the library, as its end does: a program made later in the
+  // test then opens the library for writing.
+  void end() { p.SYSTEM_LIBRARY_INDEX.lock.release(); }
   int open(int mode = 1) {
     int records = 0;
     int status = 0;

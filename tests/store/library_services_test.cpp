@@ -96,6 +96,8 @@ TEST(InterruptedCompress, GoesOnOnlyFromTheBackupOfThatCompress) {
   // The folder of the interrupted compress: the library as the compress found it, then its first
   // step, the fresh marked index.
   testing::ScratchDir cut;
+  ASSERT_EQ(a.put(101, counting(102)), LIB_DONE);  // a directory: the new library takes its name
+  a.flush();
   fs::copy_file(a.t.dir.file("rivad"), cut.file("rivad"));
   int status = -1;
   RAMCOM(a.p, 6, status);
@@ -145,9 +147,10 @@ TEST(InterruptedCompress, GoesOnOnlyFromTheBackupOfThatCompress) {
   EXPECT_EQ(b.get(120, 30, status), counting(30));
   EXPECT_EQ(b.get(-121, 20, status), [] {
     auto w = counting(20, 5);
-    w.insert(w.end(), {20, 4036, 4056});  // right behind set 120: the abandoned area is given back
+    w.insert(w.end(), {20, 4139, 4159});  // right behind sets 101 and 120: the abandoned area is given back
     return w;
   }());
+  b.end();
   LibraryProgram c(cut.path.string());
   EXPECT_EQ(c.open(), 0) << "the reload removed the mark";
   EXPECT_EQ(library_state(c.p), LIBRARY_WRITABLE);

@@ -15,6 +15,7 @@
 #include "model/particle_kinematics.h"
 #include "model/phase_display.h"
 #include "store/library_fixture.h"
+#include "store/linking.h"
 #include "store/system_selection.h"
 #include "store/library_file.h"
 
@@ -144,9 +145,10 @@ TEST_F(StoredSystem, AnotherProgramLoadsEveryFieldBack) {
   EXPECT_EQ(u.slot(4, 3), 3.5);
   EXPECT_EQ(u.slot(4, 4), 4.5);
   EXPECT_EQ(u.second_text(4).view(), "FG01FG02        ");
-  EXPECT_TRUE(u.label(1).is_blank()) << "the start element's label is never stored";
-  EXPECT_EQ(u.label(2).view(), "QUADRUPO        ");
-  EXPECT_TRUE(u.label(3).is_blank()) << "eight blanks stored";
+  // Every label comes back whole, that of the start element and those beyond eight characters too.
+  EXPECT_EQ(u.label(1).view(), "START           ");
+  EXPECT_EQ(u.label(2).view(), "QUADRUPOLE-LONG1");
+  EXPECT_EQ(u.label(3).view(), "        NINEPLUS");
   EXPECT_EQ(u.label(4).view(), "M1              ");
   EXPECT_EQ(u.label(6).view(), "D               ");
 
@@ -278,6 +280,72 @@ TEST_F(StoredSystem, AChangedWordOrAnImpossibleTypeCodeIsRefused) {
   }
 }
 
+// Labels that share their first eight characters, a reference to a block whose name is longer,
+// an extended label and the exact dipoles come back as saved; the extended labels of the system
+// shown before are gone. A record stored without its texts (by a program that does not write
+// them) is read as the record alone gives it.
+TEST_F(StoredSystem, LongLabelsExtendedLabelsAndTheDipoleModelComeBackAsSaved) {
+  Program& p = a.p;
+  ElementTable& t = p.ELEMENT_TABLE;
+  t.count = 4;
+  element(1, {1, 1, 0, 0}, {0, 0, 0, 0, 0}, "");
+  element(2, {3, 1, 0, 0}, {-0.0036, 200, 30, 30, 0}, "QUADF001A");
+  element(3, {3, 1, 0, 0}, {0.0036, 200, 30, 30, 0}, "QUADF001B");
+  element(4, {14, 0, 0, 0}, {0, 0, 0, 0, 0}, "CALL2");
+  t.second_text(4) = "BLOCKLONG2";
+  t.ELEMENT_TEXT[2].xl = "magnet QF1, hall 3";
+  t.ELEMENT_TEXT[2].xl_length = 18;
+  p.RUN_FLAGS.EXACT_DIPOLE = true;
+  int status = -9;
+  ORKOUT(p, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(store_directory(p, "TEST"), 0);
+  a.end();
+
+  LibraryProgram b(a.t.dir.path.string());
+  Program& q = b.p;
+  ElementTable& u = q.ELEMENT_TABLE;
+  const auto stale = [&] {
+    for (int i : {2, 3}) {
+      u.ELEMENT_TEXT[static_cast<std::size_t>(i)].xl = "of the system before";
+      u.ELEMENT_TEXT[static_cast<std::size_t>(i)].xl_length = 20;
+    }
+    q.RUN_FLAGS.EXACT_DIPOLE = false;
+  };
+  stale();
+  ASSERT_EQ(b.open(), 0);
+  ORKIN(q, "    ", status);
+  ORKIN(q, "ABCD", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(u.label(2).trimmed(), "QUADF001A");
+  EXPECT_EQ(u.label(3).trimmed(), "QUADF001B");
+  EXPECT_EQ(u.second_text(4).trimmed(), "BLOCKLONG2");
+  EXPECT_EQ(u.ELEMENT_TEXT[2].xl.view().substr(0, static_cast<std::size_t>(u.ELEMENT_TEXT[2].xl_length)), "magnet QF1, hall 3");
+  EXPECT_TRUE(u.ELEMENT_TEXT[3].xl.is_blank());
+  EXPECT_TRUE(q.RUN_FLAGS.EXACT_DIPOLE);
+
+  // LINK finds a stored element by its whole label and copies the whole texts.
+  LinkArguments link;
+  link.is_text = {true, true, true};
+  link.text = {FixedText<16>("ABCD"), FixedText<16>("QUADF001B"), FixedText<16>("CALL2")};
+  q.CALC_CONTROL.END_ELEMENT = 4;
+  ASSERT_EQ(LINK(q, link), 0);
+  EXPECT_EQ(u.count, 6);
+  EXPECT_EQ(u.label(5).trimmed(), "QUADF001B");
+  EXPECT_EQ(u.label(6).trimmed(), "CALL2");
+  EXPECT_EQ(u.second_text(6).trimmed(), "BLOCKLONG2");
+
+  RAMDAT_PUT(q, system_set(3) + 1, {}, 0, status);  // as a program that keeps only the record
+  stale();
+  ORKIN(q, "ABCD", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(u.label(2).view(), "QUADF001        ");
+  EXPECT_EQ(u.label(3).view(), "QUADF001        ");
+  EXPECT_EQ(u.second_text(4).view(), "BLOCKLON        ");
+  EXPECT_TRUE(u.ELEMENT_TEXT[2].xl.is_blank());
+  EXPECT_FALSE(q.RUN_FLAGS.EXACT_DIPOLE) << "the model in force stays where the record does not tell";
+}
+
 TEST_F(StoredSystem, OneElementIsReadByNumberOrLabelFromTheSystemRead) {
   build();
   LibraryProgram b(a.t.dir.path.string());
@@ -290,10 +358,12 @@ TEST_F(StoredSystem, OneElementIsReadByNumberOrLabelFromTheSystemRead) {
   EXPECT_EQ(values[1], 21.0);
   EXPECT_EQ(values[2], 3.0);
   EXPECT_EQ(values[4], 1.25);
-  label = "QUADRUPO";
+  label = "QUADRUPOLE-LONG1";
   EXPECT_EQ(GETELE(q, "ABCD", 0, label, values), 0);
   EXPECT_EQ(values[0], 11.0);
   EXPECT_EQ(values[3], 200.0);
+  label = "QUADRUPO";  // the record's eight characters of a longer label name no element
+  EXPECT_EQ(GETELE(q, "ABCD", 0, label, values), 2);
   EXPECT_EQ(GETELE(q, "ABCD", 7, label, values), 3);
   label = "NOSUCH";
   EXPECT_EQ(GETELE(q, "ABCD", 0, label, values), 2);

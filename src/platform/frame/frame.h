@@ -297,6 +297,9 @@ public:
   // True once the command input is known to have come to its end, asked without waiting for a
   // line: a long run started from the keyboard stops there, as nobody is left to watch it.
   virtual bool input_at_end() { return false; }
+  // Whether command lines come from a person who sees the program's questions (a keyboard, the
+  // desktop form's input line), not from a pipe or a file: only such a person can answer one.
+  virtual bool input_typed() const { return true; }
   virtual bool show_modeless(Dialog& dialog) = 0;
   virtual void close_modeless(Dialog& dialog) = 0;
 

@@ -23,6 +23,8 @@ public:
 
   // Echo each line read back to the output (useful when input comes from a pipe).
   void set_echo_input(bool on) { echo_input_ = on; }
+  // Lines typed at a terminal (true) or read from a pipe or a file (false).
+  void set_input_typed(bool on) { input_typed_ = on; }
 
   // --- what tests and scripts can read or feed ---
   // A window keeps at most this many drawing operations since its last clear (about 150 MB): the
@@ -132,6 +134,7 @@ public:
   int show_modal(Dialog& dialog) override;
   bool dialogs_answerable() const override { return !input_ended_; }
   bool input_at_end() override;
+  bool input_typed() const override { return input_typed_; }
   bool show_modeless(Dialog& dialog) override;
   void close_modeless(Dialog& dialog) override;
 
@@ -234,6 +237,7 @@ private:
   std::istream& in_;
   std::ostream& out_;
   bool echo_input_ = false;
+  bool input_typed_ = true;
   bool input_ended_ = false;  // the input stream has ended: no dialog can be answered any more
   bool line_open_ = false;  // a prompt is waiting for its answer on the current output line
   std::string open_text_;   // what stands on the open line (Latin-1): the prompt shown again after

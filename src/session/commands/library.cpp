@@ -37,6 +37,7 @@ namespace {
 const FixedText<16> NO_NAME_MARKER{"\t"};
 
 constexpr int TEXT_SYSTEM_SAVED = 2906;
+constexpr int TEXT_LIBRARY_OF_ANOTHER_PROGRAM = 1050;
 
 int whole(double value) { return typed_int_or(value, 0); }
 
@@ -86,7 +87,7 @@ bool open_library_pass(Program& p, std::string_view previous) {
     INIT_SETNAME(p, SLOT_LIBRARY, previous, unit);
     return false;
   }
-  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = slot_name(p);
+  p.PATH_NAMES.slot[PATH_LIBRARY_FILE] = library_file_name(p);
   report_library_name(p);
   return true;
 }
@@ -137,6 +138,11 @@ int NJOB(Program& p) {
 
 int SCRA(Program& p) {
   warn_cut_system_name(p, p.ARG_RECORD.ARG_TEXT[1].view());
+  // Another program writes this library: nothing is deleted from it here.
+  if (library_used_elsewhere(p)) {
+    show_message(p, TEXT_LIBRARY_OF_ANOTHER_PROGRAM, {}, 0);
+    return END_ASK_AGAIN(p);
+  }
   const std::string name = first_four(p.ARG_RECORD.ARG_TEXT[1]);
   const int status = SCRATCH(p, name);
   if (status == 0) {
@@ -166,7 +172,9 @@ int RIVAD(Program& p) {
   const auto words = directory_words(p);
   int status = 0;
   RAMDAT_PUT(p, DIRECTORY_SET, words, DIRECTORY_WORDS, status);
-  if (status != 0 && library_state(p) != LIBRARY_CLOSED) show_message(p, 160, {std::string_view("RIVAD"), status}, 0);
+  // A library that another program writes keeps that program's directory: nothing to report.
+  if (status != 0 && library_state(p) != LIBRARY_CLOSED && !library_used_elsewhere(p))
+    show_message(p, 160, {std::string_view("RIVAD"), status}, 0);
   int used = 0;
   int total = 0;
   RAMDAT(p, 0, used, total);
