@@ -224,8 +224,15 @@ TEST_F(Plan, ZoomRecordsTheViewAndTogglesBack) {
 // pipe to the second bend is drawn at 30° (as on the screen); the pipe's drawn length gives the
 // page's scale, which both axes' labels must give too. Both builds.
 struct ZoomedPlanOnPaper : testing::OpticsLine {
-  explicit ZoomedPlanOnPaper(BuildVariant v) : OpticsLine(v) {
-    testing::open_screen(p);
+  // The graphics window of `width` × `height` pixels: 800 × 600 has about the page's shape, 1300 ×
+  // 470 that of the desktop's wide graphics window, whose zoomed view is flatter than the page's.
+  explicit ZoomedPlanOnPaper(BuildVariant v, int width = 800, int height = 600) : OpticsLine(v) {
+    WindowConfig config;
+    config.numxpixels = static_cast<std::int16_t>(width);
+    config.numypixels = static_cast<std::int16_t>(height);
+    config.numcolors = 256;
+    PLOTS_SET_CONFIG(p, config);
+    GRAPH_OPEN(p, "HKR ");
     LOESCH(p, 0);
     p.PATH_NAMES.slot[PATH_POSTSCRIPT_FOLDER] = t.dir.path.string() + "/";
   }
@@ -257,9 +264,14 @@ AxisLabels axis_labels(const std::string& ps, const std::string& heading, bool y
 }
 
 TEST(ZoomedPlan, OnPaperTheAxesAreThoseOfWhatIsDrawn) {
+  struct Shape {
+    int width, height;
+  };
+  for (const Shape shape : {Shape{800, 600}, Shape{1300, 470}})
   for (const BuildVariant variant : {BuildVariant::Later, BuildVariant::Earlier}) {
     SCOPED_TRACE(variant == BuildVariant::Later ? "later build" : "earlier build");
-    ZoomedPlanOnPaper z(variant);
+    SCOPED_TRACE(shape.width);
+    ZoomedPlanOnPaper z(variant, shape.width, shape.height);
     Program& p = z.p;
     z.drift(1000.0);
     z.dipole(30.0, 2000.0);
@@ -268,8 +280,12 @@ TEST(ZoomedPlan, OnPaperTheAxesAreThoseOfWhatIsDrawn) {
     z.drift(1000.0);
     VARUS(p);
     STRAPL(p, 0, 0, 0, 0, 0, 300, 50, "plan");
-    // A box taller than the window's shape around the pipe, as a drag draws it.
-    ZOOM(p, 4, 1200.0f, 5200.0f, 1500.0f, -2200.0f, 1);
+    // A box taller than the window's shape around the middle of the plan, where the pipe runs, as
+    // a drag draws it.
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    PLDIAG_GET_WINDOW(p, 4, x0, x1, y0, y1);
+    const float xm = (x0 + x1) / 2, ym = (y0 + y1) / 2, w = (x1 - x0) / 5;
+    ZOOM(p, 4, xm - w, xm + w, ym + w, ym - w, 1);
     z.t.in.str("comment\n");
     ASSERT_EQ(HCOP(p, "plan.ps", 1, 1), 0) << z.output();
     const std::string ps = z.t.dir.read("plan.ps");
