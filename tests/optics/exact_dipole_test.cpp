@@ -81,6 +81,29 @@ TEST_F(ExactDipole, OffMomentumMatrixOfASectorDipoleIsTheTextbookOne) {
   }
 }
 
+// A ray of momentum deviation δ that enters at x = ρδ parallel to the reference runs on a circle of
+// radius ρ(1 + δ) about the magnet's own centre: it leaves the square exit face as it came, at
+// x = ρδ with no slope, whichever way and in whichever plane the magnet bends.
+TEST_F(ExactDipole, ARayConcentricWithTheReferenceLeavesAsItCame) {
+  c.CALC_DIMENSION = 6;
+  p.RUN_FLAGS.EXACT_DIPOLE = true;
+  const int element = dipole(DEGREES, RHO);
+  const double delta = 0.0005;
+  for (const int type : {5, 6})
+    for (const double sign : {1.0, -1.0}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", sign " << sign);
+      table.type(element) = type;
+      table.param(element, 4) = sign * DEGREES;
+      table.param(element, 5) = sign * RHO;
+      const std::size_t u = type == 5 ? 0 : 2;
+      b.start_trajectory = {0.0, 0.0, 0.0, 0.0, 0.0, delta};
+      b.start_trajectory[u] = sign * RHO * delta;
+      ASSERT_EQ(run(), 0);
+      EXPECT_NEAR(b.running_trajectory[u], sign * RHO * delta, 1e-12);
+      EXPECT_NEAR(b.running_trajectory[u + 1], 0.0, 1e-15);
+    }
+}
+
 // The line D1, pole face β1, dipole, pole face β2, D2 (no pole face element where β is 0).
 struct BendLine : OpticsLine {
   static constexpr double L1 = 300.0, L2 = 300.0;

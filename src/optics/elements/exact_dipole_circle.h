@@ -108,7 +108,15 @@ void exact_dipole_exits(ExactDipoleLanes<N>& l, int n, double s, double rho0, do
   }
   for (int k = 0; k < n; ++k) {
     const double se = l.sin_eps[k], ce = l.cos_eps[k], y1 = l.y1[k], y2 = l.y2[k];
-    const double H = (psi == 0.0 && y1 == 0.0) ? 0.0 : ((se * y2 + ce * y1) * l.R1[k]) / (sp * y2 + cp * y1);
+    // On a square face the quotient is 0/0 for a ray whose circle is centred on the face's line
+    // (y1 = 0, so ε = 0): the ray concentric with the reference, which meets the face at R1 − F
+    // from the reference exit (F = R0 then). A ray bent the other way (R1 < 0) keeps the exit on
+    // the reference.
+    double H = 0.0;
+    if (psi != 0.0 || y1 != 0.0)
+      H = ((se * y2 + ce * y1) * l.R1[k]) / (sp * y2 + cp * y1);
+    else if (l.R1[k] > 0.0)
+      H = l.R1[k] - l.F[k] * y2;
     const ExitOnFace on_face = exit_from_face(H, se, ce, sp, cp);
     l.face_offset[k] = H;
     l.exit_offset[k] = on_face.offset;
