@@ -181,20 +181,9 @@ int link_library(Program& p, const LinkArguments& args) {
   }
   // What the record cuts: whole labels and second texts (block names), and the extended labels.
   if (texts) {
-    for (const StoredTextEntry& e : texts->entries) {
-      if (e.element < first || e.element > last) continue;
-      ElementText& x = t.ELEMENT_TEXT[static_cast<std::size_t>(E + e.element - first + 1)];
-      if (e.label) x.label = *e.label;
-      if (e.second_text) x.second_text = *e.second_text;
-      if (e.xl) {
-        x.xl = *e.xl;
-        x.xl_length = static_cast<std::int32_t>(e.xl->size());
-      }
-      if (e.xxl) {
-        x.xxl = *e.xxl;
-        x.xxl_length = static_cast<std::int32_t>(e.xxl->size());
-      }
-    }
+    for (const StoredTextEntry& e : texts->entries)
+      if (e.element >= first && e.element <= last)
+        apply_entry(t.ELEMENT_TEXT[static_cast<std::size_t>(E + e.element - first + 1)], e);
   }
   appended(p, E + n);
   return 0;

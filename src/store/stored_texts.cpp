@@ -168,18 +168,19 @@ void apply_texts(Program& p, const std::optional<StoredTexts>& texts, int count)
   }
   if (!texts) return;
   p.RUN_FLAGS.EXACT_DIPOLE = texts->exact_dipoles;
-  for (const StoredTextEntry& e : texts->entries) {
-    ElementText& x = t.ELEMENT_TEXT[static_cast<std::size_t>(e.element)];
-    if (e.label) x.label = *e.label;
-    if (e.second_text) x.second_text = *e.second_text;
-    if (e.xl) {
-      x.xl = *e.xl;
-      x.xl_length = static_cast<std::int32_t>(e.xl->size());
-    }
-    if (e.xxl) {
-      x.xxl = *e.xxl;
-      x.xxl_length = static_cast<std::int32_t>(e.xxl->size());
-    }
+  for (const StoredTextEntry& e : texts->entries) apply_entry(t.ELEMENT_TEXT[static_cast<std::size_t>(e.element)], e);
+}
+
+void apply_entry(ElementText& x, const StoredTextEntry& e) {
+  if (e.label) x.label = *e.label;
+  if (e.second_text) x.second_text = *e.second_text;
+  if (e.xl) {
+    x.xl = *e.xl;
+    x.xl_length = static_cast<std::int32_t>(e.xl->size());
+  }
+  if (e.xxl) {
+    x.xxl = *e.xxl;
+    x.xxl_length = static_cast<std::int32_t>(e.xxl->size());
   }
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "model/element_table.h"
+
 namespace tarvo {
 
 class Program;
@@ -52,5 +54,8 @@ std::optional<StoredTexts> stored_texts(Program& p, int slot, std::uint32_t reco
 // 1..count are cleared first (they are no longer those of the system loaded before), then the
 // stored entries, if any, set what they carry.
 void apply_texts(Program& p, const std::optional<StoredTexts>& texts, int count);
+
+// Sets what one stored entry carries on the texts of an element.
+void apply_entry(ElementText& x, const StoredTextEntry& e);
 
 }  // namespace tarvo
