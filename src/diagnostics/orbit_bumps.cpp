@@ -556,6 +556,7 @@ int BUMPI(Program& p) {
       case 3: r.XORT = x, r.XWIN = xp; break;
       case 2: r.XORT = 0.0, r.XWIN = xp; break;
       case 1: r.XORT = x, r.XWIN = 0.0; break;
+      case 0: show_message(p, TEXT_BUMP_UNDEFINED, {n}, 0); break;
       default: show_formatted(p, COMPENSATING, {r.BMODE}, 0);
     }
     if (r.BMODE >= 1 && r.BMODE <= 3 && !fit_one(p, n)) r = before;

@@ -260,9 +260,13 @@ TEST_F(Bumps, DeletingOrSwitchingOffABumpTakesItsWholeShareOffSharedSteerers) {
   BUMPI(p);
   EXPECT_NEAR(hand_orbit(table, point).first, 3.0, 1e-4);
   EXPECT_NEAR(table.param(s3, 5), kicks[2], 1e-15);
-  args({-5.0});
-  BUMPI(p);
-  EXPECT_NE(output().find("Bump  5 ist nicht definiert"), std::string::npos) << output();
+  for (const double n : {-5.0, 5.0}) {
+    const std::size_t before_n = output().size();
+    args({n, 1.0, 0.0});
+    BUMPI(p);
+    EXPECT_NE(output().find("Bump  5 ist nicht definiert", before_n), std::string::npos) << output().substr(before_n);
+    EXPECT_EQ(output().find("kompensierender", before_n), std::string::npos) << output().substr(before_n);
+  }
 }
 
 }  // namespace
