@@ -60,16 +60,6 @@ bool paired_code(int code) {
          code == 36;
 }
 
-// The flight factors of the tracked particle at dp. Its dp/p is its deviation of rigidity from
-// the reference particle, so its momentum per charge is that of the reference times (1 + dp/p);
-// its velocity follows from that momentum and its own mass and charge.
-FlightFactors tracked_flight_factors(const Program& p, double dp) {
-  if (!(p.BEAM_STATE.velocity > 0.0)) return {0.0, 0.0};
-  const ParticleRecord& r = tracked_particle(p);
-  const ParticleRecord& ref = p.BEAM_STATE.changed_reference_record;
-  return flight_factors_of(rest_energy_per_charge(r), rest_energy_per_charge(ref), ref[PR_MOMENTUM], dp);
-}
-
 // The flight factors through the run's recent values: the chain of divisions is the longest step
 // of the loop head, and dp/p and the particles seldom change from element to element.
 FlightFactors loop_flight_factors(Program& p, double dp) {
@@ -402,7 +392,15 @@ void abort_run(Program& p) {
 
 }  // namespace
 
-FlightFactors flight_factors(const Program& p, double dp) { return tracked_flight_factors(p, dp); }
+// The flight factors of the tracked particle at dp. Its dp/p is its deviation of rigidity from
+// the reference particle, so its momentum per charge is that of the reference times (1 + dp/p);
+// its velocity follows from that momentum and its own mass and charge.
+FlightFactors flight_factors(const Program& p, double dp) {
+  if (!(p.BEAM_STATE.velocity > 0.0)) return {0.0, 0.0};
+  const ParticleRecord& r = tracked_particle(p);
+  const ParticleRecord& ref = p.BEAM_STATE.changed_reference_record;
+  return flight_factors_of(rest_energy_per_charge(r), rest_energy_per_charge(ref), ref[PR_MOMENTUM], dp);
+}
 
 int run_engine(Program& p, EngineStage start) {
   EngineRunState& e = p.ENGINE_RUN_STATE;
